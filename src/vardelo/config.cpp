@@ -1,0 +1,128 @@
+#include "vardelo/config.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "vardelo/pfad.hpp"
+
+namespace vardelo {
+
+namespace {
+
+constexpr const char* DATEINAME = "einstellungen.json";
+
+std::string umgebung(const char* name)
+{
+    const char* wert = std::getenv(name);
+    return wert ? std::string(wert) : std::string();
+}
+
+} // namespace
+
+const Einstellungen& DEFAULTS()
+{
+    static const Einstellungen defaults = [] {
+        Einstellungen e = Einstellungen::object();
+        e["db_pfad"] = nullptr;
+        e["export_ordner"] = nullptr;
+        e["import_ordner"] = nullptr;
+        e["export_kopfzeile"] = false;
+        e["export_summe"] = true;
+        e["export_pro_anbieter"] = true;
+        return e;
+    }();
+    return defaults;
+}
+
+std::filesystem::path app_dir()
+{
+    std::filesystem::path ordner;
+    if (const std::string home = umgebung("VARDELO_HOME"); !home.empty()) {
+        ordner = pfad_aus_utf8(home);
+    } else {
+#ifdef _WIN32
+        const wchar_t* appdata = _wgetenv(L"APPDATA");
+        if (appdata && *appdata)
+            ordner = std::filesystem::path(appdata) / APP_DIR_NAME;
+#endif
+        if (ordner.empty()) {
+            std::string benutzer = umgebung("HOME");
+#ifdef _WIN32
+            if (benutzer.empty())
+                benutzer = umgebung("USERPROFILE");
+#endif
+            ordner = pfad_aus_utf8(benutzer.empty() ? std::string(".") : benutzer) / ".config" /
+                     APP_DIR_NAME;
+        }
+    }
+    std::filesystem::create_directories(ordner);
+    return ordner;
+}
+
+Einstellungen load()
+{
+    Einstellungen map = DEFAULTS();
+    try {
+        std::ifstream datei(app_dir() / DATEINAME, std::ios::binary);
+        if (!datei)
+            return map;
+        std::stringstream inhalt;
+        inhalt << datei.rdbuf();
+        const Einstellungen gelesen = Einstellungen::parse(inhalt.str());
+        if (!gelesen.is_object())
+            return map;
+        for (const auto& [schluessel, wert] : gelesen.items())
+            map[schluessel] = wert;
+    } catch (const std::exception&) {
+        return DEFAULTS();
+    }
+    return map;
+}
+
+void save(const Einstellungen& einstellungen)
+{
+    // The default keys first in their order, then the others as they entered the map.
+    Einstellungen geordnet = DEFAULTS();
+    for (const auto& [schluessel, wert] : einstellungen.items())
+        geordnet[schluessel] = wert;
+
+    const std::string text =
+        geordnet.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    const std::filesystem::path ziel = app_dir() / DATEINAME;
+    std::filesystem::path temp = ziel;
+    temp += ".tmp";
+    {
+        std::ofstream aus(temp, std::ios::binary | std::ios::trunc);
+        aus.write(text.data(), static_cast<std::streamsize>(text.size()));
+        aus.flush();
+        if (!aus)
+            throw std::runtime_error("Die Einstellungen konnten nicht gespeichert werden: " +
+                                     utf8_aus_pfad(temp));
+    }
+    std::error_code fehler;
+    std::filesystem::rename(temp, ziel, fehler);
+    if (fehler) {
+        std::filesystem::remove(temp, fehler);
+        throw std::runtime_error("Die Einstellungen konnten nicht gespeichert werden: " +
+                                 utf8_aus_pfad(ziel));
+    }
+}
+
+std::filesystem::path db_path(const Einstellungen* einstellungen)
+{
+    Einstellungen geladen;
+    if (!einstellungen || einstellungen->empty()) {
+        geladen = load();
+        einstellungen = &geladen;
+    }
+    const auto eintrag = einstellungen->find("db_pfad");
+    if (eintrag != einstellungen->end() && eintrag->is_string() &&
+        !eintrag->get<std::string>().empty())
+        return pfad_aus_utf8(eintrag->get<std::string>());
+    return app_dir() / "provisionen.db";
+}
+
+} // namespace vardelo

@@ -1,0 +1,39 @@
+#pragma once
+// Identity of the program, its application folder and the settings file "einstellungen.json".
+
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+namespace vardelo {
+
+inline constexpr const char* APP_NAME = "Vardelo";
+inline constexpr const char* APP_VERSION = "1.1.3";
+inline constexpr const char* APP_DIR_NAME = "Vardelo";
+inline constexpr const char* FENSTERKLASSE = "Vardelo";
+
+// The settings map: key to JSON value, in the order the file is written.
+using Einstellungen = nlohmann::ordered_json;
+
+// The six default keys in their fixed order.  load() copies them, never changes them.
+const Einstellungen& DEFAULTS();
+
+// The application folder: $VARDELO_HOME, else %APPDATA%\Vardelo on Windows, else
+// ~/.config/Vardelo.  Created with its parents on every call; throws
+// std::filesystem::filesystem_error when that fails.
+std::filesystem::path app_dir();
+
+// The defaults overlaid with the settings file.  A missing, unreadable or malformed file, or
+// one that holds no JSON object, gives the defaults without a word.
+Einstellungen load();
+
+// Writes the whole map (two-space indent, UTF-8 unescaped) to a temporary file beside the
+// settings file and renames it over the file, so a crash never leaves half a file.
+// Throws std::runtime_error / std::filesystem::filesystem_error on failure.
+void save(const Einstellungen& einstellungen);
+
+// The database file: db_pfad when it is a non-empty text, else "provisionen.db" in the
+// application folder.  A null or empty map is replaced by freshly loaded settings first.
+std::filesystem::path db_path(const Einstellungen* einstellungen = nullptr);
+
+} // namespace vardelo

@@ -1,0 +1,72 @@
+#pragma once
+// A statement line as read from a provider's file, and the result of reading one file.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vardelo/zelle.hpp"
+
+namespace vardelo {
+
+inline constexpr const char* FREENET = "freenet";
+inline constexpr const char* VODAFONE = "vodafone";
+
+// Provider keys and display names, in this order.
+inline const std::vector<std::pair<std::string, std::string>> ANBIETER = {
+    {"freenet", "freenet"},
+    {"vodafone", "Vodafone"},
+};
+
+// Display name of a provider key; a key without entry is shown as itself.
+std::string anbieter_name(const std::string& key);
+
+// The statement row as read: header text (untrimmed, as in the file) to cell value, in column
+// order.  A header text that occurs twice keeps its first place and its last value; "_blatt"
+// names the worksheet and stands last.
+using RohZeile = std::vector<std::pair<std::string, Zellwert>>;
+
+// The JSON object text stored in position.roh: no indentation, separators ", " and ": ",
+// characters outside ASCII unescaped, dates and date-times as ISO text.
+std::string roh_json(const RohZeile& roh);
+
+struct Position {
+    std::string anbieter;
+    std::string zeitraum;
+    std::string provisionsart;
+    std::string kennung;
+    std::optional<Datum> datum;
+    std::string rufnummer;
+    std::string imei;
+    std::string geraet;
+    std::string vorname;
+    std::string name;
+    std::string tarif;
+    std::int64_t betrag_cent = 0;
+    std::string netz;
+    std::string dienst;
+    std::string aktionscode;
+    std::string quelle;
+    RohZeile roh;
+};
+
+struct ImportErgebnis {
+    std::string datei;   // file name without folder
+    std::string sha256;  // 64 lower-case hex digits
+    std::string format;  // format keys found, sorted, joined by "+"
+    std::vector<Position> positionen;
+    std::vector<std::string> warnungen;
+};
+
+// A file that cannot be read as a statement.  The message may have several lines; the import
+// report shows the first.
+class ImportFehler : public std::runtime_error {
+public:
+    explicit ImportFehler(const std::string& meldung) : std::runtime_error(meldung) {}
+};
+
+} // namespace vardelo

@@ -1,0 +1,42 @@
+#pragma once
+// Shared helpers of the test programs: temporary folders, fixture paths, Debian's Python.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testhilfe {
+
+// A fresh folder below the system's temporary folder, removed with everything in it.
+class TempOrdner {
+public:
+    TempOrdner();
+    ~TempOrdner();
+    TempOrdner(const TempOrdner&) = delete;
+    TempOrdner& operator=(const TempOrdner&) = delete;
+    const std::filesystem::path& pfad() const { return pfad_; }
+    std::filesystem::path operator/(const std::string& name) const { return pfad_ / name; }
+
+private:
+    std::filesystem::path pfad_;
+};
+
+// A committed fixture file below tests/daten.
+std::filesystem::path testdaten(const std::string& name);
+
+// The vardelo executable of this build.
+std::filesystem::path vardelo_programm();
+
+// Runs a command, returns its exit status and (if given) its standard output.
+int ausfuehren(const std::vector<std::string>& befehl, std::string* ausgabe = nullptr);
+
+// Runs a Python snippet with Debian's /usr/bin/python3 (which has openpyxl, xlrd, XlsxWriter);
+// the arguments follow as sys.argv[1:].  Returns the exit status, output in *ausgabe.
+int python(const std::string& code, const std::vector<std::string>& argumente,
+           std::string* ausgabe = nullptr);
+
+// Reads and writes whole files as bytes.
+std::string lies_datei(const std::filesystem::path& pfad);
+void schreibe_datei(const std::filesystem::path& pfad, const std::string& inhalt);
+
+} // namespace testhilfe

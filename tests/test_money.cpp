@@ -1,0 +1,196 @@
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "vardelo/money.hpp"
+
+using namespace vardelo;
+
+namespace {
+
+std::string fehlertext(const Zellwert& wert)
+{
+    try {
+        parse_cent(wert);
+    } catch (const UngueltigerWert& e) {
+        return e.what();
+    }
+    return "(kein Fehler)";
+}
+
+} // namespace
+
+TEST(ParseCent, TexteUndZahlen)
+{
+    const struct {
+        Zellwert ein;
+        Cent aus;
+    } faelle[] = {
+        {std::string("1.234,56"), 123456},
+        {std::string("1,234.56"), 123456},
+        {std::string("-8"), -800},
+        {std::string("30"), 3000},
+        {std::string("12.50 €"), 1250},
+        {std::string("  3,5 EUR  "), 350},
+        {std::string("12,50-"), -1250},
+        {std::string("1 234,50"), 123450},
+        {std::string("1\xC2\xA0" "234,50"), 123450},
+        {std::string("1.234"), 123},
+        {std::string("12,345"), 1235},
+        {std::string("0,005"), 1},
+        {std::string("-0,005"), -1},
+        {std::string("0,0049999"), 0},
+        {std::string("1e3"), 100000},
+        {std::string("1E-2"), 1},
+        {std::string(""), 0},
+        {std::string("EUR"), 0},
+        {std::string("€"), 0},
+        {Zellwert{}, 0},
+        {std::int64_t{7}, 700},
+        {std::int64_t{-7}, -700},
+        {12.5, 1250},
+        {2.675, 268},
+        {0.1 + 0.2, 30},
+        {-2.675, -268},
+        {0.005, 1},
+        {std::string("+5"), 500},
+        {std::string(".5"), 50},
+        {std::string("5."), 500},
+        {std::string("1e-400"), 0},
+        {std::string("0e400"), 0},
+        {std::string("1234567890123456,78"), 123456789012345678},
+        // the exact ends of the 64-bit range
+        {std::string("92233720368547758,07"), std::numeric_limits<Cent>::max()},
+        {std::string("-92233720368547758,08"), std::numeric_limits<Cent>::min()},
+        {std::int64_t{92233720368547758}, 9223372036854775800},
+        {1e-300, 0},
+    };
+    for (const auto& fall : faelle)
+        EXPECT_EQ(parse_cent(fall.ein), fall.aus) << text_form(fall.ein);
+}
+
+TEST(ParseCent, UngueltigeWerte)
+{
+    const struct {
+        Zellwert ein;
+        const char* meldung;
+    } faelle[] = {
+        {std::string("abc"), "Ungültiger Betrag: 'abc'"},
+        {std::string("1,234,56"), "Ungültiger Betrag: '1,234,56'"},
+        {std::string("eur 5"), "Ungültiger Betrag: 'eur 5'"},
+        {std::string("1e"), "Ungültiger Betrag: '1e'"},
+        {std::string("."), "Ungültiger Betrag: '.'"},
+        {std::string("-"), "Ungültiger Betrag: '-'"},
+        {std::string("inf"), "Ungültiger Betrag: 'inf'"},
+        {std::string("NaN"), "Ungültiger Betrag: 'NaN'"},
+        {std::string("Infinity"), "Ungültiger Betrag: 'Infinity'"},
+        {std::string("1e400"), "Ungültiger Betrag: '1e400'"},
+        {std::string("1e99999999999999999999"), "Ungültiger Betrag: '1e99999999999999999999'"},
+        {std::string("92233720368547758,08"), "Ungültiger Betrag: '92233720368547758,08'"},
+        {std::string("-92233720368547758,09"), "Ungültiger Betrag: '-92233720368547758,09'"},
+        {std::string("92233720368547758,08-"), "Ungültiger Betrag: '92233720368547758,08-'"},
+        {std::string("--5"), "Ungültiger Betrag: '--5'"},
+        {std::string("0x10"), "Ungültiger Betrag: '0x10'"},
+        {true, "Ungültiger Betrag"},
+        {false, "Ungültiger Betrag"},
+        {std::int64_t{92233720368547759}, "Ungültiger Betrag: 92233720368547759"},
+        {1e300, "Ungültiger Betrag: 1e+300"},
+        {std::numeric_limits<double>::infinity(), "Ungültiger Betrag: inf"},
+        {std::numeric_limits<double>::quiet_NaN(), "Ungültiger Betrag: nan"},
+        {Datum{2024, 3, 5}, "Ungültiger Betrag: '2024-03-05'"},
+    };
+    for (const auto& fall : faelle)
+        EXPECT_EQ(fehlertext(fall.ein), fall.meldung) << text_form(fall.ein);
+}
+
+TEST(ApplyPercent, RundetKaufmaennisch)
+{
+    const struct {
+        Cent cent;
+        double prozent;
+        Cent aus;
+    } faelle[] = {
+        {1999, 50, 1000},   {-1999, 50, -1000}, {5, 50, 3},           {3, 50, 2},
+        {-5, 50, -3},       {1000, 33.3, 333},  {12345, 85.5, 10555}, {777, 100, 777},
+        {-777, 100, -777},  {777, 0, 0},        {1, 0.1, 0},          {5, 10, 1},
+        {15, 10, 2},        {25, 10, 3},        {100, 1000, 1000},    {1, 1e-300, 0},
+        {std::numeric_limits<Cent>::max(), 100, std::numeric_limits<Cent>::max()},
+        {std::numeric_limits<Cent>::min(), 50, std::numeric_limits<Cent>::min() / 2},
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(apply_percent(f.cent, f.prozent), f.aus) << f.cent << " × " << f.prozent;
+}
+
+TEST(ApplyPercent, UeberlaufUndNaNWerdenAbgelehnt)
+{
+    EXPECT_THROW(apply_percent(std::numeric_limits<Cent>::max(), 200), UngueltigerWert);
+    EXPECT_THROW(apply_percent(100, std::numeric_limits<double>::quiet_NaN()), UngueltigerWert);
+    EXPECT_THROW(apply_percent(100, std::numeric_limits<double>::infinity()), UngueltigerWert);
+}
+
+TEST(Fmt, DeutscheSchreibweise)
+{
+    EXPECT_EQ(fmt(123456), "1.234,56 €");
+    EXPECT_EQ(fmt(123456, false), "1.234,56");
+    EXPECT_EQ(fmt(-5), "-0,05 €");
+    EXPECT_EQ(fmt(0), "0,00 €");
+    EXPECT_EQ(fmt(100000000), "1.000.000,00 €");
+    EXPECT_EQ(fmt(std::nullopt), "");
+    EXPECT_EQ(fmt(std::numeric_limits<Cent>::min(), false), "-92.233.720.368.547.758,08");
+    EXPECT_EQ(fmt(99999), "999,99 €");
+}
+
+TEST(ToEuro, NaechsteGleitkommazahl)
+{
+    EXPECT_EQ(to_euro(1234), 12.34);
+    EXPECT_EQ(to_euro(-5), -0.05);
+    EXPECT_EQ(to_euro(0), 0.0);
+    EXPECT_EQ(to_euro(10), 0.1);
+}
+
+TEST(FmtPercent, ZweiStellenOhneNullen)
+{
+    const struct {
+        std::optional<double> ein;
+        const char* aus;
+    } faelle[] = {
+        {100, "100 %"},   {85.5, "85,5 %"}, {33.333, "33,33 %"}, {99.999, "100 %"},
+        {0, "0 %"},       {12.345, "12,35 %"}, {0.015, "0,01 %"}, {1000, "1000 %"},
+        {std::nullopt, ""},
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(fmt_percent(f.ein), f.aus);
+}
+
+TEST(ParsePercent, GueltigeTexte)
+{
+    EXPECT_EQ(parse_percent("85,5 %"), 85.5);
+    EXPECT_EQ(parse_percent("1000"), 1000.0);
+    EXPECT_EQ(parse_percent(" 0 "), 0.0);
+    EXPECT_EQ(parse_percent("1.000"), 1.0);
+    EXPECT_EQ(parse_percent("+5"), 5.0);
+    EXPECT_EQ(parse_percent("1e2"), 100.0);
+    EXPECT_EQ(parse_percent("1e-400"), 0.0);
+    EXPECT_EQ(parse_percent("33.3"), 33.3);
+}
+
+TEST(ParsePercent, Fehler)
+{
+    for (const char* text : {"1000,01", "-1", "inf", "nan", "-inf", "Infinity", "1e400", "1e4"}) {
+        try {
+            parse_percent(text);
+            ADD_FAILURE() << text;
+        } catch (const UngueltigerWert& e) {
+            EXPECT_STREQ(e.what(), "Prozentwert außerhalb des gültigen Bereichs") << text;
+        }
+    }
+    for (const char* text : {"abc", "1.000,5", "", "%", "+-5", "1e", "0x10", "5,5,5"}) {
+        try {
+            parse_percent(text);
+            ADD_FAILURE() << text;
+        } catch (const UngueltigerWert& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("Keine gültige Zahl: '") + text + "'");
+        }
+    }
+}
