@@ -1,0 +1,47 @@
+#pragma once
+// The readers hand a file's sheets over row by row, so that no sheet is ever held whole and the
+// table discovery can stop a sheet early (a sheet formatted far beyond its data).
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "vardelo/zelle.hpp"
+
+namespace vardelo {
+
+using Zeile = std::vector<Zellwert>;
+
+// Receives the sheets of one file in workbook order.
+class ZeilenZiel {
+public:
+    virtual ~ZeilenZiel() = default;
+    // A new sheet begins; name trimmed at both ends, empty for CSV files.
+    virtual void blatt_beginn(const std::string& name) = 0;
+    // The sheet's next row, counted from row 1 of the sheet: rows missing in the file arrive as
+    // empty rows, a row's cells start at the first column (missing cells are null).  The callee
+    // may move the cells out.  Returning false skips the rest of this sheet.
+    virtual bool zeile(Zeile& zellen) = 0;
+    virtual void blatt_ende() = 0;
+};
+
+// A whole sheet in memory, for small files and tests.
+struct Blatt {
+    std::string name;
+    std::vector<Zeile> zeilen;
+};
+
+// A ZeilenZiel that keeps everything.
+class BlattSammler : public ZeilenZiel {
+public:
+    std::vector<Blatt> blaetter;
+    void blatt_beginn(const std::string& name) override { blaetter.push_back(Blatt{name, {}}); }
+    bool zeile(Zeile& zellen) override
+    {
+        blaetter.back().zeilen.push_back(std::move(zellen));
+        return true;
+    }
+    void blatt_ende() override {}
+};
+
+} // namespace vardelo
