@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -524,6 +526,37 @@ TEST(SchreibeXlsx, ErsetztEineVorhandeneDatei)
     schreibe_xlsx(ziel, drei_positionen());
     EXPECT_EQ(zelle(lies_workbook(ziel), "A1").at("wert"), "2025-02");
     EXPECT_EQ(dateien_in(ordner.pfad()), std::vector<std::string>{"x.xlsx"});
+}
+
+// A program with a German C locale (every Qt program on a German Linux desktop) must still write
+// numbers with a decimal point.
+TEST(SchreibeXlsx, DeutschesGebietsschemaAendertKeineZahlen)
+{
+    testhilfe::TempOrdner ordner;
+    const fs::path locales = ordner / "locales";
+    fs::create_directory(locales);
+    std::string ausgabe;
+    if (testhilfe::ausfuehren({"localedef", "-i", "de_DE", "-f", "UTF-8", (locales / "de_DE.UTF-8").string()},
+                              &ausgabe) != 0)
+        GTEST_SKIP() << "localedef kann kein deutsches Gebietsschema bauen";
+    ::setenv("LOCPATH", locales.c_str(), 1);
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+    char zahl[32];
+    std::snprintf(zahl, sizeof zahl, "%.2f", 12.34);
+    const std::string deutsch = zahl;
+    try {
+        schreibe_xlsx(ordner / "x.xlsx", drei_positionen());
+    } catch (...) {
+        std::setlocale(LC_ALL, "C");
+        throw;
+    }
+    std::setlocale(LC_ALL, "C");
+    ::unsetenv("LOCPATH");
+    EXPECT_EQ(deutsch, "12,34");  // the locale was in effect
+    const json wb = lies_workbook(ordner / "x.xlsx");
+    EXPECT_EQ(zelle(wb, "K3").at("wert"), 123.45);
+    EXPECT_EQ(zelle(wb, "K5").at("ergebnis"), 118.45);
+    EXPECT_NEAR(wb.at("breiten").at("A").get<double>(), 20 + 5.0 / 7, 0.01);
 }
 
 // ---- failures -------------------------------------------------------------------------------
