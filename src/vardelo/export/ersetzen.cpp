@@ -1,0 +1,100 @@
+#include "vardelo/export/ersetzen.hpp"
+
+#include <random>
+
+#include <fmt/format.h>
+
+#include "vardelo/export/export.hpp"
+#include "vardelo/pfad.hpp"
+
+#ifdef _WIN32
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
+namespace vardelo::export_datei {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path temp_name(const fs::path& ordner)
+{
+    std::random_device zufall;
+    const auto nummer = (static_cast<unsigned long long>(zufall()) << 32) ^ zufall();
+    return ordner / fmt::format("~vardelo-{:016x}.tmp", nummer);
+}
+
+// Moves temp over ziel, replacing it in one step.
+std::error_code verschiebe(const fs::path& temp, const fs::path& ziel)
+{
+#ifdef _WIN32
+    if (!MoveFileExW(temp.c_str(), ziel.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return std::error_code(static_cast<int>(GetLastError()), std::system_category());
+    return {};
+#else
+    std::error_code fehler;
+    fs::rename(temp, ziel, fehler);
+    return fehler;
+#endif
+}
+
+} // namespace
+
+bool ist_zugriffsfehler(const std::error_code& fehler)
+{
+    if (fehler == std::errc::permission_denied || fehler == std::errc::operation_not_permitted
+        || fehler == std::errc::read_only_file_system || fehler == std::errc::device_or_resource_busy
+        || fehler == std::errc::text_file_busy)
+        return true;
+#ifdef _WIN32
+    // ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION: Excel holds the file.
+    if (fehler.category() == std::system_category())
+        return fehler.value() == 5 || fehler.value() == 32 || fehler.value() == 33;
+#endif
+    return false;
+}
+
+void ersetze_vollstaendig(const fs::path& ziel, const std::function<void(const fs::path& temp)>& schreiben)
+{
+    const std::string name = utf8_aus_pfad(ziel);
+    fs::path ordner = ziel.parent_path();
+    std::error_code fehler;
+    if (!ordner.empty()) {
+        fs::create_directories(ordner, fehler);
+        if (fehler)
+            throw ExportFehler(fmt::format("Der Ordner für die Datei „{}“ konnte nicht angelegt werden ({}).",
+                                           name, fehler.message()),
+                               ziel, ist_zugriffsfehler(fehler));
+    } else {
+        ordner = ".";
+    }
+
+    // Renaming would replace a read-only file on POSIX systems; refuse it as Windows does.
+    const fs::file_status status = fs::status(ziel, fehler);
+    if (!fehler && fs::is_regular_file(status) && (status.permissions() & fs::perms::owner_write) == fs::perms::none)
+        throw ExportFehler(fmt::format("Die Datei „{}“ ist schreibgeschützt und kann nicht ersetzt werden.", name),
+                           ziel, true);
+
+    const fs::path temp = temp_name(ordner);
+    try {
+        schreiben(temp);
+    } catch (...) {
+        fs::remove(temp, fehler);
+        throw;
+    }
+    if (const std::error_code verschoben = verschiebe(temp, ziel)) {
+        fs::remove(temp, fehler);
+        if (ist_zugriffsfehler(verschoben))
+            throw ExportFehler(fmt::format("Die Datei „{}“ konnte nicht ersetzt werden; ist sie noch in einem "
+                                           "anderen Programm geöffnet? ({})",
+                                           name, verschoben.message()),
+                               ziel, true);
+        throw ExportFehler(fmt::format("Die Datei „{}“ konnte nicht geschrieben werden ({}).", name,
+                                       verschoben.message()),
+                           ziel, false);
+    }
+}
+
+} // namespace vardelo::export_datei

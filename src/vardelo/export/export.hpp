@@ -1,0 +1,117 @@
+#pragma once
+// The dealer's statement as an Excel workbook: one sheet, columns A to N, one row per position,
+// an optional heading row and an optional sum row; the order positions are listed in; the rule
+// that turns a dealer name and a title into a safe file name.
+//
+// Nothing here talks to the user.  Failures go to the caller: a workbook that cannot be written
+// throws ExportFehler, a stored date that is no ISO date throws UngueltigerWert.
+
+#include <array>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "vardelo/db/positionszeile.hpp"
+#include "vardelo/zelle.hpp"
+
+namespace vardelo {
+
+struct Spalte {
+    std::string_view ueberschrift;
+    double breite;  // in the spreadsheet's character units
+};
+
+// Columns A to N in this order.
+inline constexpr std::array<Spalte, 14> SPALTEN = {{
+    {"Zeitraum", 20},
+    {"Provisionsart", 38},
+    {"Unterhändler", 11},
+    {"Datum", 11},
+    {"Rufnummer", 13},
+    {"IMEI/SN", 16},
+    {"Gerät", 16},
+    {"Vorname", 14},
+    {"Name", 30},
+    {"Tarif", 34},
+    {"Betrag", 12},
+    {"Netz", 7},
+    {"Dienst", 22},
+    {"Aktionscode", 12},
+}};
+
+// Accounting format for euro amounts: positive; negative with a minus; zero as a dash; text.
+inline constexpr std::string_view EURO_FORMAT =
+    R"x(_-* #,##0.00\ "€"_-;\-* #,##0.00\ "€"_-;_-* "-"??\ "€"_-;_-@_-)x";
+
+inline constexpr std::string_view DATUM_FORMAT = "DD.MM.YYYY";
+inline constexpr std::string_view ZAHL_FORMAT = "0";
+
+// A workbook that could not be written.  The message is German and names the file;
+// zugriff_verweigert() is true when the cause is a lack of permission: the target is
+// read-only or locked by another program (typically still open in Excel), or its folder
+// may not be written.
+class ExportFehler : public std::runtime_error {
+public:
+    ExportFehler(const std::string& meldung, std::filesystem::path datei, bool zugriff_verweigert)
+        : std::runtime_error(meldung), datei_(std::move(datei)), zugriff_verweigert_(zugriff_verweigert)
+    {
+    }
+    const std::filesystem::path& datei() const { return datei_; }
+    bool zugriff_verweigert() const { return zugriff_verweigert_; }
+
+private:
+    std::filesystem::path datei_;
+    bool zugriff_verweigert_;
+};
+
+// A new list in export order: ascending by (zeitraum, provisionsart, datum, reihenfolge), texts
+// compared by character code; positions that compare equal keep their incoming order.
+std::vector<PositionsZeile> sortiert(const std::vector<PositionsZeile>& positionen);
+
+// Cell value of the columns Unterhändler, Rufnummer and IMEI/SN: the trimmed text as a whole
+// number when it is 1 to 15 digits without a leading zero, otherwise the trimmed text, and no
+// value (std::monostate) when nothing is left.  Returns std::monostate, std::int64_t or
+// std::string.
+Zellwert _zahl_oder_text(std::string_view wert);
+
+// Text that is safe as a Windows file name (without extension): the characters < > : " / \ | ? *
+// and control characters become "_", spaces and dots at both ends go, an empty result is
+// "Export".
+std::string dateiname(std::string_view text);
+
+struct XlsxOptionen {
+    bool kopfzeile = false;              // heading row, frozen below it
+    bool summe = true;                   // sum row after the data
+    std::string blattname = "Tabelle1";  // cut to 31 characters; empty gives "Tabelle1"
+};
+
+// Writes the positions (sorted inside) into one workbook at ziel, creating missing folders and
+// replacing an existing file.  The workbook is written next to the target under a temporary
+// name and moved over the target only when complete, so a failure never leaves a damaged file
+// under the target's name.  Returns ziel.
+// Throws ExportFehler when the folder or file cannot be written, UngueltigerWert for a sheet name
+// the spreadsheet does not accept or a stored date that is no ISO date.
+std::filesystem::path schreibe_xlsx(const std::filesystem::path& ziel,
+                                    const std::vector<PositionsZeile>& positionen,
+                                    const XlsxOptionen& optionen = {});
+
+struct ExportOptionen {
+    bool pro_anbieter = true;  // one workbook per provider
+    bool kopfzeile = false;
+    bool summe = true;
+};
+
+// Writes one dealer's positions into ordner: one workbook, or one per provider in ascending
+// order of the provider key, named "{dealer} - {provider} - {titel}.xlsx" from the non-empty
+// parts.  Returns the paths in the order written; an empty list writes nothing.  Workbooks
+// written before a failure remain; the failure is thrown as by schreibe_xlsx.
+std::vector<std::filesystem::path> exportiere_haendler(const std::filesystem::path& ordner,
+                                                       const std::string& haendler_name,
+                                                       const std::vector<PositionsZeile>& positionen,
+                                                       const std::string& titel,
+                                                       const ExportOptionen& optionen = {});
+
+} // namespace vardelo

@@ -1,0 +1,19 @@
+#include "vardelo/export/export.hpp"
+
+#include <algorithm>
+#include <tuple>
+
+namespace vardelo {
+
+std::vector<PositionsZeile> sortiert(const std::vector<PositionsZeile>& positionen)
+{
+    std::vector<PositionsZeile> ergebnis = positionen;
+    // std::string compares bytes; for UTF-8 that is the order of the character codes.
+    std::stable_sort(ergebnis.begin(), ergebnis.end(), [](const PositionsZeile& a, const PositionsZeile& b) {
+        return std::tie(a.zeitraum, a.provisionsart, a.datum, a.reihenfolge)
+               < std::tie(b.zeitraum, b.provisionsart, b.datum, b.reihenfolge);
+    });
+    return ergebnis;
+}
+
+} // namespace vardelo

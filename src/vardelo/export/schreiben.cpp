@@ -1,0 +1,360 @@
+// One dealer workbook with libxlsxwriter.
+
+#include "vardelo/export/export.hpp"
+
+#include <cerrno>
+#include <clocale>
+#include <limits>
+#include <memory>
+#include <system_error>
+
+#include <fmt/format.h>
+#include <xlsxwriter.h>
+
+#include "vardelo/export/ersetzen.hpp"
+#include "vardelo/export/text.hpp"
+#include "vardelo/fehler.hpp"
+#include "vardelo/money.hpp"
+#include "vardelo/pfad.hpp"
+
+#ifndef _WIN32
+#include <locale.h>
+#ifdef __APPLE__
+#include <xlocale.h>
+#endif
+#endif
+
+namespace vardelo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* SCHRIFT = "Aptos Narrow";
+constexpr double SCHRIFTGROESSE = 10;
+constexpr const char* STANDARD_BLATT = "Tabelle1";
+constexpr std::size_t MAX_BLATTNAME = 31;    // characters of a sheet name
+constexpr std::size_t MAX_ZELLTEXT = 32767;  // characters of a text cell
+
+// Column indices (A = 0) that the cell rules treat specially.
+constexpr lxw_col_t SPALTE_DATUM = 3;
+constexpr lxw_col_t SPALTE_NAME_SUMME = 9;
+constexpr lxw_col_t SPALTE_BETRAG = 10;
+
+// libxlsxwriter prints numbers (values, widths, margins) with the C library's printf, which
+// follows LC_NUMERIC: under a German locale 12.34 would be stored as "12,34" and the workbook
+// damaged.  While it exists, this thread formats numbers the C way.
+class ZahlenWieInC {
+public:
+#ifdef _WIN32
+    ZahlenWieInC() : vorher_modus_(_configthreadlocale(_ENABLE_PER_THREAD_LOCALE))
+    {
+        if (const char* name = std::setlocale(LC_NUMERIC, nullptr))
+            vorher_ = name;
+        std::setlocale(LC_NUMERIC, "C");
+    }
+    ~ZahlenWieInC()
+    {
+        if (!vorher_.empty())
+            std::setlocale(LC_NUMERIC, vorher_.c_str());
+        _configthreadlocale(vorher_modus_);
+    }
+#else
+    ZahlenWieInC() : c_(newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr)))
+    {
+        if (c_)
+            vorher_ = uselocale(c_);
+    }
+    ~ZahlenWieInC()
+    {
+        if (c_) {
+            uselocale(vorher_);
+            freelocale(c_);
+        }
+    }
+#endif
+    ZahlenWieInC(const ZahlenWieInC&) = delete;
+    ZahlenWieInC& operator=(const ZahlenWieInC&) = delete;
+
+private:
+#ifdef _WIN32
+    int vorher_modus_;
+    std::string vorher_;
+#else
+    locale_t c_;
+    locale_t vorher_ = nullptr;
+#endif
+};
+
+struct WorkbookFreigabe {
+    void operator()(lxw_workbook* workbook) const { lxw_workbook_free(workbook); }
+};
+
+struct Formate {
+    lxw_format* text;
+    lxw_format* datum;
+    lxw_format* zahl;
+    lxw_format* euro;
+    lxw_format* fett;
+    lxw_format* fett_euro;
+};
+
+lxw_format* neues_format(lxw_workbook* workbook, bool fett, std::string_view zahlformat)
+{
+    lxw_format* format = workbook_add_format(workbook);
+    if (!format)
+        throw std::bad_alloc();
+    format_set_font_name(format, SCHRIFT);
+    format_set_font_size(format, SCHRIFTGROESSE);
+    if (fett)
+        format_set_bold(format);
+    if (!zahlformat.empty())
+        format_set_num_format(format, std::string(zahlformat).c_str());
+    return format;
+}
+
+// "2024-03-05" to a date; anything else is an error of the stored data.
+Datum lies_iso_datum(const std::string& text)
+{
+    const auto ziffern = [&](std::size_t von, std::size_t anzahl) {
+        int wert = 0;
+        for (std::size_t i = von; i < von + anzahl; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return -1;
+            wert = wert * 10 + (text[i] - '0');
+        }
+        return wert;
+    };
+    if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
+        const Datum datum{ziffern(0, 4), ziffern(5, 2), ziffern(8, 2)};
+        if (datum.jahr >= 0 && datum.monat >= 0 && datum.tag >= 0
+            && datum_gueltig(datum.jahr, datum.monat, datum.tag))
+            return datum;
+    }
+    throw UngueltigerWert(fmt::format("Ungültiges Datum: '{}'", text));
+}
+
+// Sum of the payouts for the sum cell's stored result; exact in cents unless the total leaves
+// the 64-bit range, where the floating-point sum is as good as the spreadsheet's own.
+double euro_summe(const std::vector<PositionsZeile>& positionen)
+{
+    Cent summe = 0;
+    for (const auto& position : positionen) {
+        const Cent b = position.betrag;
+        if ((b > 0 && summe > std::numeric_limits<Cent>::max() - b)
+            || (b < 0 && summe < std::numeric_limits<Cent>::min() - b)) {
+            double naeherung = 0;
+            for (const auto& p : positionen)
+                naeherung += to_euro(p.betrag);
+            return naeherung;
+        }
+        summe += b;
+    }
+    return to_euro(summe);
+}
+
+// The sheet being filled.  Every libxlsxwriter failure becomes an ExportFehler naming the target.
+class Blatt {
+public:
+    Blatt(lxw_worksheet* blatt, const fs::path& ziel) : blatt_(blatt), ziel_(ziel) {}
+
+    void pruefe(lxw_error fehler) const
+    {
+        if (fehler == LXW_NO_ERROR)
+            return;
+        const std::string name = utf8_aus_pfad(ziel_);
+        if (fehler == LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE)
+            throw ExportFehler(fmt::format("Die Datei „{}“ konnte nicht geschrieben werden: mehr Zeilen, "
+                                           "als ein Tabellenblatt fasst.",
+                                           name),
+                               ziel_, false);
+        throw ExportFehler(fmt::format("Die Datei „{}“ konnte nicht geschrieben werden ({}).", name,
+                                       lxw_strerror(fehler)),
+                           ziel_, false);
+    }
+
+    void leer(lxw_row_t zeile, lxw_col_t spalte, lxw_format* format)
+    {
+        pruefe(worksheet_write_blank(blatt_, zeile, spalte, format));
+    }
+
+    // A text cell.  Never a formula, whatever the text begins with; malformed UTF-8 would make the
+    // file unreadable and an overlong text would be refused, so both are mended first.
+    void text(lxw_row_t zeile, lxw_col_t spalte, std::string_view text, lxw_format* format)
+    {
+        if (text.empty())
+            return leer(zeile, spalte, format);
+        const std::string inhalt = export_text::erste_zeichen(export_text::gueltiges_utf8(text), MAX_ZELLTEXT);
+        pruefe(worksheet_write_string(blatt_, zeile, spalte, inhalt.c_str(), format));
+    }
+
+    void zahl(lxw_row_t zeile, lxw_col_t spalte, double wert, lxw_format* format)
+    {
+        pruefe(worksheet_write_number(blatt_, zeile, spalte, wert, format));
+    }
+
+    void zahl_oder_text(lxw_row_t zeile, lxw_col_t spalte, std::string_view wert, lxw_format* format)
+    {
+        const Zellwert zelle = _zahl_oder_text(wert);
+        if (const auto* zahl_wert = std::get_if<std::int64_t>(&zelle))
+            zahl(zeile, spalte, static_cast<double>(*zahl_wert), format);
+        else if (const auto* text_wert = std::get_if<std::string>(&zelle))
+            text(zeile, spalte, *text_wert, format);
+        else
+            leer(zeile, spalte, format);
+    }
+
+    void datum(lxw_row_t zeile, lxw_col_t spalte, const std::string& iso, lxw_format* format)
+    {
+        if (iso.empty())
+            return leer(zeile, spalte, format);
+        const Datum d = lies_iso_datum(iso);
+        // The spreadsheet's calendar begins in 1900; an earlier date keeps its text.
+        if (d.jahr < 1900)
+            return text(zeile, spalte, iso, format);
+        lxw_datetime wert{d.jahr, d.monat, d.tag, 0, 0, 0.0};
+        pruefe(worksheet_write_datetime(blatt_, zeile, spalte, &wert, format));
+    }
+
+    void formel(lxw_row_t zeile, lxw_col_t spalte, const std::string& formel, double ergebnis, lxw_format* format)
+    {
+        pruefe(worksheet_write_formula_num(blatt_, zeile, spalte, formel.c_str(), format, ergebnis));
+    }
+
+    lxw_worksheet* roh() const { return blatt_; }
+
+private:
+    lxw_worksheet* blatt_;
+    const fs::path& ziel_;
+};
+
+std::string gekuerzter_blattname(const std::string& blattname)
+{
+    const std::string name = export_text::erste_zeichen(export_text::gueltiges_utf8(blattname), MAX_BLATTNAME);
+    return name.empty() ? STANDARD_BLATT : name;
+}
+
+lxw_worksheet* neues_blatt(lxw_workbook* workbook, const std::string& name)
+{
+    switch (workbook_validate_sheet_name(workbook, name.c_str())) {
+    case LXW_NO_ERROR:
+        break;
+    case LXW_ERROR_INVALID_SHEETNAME_CHARACTER:
+    case LXW_ERROR_SHEETNAME_START_END_APOSTROPHE:
+        throw UngueltigerWert(fmt::format("Ungültiger Blattname „{}“: die Zeichen [ ] : * ? / \\ und ein "
+                                          "Apostroph am Anfang oder Ende sind nicht erlaubt.",
+                                          name));
+    default:
+        throw UngueltigerWert(fmt::format("Ungültiger Blattname „{}“.", name));
+    }
+    lxw_worksheet* blatt = workbook_add_worksheet(workbook, name.c_str());
+    if (!blatt)
+        throw std::bad_alloc();
+    return blatt;
+}
+
+// libxlsxwriter keeps the workbook's parts in temporary files until it packs them.  It opens
+// that folder with the C library's narrow functions, which on Windows take the ANSI code page.
+std::string temp_ordner()
+{
+    std::error_code fehler;
+    const fs::path ordner = fs::temp_directory_path(fehler);
+    if (fehler)
+        return ".";
+#ifdef _WIN32
+    try {
+        return ordner.string();
+    } catch (const std::exception&) {
+        return utf8_aus_pfad(ordner);
+    }
+#else
+    return utf8_aus_pfad(ordner);
+#endif
+}
+
+void schreibe_workbook(const fs::path& datei, const fs::path& ziel, const std::vector<PositionsZeile>& positionen,
+                       const XlsxOptionen& optionen)
+{
+    const ZahlenWieInC zahlen;
+    std::string tmpdir = temp_ordner();
+    lxw_workbook_options einstellungen{};
+    einstellungen.tmpdir = tmpdir.data();
+    std::unique_ptr<lxw_workbook, WorkbookFreigabe> workbook(
+        workbook_new_opt(utf8_aus_pfad(datei).c_str(), &einstellungen));
+    if (!workbook)
+        throw std::bad_alloc();
+
+    const Formate f{
+        neues_format(workbook.get(), false, ""),
+        neues_format(workbook.get(), false, DATUM_FORMAT),
+        neues_format(workbook.get(), false, ZAHL_FORMAT),
+        neues_format(workbook.get(), false, EURO_FORMAT),
+        neues_format(workbook.get(), true, ""),
+        neues_format(workbook.get(), true, EURO_FORMAT),
+    };
+    Blatt blatt(neues_blatt(workbook.get(), gekuerzter_blattname(optionen.blattname)), ziel);
+
+    lxw_row_t zeile = 0;
+    if (optionen.kopfzeile) {
+        for (lxw_col_t spalte = 0; spalte < SPALTEN.size(); ++spalte)
+            blatt.text(zeile, spalte, SPALTEN[spalte].ueberschrift, f.fett);
+        worksheet_freeze_panes(blatt.roh(), 1, 0);
+        ++zeile;
+    }
+
+    const lxw_row_t erste = zeile;
+    for (const PositionsZeile& p : sortiert(positionen)) {
+        blatt.text(zeile, 0, p.zeitraum, f.text);
+        blatt.text(zeile, 1, p.provisionsart, f.text);
+        blatt.zahl_oder_text(zeile, 2, p.kennung, f.text);
+        blatt.datum(zeile, SPALTE_DATUM, p.datum, f.datum);
+        blatt.zahl_oder_text(zeile, 4, p.rufnummer, f.zahl);
+        blatt.zahl_oder_text(zeile, 5, p.imei, f.zahl);
+        blatt.text(zeile, 6, p.geraet, f.text);
+        blatt.text(zeile, 7, p.vorname, f.text);
+        blatt.text(zeile, 8, p.name, f.text);
+        blatt.text(zeile, 9, p.tarif, f.text);
+        blatt.zahl(zeile, SPALTE_BETRAG, to_euro(p.betrag), f.euro);
+        blatt.text(zeile, 11, p.netz, f.text);
+        blatt.text(zeile, 12, p.dienst, f.text);
+        blatt.text(zeile, 13, p.aktionscode, f.text);
+        ++zeile;
+    }
+
+    if (optionen.summe && !positionen.empty()) {
+        const lxw_row_t summe = zeile + 1;  // one empty row between data and sum
+        blatt.text(summe, SPALTE_NAME_SUMME, "Summe", f.fett);
+        // The result is stored with the formula: viewers that do not recalculate show it as is.
+        blatt.formel(summe, SPALTE_BETRAG, fmt::format("=SUM(K{}:K{})", erste + 1, zeile), euro_summe(positionen),
+                     f.fett_euro);
+    }
+
+    for (lxw_col_t spalte = 0; spalte < SPALTEN.size(); ++spalte)
+        blatt.pruefe(worksheet_set_column(blatt.roh(), spalte, spalte, SPALTEN[spalte].breite, nullptr));
+    worksheet_set_landscape(blatt.roh());
+    worksheet_fit_to_pages(blatt.roh(), 1, 0);
+
+    // workbook_close frees the workbook whatever happens.
+    errno = 0;
+    const lxw_error fehler = workbook_close(workbook.release());
+    const int fehlernummer = errno;
+    if (fehler != LXW_NO_ERROR) {
+        const std::error_code ursache(fehlernummer, std::generic_category());
+        const bool datei_fehler = fehler == LXW_ERROR_CREATING_XLSX_FILE && fehlernummer != 0;
+        throw ExportFehler(fmt::format("Die Datei „{}“ konnte nicht geschrieben werden ({}).", utf8_aus_pfad(ziel),
+                                       datei_fehler ? ursache.message() : std::string(lxw_strerror(fehler))),
+                           ziel, datei_fehler && export_datei::ist_zugriffsfehler(ursache));
+    }
+}
+
+} // namespace
+
+fs::path schreibe_xlsx(const fs::path& ziel, const std::vector<PositionsZeile>& positionen,
+                       const XlsxOptionen& optionen)
+{
+    export_datei::ersetze_vollstaendig(
+        ziel, [&](const fs::path& temp) { schreibe_workbook(temp, ziel, positionen, optionen); });
+    return ziel;
+}
+
+} // namespace vardelo
