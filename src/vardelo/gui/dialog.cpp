@@ -138,6 +138,12 @@ QVariant Dialog::zeigen(QWidget* fokus)
 
     if (!warten.fertig)
         schleife.exec(QEventLoop::DialogExec);
+    // The loop may also end because the application quits: then close the dialog here, so
+    // that nothing stays modal or disabled.
+    if (selbst && !selbst->zerstoert_) {
+        warten.ergebnis = result;
+        destroy();
+    }
 
     if (selbst && besitzer_)
         besitzer_->removeEventFilter(selbst);

@@ -91,6 +91,17 @@ public:
             maler->fillRect(option->rect, LIGHT);
             return;
         }
+        if (element == CE_PushButtonBevel) {
+            // The default button: black frame with the raised bevel inside it, also when
+            // the button does not press itself on Return (our dialogs bind Return themselves).
+            if (const auto* knopf = qstyleoption_cast<const QStyleOptionButton*>(option);
+                knopf && (knopf->features & QStyleOptionButton::DefaultButton)) {
+                QStyleOptionButton kopie(*knopf);
+                kopie.features |= QStyleOptionButton::AutoDefaultButton;
+                QProxyStyle::drawControl(element, &kopie, maler, widget);
+                return;
+            }
+        }
         if (element == CE_ComboBoxLabel) {
             if (const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
                 combo && !combo->editable) {
