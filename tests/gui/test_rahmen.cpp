@@ -244,6 +244,31 @@ TEST(Hauptrahmen, GespeichertMaximiertWirdSpaeterMaximiert)
     EXPECT_EQ(rahmen.normale_geometrie(), u"500x400+20+30"_s);
 }
 
+TEST(Hauptrahmen, MinimiertUndZurueckBleibtMaximiertUndRahmenlos)
+{
+    QWidget fenster;
+    Hauptrahmen rahmen(&fenster, u"Vardelo"_s, {}, [] {}, true, 300, 200);
+    rahmen.geometrie_setzen(u"500x400+20+30"_s);
+    fenster.show();
+    QApplication::processEvents();
+    rahmen.maximieren();
+    const QRect voll = geometrie(fenster);
+
+    rahmen.minimieren();
+    EXPECT_FALSE(fenster.windowFlags() & Qt::FramelessWindowHint); // minimised with its frame
+    EXPECT_TRUE(fenster.windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(rahmen.maximiert);
+
+    fenster.showNormal(); // as from the taskbar
+    for (int i = 0; i < 100 && !(fenster.windowFlags() & Qt::FramelessWindowHint); ++i)
+        QTest::qWait(10);
+    EXPECT_TRUE(fenster.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(fenster.isVisible());
+    EXPECT_TRUE(rahmen.maximiert);
+    EXPECT_EQ(geometrie(fenster), voll);
+    EXPECT_EQ(rahmen.normale_geometrie(), u"500x400+20+30"_s);
+}
+
 TEST(Hauptrahmen, SystemModus)
 {
     QWidget fenster;
