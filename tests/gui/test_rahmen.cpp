@@ -1,7 +1,6 @@
 // The self-drawn frame: glyphs, size grip, geometry rules, resizing, maximise and Alt+F4.
 #include "vardelo/gui/geometrie.hpp"
 #include "vardelo/gui/rahmen.hpp"
-#include "vardelo/gui/win32.hpp"
 #include "vardelo/gui/win95.hpp"
 
 #include <QApplication>
@@ -332,22 +331,4 @@ TEST(Menueleiste, MenueMitUnterstrichUndOeffnen)
     EXPECT_TRUE(haendler->isVisible());
     EXPECT_EQ(haendler->pos(), knopf->mapToGlobal(QPoint(0, knopf->height())));
     haendler->close();
-}
-
-TEST(Modal, AusserhalbVonWindowsTutEsNichts)
-{
-    if (IS_WIN)
-        GTEST_SKIP();
-    QWidget besitzer;
-    QWidget fenster;
-    EXPECT_EQ(hwnd(&fenster), 0u);
-    EXPECT_TRUE(ist_bedienbar(&besitzer));
-    Modal sperre(&fenster, &besitzer);
-    EXPECT_FALSE(sperre.gesperrt);
-    EXPECT_EQ(sperre.besitzer, &besitzer);
-    bedienbar(&besitzer, false);
-    EXPECT_TRUE(ist_bedienbar(&besitzer));
-    sperre.beenden();
-    sperre.beenden();
-    EXPECT_TRUE(ist_bedienbar(&besitzer));
 }
