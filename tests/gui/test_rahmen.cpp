@@ -151,6 +151,22 @@ TEST(Geometrie, RandZiehenHaeltDasMinimumUndDieGegenkante)
     EXPECT_EQ(rand_geometrie(u""_s, start, {20, 30}, minimum), start);
 }
 
+TEST(Geometrie, MaximierenUndWiederherstellen)
+{
+    Maximierung m;
+    const QRect normal(50, 70, 500, 400);
+    const QRect voll(0, 0, 1920, 1040);
+    EXPECT_EQ(m.wiederherstellen(), std::nullopt); // not maximised: nothing
+    EXPECT_EQ(m.normale_geometrie(normal), normal);
+    EXPECT_EQ(m.maximieren(normal, voll), voll);
+    EXPECT_TRUE(m.maximiert);
+    EXPECT_EQ(m.maximieren(voll, voll), std::nullopt); // already maximised: the normal one stays
+    EXPECT_EQ(m.normale_geometrie(voll), normal);
+    EXPECT_EQ(m.wiederherstellen(), normal);
+    EXPECT_FALSE(m.maximiert);
+    EXPECT_EQ(m.normale_geometrie(QRect(1, 2, 3, 4)), QRect(1, 2, 3, 4));
+}
+
 TEST(Geometrie, DialogPosition)
 {
     // Centred horizontally, one third down.
@@ -206,7 +222,7 @@ TEST(Hauptrahmen, MaximiertBewegtSichNichts)
     EXPECT_EQ(geometrie(fenster), QRect(50, 70, 500, 400));
 
     rahmen.maximieren();
-    EXPECT_TRUE(rahmen.maximiert);
+    EXPECT_TRUE(rahmen.maximiert());
     const QRect voll = rahmen.arbeitsbereich();
     EXPECT_EQ(geometrie(fenster), voll);
     EXPECT_EQ(rahmen.titelleiste->knopf_max->bild(), glyph(GLYPHEN().at(u"restore"_s)));
@@ -223,7 +239,7 @@ TEST(Hauptrahmen, MaximiertBewegtSichNichts)
     QMouseEvent doppel(QEvent::MouseButtonDblClick, QPointF(50, 5), QPointF(54, 9), Qt::LeftButton,
                        Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(rahmen.titelleiste, &doppel);
-    EXPECT_FALSE(rahmen.maximiert);
+    EXPECT_FALSE(rahmen.maximiert());
     EXPECT_EQ(geometrie(fenster), QRect(50, 70, 500, 400));
     EXPECT_EQ(rahmen.titelleiste->knopf_max->bild(), glyph(GLYPHEN().at(u"max"_s)));
     rahmen.wiederherstellen(); // not maximised: nothing
@@ -236,10 +252,10 @@ TEST(Hauptrahmen, GespeichertMaximiertWirdSpaeterMaximiert)
     Hauptrahmen rahmen(&fenster, u"Vardelo"_s, {}, [] {}, true, 300, 200);
     rahmen.geometrie_setzen(u"500x400+20+30"_s, true);
     fenster.show();
-    EXPECT_FALSE(rahmen.maximiert);
-    for (int i = 0; i < 100 && !rahmen.maximiert; ++i)
+    EXPECT_FALSE(rahmen.maximiert());
+    for (int i = 0; i < 100 && !rahmen.maximiert(); ++i)
         QTest::qWait(20);
-    EXPECT_TRUE(rahmen.maximiert);
+    EXPECT_TRUE(rahmen.maximiert());
     EXPECT_EQ(rahmen.normale_geometrie(), u"500x400+20+30"_s);
 }
 
@@ -256,14 +272,14 @@ TEST(Hauptrahmen, MinimiertUndZurueckBleibtMaximiertUndRahmenlos)
     rahmen.minimieren();
     EXPECT_FALSE(fenster.windowFlags() & Qt::FramelessWindowHint); // minimised with its frame
     EXPECT_TRUE(fenster.windowState() & Qt::WindowMinimized);
-    EXPECT_TRUE(rahmen.maximiert);
+    EXPECT_TRUE(rahmen.maximiert());
 
     fenster.showNormal(); // as from the taskbar
     for (int i = 0; i < 100 && !(fenster.windowFlags() & Qt::FramelessWindowHint); ++i)
         QTest::qWait(10);
     EXPECT_TRUE(fenster.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(fenster.isVisible());
-    EXPECT_TRUE(rahmen.maximiert);
+    EXPECT_TRUE(rahmen.maximiert());
     EXPECT_EQ(geometrie(fenster), voll);
     EXPECT_EQ(rahmen.normale_geometrie(), u"500x400+20+30"_s);
 }
@@ -278,9 +294,9 @@ TEST(Hauptrahmen, SystemModus)
     EXPECT_FALSE(fenster.windowFlags() & Qt::FramelessWindowHint);
     rahmen.geometrie_setzen(std::nullopt, true);
     QTest::qWait(200);
-    EXPECT_FALSE(rahmen.maximiert);
+    EXPECT_FALSE(rahmen.maximiert());
     rahmen.maximieren();
-    EXPECT_FALSE(rahmen.maximiert);
+    EXPECT_FALSE(rahmen.maximiert());
 }
 
 TEST(Hauptrahmen, TitelUndAltF4OhneOffeneFenster)

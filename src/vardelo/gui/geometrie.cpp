@@ -52,6 +52,28 @@ QRect anfangs_geometrie(const std::optional<QString>& gespeichert, const QRect& 
     return {x, y, breite, hoehe};
 }
 
+std::optional<QRect> Maximierung::maximieren(const QRect& aktuell, const QRect& arbeitsbereich)
+{
+    if (maximiert)
+        return std::nullopt;
+    normal = aktuell;
+    maximiert = true;
+    return arbeitsbereich;
+}
+
+std::optional<QRect> Maximierung::wiederherstellen()
+{
+    if (!maximiert)
+        return std::nullopt;
+    maximiert = false;
+    return normal;
+}
+
+QRect Maximierung::normale_geometrie(const QRect& aktuell) const
+{
+    return maximiert && normal ? *normal : aktuell;
+}
+
 QString welcher_rand(QPoint p, QSize g, int rand)
 {
     QString ergebnis;

@@ -24,6 +24,19 @@ QString geometrie_text(const QRect& geometrie);
 // size (stored "{w}x{h}", else 1200 x 720) is cut to the work area and centred in it.
 QRect anfangs_geometrie(const std::optional<QString>& gespeichert, const QRect& arbeitsbereich);
 
+// Maximising to the work area and restoring. While maximised the geometry from before is kept.
+struct Maximierung {
+    bool maximiert = false;
+    std::optional<QRect> normal;
+
+    // Remembers `aktuell` and answers the work area; nullopt (no change) when already maximised.
+    std::optional<QRect> maximieren(const QRect& aktuell, const QRect& arbeitsbereich);
+    // Answers the remembered geometry; nullopt when not maximised or when none is remembered.
+    std::optional<QRect> wiederherstellen();
+    // The geometry to store: the remembered one while maximised, otherwise `aktuell`.
+    QRect normale_geometrie(const QRect& aktuell) const;
+};
+
 // The edge zone of a point in a frame of the given size: "n"/"s" then "w"/"e", or "".
 QString welcher_rand(QPoint punkt, QSize groesse, int rand = RAND);
 

@@ -410,7 +410,7 @@ Hauptrahmen::Hauptrahmen(QWidget* fenster, const QString& titel, const QPixmap& 
                 schliessen_();
         },
         [this] { minimieren(); }, [this] { umschalten(); });
-    titelleiste->ziehen_erlaubt = [this] { return !maximiert; };
+    titelleiste->ziehen_erlaubt = [this] { return !maximierung_.maximiert; };
     spalte->addWidget(titelleiste);
     inhalt = new QWidget(aussen);
     inhalt->setCursor(Qt::ArrowCursor); // the edge cursors belong to the border only
@@ -469,18 +469,17 @@ void Hauptrahmen::geometrie_setzen(const std::optional<QString>& gespeichert, bo
 
 QString Hauptrahmen::normale_geometrie() const
 {
-    if (maximiert && normale_)
-        return geometrie_text(*normale_);
-    return geometrie_text(aktuelle_geometrie());
+    return geometrie_text(maximierung_.normale_geometrie(aktuelle_geometrie()));
 }
 
 void Hauptrahmen::maximieren()
 {
-    if (!klassisch || maximiert)
+    if (!klassisch)
         return;
-    normale_ = aktuelle_geometrie();
-    geometrie_anwenden(arbeitsbereich());
-    maximiert = true;
+    const std::optional<QRect> voll = maximierung_.maximieren(aktuelle_geometrie(), arbeitsbereich());
+    if (!voll)
+        return;
+    geometrie_anwenden(*voll);
     rand_.clear();
     aussen->unsetCursor();
     titelleiste->max_symbol(true);
@@ -488,17 +487,16 @@ void Hauptrahmen::maximieren()
 
 void Hauptrahmen::wiederherstellen()
 {
-    if (!klassisch || !maximiert)
+    if (!klassisch || !maximierung_.maximiert)
         return;
-    maximiert = false;
-    if (normale_)
-        geometrie_anwenden(*normale_);
+    if (const std::optional<QRect> normal = maximierung_.wiederherstellen())
+        geometrie_anwenden(*normal);
     titelleiste->max_symbol(false);
 }
 
 void Hauptrahmen::umschalten()
 {
-    if (maximiert)
+    if (maximierung_.maximiert)
         wiederherstellen();
     else
         maximieren();
@@ -559,7 +557,7 @@ void Hauptrahmen::rand_start(const QString& rand, QPoint global)
 
 void Hauptrahmen::rand_ziehen(QPoint global)
 {
-    if (rand_.isEmpty() || maximiert)
+    if (rand_.isEmpty() || maximierung_.maximiert)
         return;
     fenster_->setGeometry(rand_geometrie(rand_, start_geometrie_, global - start_maus_,
                                          QSize(minbreite, minhoehe)));
@@ -592,7 +590,7 @@ bool Hauptrahmen::eventFilter(QObject* objekt, QEvent* ereignis)
             auto* e = static_cast<QMouseEvent*>(ereignis);
             if (e->buttons() & Qt::LeftButton) {
                 rand_ziehen(e->globalPosition().toPoint());
-            } else if (!maximiert) {
+            } else if (!maximierung_.maximiert) {
                 rand_cursor(welcher_rand(e->position().toPoint(), aussen->size()));
             }
         } else if (typ == QEvent::Leave) {
@@ -600,7 +598,7 @@ bool Hauptrahmen::eventFilter(QObject* objekt, QEvent* ereignis)
                 aussen->unsetCursor();
         } else if (typ == QEvent::MouseButtonPress) {
             auto* e = static_cast<QMouseEvent*>(ereignis);
-            if (e->button() == Qt::LeftButton && !maximiert)
+            if (e->button() == Qt::LeftButton && !maximierung_.maximiert)
                 rand_start(welcher_rand(e->position().toPoint(), aussen->size()),
                            e->globalPosition().toPoint());
         } else if (typ == QEvent::MouseButtonRelease) {

@@ -128,10 +128,12 @@ public:
 
     QWidget* fenster() const { return fenster_; }
 
+    // True while the frame's own maximise is in effect (always false in system mode).
+    bool maximiert() const { return maximierung_.maximiert; }
+
     bool klassisch;
     int minbreite;
     int minhoehe;
-    bool maximiert = false;
     QFrame* aussen = nullptr;
     QWidget* inhalt = nullptr;
     Titelleiste* titelleiste = nullptr;
@@ -148,7 +150,7 @@ private:
 
     QWidget* fenster_;
     std::function<void()> schliessen_;
-    std::optional<QRect> normale_;
+    Maximierung maximierung_;
     // Resize state: the edge dragged, the pointer and the window at the start.
     QString rand_;
     QPoint start_maus_;
