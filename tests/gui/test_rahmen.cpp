@@ -348,3 +348,22 @@ TEST(Menueleiste, MenueMitUnterstrichUndOeffnen)
     EXPECT_EQ(haendler->pos(), knopf->mapToGlobal(QPoint(0, knopf->height())));
     haendler->close();
 }
+
+TEST(Menueleiste, AltMitBuchstabeOeffnetDasMenue)
+{
+    QWidget fenster;
+    fenster.resize(400, 300);
+    auto* leiste = new Menueleiste(&fenster, &fenster);
+    QMenu* bearbeiten = leiste->menue(u"Bearbeiten"_s);
+    bearbeiten->addAction(u"Prozent…"_s);
+    QMenu* hilfe = leiste->menue(u"?"_s, -1);
+    hilfe->addAction(u"Info"_s);
+    fenster.show();
+    fenster.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&fenster));
+    QTest::keyClick(&fenster, Qt::Key_B, Qt::AltModifier);
+    EXPECT_TRUE(bearbeiten->isVisible());
+    bearbeiten->close();
+    EXPECT_FALSE(hilfe->isVisible());
+}
+
