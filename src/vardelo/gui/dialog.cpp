@@ -1,0 +1,383 @@
+// The modal dialog base and the message boxes (see dialog.hpp).
+//
+// Modality: the dialog is an application-modal Qt window while shown, so Qt delivers no input
+// to the other windows; Qt keeps a stack of modal windows, so a nested dialog blocks the outer
+// one and, once closed, leaves the outer one modal again. On Windows the owner is in addition
+// disabled through Modal, as the system does for its own dialogs.
+#include "vardelo/gui/dialog.hpp"
+
+#include "vardelo/gui/win95.hpp"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <qdrawutil.h>
+
+namespace vardelo::gui {
+
+namespace {
+
+// Focus attempts: one now, then up to 50 more, 20 ms apart, while the window is not yet active.
+constexpr int FOKUS_VERSUCHE = 50;
+constexpr int FOKUS_ABSTAND_MS = 20;
+
+} // namespace
+
+QWidget* hauptfenster_von(QWidget* widget)
+{
+    while (widget && widget->parentWidget())
+        widget = widget->parentWidget();
+    return widget;
+}
+
+bool schliesst(QWidget* widget)
+{
+    QWidget* haupt = hauptfenster_von(widget);
+    return haupt && haupt->property(SCHLIESST_MARKE).toBool();
+}
+
+Dialog::Dialog(QWidget* master, const QString& titel, bool groesse_aenderbar)
+    : QWidget(master, Qt::Dialog | (KLASSISCH ? Qt::FramelessWindowHint : Qt::WindowFlags())),
+      master_(master), klassisch_(KLASSISCH)
+{
+    setWindowTitle(titel);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, FACE);
+    setPalette(p);
+    setAutoFillBackground(true);
+    if (master && !master->window()->windowIcon().isNull())
+        setWindowIcon(master->window()->windowIcon());
+
+    auto* spalte = new QVBoxLayout(this);
+    spalte->setSpacing(0);
+    // Fixed size unless asked otherwise: the window keeps the size its content asks for.
+    if (!groesse_aenderbar)
+        spalte->setSizeConstraint(QLayout::SetFixedSize);
+    if (klassisch_) {
+        // Raised border 2 and padding 2, the self-drawn title bar with only the close button.
+        spalte->setContentsMargins(4, 4, 4, 4);
+        titelleiste = new Titelleiste(this, this, titel, {}, {QStringLiteral("close")},
+                                      [this] { abbrechen(); });
+        spalte->addWidget(titelleiste);
+    } else {
+        spalte->setContentsMargins(0, 0, 0, 0);
+    }
+    inhalt = new QWidget(this);
+    spalte->addWidget(inhalt, 1);
+}
+
+Dialog::~Dialog()
+{
+    // Destroyed while someone waits in zeigen(): hand over the result and end the wait.
+    if (modal_)
+        modal_->beenden();
+    warten_beenden();
+}
+
+void Dialog::set_titel(const QString& titel)
+{
+    setWindowTitle(titel);
+    if (titelleiste)
+        titelleiste->set_titel(titel);
+}
+
+void Dialog::warten_beenden()
+{
+    if (!warten_)
+        return;
+    warten_->ergebnis = result;
+    warten_->fertig = true;
+    warten_->schleife->quit();
+    warten_ = nullptr;
+}
+
+QVariant Dialog::zeigen(QWidget* fokus)
+{
+    if (gezeigt_ || zerstoert_)
+        return result;
+    if (schliesst(master_ ? master_.data() : this)) {
+        destroy();
+        return {};
+    }
+
+    QWidget* m = master_ ? master_->window() : nullptr;
+    besitzer_ = m;
+    fokus_ = fokus ? fokus : this;
+    // The window holding the modality now (perhaps an outer dialog) gets it back afterwards.
+    const QPointer<QWidget> vorher = QApplication::activeModalWidget();
+
+    // Requested size, then the position: centred, one third down, never above or left of m.
+    if (layout())
+        layout()->activate();
+    adjustSize();
+    if (m)
+        move(dialog_position(QRect(m->mapToGlobal(QPoint(0, 0)), m->size()), size()));
+
+    QEventLoop schleife;
+    Warten warten;
+    warten.schleife = &schleife;
+    warten_ = &warten;
+    const QPointer<Dialog> selbst(this);
+
+    setWindowModality(Qt::ApplicationModal);
+    gezeigt_ = true;
+    show();
+    modal_ = std::make_unique<Modal>(this, m);
+    if (klassisch_ && m)
+        m->installEventFilter(this);
+    fokus_erzwingen(0);
+
+    if (!warten.fertig)
+        schleife.exec(QEventLoop::DialogExec);
+    // The loop may also end because the application quits: then close the dialog here, so
+    // that nothing stays modal or disabled.
+    if (selbst && !selbst->zerstoert_) {
+        warten.ergebnis = result;
+        destroy();
+    }
+
+    if (selbst && besitzer_)
+        besitzer_->removeEventFilter(selbst);
+    if (vorher && vorher != selbst && vorher->isVisible()) {
+        vorher->raise();
+        vorher->activateWindow();
+    }
+    return warten.ergebnis;
+}
+
+void Dialog::fokus_erzwingen(int versuch)
+{
+    if (zerstoert_ || !isVisible())
+        return;
+    raise();
+    activateWindow();
+    if (fokus_)
+        fokus_->setFocus(Qt::ActiveWindowFocusReason);
+    // Window managers may map the window later; keep trying for about a second.
+    if (!isActiveWindow() && versuch < FOKUS_VERSUCHE)
+        QTimer::singleShot(FOKUS_ABSTAND_MS, this, [this, versuch] { fokus_erzwingen(versuch + 1); });
+}
+
+void Dialog::destroy()
+{
+    if (zerstoert_)
+        return;
+    zerstoert_ = true;
+    // Enable the owner before the window goes, so that the system activates the owner.
+    if (modal_) {
+        modal_->beenden();
+        modal_.reset();
+    }
+    warten_beenden();
+    hide();
+}
+
+void Dialog::abbrechen()
+{
+    result = QVariant();
+    destroy();
+}
+
+QFrame* Dialog::knopfleiste(const std::vector<Knopf>& knoepfe, int standard)
+{
+    auto* leiste = new QFrame(inhalt);
+    auto* zeile = new QHBoxLayout(leiste);
+    zeile->setContentsMargins(4, 0, 4, 0);
+    zeile->setSpacing(8); // 4 pixels on either side of each button
+    for (int i = 0; i < static_cast<int>(knoepfe.size()); ++i) {
+        QPushButton* k = knopf(leiste, knoepfe[i].first, knoepfe[i].second, {}, 10);
+        k->setDefault(i == standard);
+        zeile->addWidget(k);
+    }
+    return leiste;
+}
+
+void Dialog::keyPressEvent(QKeyEvent* ereignis)
+{
+    switch (ereignis->key()) {
+    case Qt::Key_Escape:
+        abbrechen();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (bei_eingabetaste) {
+            bei_eingabetaste();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(ereignis);
+}
+
+void Dialog::closeEvent(QCloseEvent* ereignis)
+{
+    // The close request cancels; a dialog's own abbrechen may decline to close.
+    ereignis->ignore();
+    if (!zerstoert_)
+        abbrechen();
+}
+
+void Dialog::hideEvent(QHideEvent* ereignis)
+{
+    // Hidden from outside while shown: treat it as closed, so that nobody waits forever.
+    if (gezeigt_ && !zerstoert_ && !ereignis->spontaneous())
+        destroy();
+    QWidget::hideEvent(ereignis);
+}
+
+void Dialog::paintEvent(QPaintEvent* ereignis)
+{
+    QWidget::paintEvent(ereignis);
+    if (klassisch_) {
+        QPainter maler(this);
+        qDrawWinPanel(&maler, rect(), palette(), false);
+    }
+}
+
+bool Dialog::eventFilter(QObject* objekt, QEvent* ereignis)
+{
+    // Classic frame: whenever the owner gets the focus while this dialog is open, bring the
+    // dialog to the front again.
+    if (objekt == besitzer_ && isVisible() && !zerstoert_
+        && (ereignis->type() == QEvent::FocusIn || ereignis->type() == QEvent::WindowActivate)) {
+        raise();
+        activateWindow();
+    }
+    return false;
+}
+
+// ---- Message boxes --------------------------------------------------------------------------
+
+namespace {
+
+// Shows a message box and returns the value of the chosen button (null when cancelled).
+QVariant meldung(QWidget* master, const QString& titel, const QString& text, const QString& icon,
+                 const std::vector<std::pair<QString, QVariant>>& knoepfe, int standard)
+{
+    auto* d = new Dialog(master, titel);
+    const QPointer<Dialog> dialog(d);
+    auto* spalte = new QVBoxLayout(d->inhalt);
+    spalte->setContentsMargins(0, 0, 0, 0);
+    spalte->setSpacing(0);
+
+    auto* oben = new QWidget(d->inhalt);
+    auto* zeile = new QHBoxLayout(oben);
+    zeile->setContentsMargins(12, 14, 12, 8);
+    zeile->setSpacing(14);
+    auto* bild = new QLabel(oben);
+    bild->setPixmap(QPixmap::fromImage(make_icon(icon, 2)));
+    bild->setFixedSize(32, 32);
+    zeile->addWidget(bild, 0, Qt::AlignTop);
+    auto* label = new QLabel(text, oben);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Wrapped at 420 pixels: as wide as the text needs, at most 420.
+    const QRect noetig = QFontMetrics(label->font()).boundingRect(QRect(0, 0, 420, 100000),
+                                                                 Qt::TextWordWrap, text);
+    label->setFixedWidth(std::min(420, noetig.width() + 1));
+    zeile->addWidget(label, 1, Qt::AlignLeft | Qt::AlignTop);
+    spalte->addWidget(oben);
+
+    std::vector<Knopf> befehle;
+    for (const auto& [beschriftung, wert] : knoepfe) {
+        befehle.emplace_back(beschriftung, [d, wert] {
+            d->result = wert;
+            d->destroy();
+        });
+    }
+    spalte->addSpacing(4);
+    spalte->addWidget(d->knopfleiste(befehle, standard), 0, Qt::AlignHCenter);
+    spalte->addSpacing(12);
+    d->bei_eingabetaste = befehle.at(static_cast<std::size_t>(standard)).second;
+
+    const QVariant ergebnis = d->zeigen();
+    delete dialog.data();
+    return ergebnis;
+}
+
+void ok_box(QWidget* master, const QString& titel, const QString& text, const QString& icon)
+{
+    meldung(master, titel, text, icon, {{QStringLiteral("OK"), true}}, 0);
+}
+
+} // namespace
+
+void info(QWidget* master, const QString& titel, const QString& text)
+{
+    ok_box(master, titel, text, QStringLiteral("info"));
+}
+
+void warnung(QWidget* master, const QString& titel, const QString& text)
+{
+    ok_box(master, titel, text, QStringLiteral("warnung"));
+}
+
+void fehler(QWidget* master, const QString& titel, const QString& text)
+{
+    ok_box(master, titel, text, QStringLiteral("fehler"));
+}
+
+bool frage(QWidget* master, const QString& titel, const QString& text, const QString& ja,
+           const QString& nein, bool ja_standard)
+{
+    const QVariant r = meldung(master, titel, text, QStringLiteral("frage"), {{ja, true}, {nein, false}},
+                               ja_standard ? 0 : 1);
+    return r.isValid() && r.toBool();
+}
+
+std::optional<QString> eingabe(QWidget* master, const QString& titel, const QString& text,
+                               const QString& anfang)
+{
+    auto* d = new Dialog(master, titel);
+    const QPointer<Dialog> dialog(d);
+    auto* spalte = new QVBoxLayout(d->inhalt);
+    spalte->setContentsMargins(0, 0, 0, 0);
+    spalte->setSpacing(0);
+
+    auto* label = new QLabel(text, d->inhalt);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setContentsMargins(12, 12, 12, 4);
+    spalte->addWidget(label);
+
+    auto* feld = new QLineEdit(anfang, d->inhalt);
+    // 46 characters wide plus the sunken border of 2 on each side.
+    feld->setFixedWidth(feld->fontMetrics().horizontalAdvance(u'0') * 46 + 2 * 2 + 4);
+    feld->selectAll();
+    auto* feld_rand = new QHBoxLayout;
+    feld_rand->setContentsMargins(12, 4, 12, 4);
+    feld_rand->addWidget(feld);
+    spalte->addLayout(feld_rand);
+
+    auto ok = [d, feld] {
+        d->result = feld->text(); // exactly as typed
+        d->destroy();
+    };
+    spalte->addSpacing(6);
+    spalte->addWidget(d->knopfleiste({{QStringLiteral("OK"), ok},
+                                      {QStringLiteral("Abbrechen"), [d] { d->abbrechen(); }}},
+                                     0),
+                      0, Qt::AlignHCenter);
+    spalte->addSpacing(12);
+    d->bei_eingabetaste = ok;
+
+    const QVariant ergebnis = d->zeigen(feld);
+    delete dialog.data();
+    if (!ergebnis.isValid())
+        return std::nullopt;
+    return ergebnis.toString();
+}
+
+} // namespace vardelo::gui
