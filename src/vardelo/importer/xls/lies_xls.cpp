@@ -1,0 +1,137 @@
+// Opening a legacy Excel workbook: the file, its compound structure and workbook stream, then
+// the sheets one after the other.
+
+#include <fstream>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "vardelo/importer/xls.hpp"
+#include "vardelo/importer/xls/mappe.hpp"
+#include "vardelo/importer/xls/verbunddatei.hpp"
+#include "vardelo/pfad.hpp"
+
+namespace vardelo {
+
+namespace {
+
+// Larger files are no statements; the whole file is held in memory while it is read.
+constexpr std::uintmax_t HOECHSTE_GROESSE = 1u << 30;
+
+xls::Bytes datei_lesen(const std::filesystem::path& pfad, const std::string& name)
+{
+    std::error_code fehler;
+    const std::uintmax_t groesse = std::filesystem::file_size(pfad, fehler);
+    std::ifstream ein(pfad, std::ios::binary);
+    if (fehler || !ein)
+        throw XlsFehler(fmt::format("Die Datei „{}“ kann nicht geöffnet werden.", name));
+    if (groesse > HOECHSTE_GROESSE)
+        throw XlsFehler(fmt::format("Die Datei „{}“ ist zu groß für eine Excel-Arbeitsmappe.", name));
+    xls::Bytes bytes(static_cast<std::size_t>(groesse));
+    ein.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (static_cast<std::uintmax_t>(ein.gcount()) != groesse)
+        throw XlsFehler(fmt::format("Die Datei „{}“ kann nicht gelesen werden.", name));
+    return bytes;
+}
+
+// A file named .xls that is no compound file: say what it seems to be.
+std::string fremdes_format(const xls::Bytes& bytes, const std::string& name)
+{
+    const std::string_view anfang(reinterpret_cast<const char*>(bytes.data()),
+                                  std::min<std::size_t>(bytes.size(), 512));
+    if (anfang.starts_with("PK\x03\x04"))
+        return fmt::format("Die Datei „{}“ ist keine Excel-97-2003-Arbeitsmappe, sondern eine "
+                           "Arbeitsmappe im neueren Format. Bitte die Endung der Datei in .xlsx "
+                           "ändern und erneut einlesen.",
+                           name);
+    if (bytes.size() >= 2 && bytes[1] <= 0x04 && (bytes[1] % 2 == 0) && bytes[0] == 0x09)
+        return fmt::format("Die Datei „{}“ ist im Format einer Excel-Version vor Excel 5.0 "
+                           "gespeichert und kann nicht gelesen werden. Bitte die Datei in Excel "
+                           "als Arbeitsmappe (.xlsx) speichern und erneut einlesen.",
+                           name);
+    if (anfang.find('<') != std::string_view::npos)
+        return fmt::format("Die Datei „{}“ ist keine Excel-Arbeitsmappe, sondern eine Web- oder "
+                           "XML-Seite mit der Endung .xls. Bitte die Datei in Excel als "
+                           "Arbeitsmappe (.xlsx) speichern und erneut einlesen.",
+                           name);
+    return fmt::format("Die Datei „{}“ ist keine Excel-Arbeitsmappe (.xls).", name);
+}
+
+std::string getrimmt(std::string_view text)
+{
+    // White space as in Unicode: ASCII, U+0085, U+00A0, U+1680, U+2000-U+200A, U+2028, U+2029,
+    // U+202F, U+205F, U+3000.
+    auto leer_am_anfang = [](std::string_view t) -> std::size_t {
+        const auto b = [&](std::size_t i) { return static_cast<unsigned char>(t[i]); };
+        if (t.empty())
+            return 0;
+        if (b(0) == ' ' || (b(0) >= 0x09 && b(0) <= 0x0D) || (b(0) >= 0x1C && b(0) <= 0x1F))
+            return 1;
+        if (t.size() >= 2 && b(0) == 0xC2 && (b(1) == 0x85 || b(1) == 0xA0))
+            return 2;
+        if (t.size() >= 3) {
+            const char32_t c = ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+            if ((b(0) & 0xF0) == 0xE0 &&
+                (c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
+                 c == 0x202F || c == 0x205F || c == 0x3000))
+                return 3;
+        }
+        return 0;
+    };
+    for (std::size_t n; (n = leer_am_anfang(text)) > 0;)
+        text.remove_prefix(n);
+    // From the end: step back over one UTF-8 character at a time.
+    for (;;) {
+        std::size_t anfang = text.size();
+        while (anfang > 0 && (static_cast<unsigned char>(text[anfang - 1]) & 0xC0) == 0x80)
+            --anfang;
+        if (anfang == 0)
+            break;
+        --anfang;
+        const std::size_t n = leer_am_anfang(text.substr(anfang));
+        if (n == 0 || anfang + n != text.size())
+            break;
+        text.remove_suffix(n);
+    }
+    return std::string(text);
+}
+
+} // namespace
+
+void _lies_xls(const std::filesystem::path& pfad, ZeilenZiel& ziel)
+{
+    const std::string name = utf8_aus_pfad(pfad.filename());
+    xls::Bytes bytes = datei_lesen(pfad, name);
+    try {
+        if (!xls::hat_verbund_signatur(bytes))
+            throw XlsFehler(fremdes_format(bytes, name));
+        const xls::Verbunddatei verbund(std::move(bytes));
+        // Excel 97 and later name the stream "Workbook", Excel 5/95 "Book".
+        std::optional<xls::Bytes> strom = verbund.strom(u"Workbook");
+        if (!strom)
+            strom = verbund.strom(u"Book");
+        if (!strom)
+            throw XlsFehler(fmt::format("Die Datei „{}“ enthält keine Excel-Arbeitsmappe.", name));
+        const xls::Mappe mappe = xls::mappe_lesen(*strom);
+        for (const xls::Blattverweis& blatt : mappe.blaetter) {
+            ziel.blatt_beginn(getrimmt(blatt.name));
+            xls::blatt_lesen(mappe, *strom, blatt, name, ziel);
+            ziel.blatt_ende();
+        }
+    } catch (const xls::Beschaedigt& e) {
+        throw XlsFehler(fmt::format("Die Datei „{}“ ist beschädigt und kann nicht gelesen werden "
+                                    "({}).",
+                                    name, e.what()));
+    } catch (const xls::NichtLesbar& e) {
+        throw XlsFehler(fmt::format("Die Datei „{}“ {}", name, e.what()));
+    }
+}
+
+std::vector<Blatt> lies_xls_blaetter(const std::filesystem::path& pfad)
+{
+    BlattSammler sammler;
+    _lies_xls(pfad, sammler);
+    return std::move(sammler.blaetter);
+}
+
+} // namespace vardelo
