@@ -25,7 +25,8 @@ public:
 // null).  Texts UTF-8; numbers a whole number when integral and exact (|x| <= 2^53), else
 // floating point; booleans; error cells as their text ("#DIV/0!"); formulas give their stored
 // result.  Numbers formatted as dates become dates with time in the workbook's date system,
-// numbers below one day formatted as times only become times of day, numbers formatted as
+// numbers below one day formatted as times only become times of day (both to the millisecond,
+// Excel's resolution), numbers formatted as
 // elapsed time ([h]:mm) stay numbers.  Reading a sheet stops when the target declines a row.
 // Throws XlsFehler, and UngueltigerWert for a date cell outside the years 1 to 9999; the target
 // may have received sheets before the failure.  Memory stays proportional to the file's size.

@@ -113,14 +113,18 @@ void Verbunddatei::fat_lesen()
 
 std::vector<std::uint32_t> Verbunddatei::kette(std::uint32_t start,
                                                const std::vector<std::uint32_t>& tabelle,
-                                               std::size_t hoechstens) const
+                                               std::size_t vorhanden, std::size_t hoechstens) const
 {
     std::vector<std::uint32_t> glieder;
     std::vector<bool> besucht(tabelle.size(), false);
     for (std::uint32_t s = start; s != ENDE_DER_KETTE && glieder.size() < hoechstens;
          s = tabelle[s]) {
+        if (s == FREI)
+            throw Beschaedigt("eine Sektorkette führt auf einen freien Sektor");
         if (s >= tabelle.size())
             throw Beschaedigt(fmt::format("Verweis auf Sektor {} außerhalb der Tabelle", s));
+        if (s >= vorhanden)
+            throw Beschaedigt(fmt::format("Sektor {} liegt hinter dem Dateiende", s));
         if (besucht[s])
             throw Beschaedigt("eine Sektorkette bildet eine Schleife");
         besucht[s] = true;
@@ -134,7 +138,7 @@ Bytes Verbunddatei::lies_normal(std::uint32_t start, std::uint64_t groesse) cons
     const std::uint64_t noetig = (groesse + sektor_groesse_ - 1) / sektor_groesse_;
     if (noetig > anzahl_sektoren_)
         throw Beschaedigt("ein Datenstrom ist größer als die Datei");
-    const auto glieder = kette(start, fat_, static_cast<std::size_t>(noetig));
+    const auto glieder = kette(start, fat_, anzahl_sektoren_, static_cast<std::size_t>(noetig));
     Bytes strom;
     strom.reserve(static_cast<std::size_t>(groesse));
     for (const std::uint32_t s : glieder) {
@@ -155,7 +159,8 @@ Bytes Verbunddatei::lies_mini(std::uint32_t start, std::uint64_t groesse) const
         mini_strom_ = lies_normal(wurzel.start, wurzel.groesse);
     }
     const Bytes& mini = *mini_strom_;
-    const auto glieder = kette(start, mini_fat_, static_cast<std::size_t>((groesse + 63) / 64));
+    const auto glieder = kette(start, mini_fat_, (mini.size() + MINI_SEKTOR - 1) / MINI_SEKTOR,
+                               static_cast<std::size_t>((groesse + 63) / 64));
     Bytes strom;
     strom.reserve(static_cast<std::size_t>(groesse));
     for (const std::uint32_t s : glieder) {

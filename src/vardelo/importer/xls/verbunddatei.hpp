@@ -44,8 +44,10 @@ private:
     };
 
     std::span<const std::uint8_t> sektor(std::uint32_t nummer) const;
+    // The sector numbers of a chain in the FAT or mini FAT, each below vorhanden (the sectors
+    // that exist), at most hoechstens of them.
     std::vector<std::uint32_t> kette(std::uint32_t start, const std::vector<std::uint32_t>& tabelle,
-                                     std::size_t hoechstens) const;
+                                     std::size_t vorhanden, std::size_t hoechstens) const;
     Bytes lies_normal(std::uint32_t start, std::uint64_t groesse) const;
     Bytes lies_mini(std::uint32_t start, std::uint64_t groesse) const;
     void fat_lesen();

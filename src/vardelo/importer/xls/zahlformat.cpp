@@ -96,12 +96,24 @@ Zahlart art_des_eingebauten_formats(std::uint16_t nummer)
 std::optional<Zellwert> zahl_zelle(double wert, Zahlart art, bool system1904)
 {
     if (art == Zahlart::Datum || art == Zahlart::Uhrzeit) {
-        const auto dz = datumzeit_aus_seriennummer(wert, system1904);
+        if (!std::isfinite(wert))
+            return std::nullopt;
+        // The time of day in Excel's resolution of milliseconds, so that a stored 10:00 a hair
+        // below its exact value does not read as 09:59:59.999999.
+        double tag = std::floor(wert);
+        long long millis = std::llround((wert - tag) * 86400000.0);
+        if (millis >= 86400000LL) {
+            millis -= 86400000LL;
+            tag += 1;
+        }
+        auto dz = datumzeit_aus_seriennummer(tag, system1904);
         if (!dz)
             return std::nullopt;
+        dz->zeit = Uhrzeit{static_cast<int>(millis / 3600000), static_cast<int>(millis / 60000 % 60),
+                           static_cast<int>(millis / 1000 % 60),
+                           static_cast<int>(millis % 1000) * 1000};
         // A time below one day keeps only its time; at 24:00 after rounding it stays a date.
-        if (art == Zahlart::Uhrzeit && wert >= 0 && wert < 1 &&
-            dz->datum == (system1904 ? Datum{1904, 1, 1} : Datum{1899, 12, 30}))
+        if (art == Zahlart::Uhrzeit && wert >= 0 && tag == 0)
             return Zellwert{dz->zeit};
         return Zellwert{*dz};
     }
