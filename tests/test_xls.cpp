@@ -612,6 +612,14 @@ TEST(XlsBeschaedigt, DifatKette)
     }
 }
 
+TEST(XlsBeschaedigt, UeberlappendeBlaetterWerdenNichtImmerWiederGelesen)
+{
+    // 60 sheet entries that all point to the same 200 cells.
+    EXPECT_NE(fehlermeldung(fixture("biff5_ueberlappend.xls"))
+                  .find("die Blätter der Arbeitsmappe überlappen sich"),
+              std::string::npos);
+}
+
 TEST(XlsBeschaedigt, UnbekannteCodepage)
 {
     testhilfe::TempOrdner tmp;

@@ -10,8 +10,9 @@
 
 namespace vardelo::xls {
 
-SatzLeser::SatzLeser(std::span<const std::uint8_t> strom, std::size_t position)
-    : strom_(strom), position_(position)
+SatzLeser::SatzLeser(std::span<const std::uint8_t> strom, std::size_t position,
+                     std::size_t* budget)
+    : strom_(strom), position_(position), budget_(budget)
 {
     if (position > strom.size())
         throw Beschaedigt(fmt::format("Verweis auf Position {} hinter dem Ende der Arbeitsmappe",
@@ -31,6 +32,11 @@ bool SatzLeser::naechster(Satz& satz)
         throw Beschaedigt(fmt::format("ein Datensatz (Typ 0x{:04X}, {} Bytes) reicht über das "
                                       "Ende der Arbeitsmappe",
                                       le16(kopf), laenge));
+    if (budget_) {
+        if (*budget_ < 4u + laenge)
+            throw Beschaedigt("die Blätter der Arbeitsmappe überlappen sich");
+        *budget_ -= 4u + laenge;
+    }
     satz.typ = le16(kopf);
     satz.daten = strom_.subspan(position_ + 4, laenge);
     position_ += 4 + static_cast<std::size_t>(laenge);

@@ -49,8 +49,11 @@ struct Satz {
 // Walks the records of a stream from a position on.
 class SatzLeser {
 public:
-    // Throws Beschaedigt when the position lies past the stream's end.
-    SatzLeser(std::span<const std::uint8_t> strom, std::size_t position);
+    // Throws Beschaedigt when the position lies past the stream's end.  With a budget, every
+    // record read is taken from it, and a record beyond it throws Beschaedigt: sheets that
+    // overlap in the stream would otherwise be read over and over.
+    SatzLeser(std::span<const std::uint8_t> strom, std::size_t position,
+              std::size_t* budget = nullptr);
     // The next record; false when the stream ends exactly here.  Throws Beschaedigt when a
     // record's header or data reaches past the end.
     bool naechster(Satz& satz);
@@ -60,6 +63,7 @@ public:
 private:
     std::span<const std::uint8_t> strom_;
     std::size_t position_;
+    std::size_t* budget_;
 };
 
 // Reads fields from a record and its continuations as one sequence of bytes, except inside the

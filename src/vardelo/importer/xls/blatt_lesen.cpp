@@ -72,9 +72,10 @@ double rk_wert(std::uint32_t rk)
 
 // Are the cells stored in order of rows?  Writers keep this order; when one does not, the sheet
 // is gathered whole before it is handed on.
-bool zeilen_geordnet(std::span<const std::uint8_t> strom, std::uint32_t position)
+bool zeilen_geordnet(std::span<const std::uint8_t> strom, std::uint32_t position,
+                     std::size_t& budget)
 {
-    SatzLeser leser(strom, position);
+    SatzLeser leser(strom, position, &budget);
     Satz satz;
     int tiefe = 0;
     std::uint32_t vorige = 0;
@@ -332,14 +333,14 @@ private:
 } // namespace
 
 void blatt_lesen(const Mappe& mappe, std::span<const std::uint8_t> strom, const Blattverweis& blatt,
-                 const std::string& datei, ZeilenZiel& ziel)
+                 const std::string& datei, std::size_t& budget, ZeilenZiel& ziel)
 {
-    SatzLeser leser(strom, blatt.position);
+    SatzLeser leser(strom, blatt.position, &budget);
     Satz satz;
     if (!leser.naechster(satz) || satz.typ != satz::BOF)
         throw Beschaedigt(fmt::format("das Blatt „{}“ beginnt nicht mit einem BOF-Datensatz",
                                       blatt.name));
-    Zeilenablage ablage(ziel, zeilen_geordnet(strom, blatt.position));
+    Zeilenablage ablage(ziel, zeilen_geordnet(strom, blatt.position, budget));
     BlattLeser zellen(mappe, blatt, datei, ablage);
     // Charts embedded in a sheet bring their own BOF ... EOF; their records are skipped.
     int tiefe = 1;

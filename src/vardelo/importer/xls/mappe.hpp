@@ -37,9 +37,11 @@ public:
 Mappe mappe_lesen(std::span<const std::uint8_t> strom);
 
 // Reads one worksheet's cells and hands its rows to ziel (between blatt_beginn and blatt_ende,
-// which the caller sends).  datei names the file in messages.  Throws Beschaedigt, and
+// which the caller sends).  datei names the file in messages.  Every sheet's records are walked
+// twice; the bytes walked are taken from budget (twice the stream's size for all sheets), so that
+// overlapping sheets cannot make reading take ever longer.  Throws Beschaedigt, and
 // UngueltigerWert for a date outside the calendar.
 void blatt_lesen(const Mappe& mappe, std::span<const std::uint8_t> strom, const Blattverweis& blatt,
-                 const std::string& datei, ZeilenZiel& ziel);
+                 const std::string& datei, std::size_t& budget, ZeilenZiel& ziel);
 
 } // namespace vardelo::xls
