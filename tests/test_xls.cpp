@@ -565,6 +565,13 @@ TEST(XlsBeschaedigt, GezielteSchaeden)
              schreibe32(b, blatt + 4, 0x7FFFFFF0);
          },
          "hinter dem Ende der Arbeitsmappe"},
+        {"Spalte hinter IV",
+         [&](std::string& b) {
+             // The boolean in D2 moves to column 301.
+             schreibe16(b, a.finde(std::string("\x05\x02\x08\x00\x01\x00\x03\x00", 8)) + 6,
+                        300);
+         },
+         "Zelle in Spalte 301 außerhalb des Blattes"},
         {"Kennwortschutz",
          [&](std::string& b) {
              // The CODEPAGE record becomes a FILEPASS record of the same length.
@@ -609,6 +616,25 @@ TEST(XlsBeschaedigt, DifatKette)
         schreibe32(bytes, 0x44, f.difat_start);
         const std::string meldung = lesen_versuchen(tmp, bytes);
         EXPECT_NE(meldung.find(f.meldung), std::string::npos) << meldung;
+    }
+}
+
+TEST(XlsBeschaedigt, DatumAusserhalbDesKalenders)
+{
+    testhilfe::TempOrdner tmp;
+    Aufbau a{testhilfe::lies_datei(fixture("xlwt_werte.xls"))};
+    std::string bytes = a.bytes;
+    // The date-time in F2 (a NUMBER record) becomes day -10,000,000.
+    const std::size_t f2 = a.finde(std::string("\x03\x02\x0E\x00\x01\x00\x05\x00", 8));
+    const double tage = -1e7;
+    std::memcpy(&bytes[f2 + 10], &tage, 8);
+    testhilfe::schreibe_datei(tmp / "kaputt.xls", bytes);
+    try {
+        lies_xls_blaetter(tmp / "kaputt.xls");
+        ADD_FAILURE() << "kein Fehler";
+    } catch (const UngueltigerWert& e) {
+        EXPECT_STREQ(e.what(), "Die Zelle F2 auf dem Blatt „Werte“ in „kaputt.xls“ enthält die "
+                               "Tageszahl -1e+07, die außerhalb des Kalenders liegt.");
     }
 }
 

@@ -95,7 +95,8 @@ bool zeilen_geordnet(std::span<const std::uint8_t> strom, std::uint32_t position
 }
 
 // Collects the cells of the current row and hands complete rows on, with the missing rows
-// before them as empty rows.
+// before them as empty rows.  Cells out of row order are kept sparsely until the sheet's end,
+// so that memory follows the number of cells, not their positions.
 class Zeilenablage {
 public:
     Zeilenablage(ZeilenZiel& ziel, bool geordnet) : ziel_(ziel), geordnet_(geordnet) {}
@@ -104,22 +105,23 @@ public:
 
     void setzen(std::uint32_t zeile, std::uint32_t spalte, Zellwert wert)
     {
-        Zeile* ziel_zeile = nullptr;
-        if (geordnet_) {
-            if (aktuelle_ && zeile != *aktuelle_) {
-                if (zeile < *aktuelle_)
-                    throw Beschaedigt("die Zellen stehen nicht in der Folge der Zeilen");
-                abgeben(*aktuelle_, zellen_);
-                zellen_.clear();
-            }
-            aktuelle_ = zeile;
-            ziel_zeile = &zellen_;
-        } else {
-            ziel_zeile = &alle_[zeile];
+        // The file format has 256 columns (A to IV); a cell beyond is a damaged record.
+        if (spalte >= 256)
+            throw Beschaedigt(fmt::format("Zelle in Spalte {} außerhalb des Blattes", spalte + 1));
+        if (!geordnet_) {
+            verstreut_[zeile].emplace_back(spalte, std::move(wert));
+            return;
         }
-        if (spalte >= ziel_zeile->size())
-            ziel_zeile->resize(spalte + 1);
-        (*ziel_zeile)[spalte] = std::move(wert);
+        if (aktuelle_ && zeile != *aktuelle_) {
+            if (zeile < *aktuelle_)
+                throw Beschaedigt("die Zellen stehen nicht in der Folge der Zeilen");
+            abgeben(*aktuelle_, zellen_);
+            zellen_.clear();
+        }
+        aktuelle_ = zeile;
+        if (spalte >= zellen_.size())
+            zellen_.resize(spalte + 1);
+        zellen_[spalte] = std::move(wert);
     }
 
     void abschliessen()
@@ -129,10 +131,16 @@ public:
                 abgeben(*aktuelle_, zellen_);
             return;
         }
-        for (auto& [zeile, zellen] : alle_) {
+        for (auto& [zeile, zellen] : verstreut_) {
             if (abgebrochen_)
                 break;
-            abgeben(zeile, zellen);
+            Zeile voll;
+            for (auto& [spalte, wert] : zellen) {  // in file order: a later cell wins
+                if (spalte >= voll.size())
+                    voll.resize(spalte + 1);
+                voll[spalte] = std::move(wert);
+            }
+            abgeben(zeile, voll);
         }
     }
 
@@ -156,7 +164,7 @@ private:
     std::uint32_t naechste_ = 0;  // row index of the next row to hand on
     std::optional<std::uint32_t> aktuelle_;
     Zeile zellen_;
-    std::map<std::uint32_t, Zeile> alle_;
+    std::map<std::uint32_t, std::vector<std::pair<std::uint32_t, Zellwert>>> verstreut_;
 };
 
 struct Zellort {
@@ -290,7 +298,7 @@ private:
             throw UngueltigerWert(fmt::format(
                 "Die Zelle {} auf dem Blatt „{}“ in „{}“ enthält die Tageszahl {}, die außerhalb "
                 "des Kalenders liegt.",
-                zellname(ort.zeile, ort.spalte), blatt_.name, datei_, wert));
+                zellname(ort.zeile, ort.spalte), blatt_.name, datei_, zahl_text(wert)));
         ablage_.setzen(ort.zeile, ort.spalte, std::move(*zelle));
     }
 

@@ -57,45 +57,6 @@ std::string fremdes_format(const xls::Bytes& bytes, const std::string& name)
     return fmt::format("Die Datei „{}“ ist keine Excel-Arbeitsmappe (.xls).", name);
 }
 
-std::string getrimmt(std::string_view text)
-{
-    // White space as in Unicode: ASCII, U+0085, U+00A0, U+1680, U+2000-U+200A, U+2028, U+2029,
-    // U+202F, U+205F, U+3000.
-    auto leer_am_anfang = [](std::string_view t) -> std::size_t {
-        const auto b = [&](std::size_t i) { return static_cast<unsigned char>(t[i]); };
-        if (t.empty())
-            return 0;
-        if (b(0) == ' ' || (b(0) >= 0x09 && b(0) <= 0x0D) || (b(0) >= 0x1C && b(0) <= 0x1F))
-            return 1;
-        if (t.size() >= 2 && b(0) == 0xC2 && (b(1) == 0x85 || b(1) == 0xA0))
-            return 2;
-        if (t.size() >= 3) {
-            const char32_t c = ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-            if ((b(0) & 0xF0) == 0xE0 &&
-                (c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
-                 c == 0x202F || c == 0x205F || c == 0x3000))
-                return 3;
-        }
-        return 0;
-    };
-    for (std::size_t n; (n = leer_am_anfang(text)) > 0;)
-        text.remove_prefix(n);
-    // From the end: step back over one UTF-8 character at a time.
-    for (;;) {
-        std::size_t anfang = text.size();
-        while (anfang > 0 && (static_cast<unsigned char>(text[anfang - 1]) & 0xC0) == 0x80)
-            --anfang;
-        if (anfang == 0)
-            break;
-        --anfang;
-        const std::size_t n = leer_am_anfang(text.substr(anfang));
-        if (n == 0 || anfang + n != text.size())
-            break;
-        text.remove_suffix(n);
-    }
-    return std::string(text);
-}
-
 } // namespace
 
 void _lies_xls(const std::filesystem::path& pfad, ZeilenZiel& ziel)
@@ -117,7 +78,7 @@ void _lies_xls(const std::filesystem::path& pfad, ZeilenZiel& ziel)
         const xls::Mappe mappe = xls::mappe_lesen(*strom);
         std::size_t budget = 2 * strom->size();
         for (const xls::Blattverweis& blatt : mappe.blaetter) {
-            ziel.blatt_beginn(getrimmt(blatt.name));
+            ziel.blatt_beginn(blatt.name);
             xls::blatt_lesen(mappe, *strom, blatt, name, budget, ziel);
             ziel.blatt_ende();
         }

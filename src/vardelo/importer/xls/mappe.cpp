@@ -101,7 +101,8 @@ Mappe mappe_lesen(std::span<const std::uint8_t> strom)
             blatt.position = f.u32();
             f.u8();  // visibility: hidden sheets are read too
             const std::uint8_t art = f.u8();
-            blatt.name = mappe.biff8 ? f.text_biff8(true) : f.text_biff5(mappe.codepage, true);
+            blatt.name = getrimmt(mappe.biff8 ? f.text_biff8(true)
+                                              : f.text_biff5(mappe.codepage, true));
             if (art == BLATT_ARBEITSBLATT)
                 mappe.blaetter.push_back(std::move(blatt));
             break;

@@ -13,7 +13,7 @@
 namespace vardelo::xls {
 
 struct Blattverweis {
-    std::string name;         // as stored, UTF-8
+    std::string name;         // UTF-8, trimmed at both ends
     std::uint32_t position;   // of the sheet's BOF record in the stream
 };
 

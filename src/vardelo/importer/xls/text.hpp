@@ -21,4 +21,7 @@ bool codepage_bekannt(std::uint16_t codepage);
 // 8-bit text in a known code page to UTF-8.
 std::string utf8_aus_codepage(std::span<const std::uint8_t> bytes, std::uint16_t codepage);
 
+// The text without white space (in the Unicode sense) at both ends.
+std::string getrimmt(std::string_view text);
+
 } // namespace vardelo::xls
