@@ -619,6 +619,20 @@ TEST(XlsBeschaedigt, DifatKette)
     }
 }
 
+TEST(Xls, KennwortGeschuetzteMappeWirdAbgelehnt)
+{
+    EXPECT_EQ(fehlermeldung(fixture("biff5_kennwort.xls")),
+              "Die Datei „biff5_kennwort.xls“ ist mit einem Kennwort geschützt und kann nicht "
+              "gelesen werden. Bitte den Kennwortschutz in Excel aufheben und erneut einlesen.");
+    // xlrd refuses it too.
+    std::string ausgabe;
+    testhilfe::python("import sys, xlrd\n"
+                      "try:\n    xlrd.open_workbook(sys.argv[1])\nexcept Exception as e:\n"
+                      "    print(e)\n",
+                      {fixture("biff5_kennwort.xls").string()}, &ausgabe);
+    EXPECT_NE(ausgabe.find("encrypted"), std::string::npos) << ausgabe;
+}
+
 TEST(XlsBeschaedigt, DatumAusserhalbDesKalenders)
 {
     testhilfe::TempOrdner tmp;
