@@ -364,6 +364,22 @@ TEST(Xls, AbgelehnteZeileUeberspringtDenRestDesBlattes)
     EXPECT_EQ(std::count(leerzeile.ereignisse.begin(), leerzeile.ereignisse.end(), "zeile 0"), 3);
 }
 
+TEST(Xls, VerbunddateiMitSektorenVon4096Bytes)
+{
+    // The same workbook stream in files with 4096-byte sectors (version 4), once in the mini
+    // stream and once in ordinary sectors.  (xlrd misplaces the sectors of such files; Python's
+    // olefile reads them.)
+    const auto erwartet = lies_xls_blaetter(fixture("biff5_werte.xls"));
+    for (const char* name : {"biff5_sektor4096.xls", "biff5_gross_sektor4096.xls"}) {
+        const auto blaetter = lies_xls_blaetter(fixture(name));
+        ASSERT_EQ(blaetter.size(), erwartet.size()) << name;
+        for (std::size_t b = 0; b < blaetter.size(); ++b) {
+            EXPECT_EQ(blaetter[b].name, erwartet[b].name);
+            EXPECT_EQ(blaetter[b].zeilen, erwartet[b].zeilen) << name;
+        }
+    }
+}
+
 TEST(Xls, ZellenAusserDerZeilenfolgeWerdenGeordnet)
 {
     // Written with the rows in the order 3, 1, 2 within the sheet.
