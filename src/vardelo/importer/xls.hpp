@@ -26,13 +26,14 @@ public:
 // floating point; booleans; error cells as their text ("#DIV/0!"); formulas give their stored
 // result.  Numbers formatted as dates become dates with time in the workbook's date system,
 // numbers below one day formatted as times only become times of day (both to the millisecond,
-// Excel's resolution), numbers formatted as
-// elapsed time ([h]:mm) stay numbers.  Reading a sheet stops when the target declines a row.
-// Throws XlsFehler, and UngueltigerWert for a date cell outside the years 1 to 9999; the target
-// may have received sheets before the failure.  Memory stays proportional to the file's size.
+// Excel's resolution), numbers formatted as elapsed time ([h]:mm) stay numbers.  Reading a sheet
+// stops when the target declines a row.  Throws XlsFehler, and UngueltigerWert for a date cell
+// outside the years 1 to 9999; the target may have received sheets before the failure.  Memory
+// stays proportional to the file's size apart from what the target keeps.
 void _lies_xls(const std::filesystem::path& pfad, ZeilenZiel& ziel);
 
-// All sheets of the workbook in memory (small files, tests).
+// All sheets of the workbook in memory, empty rows included (small files, tests).  Throws as
+// _lies_xls.
 std::vector<Blatt> lies_xls_blaetter(const std::filesystem::path& pfad);
 
 } // namespace vardelo

@@ -1,7 +1,9 @@
 // Opening a legacy Excel workbook: the file, its compound structure and workbook stream, then
 // the sheets one after the other.
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
 #include <string_view>
 
 #include <fmt/format.h>
