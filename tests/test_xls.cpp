@@ -184,7 +184,8 @@ TEST_P(XlsGegenXlrd, JedeZelleWieXlrd) { mit_xlrd_vergleichen(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Fixtures, XlsGegenXlrd,
                          ::testing::Values("xlwt_werte.xls", "xlwt_1904.xls", "lo_werte.xls",
                                            "lo_1904.xls", "lo_vodafone.xls", "biff5_werte.xls",
-                                           "biff5_1904.xls"));
+                                           "biff5_1904.xls", "biff5_rueckwaerts.xls",
+                                           "biff5_mini_rueckwaerts.xls"));
 
 // ---------------------------------------------------------------------------------------------
 // Fixed expectations
@@ -498,7 +499,8 @@ std::string lesen_versuchen(const testhilfe::TempOrdner& tmp, const std::string&
 TEST(XlsBeschaedigt, AbgeschnitteneDateien)
 {
     testhilfe::TempOrdner tmp;
-    for (const char* name : {"xlwt_werte.xls", "lo_werte.xls", "biff5_werte.xls"}) {
+    for (const char* name :
+         {"xlwt_werte.xls", "lo_werte.xls", "biff5_werte.xls", "biff5_rueckwaerts.xls"}) {
         const std::string voll = testhilfe::lies_datei(fixture(name));
         const auto richtig = lies_xls_blaetter(fixture(name));
         for (std::size_t laenge : {std::size_t{7}, std::size_t{100}, std::size_t{511},

@@ -68,20 +68,21 @@ void _lies_xls(const std::filesystem::path& pfad, ZeilenZiel& ziel)
     try {
         if (!xls::hat_verbund_signatur(bytes))
             throw XlsFehler(fremdes_format(bytes, name));
-        // Excel 97 and later name the stream "Workbook", Excel 5/95 "Book".  The rest of the
-        // file is let go before the sheets are read.
-        const std::optional<xls::Bytes> strom = [&bytes] {
-            const xls::Verbunddatei verbund(std::move(bytes));
-            auto gefunden = verbund.strom(u"Workbook");
-            return gefunden ? gefunden : verbund.strom(u"Book");
+        const xls::Verbunddatei verbund(std::move(bytes));
+        // Excel 97 and later name the stream "Workbook", Excel 5/95 "Book".
+        const std::optional<xls::Strom> strom = [&verbund]() {
+            if (auto gefunden = verbund.strom(u"Workbook"))
+                return gefunden;
+            return verbund.strom(u"Book");
         }();
         if (!strom)
             throw XlsFehler(fmt::format("Die Datei „{}“ enthält keine Excel-Arbeitsmappe.", name));
-        const xls::Mappe mappe = xls::mappe_lesen(*strom);
-        std::size_t budget = 2 * strom->size();
+        const auto arbeitsmappe = strom->bytes();
+        const xls::Mappe mappe = xls::mappe_lesen(arbeitsmappe);
+        std::size_t budget = 2 * arbeitsmappe.size();
         for (const xls::Blattverweis& blatt : mappe.blaetter) {
             ziel.blatt_beginn(blatt.name);
-            xls::blatt_lesen(mappe, *strom, blatt, name, budget, ziel);
+            xls::blatt_lesen(mappe, arbeitsmappe, blatt, name, budget, ziel);
             ziel.blatt_ende();
         }
     } catch (const xls::Beschaedigt& e) {

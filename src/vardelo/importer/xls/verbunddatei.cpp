@@ -133,32 +133,47 @@ std::vector<std::uint32_t> Verbunddatei::kette(std::uint32_t start,
     return glieder;
 }
 
-Bytes Verbunddatei::lies_normal(std::uint32_t start, std::uint64_t groesse) const
+Strom Verbunddatei::lies_normal(std::uint32_t start, std::uint64_t groesse) const
 {
     const std::uint64_t noetig = (groesse + sektor_groesse_ - 1) / sektor_groesse_;
     if (noetig > anzahl_sektoren_)
         throw Beschaedigt("ein Datenstrom ist größer als die Datei");
     const auto glieder = kette(start, fat_, anzahl_sektoren_, static_cast<std::size_t>(noetig));
+    // A chain shorter than the stated size gives what it holds; the records inside are checked.
+    const std::size_t laenge = static_cast<std::size_t>(
+        std::min<std::uint64_t>(groesse, glieder.size() * std::uint64_t{sektor_groesse_}));
+    if (glieder.empty())
+        return Strom(std::span<const std::uint8_t>{});
+
+    bool am_stueck = true;
+    for (std::size_t i = 1; i < glieder.size() && am_stueck; ++i)
+        am_stueck = glieder[i] == glieder[i - 1] + 1;
+    if (am_stueck) {
+        const std::size_t anfang = (static_cast<std::size_t>(glieder.front()) + 1) * sektor_groesse_;
+        if (datei_.size() - anfang < laenge)
+            throw Beschaedigt("die Datei ist abgeschnitten");
+        return Strom(std::span<const std::uint8_t>(datei_.data() + anfang, laenge));
+    }
+
     Bytes strom;
-    strom.reserve(static_cast<std::size_t>(groesse));
+    strom.reserve(laenge);
     for (const std::uint32_t s : glieder) {
         const auto daten = sektor(s);
-        const std::size_t rest = static_cast<std::size_t>(groesse) - strom.size();
+        const std::size_t rest = laenge - strom.size();
         if (daten.size() < std::min<std::size_t>(rest, sektor_groesse_))
             throw Beschaedigt("die Datei ist abgeschnitten");
         strom.insert(strom.end(), daten.begin(), daten.begin() + std::min(rest, daten.size()));
     }
-    // A chain shorter than the stated size gives what it holds; the records inside are checked.
-    return strom;
+    return Strom(std::move(strom));
 }
 
-Bytes Verbunddatei::lies_mini(std::uint32_t start, std::uint64_t groesse) const
+Strom Verbunddatei::lies_mini(std::uint32_t start, std::uint64_t groesse) const
 {
     if (!mini_strom_) {
         const Eintrag& wurzel = eintraege_.front();
-        mini_strom_ = lies_normal(wurzel.start, wurzel.groesse);
+        mini_strom_.emplace(lies_normal(wurzel.start, wurzel.groesse));
     }
-    const Bytes& mini = *mini_strom_;
+    const std::span<const std::uint8_t> mini = mini_strom_->bytes();
     const auto glieder = kette(start, mini_fat_, (mini.size() + MINI_SEKTOR - 1) / MINI_SEKTOR,
                                static_cast<std::size_t>((groesse + 63) / 64));
     Bytes strom;
@@ -172,15 +187,16 @@ Bytes Verbunddatei::lies_mini(std::uint32_t start, std::uint64_t groesse) const
         strom.insert(strom.end(), mini.begin() + static_cast<std::ptrdiff_t>(anfang),
                      mini.begin() + static_cast<std::ptrdiff_t>(anfang + laenge));
     }
-    return strom;
+    return Strom(std::move(strom));
 }
 
 void Verbunddatei::verzeichnis_lesen()
 {
     const std::uint8_t* kopf = datei_.data();
     // The directory's length is not stated: it is its whole chain.
-    const Bytes verzeichnis =
-        lies_normal(le32(kopf + 0x30), static_cast<std::uint64_t>(anzahl_sektoren_) * sektor_groesse_);
+    const Strom strom = lies_normal(le32(kopf + 0x30),
+                                    static_cast<std::uint64_t>(anzahl_sektoren_) * sektor_groesse_);
+    const auto verzeichnis = strom.bytes();
     const std::size_t anzahl = verzeichnis.size() / EINTRAG_GROESSE;
     if (anzahl == 0)
         throw Beschaedigt("das Verzeichnis ist leer");
@@ -209,15 +225,16 @@ void Verbunddatei::verzeichnis_lesen()
 
     const std::uint32_t mini_fat_start = le32(kopf + 0x3C);
     if (mini_fat_start != ENDE_DER_KETTE && mini_fat_start != FREI) {
-        const Bytes roh = lies_normal(mini_fat_start,
-                                      static_cast<std::uint64_t>(anzahl_sektoren_) * sektor_groesse_);
+        const Strom strom = lies_normal(
+            mini_fat_start, static_cast<std::uint64_t>(anzahl_sektoren_) * sektor_groesse_);
+        const auto roh = strom.bytes();
         mini_fat_.reserve(roh.size() / 4);
         for (std::size_t i = 0; i + 4 <= roh.size(); i += 4)
             mini_fat_.push_back(le32(roh.data() + i));
     }
 }
 
-std::optional<Bytes> Verbunddatei::strom(std::u16string_view name) const
+std::optional<Strom> Verbunddatei::strom(std::u16string_view name) const
 {
     // The root's children form a tree over the left/right links; walk it without recursion.
     std::vector<std::uint32_t> offen = {eintraege_.front().kind};

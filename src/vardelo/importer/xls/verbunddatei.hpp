@@ -22,6 +22,25 @@ public:
 
 using Bytes = std::vector<std::uint8_t>;
 
+// A stream's bytes: a view into the file where its sectors follow one another, as writers
+// usually place them, otherwise a copy put together from its sectors.  Move-only, so that the
+// view into its own copy stays valid.
+class Strom {
+public:
+    explicit Strom(std::span<const std::uint8_t> ansicht) : bytes_(ansicht) {}
+    explicit Strom(Bytes kopie) : kopie_(std::move(kopie)), bytes_(kopie_) {}
+    Strom(Strom&& anderer) noexcept : kopie_(std::move(anderer.kopie_)), bytes_(anderer.bytes_) {}
+    Strom(const Strom&) = delete;
+    Strom& operator=(const Strom&) = delete;
+    Strom& operator=(Strom&&) = delete;
+
+    std::span<const std::uint8_t> bytes() const { return bytes_; }
+
+private:
+    Bytes kopie_;
+    std::span<const std::uint8_t> bytes_;
+};
+
 // Does the file start with the compound file signature?
 bool hat_verbund_signatur(std::span<const std::uint8_t> bytes);
 
@@ -31,8 +50,9 @@ public:
     explicit Verbunddatei(Bytes datei);
 
     // The stream of that name directly below the root (names compared without regard to the
-    // case of ASCII letters), or nullopt when there is none.  Throws Beschaedigt.
-    std::optional<Bytes> strom(std::u16string_view name) const;
+    // case of ASCII letters), or nullopt when there is none.  It may view into this object,
+    // which must outlive it.  Throws Beschaedigt.
+    std::optional<Strom> strom(std::u16string_view name) const;
 
 private:
     struct Eintrag {
@@ -48,8 +68,8 @@ private:
     // that exist), at most hoechstens of them.
     std::vector<std::uint32_t> kette(std::uint32_t start, const std::vector<std::uint32_t>& tabelle,
                                      std::size_t vorhanden, std::size_t hoechstens) const;
-    Bytes lies_normal(std::uint32_t start, std::uint64_t groesse) const;
-    Bytes lies_mini(std::uint32_t start, std::uint64_t groesse) const;
+    Strom lies_normal(std::uint32_t start, std::uint64_t groesse) const;
+    Strom lies_mini(std::uint32_t start, std::uint64_t groesse) const;
     void fat_lesen();
     void verzeichnis_lesen();
 
@@ -60,7 +80,7 @@ private:
     std::vector<std::uint32_t> fat_;
     std::vector<std::uint32_t> mini_fat_;
     std::vector<Eintrag> eintraege_;
-    mutable std::optional<Bytes> mini_strom_;
+    mutable std::optional<Strom> mini_strom_;
 };
 
 } // namespace vardelo::xls
