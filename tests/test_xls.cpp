@@ -572,6 +572,16 @@ TEST(XlsBeschaedigt, GezielteSchaeden)
                      schreibe32(b, e + 0x78, 0xFFFFFFF0);
          },
          "größer als die Datei"},
+        {"riesiger Strom im Mini-Strom",
+         [&](std::string& b) {
+             // Every stream counts as small; the workbook claims nearly 4 GiB.
+             schreibe32(b, 0x38, 0xFFFFFFFF);
+             const std::size_t verzeichnis = a.sektor_offset(lies32(b, 0x30));
+             for (std::size_t e = verzeichnis; e < verzeichnis + 512; e += 128)
+                 if (lies32(b, e + 0x74) == start && b[e + 0x42] == 2)
+                     schreibe32(b, e + 0x78, 0xFFFFFFF0);
+         },
+         "ist beschädigt"},
         {"SST-Anzahl zu groß", [&](std::string& b) { schreibe32(b, sst + 8, 0xFFFFFFFF); }, ""},
         {"SST-Anzahl zu klein", [&](std::string& b) { schreibe32(b, sst + 8, 2); },
          "verweist auf den Text Nr."},

@@ -176,11 +176,14 @@ Strom Verbunddatei::lies_mini(std::uint32_t start, std::uint64_t groesse) const
     const std::span<const std::uint8_t> mini = mini_strom_->bytes();
     const auto glieder = kette(start, mini_fat_, (mini.size() + MINI_SEKTOR - 1) / MINI_SEKTOR,
                                static_cast<std::size_t>((groesse + 63) / 64));
+    // The stated size is trusted only as far as the chain reaches.
+    const std::size_t laenge = static_cast<std::size_t>(
+        std::min<std::uint64_t>(groesse, glieder.size() * std::uint64_t{MINI_SEKTOR}));
     Bytes strom;
-    strom.reserve(static_cast<std::size_t>(groesse));
+    strom.reserve(laenge);
     for (const std::uint32_t s : glieder) {
         const std::size_t anfang = static_cast<std::size_t>(s) * MINI_SEKTOR;
-        const std::size_t rest = static_cast<std::size_t>(groesse) - strom.size();
+        const std::size_t rest = laenge - strom.size();
         const std::size_t laenge = std::min<std::size_t>(rest, MINI_SEKTOR);
         if (anfang + laenge > mini.size())
             throw Beschaedigt(fmt::format("kleiner Sektor {} liegt hinter dem Ende", s));
