@@ -1,0 +1,47 @@
+#pragma once
+// The workbook globals: sheets, shared strings, date system, code page and the cell formats that
+// tell dates from numbers.  And the cells of one sheet, handed on row by row.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "vardelo/importer/blatt.hpp"
+#include "vardelo/importer/xls/zahlformat.hpp"
+
+namespace vardelo::xls {
+
+struct Blattverweis {
+    std::string name;         // UTF-8, trimmed at both ends
+    std::uint32_t position;   // of the sheet's BOF record in the stream
+};
+
+struct Mappe {
+    bool biff8 = true;
+    bool system1904 = false;
+    std::uint16_t codepage = 1252;
+    std::vector<std::string> texte;  // shared strings
+    std::vector<Zahlart> xf_art;     // per cell format (XF) the kind of its number format
+    std::vector<Blattverweis> blaetter;
+};
+
+// Thrown for workbooks that are intact but cannot be read (password, old version, code page).
+// The message is a German sentence to which the caller adds the file name.
+class NichtLesbar : public std::runtime_error {
+public:
+    explicit NichtLesbar(const std::string& meldung) : std::runtime_error(meldung) {}
+};
+
+// Reads the globals from the start of the workbook stream.  Throws Beschaedigt or NichtLesbar.
+Mappe mappe_lesen(std::span<const std::uint8_t> strom);
+
+// Reads one worksheet's cells and hands its rows to ziel (between blatt_beginn and blatt_ende,
+// which the caller sends).  datei names the file in messages.  Every sheet's records are walked
+// twice; the bytes walked are taken from budget (twice the stream's size for all sheets), so that
+// overlapping sheets cannot make reading take ever longer.  Throws Beschaedigt, and
+// UngueltigerWert for a date outside the calendar.
+void blatt_lesen(const Mappe& mappe, std::span<const std::uint8_t> strom, const Blattverweis& blatt,
+                 const std::string& datei, std::size_t& budget, ZeilenZiel& ziel);
+
+} // namespace vardelo::xls

@@ -1,0 +1,31 @@
+#pragma once
+// Which numbers are dates: the number format of a cell decides, as in the spreadsheet itself.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "vardelo/zelle.hpp"
+
+namespace vardelo::xls {
+
+enum class Zahlart {
+    Zahl,     // plain number, currency, percentage, text format
+    Datum,    // date or date with time
+    Uhrzeit,  // time of day only (hh:mm, mm:ss)
+    Dauer,    // elapsed time ([h]:mm:ss): stays a number, it is no point in time
+};
+
+// The kind of a format code as stored in the workbook ("DD.MM.YYYY", "#,##0.00 \"€\"").
+Zahlart art_des_formats(std::string_view code);
+
+// The kind of a built-in format that the workbook does not spell out.
+Zahlart art_des_eingebauten_formats(std::uint16_t nummer);
+
+// A number cell's value: a date with time for dates, a time of day for times below one day (both
+// to the millisecond, the resolution of the spreadsheet),
+// otherwise a whole number when the value is integral and exact in a double (|x| <= 2^53), else
+// the floating-point number.  nullopt for a date outside the years 1 to 9999.
+std::optional<Zellwert> zahl_zelle(double wert, Zahlart art, bool system1904);
+
+} // namespace vardelo::xls
