@@ -335,6 +335,9 @@ TEST(Wiederherstellung, UngeeigneteQuelleLaesstDasZielUnveraendert)
         EXPECT_EQ(lies_datei(ziel), vorher) << quelle;
     }
     EXPECT_FALSE(fs::exists(tmp / "fehlt.db"));
+    // A target folder that does not exist: a clear error, nothing is created.
+    EXPECT_THROW(Datenbank::restore(ziel, tmp / "kein/ordner.db"), DatenbankFehler);
+    EXPECT_FALSE(fs::exists(tmp / "kein"));
     // The test connection was closed: the source can be removed and written again.
     EXPECT_TRUE(frei_zum_schreiben(fremd));
 }
