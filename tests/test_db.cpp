@@ -12,6 +12,7 @@
 
 #include "testhilfe.hpp"
 #include "vardelo/db/datenbank.hpp"
+#include "vardelo/db/transaktion.hpp"
 #include "vardelo/fehler.hpp"
 
 using namespace vardelo;
@@ -581,4 +582,38 @@ TEST(Regeln, SetzenErsetzenLoeschenUndProzentFuer)
     EXPECT_THROW(db.regel_setzen(999, "Neuvertrag", 10), SQLite::Exception);
     EXPECT_TRUE(db.regeln(999).empty());
     EXPECT_TRUE(frei_zum_schreiben(tmp / "p.db"));
+}
+
+// ---- Transaction guard ----
+
+TEST(Transaktion, RollbackOhneCommitUndKeineVerschachtelung)
+{
+    TempOrdner tmp;
+    { Datenbank db(tmp / "p.db"); }
+    SQLite::Database roh(tmp / "p.db", SQLite::OPEN_READWRITE);
+    try {
+        Transaktion t(roh);
+        roh.exec("INSERT INTO haendler (name) VALUES ('A')");
+        EXPECT_THROW(Transaktion{roh}, std::logic_error);
+        throw std::runtime_error("Abbruch");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(roh.execAndGet("SELECT count(*) FROM haendler").getInt(), 0);
+    EXPECT_TRUE(sqlite3_get_autocommit(roh.getHandle()));
+    {
+        Transaktion t(roh);
+        roh.exec("INSERT INTO haendler (name) VALUES ('B')");
+        t.commit();
+    }
+    EXPECT_EQ(roh.execAndGet("SELECT name FROM haendler").getString(), "B");
+    // A failing commit (a deferred foreign key still violated) leaves nothing open.
+    roh.exec("PRAGMA foreign_keys = ON");
+    {
+        Transaktion t(roh);
+        roh.exec("PRAGMA defer_foreign_keys = ON");
+        roh.exec("INSERT INTO kennung (haendler_id, anbieter, wert) VALUES (99, 'freenet', '1')");
+        EXPECT_THROW(t.commit(), SQLite::Exception);
+    }
+    EXPECT_TRUE(sqlite3_get_autocommit(roh.getHandle()));
+    EXPECT_EQ(roh.execAndGet("SELECT count(*) FROM kennung").getInt(), 0);
 }
