@@ -134,6 +134,7 @@ TEST(DatenbankDatei, NeueDateiHatDasGanzeSchema)
     EXPECT_EQ(schema_version(roh), "2");
     EXPECT_EQ(roh.execAndGet("SELECT count(*) FROM meta").getInt(), 1);
     EXPECT_EQ(spalten(roh, "position"), POSITION_SPALTEN);
+    EXPECT_EQ(roh.execAndGet("PRAGMA page_size").getInt(), 16384);
     EXPECT_EQ(spalten(roh, "haendler"),
               (std::vector<std::string>{"id", "name", "ansprechpartner", "email", "notiz",
                                         "standard_prozent", "aktiv"}));
@@ -165,6 +166,7 @@ TEST(DatenbankDatei, Version1WirdMigriertUndErneutesOeffnenAendertNichts)
                       .getInt(),
                   2);
         EXPECT_EQ(roh.execAndGet("SELECT sum(betrag) FROM position").getInt(), 1300);
+        EXPECT_EQ(roh.execAndGet("PRAGMA page_size").getInt(), 4096);  // existing files keep theirs
     }
     const std::string vorher = lies_datei(pfad);
     { Datenbank db(pfad); }

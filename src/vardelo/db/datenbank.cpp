@@ -232,8 +232,11 @@ void Datenbank::oeffnen()
         db_ = std::make_unique<SQLite::Database>(
             path_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, BUSY_WARTEZEIT_MS);
         db_->exec("PRAGMA foreign_keys = ON");
-        // A bigger page cache keeps a large import in memory until its commit instead of
-        // spilling pages (and syncing the journal) in the middle; durability is unchanged.
+        // Larger pages for new files (existing ones keep theirs): a statement's rows are a few
+        // hundred bytes each, and reading a settlement of 100,000 positions fetches a quarter
+        // of the pages.  A bigger page cache keeps more of a large import in memory until its
+        // commit.  Durability is unchanged: default rollback journal, synchronous FULL.
+        db_->exec("PRAGMA page_size = 16384");
         db_->exec("PRAGMA cache_size = -32768");
         schema_anlegen();
     } catch (const std::exception& e) {
