@@ -1,0 +1,150 @@
+// Settlements and their imported files in the database.
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include "vardelo/db/datenbank.hpp"
+#include "vardelo/db/transaktion.hpp"
+
+namespace vardelo {
+
+namespace {
+
+void abrechnung_aus(SQLite::Statement& q, AbrechnungZeile& a)
+{
+    a.id = q.getColumn(0).getInt64();
+    a.titel = q.getColumn(1).getString();
+    a.erstellt = q.getColumn(2).getString();
+    a.geaendert = q.getColumn(3).getString();
+    a.notiz = q.getColumn(4).getString();
+}
+
+// Runs one writing statement with the given parameters as its own transaction.
+template <typename... Werte>
+void schreiben(SQLite::Database& db, const char* sql, const Werte&... werte)
+{
+    Transaktion t(db);
+    SQLite::Statement q(db, sql);
+    int i = 0;
+    (q.bind(++i, werte), ...);
+    q.exec();
+    t.commit();
+}
+
+} // namespace
+
+std::int64_t Datenbank::abrechnung_neu(const std::string& titel)
+{
+    SQLite::Database& db = verbindung();
+    Transaktion t(db);
+    SQLite::Statement q(db, "INSERT INTO abrechnung (titel, erstellt, geaendert, notiz) "
+                            "VALUES (?1, ?2, ?2, '')");
+    q.bind(1, titel);
+    q.bind(2, _now());
+    q.exec();
+    const std::int64_t id = db.getLastInsertRowid();
+    t.commit();
+    return id;
+}
+
+std::vector<AbrechnungUebersicht> Datenbank::abrechnungen() const
+{
+    // Equal change times come newest first, so that a settlement created in the same second
+    // as another still opens first.
+    SQLite::Statement q(verbindung(),
+                        "SELECT a.id, a.titel, a.erstellt, a.geaendert, a.notiz, "
+                        "(SELECT count(*) FROM position p WHERE p.abrechnung_id = a.id), "
+                        "(SELECT group_concat(d.dateiname, ', ') FROM abrechnung_datei d "
+                        "WHERE d.abrechnung_id = a.id) "
+                        "FROM abrechnung a ORDER BY a.geaendert DESC, a.id DESC");
+    std::vector<AbrechnungUebersicht> liste;
+    while (q.executeStep()) {
+        AbrechnungUebersicht a;
+        abrechnung_aus(q, a);
+        a.anzahl = q.getColumn(5).getInt64();
+        if (!q.getColumn(6).isNull())
+            a.dateien = q.getColumn(6).getString();
+        liste.push_back(std::move(a));
+    }
+    return liste;
+}
+
+std::optional<AbrechnungZeile> Datenbank::abrechnung(std::int64_t id) const
+{
+    SQLite::Statement q(verbindung(), "SELECT id, titel, erstellt, geaendert, notiz "
+                                      "FROM abrechnung WHERE id = ?");
+    q.bind(1, id);
+    if (!q.executeStep())
+        return std::nullopt;
+    AbrechnungZeile a;
+    abrechnung_aus(q, a);
+    return a;
+}
+
+void Datenbank::abrechnung_umbenennen(std::int64_t id, const std::string& titel)
+{
+    schreiben(verbindung(), "UPDATE abrechnung SET titel = ?, geaendert = ? WHERE id = ?", titel,
+              _now(), id);
+}
+
+void Datenbank::abrechnung_loeschen(std::int64_t id)
+{
+    // Files and positions go with it through the foreign keys.
+    schreiben(verbindung(), "DELETE FROM abrechnung WHERE id = ?", id);
+}
+
+void Datenbank::touch(std::int64_t id)
+{
+    schreiben(verbindung(), "UPDATE abrechnung SET geaendert = ? WHERE id = ?", _now(), id);
+}
+
+std::vector<DateiZeile> Datenbank::dateien(std::int64_t abrechnung_id) const
+{
+    SQLite::Statement q(verbindung(),
+                        "SELECT id, abrechnung_id, dateiname, sha256, format, importiert, anzahl "
+                        "FROM abrechnung_datei WHERE abrechnung_id = ? ORDER BY id");
+    q.bind(1, abrechnung_id);
+    std::vector<DateiZeile> liste;
+    while (q.executeStep()) {
+        DateiZeile d;
+        d.id = q.getColumn(0).getInt64();
+        d.abrechnung_id = q.getColumn(1).getInt64();
+        d.dateiname = q.getColumn(2).getString();
+        d.sha256 = q.getColumn(3).getString();
+        d.format = q.getColumn(4).getString();
+        d.importiert = q.getColumn(5).getString();
+        d.anzahl = q.getColumn(6).getInt64();
+        liste.push_back(std::move(d));
+    }
+    return liste;
+}
+
+std::vector<std::string> Datenbank::datei_schon_importiert(const std::string& sha256) const
+{
+    SQLite::Statement q(verbindung(), "SELECT a.titel FROM abrechnung_datei d "
+                                      "JOIN abrechnung a ON a.id = d.abrechnung_id "
+                                      "WHERE d.sha256 = ? ORDER BY d.id");
+    q.bind(1, sha256);
+    std::vector<std::string> titel;
+    while (q.executeStep())
+        titel.push_back(q.getColumn(0).getString());
+    return titel;
+}
+
+void Datenbank::datei_entfernen(std::int64_t datei_id)
+{
+    SQLite::Database& db = verbindung();
+    Transaktion t(db);
+    // Found through the settlement's index; the schema has none on datei_id.
+    SQLite::Statement positionen(
+        db, "DELETE FROM position WHERE abrechnung_id = "
+            "(SELECT abrechnung_id FROM abrechnung_datei WHERE id = ?1) AND datei_id = ?1");
+    positionen.bind(1, datei_id);
+    positionen.exec();
+    SQLite::Statement datei(db, "DELETE FROM abrechnung_datei WHERE id = ?");
+    datei.bind(1, datei_id);
+    datei.exec();
+    t.commit();
+}
+
+} // namespace vardelo

@@ -1,0 +1,375 @@
+// Opening and creating the database file, schema and migration, backup and restore, and the
+// transaction guard.
+
+#include "vardelo/db/datenbank.hpp"
+
+#include <cerrno>
+#include <ctime>
+#include <system_error>
+
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+#include <SQLiteCpp/Backup.h>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include "vardelo/db/transaktion.hpp"
+#include "vardelo/pfad.hpp"
+
+namespace fs = std::filesystem;
+
+namespace vardelo {
+
+namespace {
+
+// A lock held by another process (another PC on the network drive) is waited for this long.
+constexpr int BUSY_WARTEZEIT_MS = 5000;
+
+// The schema.  Every table and the index is created only when missing; haendler_fest is added
+// by the migration, so it is the last column of position in new and old files alike.
+constexpr const char* SCHEMA = R"sql(
+CREATE TABLE IF NOT EXISTS meta (
+    schluessel TEXT PRIMARY KEY,
+    wert TEXT
+);
+CREATE TABLE IF NOT EXISTS haendler (
+    id INTEGER PRIMARY KEY,
+    name TEXT NOT NULL UNIQUE COLLATE NOCASE,
+    ansprechpartner TEXT DEFAULT '',
+    email TEXT DEFAULT '',
+    notiz TEXT DEFAULT '',
+    standard_prozent REAL NOT NULL DEFAULT 100,
+    aktiv INTEGER NOT NULL DEFAULT 1
+);
+CREATE TABLE IF NOT EXISTS kennung (
+    id INTEGER PRIMARY KEY,
+    haendler_id INTEGER NOT NULL REFERENCES haendler(id) ON DELETE CASCADE,
+    anbieter TEXT NOT NULL,
+    wert TEXT NOT NULL,
+    UNIQUE (anbieter, wert)
+);
+CREATE TABLE IF NOT EXISTS regel (
+    id INTEGER PRIMARY KEY,
+    haendler_id INTEGER NOT NULL REFERENCES haendler(id) ON DELETE CASCADE,
+    provisionsart TEXT NOT NULL,
+    prozent REAL NOT NULL,
+    UNIQUE (haendler_id, provisionsart)
+);
+CREATE TABLE IF NOT EXISTS abrechnung (
+    id INTEGER PRIMARY KEY,
+    titel TEXT NOT NULL,
+    erstellt TEXT NOT NULL,
+    geaendert TEXT NOT NULL,
+    notiz TEXT DEFAULT ''
+);
+CREATE TABLE IF NOT EXISTS abrechnung_datei (
+    id INTEGER PRIMARY KEY,
+    abrechnung_id INTEGER NOT NULL REFERENCES abrechnung(id) ON DELETE CASCADE,
+    dateiname TEXT NOT NULL,
+    sha256 TEXT NOT NULL,
+    format TEXT NOT NULL,
+    importiert TEXT NOT NULL,
+    anzahl INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS position (
+    id INTEGER PRIMARY KEY,
+    abrechnung_id INTEGER NOT NULL REFERENCES abrechnung(id) ON DELETE CASCADE,
+    datei_id INTEGER REFERENCES abrechnung_datei(id) ON DELETE CASCADE,
+    reihenfolge INTEGER NOT NULL,
+    anbieter TEXT NOT NULL,
+    zeitraum TEXT,
+    provisionsart TEXT,
+    kennung TEXT,
+    datum TEXT,
+    rufnummer TEXT,
+    imei TEXT,
+    geraet TEXT,
+    vorname TEXT,
+    name TEXT,
+    tarif TEXT,
+    netz TEXT,
+    dienst TEXT,
+    aktionscode TEXT,
+    quelle TEXT,
+    betrag_orig INTEGER NOT NULL,
+    betrag INTEGER NOT NULL,
+    prozent REAL,
+    manuell INTEGER NOT NULL DEFAULT 0,
+    roh TEXT
+);
+CREATE INDEX IF NOT EXISTS ix_position_abr ON position(abrechnung_id);
+)sql";
+
+// The seven tables and the index the schema creates.
+constexpr const char* SCHEMA_NAMEN =
+    "('meta', 'haendler', 'kennung', 'regel', 'abrechnung', 'abrechnung_datei', 'position', "
+    "'ix_position_abr')";
+constexpr int SCHEMA_ANZAHL = 8;
+
+std::string versions_text() { return std::to_string(SCHEMA_VERSION); }
+
+QString qpfad(const fs::path& p) { return QString::fromStdU16String(p.u16string()); }
+
+// The German reason for a failed file-system call.
+std::string ordner_grund(const std::error_code& ec)
+{
+    if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted)
+        return "keine Berechtigung";
+    if (ec == std::errc::not_a_directory || ec == std::errc::file_exists)
+        return "ein Teil des Pfades ist eine Datei";
+    if (ec == std::errc::no_such_file_or_directory || ec == std::errc::no_such_device ||
+        ec == std::errc::network_unreachable || ec == std::errc::host_unreachable)
+        return "das Laufwerk oder der Pfad ist nicht erreichbar";
+    if (ec == std::errc::read_only_file_system)
+        return "das Laufwerk ist schreibgeschützt";
+    if (ec == std::errc::no_space_on_device)
+        return "das Laufwerk ist voll";
+    return ec.message();
+}
+
+// The German reason for a failed SQLite call on opening.
+std::string sqlite_grund(const std::exception& e)
+{
+    const auto* se = dynamic_cast<const SQLite::Exception*>(&e);
+    if (!se)
+        return e.what();
+    switch (se->getErrorCode()) {
+    case SQLITE_NOTADB:
+        return "Die Datei ist keine SQLite-Datenbank.";
+    case SQLITE_CORRUPT:
+        return "Die Datei ist beschädigt.";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return "Die Datei wird von einem anderen Programm oder PC benutzt und war auch nach "
+               "5 Sekunden Wartezeit noch gesperrt.";
+    case SQLITE_CANTOPEN:
+        return "Die Datei kann nicht geöffnet oder angelegt werden (Pfad nicht erreichbar, "
+               "keine Berechtigung oder ein Ordner dieses Namens).";
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return "Die Datei ist schreibgeschützt.";
+    case SQLITE_FULL:
+        return "Das Laufwerk ist voll.";
+    case SQLITE_IOERR:
+        return fmt::format("Lese- oder Schreibfehler ({}).", se->what());
+    default:
+        return fmt::format("{}.", se->what());
+    }
+}
+
+// Removes what a failed opening created: the file with its journal, then the folders, innermost
+// first.  fs::remove leaves a folder alone that is not empty.
+void aufraeumen(const fs::path& datei, bool datei_neu, const std::vector<fs::path>& ordner)
+{
+    std::error_code ec;
+    if (datei_neu) {
+        fs::remove(datei, ec);
+        fs::remove(fs::path(datei).concat("-journal"), ec);
+    }
+    for (const fs::path& o : ordner)
+        fs::remove(o, ec);
+}
+
+} // namespace
+
+// ---- Transaction guard ----
+
+Transaktion::Transaktion(SQLite::Database& db) : db_(db)
+{
+    if (!sqlite3_get_autocommit(db_.getHandle()))
+        throw std::logic_error("Eine Transaktion ist bereits offen.");
+    db_.exec("BEGIN IMMEDIATE");
+}
+
+Transaktion::~Transaktion()
+{
+    if (offen_ && !sqlite3_get_autocommit(db_.getHandle()))
+        db_.tryExec("ROLLBACK");
+}
+
+void Transaktion::commit()
+{
+    db_.exec("COMMIT");
+    offen_ = false;
+}
+
+// ---- Opening ----
+
+Datenbank::Datenbank(const fs::path& pfad) : path_(pfad) { oeffnen(); }
+
+Datenbank::~Datenbank() = default;
+Datenbank::Datenbank(Datenbank&&) noexcept = default;
+Datenbank& Datenbank::operator=(Datenbank&&) noexcept = default;
+
+void Datenbank::oeffnen()
+{
+    const std::string name = utf8_aus_pfad(path_);
+    std::error_code ec;
+
+    // Missing folders, outermost last, so that a failure can remove exactly these.
+    std::vector<fs::path> neue_ordner;
+    const fs::path ordner = path_.parent_path();
+    for (fs::path p = ordner; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+        neue_ordner.push_back(p);
+        if (p == p.parent_path())
+            break;
+    }
+    if (!ordner.empty()) {
+        fs::create_directories(ordner, ec);
+        if (ec) {
+            aufraeumen(path_, false, neue_ordner);
+            throw DatenbankFehler(fmt::format(
+                "Der Ordner „{}“ für die Datenbank „{}“ kann nicht angelegt werden: {}.",
+                utf8_aus_pfad(ordner), name, ordner_grund(ec)));
+        }
+    }
+
+    const bool datei_neu = !fs::exists(path_, ec);
+    try {
+        db_ = std::make_unique<SQLite::Database>(
+            path_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, BUSY_WARTEZEIT_MS);
+        db_->exec("PRAGMA foreign_keys = ON");
+        // Larger pages for new files (existing ones keep theirs): a statement's rows are a few
+        // hundred bytes each, and reading a settlement of 100,000 positions fetches a quarter
+        // of the pages.  A bigger page cache keeps more of a large import in memory until its
+        // commit.  Durability is unchanged: default rollback journal, synchronous FULL.
+        db_->exec("PRAGMA page_size = 16384");
+        db_->exec("PRAGMA cache_size = -32768");
+        schema_anlegen();
+    } catch (const std::exception& e) {
+        db_.reset();
+        aufraeumen(path_, datei_neu, neue_ordner);
+        throw DatenbankFehler(fmt::format("Die Datenbank „{}“ kann nicht geöffnet werden: {}",
+                                          name, sqlite_grund(e)));
+    }
+}
+
+void Datenbank::schema_anlegen()
+{
+    SQLite::Database& db = *db_;
+
+    // A file that is complete already is only read, so that opening changes nothing and needs
+    // no write lock while another PC works with the file.
+    const int vorhanden = db.execAndGet(fmt::format(
+        "SELECT count(*) FROM sqlite_master WHERE name IN {}", SCHEMA_NAMEN)).getInt();
+    if (vorhanden == SCHEMA_ANZAHL) {
+        const bool spalte = db.execAndGet("SELECT count(*) FROM pragma_table_info('position') "
+                                          "WHERE name = 'haendler_fest'").getInt() == 1;
+        SQLite::Statement v(db, "SELECT wert FROM meta WHERE schluessel = 'schema_version'");
+        if (spalte && v.executeStep() && v.getColumn(0).getString() == versions_text())
+            return;
+    }
+
+    Transaktion t(db);
+    db.exec(SCHEMA);
+    // _migrieren: the column is tested, not the stored version, so this may run any number of
+    // times.
+    if (db.execAndGet("SELECT count(*) FROM pragma_table_info('position') "
+                      "WHERE name = 'haendler_fest'").getInt() == 0)
+        db.exec("ALTER TABLE position ADD COLUMN haendler_fest INTEGER");
+    SQLite::Statement setzen(db, "UPDATE meta SET wert = ? WHERE schluessel = 'schema_version'");
+    setzen.bind(1, versions_text());
+    setzen.exec();
+    SQLite::Statement anlegen(
+        db, "INSERT OR IGNORE INTO meta (schluessel, wert) VALUES ('schema_version', ?)");
+    anlegen.bind(1, versions_text());
+    anlegen.exec();
+    t.commit();
+}
+
+SQLite::Database& Datenbank::verbindung() const
+{
+    if (!db_)
+        throw DatenbankFehler(
+            fmt::format("Die Datenbank „{}“ ist geschlossen.", utf8_aus_pfad(path_)));
+    return *db_;
+}
+
+void Datenbank::close() { db_.reset(); }
+
+std::string Datenbank::_now()
+{
+    const std::time_t jetzt = std::time(nullptr);
+    std::tm zeit{};
+#ifdef _WIN32
+    localtime_s(&zeit, &jetzt);
+#else
+    localtime_r(&jetzt, &zeit);
+#endif
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &zeit);
+    return text;
+}
+
+// ---- Backup and restore ----
+
+void Datenbank::backup(const fs::path& ziel) const
+{
+    SQLite::Database& quelle = verbindung();
+    const std::string name = utf8_aus_pfad(ziel);
+    std::error_code ec;
+    if (fs::equivalent(path_, ziel, ec))
+        throw DatenbankFehler(fmt::format(
+            "Die Sicherung „{}“ wäre die geöffnete Datenbank selbst.", name));
+
+    const bool neu = !fs::exists(ziel, ec);
+    try {
+        SQLite::Database ziel_db(ziel, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+                                 BUSY_WARTEZEIT_MS);
+        SQLite::Backup kopie(ziel_db, "main", quelle, "main");
+        // All pages in one step; the target's former content is replaced and committed.
+        const int rc = kopie.executeStep(-1);
+        if (rc != SQLITE_DONE)
+            throw SQLite::Exception(sqlite3_errstr(rc), rc);
+    } catch (const std::exception& e) {
+        if (neu)
+            aufraeumen(ziel, true, {});
+        throw DatenbankFehler(fmt::format("Die Sicherung nach „{}“ ist fehlgeschlagen: {}",
+                                          name, sqlite_grund(e)));
+    }
+}
+
+void Datenbank::restore(const fs::path& quelle, const fs::path& ziel)
+{
+    const std::string qname = utf8_aus_pfad(quelle);
+    const std::string zname = utf8_aus_pfad(ziel);
+
+    // A file of this program has the dealer table; the test connection ends with this block.
+    try {
+        SQLite::Database test(quelle, SQLite::OPEN_READONLY, BUSY_WARTEZEIT_MS);
+        test.execAndGet("SELECT count(*) FROM haendler");
+    } catch (const std::exception& e) {
+        throw DatenbankFehler(fmt::format(
+            "„{}“ ist keine Datenbank dieses Programms und wird nicht wiederhergestellt: {}",
+            qname, sqlite_grund(e)));
+    }
+
+    // Byte copy into a temporary file beside the target, synced and renamed over it on commit;
+    // a failure before that leaves the target as it was and removes the temporary file.
+    QFile ein(qpfad(quelle));
+    if (!ein.open(QIODevice::ReadOnly))
+        throw DatenbankFehler(fmt::format("„{}“ kann nicht gelesen werden: {}", qname,
+                                          ein.errorString().toStdString()));
+    QSaveFile aus(qpfad(ziel));
+    if (!aus.open(QIODevice::WriteOnly))
+        throw DatenbankFehler(fmt::format("„{}“ kann nicht geschrieben werden: {}", zname,
+                                          aus.errorString().toStdString()));
+    constexpr qint64 BLOCK = 1 << 20;
+    while (!ein.atEnd()) {
+        const QByteArray block = ein.read(BLOCK);
+        if (block.isEmpty() && ein.error() != QFileDevice::NoError)
+            throw DatenbankFehler(fmt::format("„{}“ kann nicht gelesen werden: {}", qname,
+                                              ein.errorString().toStdString()));
+        if (aus.write(block) != block.size())
+            throw DatenbankFehler(fmt::format("„{}“ kann nicht geschrieben werden: {}", zname,
+                                              aus.errorString().toStdString()));
+    }
+    if (!aus.commit())
+        throw DatenbankFehler(fmt::format("„{}“ kann nicht geschrieben werden: {}", zname,
+                                          aus.errorString().toStdString()));
+}
+
+} // namespace vardelo

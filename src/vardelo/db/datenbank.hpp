@@ -1,0 +1,190 @@
+#pragma once
+// The data store: one SQLite file with dealers, identifiers, payout rules, settlements, imported
+// files and positions.
+//
+// Ownership: a Datenbank owns its one connection for its whole life (until close() or the
+// destructor).  It is used by one thread.  Records it returns are plain values owned by the
+// caller.
+//
+// Transactions: every writing operation is one transaction, committed when the operation
+// returns and rolled back when it throws, so it takes effect whole or not at all.  No
+// transaction stays open between two operations; reads run in autocommit and see the last
+// committed state.
+//
+// Failures: SQLite's own errors arrive as SQLite::Exception (a std::runtime_error whose text
+// names the violated constraint, e.g. "UNIQUE constraint failed: haendler.name"); identifier
+// conflicts and other invalid input as vardelo::UngueltigerWert; failures to open, back up or
+// restore a file as vardelo::DatenbankFehler with a German message naming the file.  Reads of
+// ids that do not exist give std::nullopt, an empty list or an empty map, never an error.
+// Every operation on a closed Datenbank throws DatenbankFehler.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "vardelo/db/abrechnung.hpp"
+#include "vardelo/db/haendler.hpp"
+#include "vardelo/db/positionszeile.hpp"
+#include "vardelo/db/zuordner.hpp"
+
+namespace SQLite {
+class Database;
+}
+
+namespace vardelo {
+
+struct ImportErgebnis;
+
+// Schema version of the files this program writes; stored as text in table meta.
+inline constexpr int SCHEMA_VERSION = 2;
+
+// A database file that cannot be opened, created, backed up or restored.  The message is German
+// and names the file.
+class DatenbankFehler : public std::runtime_error {
+public:
+    explicit DatenbankFehler(const std::string& meldung) : std::runtime_error(meldung) {}
+};
+
+class Datenbank {
+public:
+    // Opens or creates the file (and its missing parent folders) and brings it to the current
+    // schema; an older file is migrated.  A lock held by another process is waited for up to
+    // five seconds.  Throws DatenbankFehler when the folder cannot be created, the file cannot
+    // be opened, is no SQLite database or stays locked; folders and a file created by the
+    // failed attempt are removed again.
+    explicit Datenbank(const std::filesystem::path& pfad);
+    ~Datenbank();
+    Datenbank(Datenbank&&) noexcept;
+    Datenbank& operator=(Datenbank&&) noexcept;
+    Datenbank(const Datenbank&) = delete;
+    Datenbank& operator=(const Datenbank&) = delete;
+
+    // The path the database was opened with.
+    const std::filesystem::path& path() const { return path_; }
+
+    // Closes the connection; later operations throw DatenbankFehler.  Closing twice is harmless.
+    void close();
+    bool offen() const { return static_cast<bool>(db_); }
+
+    // Writes a complete, consistent copy of the open database to ziel with SQLite's online
+    // backup; the target's former content is replaced.  Throws DatenbankFehler.
+    void backup(const std::filesystem::path& ziel) const;
+
+    // Replaces ziel by a byte copy of quelle, after testing that quelle is a database of this
+    // program (it has a table haendler).  The copy goes to a temporary file beside ziel that is
+    // then renamed over it, so ziel is either the old or the new file, never a half-copied one.
+    // The caller closes its own connection to ziel first.  Throws DatenbankFehler; ziel stays
+    // untouched on failure.
+    static void restore(const std::filesystem::path& quelle, const std::filesystem::path& ziel);
+
+    // Local wall-clock time as "YYYY-MM-DD HH:MM:SS"; such texts sort in time order.
+    static std::string _now();
+
+    // ---- Dealers, identifiers, payout rules ----
+
+    // All dealers (or only the active ones) ordered by name, ASCII letters without case.
+    std::vector<Haendler> haendler_liste(bool nur_aktive = false) const;
+    std::optional<Haendler> haendler(std::int64_t id) const;
+
+    // Stores the dealer (new when h.id is 0) with exactly the given identifiers, values trimmed,
+    // empty values skipped.  Returns the dealer id.  Throws UngueltigerWert when a pair is held
+    // already (by another dealer or earlier in the same list) or when h.id names no stored
+    // dealer, SQLite::Exception for a duplicate name ("UNIQUE … haendler.name").  On any failure
+    // nothing is changed.
+    std::int64_t haendler_speichern(const Haendler& h, const std::vector<Kennung>& kennungen);
+
+    // Deletes the dealer with his identifiers and rules.  Fixed assignments to him stay and
+    // from then on count as no dealer.
+    void haendler_loeschen(std::int64_t id);
+
+    // The dealer's identifiers ordered by provider key, then value as plain text.
+    std::vector<Kennung> kennungen(std::int64_t haendler_id) const;
+
+    // Every identifier of an active dealer, mapped to that dealer's id.
+    std::map<Kennung, std::int64_t> kennung_map() const;
+
+    // A matcher on a snapshot of the current dealers and identifiers.
+    Zuordner zuordner() const;
+
+    // The dealer's payout rules: commission type → percentage.
+    std::map<std::string, double> regeln(std::int64_t haendler_id) const;
+
+    // Sets (or with std::nullopt removes) the dealer's rule for one commission type.
+    void regel_setzen(std::int64_t haendler_id, const std::string& provisionsart,
+                      std::optional<double> prozent);
+
+    // The payout percentage for a dealer and commission type: 100 for no dealer, else his rule
+    // for exactly that type, else his standard percentage, else (no such dealer) 100.
+    double prozent_fuer(std::int64_t haendler_id, const std::string& provisionsart) const;
+
+    // ---- Settlements, imported files, positions ----
+
+    // Creates a settlement and returns its id.
+    std::int64_t abrechnung_neu(const std::string& titel);
+
+    // Every settlement with its position count and file names, most recently changed first.
+    std::vector<AbrechnungUebersicht> abrechnungen() const;
+    std::optional<AbrechnungZeile> abrechnung(std::int64_t id) const;
+
+    // Sets the title and the change time.
+    void abrechnung_umbenennen(std::int64_t id, const std::string& titel);
+
+    // Deletes the settlement with its imported files and positions.
+    void abrechnung_loeschen(std::int64_t id);
+
+    // Sets the settlement's change time to now.
+    void touch(std::int64_t id);
+
+    // The settlement's imported files in import order.
+    std::vector<DateiZeile> dateien(std::int64_t abrechnung_id) const;
+
+    // The title of the settlement of every imported file with this digest (one per file row, so
+    // a settlement may appear twice); empty when the file was never imported.
+    std::vector<std::string> datei_schon_importiert(const std::string& sha256) const;
+
+    // Deletes an imported file and its positions; the settlement's change time stays.
+    void datei_entfernen(std::int64_t datei_id);
+
+    // Stores one read statement file with all its positions in one transaction: each position
+    // numbered on after the settlement's highest number, matched to its dealer and paid out by
+    // his percentage.  Returns the number of positions stored.  A settlement that does not
+    // exist fails on the foreign key (SQLite::Exception); any failure stores nothing.
+    std::int64_t importieren(std::int64_t abrechnung_id, const ImportErgebnis& ergebnis);
+
+    // The settlement's positions ordered by their running number, each with the dealer the
+    // matcher assigns now.
+    std::vector<PositionsZeile> positionen(std::int64_t abrechnung_id) const;
+
+    // Fixes the dealer of the given positions (a dealer id, 0 for no dealer, std::nullopt for
+    // automatic assignment), then recomputes the amounts of those not set by hand.  Two
+    // transactions: if the second fails, the assignments of the first remain.
+    void haendler_zuweisen(const std::vector<std::int64_t>& position_ids,
+                           std::optional<std::int64_t> haendler_id);
+
+    // Sets a position's amount by hand (manuell 1, prozent NULL).
+    void betrag_setzen(std::int64_t position_id, std::int64_t cent);
+
+    // Computes the given positions with the percentage (hand-set ones only with the flag) and
+    // returns how many were changed.  Throws UngueltigerWert for a percentage that is no number.
+    std::int64_t prozent_anwenden(const std::vector<std::int64_t>& position_ids, double prozent,
+                                  bool auch_manuelle = true);
+
+    // Recomputes the settlement by the current dealers and rules (hand-set positions only with
+    // the flag), writes only positions whose values change and returns their number.
+    std::int64_t neu_berechnen(std::int64_t abrechnung_id, bool auch_manuelle = false);
+
+private:
+    SQLite::Database& verbindung() const;
+    void oeffnen();
+    void schema_anlegen();
+
+    std::filesystem::path path_;
+    std::unique_ptr<SQLite::Database> db_;
+};
+
+} // namespace vardelo

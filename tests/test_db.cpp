@@ -1,0 +1,621 @@
+// The database file (opening, schema, migration, backup, restore, transactions) and the dealer
+// operations with the matcher, on real SQLite files in temporary folders.
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "testhilfe.hpp"
+#include "vardelo/db/datenbank.hpp"
+#include "vardelo/db/transaktion.hpp"
+#include "vardelo/fehler.hpp"
+
+using namespace vardelo;
+using testhilfe::lies_datei;
+using testhilfe::schreibe_datei;
+using testhilfe::TempOrdner;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The schema of files written before fixed assignments existed.
+constexpr const char* SCHEMA_V1 = R"sql(
+CREATE TABLE meta (schluessel TEXT PRIMARY KEY, wert TEXT);
+CREATE TABLE haendler (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE,
+    ansprechpartner TEXT DEFAULT '', email TEXT DEFAULT '', notiz TEXT DEFAULT '',
+    standard_prozent REAL NOT NULL DEFAULT 100, aktiv INTEGER NOT NULL DEFAULT 1);
+CREATE TABLE kennung (id INTEGER PRIMARY KEY,
+    haendler_id INTEGER NOT NULL REFERENCES haendler(id) ON DELETE CASCADE,
+    anbieter TEXT NOT NULL, wert TEXT NOT NULL, UNIQUE (anbieter, wert));
+CREATE TABLE regel (id INTEGER PRIMARY KEY,
+    haendler_id INTEGER NOT NULL REFERENCES haendler(id) ON DELETE CASCADE,
+    provisionsart TEXT NOT NULL, prozent REAL NOT NULL, UNIQUE (haendler_id, provisionsart));
+CREATE TABLE abrechnung (id INTEGER PRIMARY KEY, titel TEXT NOT NULL, erstellt TEXT NOT NULL,
+    geaendert TEXT NOT NULL, notiz TEXT DEFAULT '');
+CREATE TABLE abrechnung_datei (id INTEGER PRIMARY KEY,
+    abrechnung_id INTEGER NOT NULL REFERENCES abrechnung(id) ON DELETE CASCADE,
+    dateiname TEXT NOT NULL, sha256 TEXT NOT NULL, format TEXT NOT NULL,
+    importiert TEXT NOT NULL, anzahl INTEGER NOT NULL);
+CREATE TABLE position (id INTEGER PRIMARY KEY,
+    abrechnung_id INTEGER NOT NULL REFERENCES abrechnung(id) ON DELETE CASCADE,
+    datei_id INTEGER REFERENCES abrechnung_datei(id) ON DELETE CASCADE,
+    reihenfolge INTEGER NOT NULL, anbieter TEXT NOT NULL, zeitraum TEXT, provisionsart TEXT,
+    kennung TEXT, datum TEXT, rufnummer TEXT, imei TEXT, geraet TEXT, vorname TEXT, name TEXT,
+    tarif TEXT, netz TEXT, dienst TEXT, aktionscode TEXT, quelle TEXT,
+    betrag_orig INTEGER NOT NULL, betrag INTEGER NOT NULL, prozent REAL,
+    manuell INTEGER NOT NULL DEFAULT 0, roh TEXT);
+CREATE INDEX ix_position_abr ON position(abrechnung_id);
+INSERT INTO meta VALUES ('schema_version', '1');
+INSERT INTO abrechnung VALUES (1, 'Januar', '2025-01-31 10:00:00', '2025-01-31 10:00:00', '');
+INSERT INTO position (abrechnung_id, reihenfolge, anbieter, betrag_orig, betrag, prozent)
+    VALUES (1, 1, 'freenet', 1000, 800, 80), (1, 2, 'vodafone', 500, 500, 100);
+)sql";
+
+const std::vector<std::string> POSITION_SPALTEN = {
+    "id", "abrechnung_id", "datei_id", "reihenfolge", "anbieter", "zeitraum", "provisionsart",
+    "kennung", "datum", "rufnummer", "imei", "geraet", "vorname", "name", "tarif", "netz",
+    "dienst", "aktionscode", "quelle", "betrag_orig", "betrag", "prozent", "manuell", "roh",
+    "haendler_fest"};
+
+std::vector<std::string> spalten(SQLite::Database& db, const std::string& tabelle)
+{
+    SQLite::Statement q(db, "SELECT name FROM pragma_table_info(?)");
+    q.bind(1, tabelle);
+    std::vector<std::string> namen;
+    while (q.executeStep())
+        namen.push_back(q.getColumn(0).getString());
+    return namen;
+}
+
+std::string schema_version(SQLite::Database& db)
+{
+    return db.execAndGet("SELECT wert FROM meta WHERE schluessel = 'schema_version'").getString();
+}
+
+int zaehle(const fs::path& pfad, const std::string& tabelle)
+{
+    SQLite::Database db(pfad, SQLite::OPEN_READONLY);
+    return db.execAndGet("SELECT count(*) FROM " + tabelle).getInt();
+}
+
+// The message of the exception that f throws as E, or "(kein Fehler)".
+template <typename E, typename F>
+std::string fehler_von(F&& f)
+{
+    try {
+        f();
+    } catch (const E& e) {
+        return e.what();
+    }
+    return "(kein Fehler)";
+}
+
+// True when another connection can take the write lock at once: the data store holds no
+// transaction open.
+bool frei_zum_schreiben(const fs::path& pfad)
+{
+    SQLite::Database andere(pfad, SQLite::OPEN_READWRITE);
+    const bool frei = andere.tryExec("BEGIN IMMEDIATE") == SQLITE_OK;
+    andere.tryExec("ROLLBACK");
+    return frei;
+}
+
+Haendler haendler_namens(const std::string& name, double prozent = 100.0, bool aktiv = true)
+{
+    Haendler h;
+    h.name = name;
+    h.standard_prozent = prozent;
+    h.aktiv = aktiv;
+    return h;
+}
+
+} // namespace
+
+// ---- File, schema, migration ----
+
+TEST(DatenbankDatei, NeueDateiHatDasGanzeSchema)
+{
+    TempOrdner tmp;
+    const fs::path pfad = tmp / "neu/unter/ordner/provisionen.db";
+    {
+        Datenbank db(pfad);
+        EXPECT_EQ(db.path(), pfad);
+    }
+    SQLite::Database roh(pfad, SQLite::OPEN_READONLY);
+    EXPECT_EQ(roh.execAndGet("SELECT count(*) FROM sqlite_master WHERE type = 'table'").getInt(), 7);
+    EXPECT_TRUE(roh.execAndGet("SELECT count(*) FROM sqlite_master WHERE type = 'index' "
+                               "AND name = 'ix_position_abr' AND tbl_name = 'position'")
+                    .getInt() == 1);
+    EXPECT_EQ(schema_version(roh), "2");
+    EXPECT_EQ(roh.execAndGet("SELECT count(*) FROM meta").getInt(), 1);
+    EXPECT_EQ(spalten(roh, "position"), POSITION_SPALTEN);
+    EXPECT_EQ(roh.execAndGet("PRAGMA page_size").getInt(), 16384);
+    EXPECT_EQ(spalten(roh, "haendler"),
+              (std::vector<std::string>{"id", "name", "ansprechpartner", "email", "notiz",
+                                        "standard_prozent", "aktiv"}));
+    // The defaults of a dealer inserted with its name alone.
+    SQLite::Database rw(pfad, SQLite::OPEN_READWRITE);
+    rw.exec("INSERT INTO haendler (name) VALUES ('X')");
+    SQLite::Statement q(rw, "SELECT ansprechpartner, email, notiz, standard_prozent, aktiv "
+                            "FROM haendler");
+    ASSERT_TRUE(q.executeStep());
+    EXPECT_EQ(q.getColumn(0).getString(), "");
+    EXPECT_EQ(q.getColumn(3).getDouble(), 100.0);
+    EXPECT_EQ(q.getColumn(4).getInt(), 1);
+}
+
+TEST(DatenbankDatei, Version1WirdMigriertUndErneutesOeffnenAendertNichts)
+{
+    TempOrdner tmp;
+    const fs::path pfad = tmp / "alt.db";
+    {
+        SQLite::Database alt(pfad, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        alt.exec(SCHEMA_V1);
+    }
+    { Datenbank db(pfad); }
+    {
+        SQLite::Database roh(pfad, SQLite::OPEN_READONLY);
+        EXPECT_EQ(spalten(roh, "position"), POSITION_SPALTEN);
+        EXPECT_EQ(schema_version(roh), "2");
+        EXPECT_EQ(roh.execAndGet("SELECT count(*) FROM position WHERE haendler_fest IS NULL")
+                      .getInt(),
+                  2);
+        EXPECT_EQ(roh.execAndGet("SELECT sum(betrag) FROM position").getInt(), 1300);
+        EXPECT_EQ(roh.execAndGet("PRAGMA page_size").getInt(), 4096);  // existing files keep theirs
+    }
+    const std::string vorher = lies_datei(pfad);
+    { Datenbank db(pfad); }
+    { Datenbank db(pfad); }
+    EXPECT_EQ(lies_datei(pfad), vorher);
+}
+
+TEST(DatenbankDatei, FehlendeMetaZeileWirdAngelegt)
+{
+    TempOrdner tmp;
+    const fs::path pfad = tmp / "ohne_meta.db";
+    { Datenbank db(pfad); }
+    {
+        SQLite::Database rw(pfad, SQLite::OPEN_READWRITE);
+        rw.exec("DELETE FROM meta");
+    }
+    { Datenbank db(pfad); }
+    SQLite::Database roh(pfad, SQLite::OPEN_READONLY);
+    EXPECT_EQ(schema_version(roh), "2");
+}
+
+TEST(DatenbankDatei, OeffnenScheitertMitKlarerMeldungUndLaesstNichtsZurueck)
+{
+    TempOrdner tmp;
+    // No SQLite file: the file stays as it was.
+    const fs::path text = tmp / "notizen.db";
+    schreibe_datei(text, std::string(3000, 'x'));
+    std::string meldung = fehler_von<DatenbankFehler>([&] { Datenbank db(text); });
+    EXPECT_NE(meldung.find("keine SQLite-Datenbank"), std::string::npos) << meldung;
+    EXPECT_NE(meldung.find(text.string()), std::string::npos) << meldung;
+    EXPECT_EQ(lies_datei(text), std::string(3000, 'x'));
+    EXPECT_FALSE(fs::exists(tmp / "notizen.db-journal"));
+
+    // A folder that cannot be created, because a file stands in its way: nothing is created.
+    const fs::path sperre = tmp / "datei";
+    schreibe_datei(sperre, "x");
+    meldung = fehler_von<DatenbankFehler>([&] { Datenbank db(sperre / "a/b/provisionen.db"); });
+    EXPECT_NE(meldung.find("Ordner"), std::string::npos) << meldung;
+    EXPECT_NE(meldung.find("provisionen.db"), std::string::npos) << meldung;
+    EXPECT_TRUE(fs::is_regular_file(sperre));
+
+    // The path names a folder.
+    fs::create_directory(tmp / "ordner.db");
+    meldung = fehler_von<DatenbankFehler>([&] { Datenbank db(tmp / "ordner.db"); });
+    EXPECT_NE(meldung.find("ordner.db"), std::string::npos) << meldung;
+    EXPECT_TRUE(fs::is_directory(tmp / "ordner.db"));
+    EXPECT_TRUE(fs::is_empty(tmp / "ordner.db"));
+}
+
+TEST(DatenbankDatei, GesperrteDateiGibtNachDerWartezeitEineMeldung)
+{
+    TempOrdner tmp;
+    const fs::path pfad = tmp / "provisionen.db";
+    { Datenbank db(pfad); }
+
+    // Another program writing (reserved lock): opening a complete file still works.
+    {
+        SQLite::Database andere(pfad, SQLite::OPEN_READWRITE);
+        andere.exec("BEGIN IMMEDIATE");
+        andere.exec("INSERT INTO haendler (name) VALUES ('Fremd')");
+        EXPECT_NO_THROW(Datenbank db(pfad));
+        andere.exec("ROLLBACK");
+    }
+    // Another program holding the exclusive lock: after the wait, a clear error.
+    const std::string vorher = lies_datei(pfad);
+    SQLite::Database andere(pfad, SQLite::OPEN_READWRITE);
+    andere.exec("BEGIN EXCLUSIVE");
+    const std::string meldung = fehler_von<DatenbankFehler>([&] { Datenbank db(pfad); });
+    andere.exec("ROLLBACK");
+    EXPECT_NE(meldung.find("gesperrt"), std::string::npos) << meldung;
+    EXPECT_NE(meldung.find(pfad.string()), std::string::npos) << meldung;
+    EXPECT_EQ(lies_datei(pfad), vorher);
+}
+
+TEST(DatenbankDatei, GeschlosseneDatenbankMeldetSich)
+{
+    TempOrdner tmp;
+    Datenbank db(tmp / "p.db");
+    EXPECT_TRUE(db.offen());
+    db.close();
+    db.close();
+    EXPECT_FALSE(db.offen());
+    EXPECT_THROW(db.haendler_liste(), DatenbankFehler);
+    EXPECT_THROW(db.haendler_speichern(haendler_namens("A"), {}), DatenbankFehler);
+}
+
+TEST(DatenbankDatei, ZeitstempelFormat)
+{
+    const std::string jetzt = Datenbank::_now();
+    EXPECT_TRUE(std::regex_match(jetzt, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"))) << jetzt;
+}
+
+// ---- Backup and restore ----
+
+TEST(Sicherung, UeberschreibtEineVorhandeneDateiGanz)
+{
+    TempOrdner tmp;
+    Datenbank db(tmp / "provisionen.db");
+    db.haendler_speichern(haendler_namens("Meier"), {{"freenet", "123"}});
+
+    const fs::path ziel = tmp / "sicherung.db";
+    {
+        SQLite::Database fremd(ziel, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        fremd.exec("CREATE TABLE fremd (x); INSERT INTO fremd VALUES (1)");
+        fremd.exec("CREATE TABLE haendler (name); INSERT INTO haendler VALUES ('Alt'), ('Alt2')");
+    }
+    db.backup(ziel);
+    {
+        SQLite::Database kopie(ziel, SQLite::OPEN_READONLY);
+        EXPECT_EQ(kopie.execAndGet("PRAGMA integrity_check").getString(), "ok");
+        EXPECT_FALSE(kopie.tableExists("fremd"));
+        EXPECT_EQ(kopie.execAndGet("SELECT name FROM haendler").getString(), "Meier");
+    }
+    Datenbank kopie(ziel);
+    EXPECT_EQ(kopie.kennungen(1), (std::vector<Kennung>{{"freenet", "123"}}));
+
+    // The open database itself is refused, a folder that does not exist fails clearly.
+    EXPECT_THROW(db.backup(tmp / "provisionen.db"), DatenbankFehler);
+    EXPECT_THROW(db.backup(tmp / "fehlt/s.db"), DatenbankFehler);
+    EXPECT_TRUE(frei_zum_schreiben(tmp / "provisionen.db"));
+}
+
+TEST(Wiederherstellung, KopiertDieQuelleByteFuerByte)
+{
+    TempOrdner tmp;
+    const fs::path quelle = tmp / "sicherung.db";
+    const fs::path ziel = tmp / "provisionen.db";
+    {
+        Datenbank q(quelle);
+        q.haendler_speichern(haendler_namens("Quelle"), {});
+    }
+    {
+        Datenbank z(ziel);
+        z.haendler_speichern(haendler_namens("Ziel"), {});
+    }
+    Datenbank::restore(quelle, ziel);
+    EXPECT_EQ(lies_datei(ziel), lies_datei(quelle));
+    // Nothing but the two files is left in the folder.
+    int dateien = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(tmp.pfad()))
+        ++dateien;
+    EXPECT_EQ(dateien, 2);
+    Datenbank z(ziel);
+    ASSERT_EQ(z.haendler_liste().size(), 1u);
+    EXPECT_EQ(z.haendler_liste()[0].name, "Quelle");
+}
+
+TEST(Wiederherstellung, UngeeigneteQuelleLaesstDasZielUnveraendert)
+{
+    TempOrdner tmp;
+    const fs::path ziel = tmp / "provisionen.db";
+    {
+        Datenbank z(ziel);
+        z.haendler_speichern(haendler_namens("Ziel"), {});
+    }
+    const std::string vorher = lies_datei(ziel);
+
+    const fs::path text = tmp / "text.db";
+    schreibe_datei(text, "Dies ist keine Datenbank, sondern ein Brief.\n");
+    const fs::path fremd = tmp / "fremd.db";
+    {
+        SQLite::Database f(fremd, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        f.exec("CREATE TABLE etwas (x)");
+    }
+    for (const fs::path& quelle : {text, fremd, tmp / "fehlt.db"}) {
+        const std::string meldung =
+            fehler_von<DatenbankFehler>([&] { Datenbank::restore(quelle, ziel); });
+        EXPECT_NE(meldung.find(quelle.string()), std::string::npos) << meldung;
+        EXPECT_EQ(lies_datei(ziel), vorher) << quelle;
+    }
+    EXPECT_FALSE(fs::exists(tmp / "fehlt.db"));
+    // A target folder that does not exist: a clear error, nothing is created.
+    EXPECT_THROW(Datenbank::restore(ziel, tmp / "kein/ordner.db"), DatenbankFehler);
+    EXPECT_FALSE(fs::exists(tmp / "kein"));
+    // The test connection was closed: the source can be removed and written again.
+    EXPECT_TRUE(frei_zum_schreiben(fremd));
+}
+
+// ---- Dealers ----
+
+TEST(Haendler, SpeichernLesenAendernLoeschenMitKaskade)
+{
+    TempOrdner tmp;
+    Datenbank db(tmp / "p.db");
+    Haendler h{0, "Meier", "Frau Meier", "m@example.de", "Notiz", 85.5, true};
+    const std::int64_t id = db.haendler_speichern(h, {{"freenet", "  123 "}, {"freenet", ""},
+                                                      {"vodafone", "\t "}});
+    EXPECT_GT(id, 0);
+    h.id = id;
+    EXPECT_EQ(db.haendler(id), h);
+    EXPECT_EQ(db.kennungen(id), (std::vector<Kennung>{{"freenet", "123"}}));
+    EXPECT_EQ(db.haendler(id + 1), std::nullopt);
+    EXPECT_TRUE(db.kennungen(id + 1).empty());
+    EXPECT_TRUE(db.regeln(id + 1).empty());
+
+    h.name = "Meier & Söhne";
+    h.aktiv = false;
+    EXPECT_EQ(db.haendler_speichern(h, {{"vodafone", "VO1"}}), id);
+    EXPECT_EQ(db.haendler(id), h);
+    EXPECT_EQ(db.kennungen(id), (std::vector<Kennung>{{"vodafone", "VO1"}}));
+
+    db.regel_setzen(id, "Sonderbonus", 50);
+    EXPECT_EQ(db.regeln(id).size(), 1u);
+    db.haendler_loeschen(id);
+    EXPECT_EQ(db.haendler(id), std::nullopt);
+    EXPECT_EQ(zaehle(tmp / "p.db", "kennung"), 0);
+    EXPECT_EQ(zaehle(tmp / "p.db", "regel"), 0);
+
+    // Saving a dealer who was deleted meanwhile is an error, not a silent success.
+    EXPECT_THROW(db.haendler_speichern(h, {{"freenet", "9"}}), UngueltigerWert);
+    EXPECT_EQ(zaehle(tmp / "p.db", "haendler"), 0);
+    EXPECT_EQ(zaehle(tmp / "p.db", "kennung"), 0);
+}
+
+TEST(Haendler, NamenSindNurBeiAsciiBuchstabenGleich)
+{
+    TempOrdner tmp;
+    Datenbank db(tmp / "p.db");
+    db.haendler_speichern(haendler_namens("Meier"), {});
+    const std::string meldung = fehler_von<SQLite::Exception>(
+        [&] { db.haendler_speichern(haendler_namens("meier"), {{"freenet", "1"}}); });
+    EXPECT_NE(meldung.find("UNIQUE"), std::string::npos) << meldung;
+    EXPECT_NE(meldung.find("haendler.name"), std::string::npos) << meldung;
+    EXPECT_EQ(db.haendler_liste().size(), 1u);
+    EXPECT_EQ(zaehle(tmp / "p.db", "kennung"), 0);
+    EXPECT_TRUE(frei_zum_schreiben(tmp / "p.db"));
+
+    EXPECT_NO_THROW(db.haendler_speichern(haendler_namens("Müller"), {}));
+    EXPECT_NO_THROW(db.haendler_speichern(haendler_namens("MÜLLER"), {}));
+
+    // Renaming onto an existing name fails and keeps the old name.
+    const std::int64_t id = db.haendler_speichern(haendler_namens("Schulz"), {});
+    Haendler umbenannt = *db.haendler(id);
+    umbenannt.name = "MEIER";
+    EXPECT_THROW(db.haendler_speichern(umbenannt, {}), SQLite::Exception);
+    EXPECT_EQ(db.haendler(id)->name, "Schulz");
+}
+
+TEST(Haendler, ListeNachNamenOhneAsciiGrossKlein)
+{
+    TempOrdner tmp;
+    Datenbank db(tmp / "p.db");
+    for (const char* name : {"bauer", "Ärger", "Zander", "adler", "Conrad"})
+        db.haendler_speichern(haendler_namens(name, 100, std::string(name) != "Zander"), {});
+    std::vector<std::string> namen;
+    for (const Haendler& h : db.haendler_liste())
+        namen.push_back(h.name);
+    EXPECT_EQ(namen, (std::vector<std::string>{"adler", "bauer", "Conrad", "Zander", "Ärger"}));
+    namen.clear();
+    for (const Haendler& h : db.haendler_liste(true))
+        namen.push_back(h.name);
+    EXPECT_EQ(namen, (std::vector<std::string>{"adler", "bauer", "Conrad", "Ärger"}));
+}
+
+TEST(Haendler, KennungskonflikteMitGenauerMeldungUndVollemRueckbau)
+{
+    TempOrdner tmp;
+    Datenbank db(tmp / "p.db");
+    const std::int64_t a = db.haendler_speichern(
+        haendler_namens("A"), {{"freenet", "123"}, {CAPS_ANBIETER, CAPS_WERT}});
+    Haendler b = haendler_namens("B", 70);
+    b.id = db.haendler_speichern(b, {{"vodafone", "VO9"}});
+
+    struct Fall {
+        const char* wozu;
+        Haendler haendler;
+        std::vector<Kennung> kennungen;
+        std::string meldung;
+    } faelle[] = {
+        {"neuer Händler, fremde Kennung", haendler_namens("C"), {{"freenet", " 123 "}},
+         "Die Kennung 123 (freenet) ist bereits dem Händler „A“ zugeordnet."},
+        {"bestehender Händler, fremde Kennung", Haendler{b.id, "B neu", "", "", "", 10, false},
+         {{"vodafone", "VO10"}, {"freenet", "123"}},
+         "Die Kennung 123 (freenet) ist bereits dem Händler „A“ zugeordnet."},
+        {"dasselbe Paar zweimal", haendler_namens("D"), {{"vodafone", "7"}, {"vodafone", "7 "}},
+         "Die Kennung 7 (vodafone) ist bereits dem Händler „D“ zugeordnet."},
+        {"zweite Großbuchstaben-Regel", Haendler{b.id, "B", "", "", "", 70, true},
+         {{CAPS_ANBIETER, CAPS_WERT}},
+         "Die Regel „Vodafone-Kundenname in GROSSBUCHSTABEN“ ist bereits dem Händler „A“ "
+         "zugeordnet – sie kann nur einen Händler haben."},
+    };
+    const std::string vorher = lies_datei(tmp / "p.db");
+    for (const Fall& f : faelle) {
+        EXPECT_EQ(fehler_von<UngueltigerWert>(
+                      [&] { db.haendler_speichern(f.haendler, f.kennungen); }),
+                  f.meldung)
+            << f.wozu;
+        EXPECT_EQ(db.haendler_liste().size(), 2u) << f.wozu;
+        EXPECT_EQ(db.haendler(b.id), b) << f.wozu;
+        EXPECT_EQ(db.kennungen(b.id), (std::vector<Kennung>{{"vodafone", "VO9"}})) << f.wozu;
+        EXPECT_TRUE(frei_zum_schreiben(tmp / "p.db")) << f.wozu;
+        EXPECT_EQ(lies_datei(tmp / "p.db"), vorher) << f.wozu;
+    }
+    // Keeping one's own identifiers is no conflict.
+    EXPECT_NO_THROW(db.haendler_speichern(*db.haendler(a),
+                                          {{"freenet", "123"}, {CAPS_ANBIETER, CAPS_WERT}}));
+}
+
+TEST(Haendler, KennungenSortiertUndKennungMapNurAktive)
+{
+    TempOrdner tmp;
+    Datenbank db(tmp / "p.db");
+    const std::int64_t a = db.haendler_speichern(
+        haendler_namens("A"), {{"vodafone", "1"}, {"freenet", "9"}, {"freenet", "10"}});
+    const std::int64_t b = db.haendler_speichern(haendler_namens("B", 100, false),
+                                                 {{"freenet", "11"}, {CAPS_ANBIETER, CAPS_WERT}});
+    EXPECT_EQ(db.kennungen(a),
+              (std::vector<Kennung>{{"freenet", "10"}, {"freenet", "9"}, {"vodafone", "1"}}));
+    EXPECT_EQ(db.kennungen(b), (std::vector<Kennung>{{"freenet", "11"}, {"vodafone_caps", "*"}}));
+    const std::map<Kennung, std::int64_t> erwartet = {
+        {{"freenet", "10"}, a}, {{"freenet", "9"}, a}, {{"vodafone", "1"}, a}};
+    EXPECT_EQ(db.kennung_map(), erwartet);
+    // Activated, B's pairs including the capitals rule appear.
+    Haendler hb = *db.haendler(b);
+    hb.aktiv = true;
+    db.haendler_speichern(hb, db.kennungen(b));
+    EXPECT_EQ(db.kennung_map().size(), 5u);
+    EXPECT_EQ(db.kennung_map().at({CAPS_ANBIETER, CAPS_WERT}), b);
+}
+
+TEST(Grossbuchstaben, Tabelle)
+{
+    const struct {
+        const char* name;
+        bool gross;
+    } faelle[] = {
+        {"MÜLLER", true},        {"O'NEILL", true},  {"MAX MUSTERMANN", true},
+        {"STRAßE", true},        {"AB12", true},     {"ÉLODIE ÇA", true},
+        {"ΑΘΗΝΑ", true},         {"Müller", false},  {"MÜLLER GmbH", false},
+        {"X", false},            {"12", false},      {"", false},
+        {"ß", false},            {"Xß", false},      {"ΑΘΗΝα", false},
+        {"- 1 -", false},        {"A\xFF" "B", true}, {"東京", false},
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(ist_grossgeschrieben(f.name), f.gross) << f.name;
+}
+
+TEST(Zuordner, Vorrangtabelle)
+{
+    TempOrdner tmp;
+    Datenbank db(tmp / "p.db");
+    const std::int64_t a = db.haendler_speichern(haendler_namens("A"),
+                                                 {{"vodafone", "VO1"}, {"freenet", "F1"}});
+    const std::int64_t b = db.haendler_speichern(haendler_namens("B"), {{CAPS_ANBIETER, CAPS_WERT}});
+    const std::int64_t c = db.haendler_speichern(haendler_namens("C", 100, false), {{"freenet", "F3"}});
+    const std::int64_t geloescht = db.haendler_speichern(haendler_namens("Weg"), {});
+    db.haendler_loeschen(geloescht);
+
+    const Zuordner z = db.zuordner();
+    const std::optional<std::int64_t> automatisch;
+    const struct {
+        const char* wozu;
+        std::string anbieter, kennung, name;
+        std::optional<std::int64_t> fest;
+        std::int64_t haendler;
+    } faelle[] = {
+        {"Kennung", "vodafone", "VO1", "Meier", automatisch, a},
+        {"Großbuchstaben vor Kennung", "vodafone", "VO1", "MEIER", automatisch, b},
+        {"Großbuchstaben ohne Kennung", "vodafone", "VO77", "MEIER GMBH", automatisch, b},
+        {"freenet nie nach Großbuchstaben", "freenet", "F1", "MEIER", automatisch, a},
+        {"freenet ohne Kennung", "freenet", "F9", "MEIER", automatisch, 0},
+        {"Kennung eines inaktiven Händlers", "freenet", "F3", "", automatisch, 0},
+        {"Kennung mit anderem Anbieter", "freenet", "VO1", "", automatisch, 0},
+        {"Kennung genau: Leerzeichen zählen", "vodafone", " VO1", "", automatisch, 0},
+        {"Kennung genau: Groß/klein zählt", "vodafone", "vo1", "", automatisch, 0},
+        {"fest 0 trotz Kennung", "vodafone", "VO1", "MEIER", 0, 0},
+        {"fest auf aktiven Händler", "freenet", "F1", "", b, b},
+        {"fest auf inaktiven Händler", "freenet", "F1", "", c, 0},
+        {"fest auf gelöschten Händler", "freenet", "F1", "", geloescht, 0},
+        {"Anbieterschlüssel genau", "Vodafone", "VO1", "MEIER", automatisch, 0},
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(z.finde(f.anbieter, f.kennung, f.name, f.fest), f.haendler) << f.wozu;
+
+    // With B inactive the capitals rule is gone; the old matcher keeps its snapshot.
+    Haendler hb = *db.haendler(b);
+    hb.aktiv = false;
+    db.haendler_speichern(hb, db.kennungen(b));
+    EXPECT_EQ(z.finde("vodafone", "VO1", "MEIER"), b);
+    EXPECT_EQ(db.zuordner().finde("vodafone", "VO1", "MEIER"), a);
+    EXPECT_EQ(db.zuordner().caps_haendler(), std::nullopt);
+}
+
+TEST(Regeln, SetzenErsetzenLoeschenUndProzentFuer)
+{
+    TempOrdner tmp;
+    Datenbank db(tmp / "p.db");
+    const std::int64_t a = db.haendler_speichern(haendler_namens("A", 80), {});
+    const std::int64_t inaktiv = db.haendler_speichern(haendler_namens("I", 60, false), {});
+    db.regel_setzen(a, "Sonderbonus Aktion", 50);
+    db.regel_setzen(a, "Sonderbonus Aktion", 55.5);
+    db.regel_setzen(a, "Neuvertrag", 90);
+    db.regel_setzen(inaktiv, "Neuvertrag", 30);
+    EXPECT_EQ(db.regeln(a), (std::map<std::string, double>{{"Neuvertrag", 90},
+                                                           {"Sonderbonus Aktion", 55.5}}));
+
+    const struct {
+        std::int64_t haendler;
+        const char* art;
+        double prozent;
+    } faelle[] = {
+        {0, "Sonderbonus Aktion", 100},   {a, "Sonderbonus Aktion", 55.5},
+        {a, "sonderbonus aktion", 80},    {a, "Sonderbonus Aktion ", 80},
+        {a, "", 80},                      {inaktiv, "Neuvertrag", 30},
+        {inaktiv, "Verlängerung", 60},    {999, "Neuvertrag", 100},
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(db.prozent_fuer(f.haendler, f.art), f.prozent) << f.haendler << " " << f.art;
+
+    db.regel_setzen(a, "Sonderbonus Aktion", std::nullopt);
+    db.regel_setzen(a, "gibt es nicht", std::nullopt);
+    EXPECT_EQ(db.prozent_fuer(a, "Sonderbonus Aktion"), 80);
+    EXPECT_EQ(db.regeln(a).size(), 1u);
+    // A rule for a dealer who does not exist fails on the foreign key and stores nothing.
+    EXPECT_THROW(db.regel_setzen(999, "Neuvertrag", 10), SQLite::Exception);
+    EXPECT_TRUE(db.regeln(999).empty());
+    EXPECT_TRUE(frei_zum_schreiben(tmp / "p.db"));
+}
+
+// ---- Transaction guard ----
+
+TEST(Transaktion, RollbackOhneCommitUndKeineVerschachtelung)
+{
+    TempOrdner tmp;
+    { Datenbank db(tmp / "p.db"); }
+    SQLite::Database roh(tmp / "p.db", SQLite::OPEN_READWRITE);
+    try {
+        Transaktion t(roh);
+        roh.exec("INSERT INTO haendler (name) VALUES ('A')");
+        EXPECT_THROW(Transaktion{roh}, std::logic_error);
+        throw std::runtime_error("Abbruch");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(roh.execAndGet("SELECT count(*) FROM haendler").getInt(), 0);
+    EXPECT_TRUE(sqlite3_get_autocommit(roh.getHandle()));
+    {
+        Transaktion t(roh);
+        roh.exec("INSERT INTO haendler (name) VALUES ('B')");
+        t.commit();
+    }
+    EXPECT_EQ(roh.execAndGet("SELECT name FROM haendler").getString(), "B");
+    // A failing commit (a deferred foreign key still violated) leaves nothing open.
+    roh.exec("PRAGMA foreign_keys = ON");
+    {
+        Transaktion t(roh);
+        roh.exec("PRAGMA defer_foreign_keys = ON");
+        roh.exec("INSERT INTO kennung (haendler_id, anbieter, wert) VALUES (99, 'freenet', '1')");
+        EXPECT_THROW(t.commit(), SQLite::Exception);
+    }
+    EXPECT_TRUE(sqlite3_get_autocommit(roh.getHandle()));
+    EXPECT_EQ(roh.execAndGet("SELECT count(*) FROM kennung").getInt(), 0);
+}
