@@ -1,0 +1,307 @@
+#include "vardelo/importer/xml_scanner.hpp"
+
+#include "vardelo/importer/lesen.hpp"
+#include "vardelo/importer/text.hpp"
+
+namespace vardelo {
+
+namespace {
+
+// Markup or text that has not ended after this many bytes is refused (one cell's text is at
+// most 32767 characters in a spreadsheet).
+constexpr std::size_t MAX_OFFEN = 64u << 20;
+
+bool leerzeichen(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view lokal(std::string_view qname)
+{
+    const auto doppelpunkt = qname.find(':');
+    return doppelpunkt == std::string_view::npos ? qname : qname.substr(doppelpunkt + 1);
+}
+
+bool gueltiges_zeichen(char32_t z)
+{
+    return z == 0x9 || z == 0xA || z == 0xD || (z >= 0x20 && z <= 0xD7FF) ||
+           (z >= 0xE000 && z <= 0xFFFD) || (z >= 0x10000 && z <= 0x10FFFF);
+}
+
+} // namespace
+
+XmlScanner::XmlScanner(XmlEmpfaenger& empfaenger, std::string wo)
+    : empfaenger_(empfaenger), wo_(std::move(wo))
+{
+}
+
+void XmlScanner::fehler(const std::string& was) const
+{
+    throw LeseFehler(wo_ + " ist kein gültiges XML (" + was + ").");
+}
+
+void XmlScanner::dekodieren(std::string_view roh, std::string& aus, const std::string& wo)
+{
+    if (roh.find_first_of("&\r") == std::string_view::npos) {
+        aus.append(roh);
+        return;
+    }
+    for (std::size_t i = 0; i < roh.size();) {
+        const char c = roh[i];
+        if (c == '\r') {
+            aus += '\n';  // XML reads CR LF and a lone CR as LF
+            i += (i + 1 < roh.size() && roh[i + 1] == '\n') ? 2 : 1;
+            continue;
+        }
+        if (c != '&') {
+            const std::size_t j = roh.find_first_of("&\r", i);
+            const std::size_t ende = j == std::string_view::npos ? roh.size() : j;
+            aus.append(roh.substr(i, ende - i));
+            i = ende;
+            continue;
+        }
+        const std::size_t semikolon = roh.find(';', i);
+        if (semikolon == std::string_view::npos || semikolon - i > 12)
+            throw LeseFehler(wo + " ist kein gültiges XML (ein „&“ ohne Abschluss).");
+        const std::string_view ref = roh.substr(i + 1, semikolon - i - 1);
+        if (ref == "lt")
+            aus += '<';
+        else if (ref == "gt")
+            aus += '>';
+        else if (ref == "amp")
+            aus += '&';
+        else if (ref == "quot")
+            aus += '"';
+        else if (ref == "apos")
+            aus += '\'';
+        else if (ref.size() >= 2 && ref[0] == '#') {
+            const bool hex = ref[1] == 'x';
+            const std::string_view ziffern = ref.substr(hex ? 2 : 1);
+            char32_t z = 0;
+            bool ok = !ziffern.empty() && ziffern.size() <= 8;
+            for (const char d : ziffern) {
+                int wert;
+                if (d >= '0' && d <= '9')
+                    wert = d - '0';
+                else if (hex && d >= 'a' && d <= 'f')
+                    wert = d - 'a' + 10;
+                else if (hex && d >= 'A' && d <= 'F')
+                    wert = d - 'A' + 10;
+                else {
+                    ok = false;
+                    break;
+                }
+                z = z * (hex ? 16 : 10) + static_cast<char32_t>(wert);
+            }
+            if (!ok || !gueltiges_zeichen(z))
+                throw LeseFehler(wo + " ist kein gültiges XML (ungültiger Zeichenverweis).");
+            text::utf8_anhaengen(aus, z);
+        } else {
+            throw LeseFehler(wo + " ist kein gültiges XML (unbekannte Entität „" +
+                             std::string(ref) + "“).");
+        }
+        i = semikolon + 1;
+    }
+}
+
+std::string XmlScanner::wert(std::string_view roh) const
+{
+    std::string aus;
+    dekodieren(roh, aus, wo_);
+    return aus;
+}
+
+bool XmlScanner::futtern(const char* daten, std::size_t laenge)
+{
+    if (gestoppt_)
+        return false;
+    std::string_view neu(daten, laenge);
+    if (!angefangen_ && !neu.empty()) {
+        // A byte-order mark tells the encoding; only UTF-8 is read here.
+        if (puffer_.size() + neu.size() < 3) {
+            puffer_.append(neu);
+            return true;
+        }
+        puffer_.append(neu);
+        neu = {};
+        angefangen_ = true;
+        if (puffer_.rfind("\xEF\xBB\xBF", 0) == 0)
+            puffer_.erase(0, 3);
+        else if (puffer_.rfind("\xFF\xFE", 0) == 0 || puffer_.rfind("\xFE\xFF", 0) == 0)
+            fehler("UTF-16 wird nicht unterstützt");
+    }
+    puffer_.append(neu);
+    return verarbeiten();
+}
+
+void XmlScanner::abschluss()
+{
+    if (gestoppt_)
+        return;
+    if (!angefangen_) {
+        angefangen_ = true;
+        verarbeiten();
+    }
+    // Whatever is left is markup or text that never ended.
+    bool nur_leer = true;
+    for (const char c : puffer_)
+        if (!leerzeichen(c))
+            nur_leer = false;
+    if (!nur_leer || tiefe_ != 0 || !wurzel_gesehen_)
+        throw LeseFehler(wo_ + " ist unvollständig.");
+}
+
+bool XmlScanner::verarbeiten()
+{
+    const std::string_view s = puffer_;
+    const std::size_t n = s.size();
+    std::size_t pos = 0;
+    auto anhalten = [&] {
+        gestoppt_ = true;
+        puffer_.clear();
+        return false;
+    };
+    std::vector<std::string>& stapel = offene_;
+    while (pos < n) {
+        if (s[pos] != '<') {
+            const std::size_t lt = s.find('<', pos);
+            if (empfaenger_.will_text()) {
+                if (lt == std::string_view::npos)
+                    break;  // the text may go on in the next block: decode it whole
+                text_.clear();
+                dekodieren(s.substr(pos, lt - pos), text_, wo_);
+                empfaenger_.text(text_);
+            }
+            pos = lt == std::string_view::npos ? n : lt;
+            continue;
+        }
+        if (pos + 1 >= n)
+            break;
+        const char art = s[pos + 1];
+        if (art == '/') {
+            const std::size_t gt = s.find('>', pos);
+            if (gt == std::string_view::npos)
+                break;
+            std::string_view qname = s.substr(pos + 2, gt - pos - 2);
+            while (!qname.empty() && leerzeichen(qname.back()))
+                qname.remove_suffix(1);
+            if (stapel.empty() || stapel.back() != qname)
+                fehler("Ende-Tag „" + std::string(qname) + "“ passt nicht");
+            stapel.pop_back();
+            --tiefe_;
+            pos = gt + 1;
+            if (!empfaenger_.ende(lokal(qname)))
+                return anhalten();
+        } else if (art == '?') {
+            const std::size_t e = s.find("?>", pos + 2);
+            if (e == std::string_view::npos)
+                break;
+            const std::string_view pi = s.substr(pos + 2, e - pos - 2);
+            if (pi.rfind("xml", 0) == 0 && pi.size() > 3 && leerzeichen(pi[3])) {
+                const auto enc = pi.find("encoding");
+                if (enc != std::string_view::npos) {
+                    const auto q = pi.find_first_of("\"'", enc);
+                    const auto q2 = q == std::string_view::npos ? q : pi.find(pi[q], q + 1);
+                    if (q2 != std::string_view::npos) {
+                        const std::string kodierung = text::ascii_klein(pi.substr(q + 1, q2 - q - 1));
+                        if (kodierung != "utf-8" && kodierung != "utf8")
+                            fehler("Zeichenkodierung " + kodierung + " wird nicht unterstützt");
+                    }
+                }
+            }
+            pos = e + 2;
+        } else if (art == '!') {
+            if (n - pos < 9 && s.find('>', pos) == std::string_view::npos)
+                break;  // too short to tell what it is
+            if (s.compare(pos, 4, "<!--") == 0) {
+                const std::size_t e = s.find("-->", pos + 4);
+                if (e == std::string_view::npos)
+                    break;
+                pos = e + 3;
+            } else if (s.compare(pos, 9, "<![CDATA[") == 0) {
+                const std::size_t e = s.find("]]>", pos + 9);
+                if (e == std::string_view::npos)
+                    break;
+                if (empfaenger_.will_text()) {
+                    text_.clear();
+                    for (std::size_t i = pos + 9; i < e; ++i) {
+                        if (s[i] != '\r')
+                            text_ += s[i];
+                        else if (i + 1 >= e || s[i + 1] != '\n')
+                            text_ += '\n';
+                    }
+                    empfaenger_.text(text_);
+                }
+                pos = e + 3;
+            } else if (s.compare(pos, 9, "<!DOCTYPE") == 0) {
+                fehler("Dokumenttyp-Deklarationen sind nicht erlaubt");
+            } else {
+                fehler("unbekannte Markierung");
+            }
+        } else {
+            // A start tag: its end is the first ">" outside quoted attribute values.
+            std::size_t j = pos + 1;
+            char quote = 0;
+            for (; j < n; ++j) {
+                const char d = s[j];
+                if (quote) {
+                    if (d == quote)
+                        quote = 0;
+                } else if (d == '"' || d == '\'') {
+                    quote = d;
+                } else if (d == '>') {
+                    break;
+                }
+            }
+            if (j >= n)
+                break;
+            const bool leer = s[j - 1] == '/' && j - 1 > pos;
+            const std::string_view inhalt = s.substr(pos + 1, j - pos - 1 - (leer ? 1 : 0));
+            std::size_t k = 0;
+            while (k < inhalt.size() && !leerzeichen(inhalt[k]))
+                ++k;
+            const std::string_view qname = inhalt.substr(0, k);
+            if (qname.empty())
+                fehler("Tag ohne Namen");
+            if (tiefe_ == 0 && wurzel_gesehen_)
+                fehler("mehr als ein Wurzelelement");
+            wurzel_gesehen_ = true;
+            attribute_.clear();
+            while (true) {
+                while (k < inhalt.size() && leerzeichen(inhalt[k]))
+                    ++k;
+                if (k >= inhalt.size())
+                    break;
+                const std::size_t name_anfang = k;
+                while (k < inhalt.size() && inhalt[k] != '=' && !leerzeichen(inhalt[k]))
+                    ++k;
+                const std::string_view aname = inhalt.substr(name_anfang, k - name_anfang);
+                while (k < inhalt.size() && leerzeichen(inhalt[k]))
+                    ++k;
+                if (k >= inhalt.size() || inhalt[k] != '=')
+                    fehler("Attribut ohne Wert");
+                ++k;
+                while (k < inhalt.size() && leerzeichen(inhalt[k]))
+                    ++k;
+                if (k >= inhalt.size() || (inhalt[k] != '"' && inhalt[k] != '\''))
+                    fehler("Attributwert ohne Anführungszeichen");
+                const char q = inhalt[k++];
+                const std::size_t ende = inhalt.find(q, k);
+                if (ende == std::string_view::npos)
+                    fehler("Attributwert ohne Ende");
+                attribute_.push_back(XmlAttribut{lokal(aname), inhalt.substr(k, ende - k)});
+                k = ende + 1;
+            }
+            if (!leer) {
+                stapel.emplace_back(qname);
+                ++tiefe_;
+            }
+            pos = j + 1;
+            if (!empfaenger_.start(lokal(qname), attribute_, leer))
+                return anhalten();
+        }
+    }
+    puffer_.erase(0, pos);
+    if (puffer_.size() > MAX_OFFEN)
+        fehler("ein Eintrag ist länger als 64 MiB");
+    return true;
+}
+
+} // namespace vardelo
