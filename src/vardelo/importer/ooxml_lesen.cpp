@@ -51,27 +51,34 @@ std::optional<Zellwert> zahl_lesen(std::string_view s)
 }
 
 // A date-formatted number as the spreadsheet shows it: below 1 a time of day, else a date with
-// time.  In the 1900 system the days before 1 March 1900 are shifted by the spreadsheet's
-// phantom 29 February.  Numbers outside the calendar stay numbers.
+// time, to the millisecond as the spreadsheet keeps it (the stored digits carry no more: a
+// day number of five digits leaves about a microsecond of noise in the fraction).  In the 1900
+// system the days before 1 March 1900 are shifted by the spreadsheet's phantom 29 February.
+// Numbers outside the calendar stay numbers.
 Zellwert als_datum(double x, bool datum1904)
 {
-    if (x < 0)
+    if (!(x >= 0) || x > 4.0e6)
         return x;
-    if (x < 1) {
-        const std::int64_t mikro = std::llround(x * 86400.0e6);
-        if (mikro < 86400LL * 1000000) {
-            Uhrzeit z;
-            z.stunde = static_cast<int>(mikro / 3600000000LL);
-            z.minute = static_cast<int>(mikro / 60000000LL % 60);
-            z.sekunde = static_cast<int>(mikro / 1000000 % 60);
-            z.mikrosekunde = static_cast<int>(mikro % 1000000);
-            return z;
-        }
+    double tag = std::floor(x);
+    std::int64_t ms = std::llround((x - tag) * 86400000.0);
+    if (ms >= 86400000) {
+        ms -= 86400000;
+        tag += 1;
     }
-    const double tage = !datum1904 && x > 0 && x < 60 ? x + 1 : x;
-    if (const auto dz = datumzeit_aus_seriennummer(tage, datum1904))
-        return *dz;
-    return x;
+    Uhrzeit zeit;
+    zeit.stunde = static_cast<int>(ms / 3600000);
+    zeit.minute = static_cast<int>(ms / 60000 % 60);
+    zeit.sekunde = static_cast<int>(ms / 1000 % 60);
+    zeit.mikrosekunde = static_cast<int>(ms % 1000) * 1000;
+    if (tag == 0 && x < 1)
+        return zeit;
+    if (!datum1904 && x > 0 && x < 60)
+        tag += 1;
+    auto dz = datumzeit_aus_seriennummer(tag, datum1904);
+    if (!dz)
+        return x;
+    dz->zeit = zeit;
+    return *dz;
 }
 
 // ISO 8601 texts of t="d" cells: a date, a date with time, or a time of day.

@@ -1,7 +1,8 @@
 #pragma once
 // Read-only access to the parts of a ZIP container (an Office Open XML workbook), with bounds
 // against hostile files: a part may inflate to at most MAX_TEIL_GROESSE bytes, and a large part
-// may not be compressed more strongly than MAX_VERHAELTNIS to one.
+// may not be compressed more strongly than MAX_VERHAELTNIS to one (worksheets, even ones
+// formatted down to their last row, stay far below that).
 
 #include <cstdint>
 #include <filesystem>
@@ -15,7 +16,7 @@ struct zip;
 namespace vardelo {
 
 inline constexpr std::uint64_t MAX_TEIL_GROESSE = 512ull << 20;
-inline constexpr std::uint64_t MAX_VERHAELTNIS = 1000;
+inline constexpr std::uint64_t MAX_VERHAELTNIS = 250;
 // Below this size a part may be compressed as strongly as it likes.
 inline constexpr std::uint64_t VERHAELTNIS_AB = 16ull << 20;
 
