@@ -142,25 +142,25 @@ public:
     explicit TexteLeser(GeteilteTexte& texte) : texte_(texte) {}
     bool start(std::string_view name, const std::vector<XmlAttribut>&, bool leer) override
     {
-        if (name == "si") {
+        if (ist(name, "si")) {
             in_si_ = !leer;
             roh_.clear();
             if (leer)
                 abschliessen();
-        } else if (name == "rPh") {
+        } else if (ist(name, "rPh")) {
             in_rph_ = !leer;
-        } else if (name == "t" && in_si_ && !in_rph_) {
+        } else if (ist(name, "t") && in_si_ && !in_rph_) {
             in_t_ = !leer;
         }
         return true;
     }
     bool ende(std::string_view name) override
     {
-        if (name == "t")
+        if (ist(name, "t"))
             in_t_ = false;
-        else if (name == "rPh")
+        else if (ist(name, "rPh"))
             in_rph_ = false;
-        else if (name == "si") {
+        else if (ist(name, "si")) {
             in_si_ = false;
             abschliessen();
         }

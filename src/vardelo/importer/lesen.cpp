@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <unordered_map>
 
@@ -232,10 +233,18 @@ ImportErgebnis lies_datei(const std::filesystem::path& pfad)
     }
 
     std::set<std::string> keys;
-    for (auto& t : tabellen) {
+    std::size_t anzahl = 0;
+    for (const auto& t : tabellen) {
         keys.insert(t.tabelle.format->key);
-        for (auto& p : t.tabelle.positionen)
-            ergebnis.positionen.push_back(std::move(p));
+        anzahl += t.tabelle.positionen.size();
+    }
+    if (tabellen.size() == 1) {
+        ergebnis.positionen = std::move(tabellen.front().tabelle.positionen);
+    } else {
+        ergebnis.positionen.reserve(anzahl);
+        for (auto& t : tabellen)
+            std::move(t.tabelle.positionen.begin(), t.tabelle.positionen.end(),
+                      std::back_inserter(ergebnis.positionen));
     }
     for (const auto& k : keys)
         ergebnis.format += (ergebnis.format.empty() ? "" : "+") + k;

@@ -144,17 +144,17 @@ enum class Typ { zahl, geteilt, formeltext, inline_text, wahrheit, fehler, datum
 
 Typ typ_aus(std::string_view t)
 {
-    if (t == "s")
+    if (ist(t, "s"))
         return Typ::geteilt;
-    if (t == "str")
+    if (ist(t, "str"))
         return Typ::formeltext;
-    if (t == "inlineStr")
+    if (ist(t, "inlineStr"))
         return Typ::inline_text;
-    if (t == "b")
+    if (ist(t, "b"))
         return Typ::wahrheit;
-    if (t == "e")
+    if (ist(t, "e"))
         return Typ::fehler;
-    if (t == "d")
+    if (ist(t, "d"))
         return Typ::datum;
     return Typ::zahl;
 }
@@ -177,19 +177,19 @@ public:
     bool start(std::string_view name, const std::vector<XmlAttribut>& attribute, bool leer) override
     {
         if (!in_daten_) {
-            if (name == "sheetData") {
+            if (ist(name, "sheetData")) {
                 in_daten_ = !leer;
                 if (leer)
                     return beenden();
             }
             return true;
         }
-        if (name == "row") {
+        if (ist(name, "row")) {
             if (!zeile_beginnen(attribute))
                 return false;
             return leer ? zeile_beenden() : true;
         }
-        if (name == "c") {
+        if (ist(name, "c")) {
             zelle_beginnen(attribute);
             if (leer)
                 zelle_beenden();
@@ -197,15 +197,15 @@ public:
         }
         if (!in_zelle_)
             return true;
-        if (name == "v") {
+        if (ist(name, "v")) {
             hat_v_ = true;
             in_v_ = !leer;
-        } else if (name == "is") {
+        } else if (ist(name, "is")) {
             hat_is_ = true;
             in_is_ = !leer;
-        } else if (name == "rPh") {
+        } else if (ist(name, "rPh")) {
             in_rph_ = !leer;
-        } else if (name == "t" && in_is_ && !in_rph_) {
+        } else if (ist(name, "t") && in_is_ && !in_rph_) {
             in_t_ = !leer;
         }
         return true;
@@ -215,20 +215,20 @@ public:
     {
         if (!in_daten_)
             return true;
-        if (name == "c") {
+        if (ist(name, "c")) {
             if (in_zelle_)
                 zelle_beenden();
-        } else if (name == "v") {
+        } else if (ist(name, "v")) {
             in_v_ = false;
-        } else if (name == "t") {
+        } else if (ist(name, "t")) {
             in_t_ = false;
-        } else if (name == "rPh") {
+        } else if (ist(name, "rPh")) {
             in_rph_ = false;
-        } else if (name == "is") {
+        } else if (ist(name, "is")) {
             in_is_ = false;
-        } else if (name == "row") {
+        } else if (ist(name, "row")) {
             return zeile_beenden();
-        } else if (name == "sheetData") {
+        } else if (ist(name, "sheetData")) {
             in_daten_ = false;
             return beenden();
         }
@@ -301,7 +301,7 @@ private:
         typ_ = Typ::zahl;
         stil_ = 0;
         for (const auto& a : attribute) {
-            if (a.name == "r") {
+            if (ist(a.name, "r")) {
                 std::size_t s = 0, i = 0;
                 for (; i < a.wert.size(); ++i) {
                     char c = a.wert[i];
@@ -317,9 +317,9 @@ private:
                     spalte = s - 1;
                 if (s > MAX_SPALTE)
                     spalte = s;
-            } else if (a.name == "t") {
+            } else if (ist(a.name, "t")) {
                 typ_ = typ_aus(a.wert);
-            } else if (a.name == "s") {
+            } else if (ist(a.name, "s")) {
                 std::size_t s = 0;
                 std::from_chars(a.wert.data(), a.wert.data() + a.wert.size(), s);
                 stil_ = s;

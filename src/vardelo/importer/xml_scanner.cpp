@@ -13,10 +13,31 @@ constexpr std::size_t MAX_OFFEN = 64u << 20;
 
 bool leerzeichen(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// Names are short: a plain loop beats a library search call.
 std::string_view lokal(std::string_view qname)
 {
-    const auto doppelpunkt = qname.find(':');
-    return doppelpunkt == std::string_view::npos ? qname : qname.substr(doppelpunkt + 1);
+    for (std::size_t i = 0; i < qname.size(); ++i)
+        if (qname[i] == ':')
+            return qname.substr(i + 1);
+    return qname;
+}
+
+// An element name as a number (FNV-1a), to match end tags to start tags without keeping the
+// names themselves.
+std::uint64_t fingerabdruck(std::string_view name)
+{
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (const char c : name)
+        h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    return h;
+}
+
+// The first "&" or CR at or after i, or the size.
+std::size_t besonderes(std::string_view s, std::size_t i)
+{
+    while (i < s.size() && s[i] != '&' && s[i] != '\r')
+        ++i;
+    return i;
 }
 
 bool gueltiges_zeichen(char32_t z)
@@ -39,11 +60,9 @@ void XmlScanner::fehler(const std::string& was) const
 
 void XmlScanner::dekodieren(std::string_view roh, std::string& aus, const std::string& wo)
 {
-    if (roh.find_first_of("&\r") == std::string_view::npos) {
-        aus.append(roh);
-        return;
-    }
-    for (std::size_t i = 0; i < roh.size();) {
+    std::size_t i = besonderes(roh, 0);
+    aus.append(roh.substr(0, i));
+    while (i < roh.size()) {
         const char c = roh[i];
         if (c == '\r') {
             aus += '\n';  // XML reads CR LF and a lone CR as LF
@@ -51,8 +70,7 @@ void XmlScanner::dekodieren(std::string_view roh, std::string& aus, const std::s
             continue;
         }
         if (c != '&') {
-            const std::size_t j = roh.find_first_of("&\r", i);
-            const std::size_t ende = j == std::string_view::npos ? roh.size() : j;
+            const std::size_t ende = besonderes(roh, i);
             aus.append(roh.substr(i, ende - i));
             i = ende;
             continue;
@@ -158,33 +176,37 @@ bool XmlScanner::verarbeiten()
         puffer_.clear();
         return false;
     };
-    std::vector<std::string>& stapel = offene_;
     while (pos < n) {
         if (s[pos] != '<') {
-            const std::size_t lt = s.find('<', pos);
+            // Texts in worksheets are short: a plain loop beats a library search call.
+            std::size_t lt = pos;
+            while (lt < n && s[lt] != '<')
+                ++lt;
             if (empfaenger_.will_text()) {
-                if (lt == std::string_view::npos)
+                if (lt == n)
                     break;  // the text may go on in the next block: decode it whole
                 text_.clear();
                 dekodieren(s.substr(pos, lt - pos), text_, wo_);
                 empfaenger_.text(text_);
             }
-            pos = lt == std::string_view::npos ? n : lt;
+            pos = lt;
             continue;
         }
         if (pos + 1 >= n)
             break;
         const char art = s[pos + 1];
         if (art == '/') {
-            const std::size_t gt = s.find('>', pos);
-            if (gt == std::string_view::npos)
+            std::size_t gt = pos + 2;
+            while (gt < n && s[gt] != '>')
+                ++gt;
+            if (gt == n)
                 break;
             std::string_view qname = s.substr(pos + 2, gt - pos - 2);
             while (!qname.empty() && leerzeichen(qname.back()))
                 qname.remove_suffix(1);
-            if (stapel.empty() || stapel.back() != qname)
+            if (offene_.empty() || offene_.back() != fingerabdruck(qname))
                 fehler("Ende-Tag „" + std::string(qname) + "“ passt nicht");
-            stapel.pop_back();
+            offene_.pop_back();
             --tiefe_;
             pos = gt + 1;
             if (!empfaenger_.ende(lokal(qname)))
@@ -236,64 +258,82 @@ bool XmlScanner::verarbeiten()
                 fehler("unbekannte Markierung");
             }
         } else {
-            // A start tag: its end is the first ">" outside quoted attribute values.
+            // A start tag, read in one pass: name, attributes, end.  When the block ends
+            // inside it, it is read again with the next block.
             std::size_t j = pos + 1;
-            char quote = 0;
-            for (; j < n; ++j) {
-                const char d = s[j];
-                if (quote) {
-                    if (d == quote)
-                        quote = 0;
-                } else if (d == '"' || d == '\'') {
-                    quote = d;
-                } else if (d == '>') {
-                    break;
-                }
-            }
+            while (j < n && !leerzeichen(s[j]) && s[j] != '>' && s[j] != '/')
+                ++j;
             if (j >= n)
                 break;
-            const bool leer = s[j - 1] == '/' && j - 1 > pos;
-            const std::string_view inhalt = s.substr(pos + 1, j - pos - 1 - (leer ? 1 : 0));
-            std::size_t k = 0;
-            while (k < inhalt.size() && !leerzeichen(inhalt[k]))
-                ++k;
-            const std::string_view qname = inhalt.substr(0, k);
+            const std::string_view qname = s.substr(pos + 1, j - pos - 1);
             if (qname.empty())
                 fehler("Tag ohne Namen");
+            attribute_.clear();
+            bool leer = false, unvollstaendig = false;
+            for (;;) {
+                while (j < n && leerzeichen(s[j]))
+                    ++j;
+                if (j >= n) {
+                    unvollstaendig = true;
+                    break;
+                }
+                if (s[j] == '>') {
+                    ++j;
+                    break;
+                }
+                if (s[j] == '/') {
+                    if (j + 1 >= n) {
+                        unvollstaendig = true;
+                        break;
+                    }
+                    if (s[j + 1] != '>')
+                        fehler("„/“ im Tag");
+                    leer = true;
+                    j += 2;
+                    break;
+                }
+                const std::size_t name_anfang = j;
+                while (j < n && s[j] != '=' && !leerzeichen(s[j]) && s[j] != '>' && s[j] != '/')
+                    ++j;
+                const std::string_view aname = s.substr(name_anfang, j - name_anfang);
+                while (j < n && leerzeichen(s[j]))
+                    ++j;
+                if (j >= n) {
+                    unvollstaendig = true;
+                    break;
+                }
+                if (s[j] != '=')
+                    fehler("Attribut ohne Wert");
+                ++j;
+                while (j < n && leerzeichen(s[j]))
+                    ++j;
+                if (j >= n) {
+                    unvollstaendig = true;
+                    break;
+                }
+                const char q = s[j];
+                if (q != '"' && q != '\'')
+                    fehler("Attributwert ohne Anführungszeichen");
+                const std::size_t wert_anfang = ++j;
+                while (j < n && s[j] != q)
+                    ++j;
+                if (j >= n) {
+                    unvollstaendig = true;
+                    break;
+                }
+                attribute_.push_back(XmlAttribut{lokal(aname), s.substr(wert_anfang, j - wert_anfang)});
+                ++j;
+            }
+            if (unvollstaendig)
+                break;
             if (tiefe_ == 0 && wurzel_gesehen_)
                 fehler("mehr als ein Wurzelelement");
             wurzel_gesehen_ = true;
-            attribute_.clear();
-            while (true) {
-                while (k < inhalt.size() && leerzeichen(inhalt[k]))
-                    ++k;
-                if (k >= inhalt.size())
-                    break;
-                const std::size_t name_anfang = k;
-                while (k < inhalt.size() && inhalt[k] != '=' && !leerzeichen(inhalt[k]))
-                    ++k;
-                const std::string_view aname = inhalt.substr(name_anfang, k - name_anfang);
-                while (k < inhalt.size() && leerzeichen(inhalt[k]))
-                    ++k;
-                if (k >= inhalt.size() || inhalt[k] != '=')
-                    fehler("Attribut ohne Wert");
-                ++k;
-                while (k < inhalt.size() && leerzeichen(inhalt[k]))
-                    ++k;
-                if (k >= inhalt.size() || (inhalt[k] != '"' && inhalt[k] != '\''))
-                    fehler("Attributwert ohne Anführungszeichen");
-                const char q = inhalt[k++];
-                const std::size_t ende = inhalt.find(q, k);
-                if (ende == std::string_view::npos)
-                    fehler("Attributwert ohne Ende");
-                attribute_.push_back(XmlAttribut{lokal(aname), inhalt.substr(k, ende - k)});
-                k = ende + 1;
-            }
             if (!leer) {
-                stapel.emplace_back(qname);
+                offene_.push_back(fingerabdruck(qname));
                 ++tiefe_;
             }
-            pos = j + 1;
+            pos = j;
             if (!empfaenger_.start(lokal(qname), attribute_, leer))
                 return anhalten();
         }

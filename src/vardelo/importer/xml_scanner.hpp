@@ -6,6 +6,8 @@
 // attribute names arrive without their namespace prefix.
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,13 @@ struct XmlAttribut {
     std::string_view name;  // local name
     std::string_view wert;  // raw, character references not yet resolved
 };
+
+// name == wort, with the length known at compile time so that no library call is made.
+template <std::size_t N>
+inline bool ist(std::string_view name, const char (&wort)[N])
+{
+    return name.size() == N - 1 && std::memcmp(name.data(), wort, N - 1) == 0;
+}
 
 class XmlEmpfaenger {
 public:
@@ -54,7 +63,7 @@ private:
     std::string puffer_;
     std::vector<XmlAttribut> attribute_;
     std::string text_;
-    std::vector<std::string> offene_;  // names of the open elements
+    std::vector<std::uint64_t> offene_;  // the open elements, by their names' fingerprints
     std::size_t tiefe_ = 0;
     bool angefangen_ = false;
     bool gestoppt_ = false;
