@@ -7,6 +7,8 @@
 #include "testhilfe.hpp"
 #include "vardelo/importer/arbeitsmappe.hpp"
 #include "vardelo/importer/lesen.hpp"
+#include "vardelo/importer/xml_scanner.hpp"
+#include "vardelo/importer/zip_archiv.hpp"
 #include "vardelo/importer/zahlformat.hpp"
 
 using namespace vardelo;
@@ -382,4 +384,69 @@ with zipfile.ZipFile(ziel + ".tmp") as ein, zipfile.ZipFile(ziel, "w", zipfile.Z
     EXPECT_EQ(e.positionen[0].betrag_cent, 500);
     // Read to the end, the sheet has every one of its rows.
     EXPECT_EQ(lies(tmp / "formatiert.xlsx").at(0).zeilen.size(), 1048576u);
+}
+
+// The scanner sees the same XML whichever way the blocks fall.
+TEST(XmlScanner, BlockgrenzenAendernNichts)
+{
+    struct Protokoll : XmlEmpfaenger {
+        std::string log;
+        bool start(std::string_view name, const std::vector<XmlAttribut>& a, bool leer) override
+        {
+            log += "<" + std::string(name);
+            for (const auto& x : a)
+                log += " " + std::string(x.name) + "=" + std::string(x.wert);
+            log += leer ? "/>" : ">";
+            return true;
+        }
+        bool ende(std::string_view name) override
+        {
+            log += "</" + std::string(name) + ">";
+            return true;
+        }
+        bool will_text() const override { return true; }
+        void text(std::string_view t) override { log += "[" + std::string(t) + "]"; }
+    };
+    std::string xml;
+    const ZipArchiv zip(testdaten("xlsx/handgemacht_fallen.xlsx"));
+    for (const char* teil : {"xl/sharedStrings.xml", "xl/worksheets/blatt 1.xml"}) {
+        xml.clear();
+        zip.lesen(teil, [&](const char* d, std::size_t n) {
+            xml.append(d, n);
+            return true;
+        });
+        xml = "\xEF\xBB\xBF" + xml;
+        std::string erwartet;
+        for (const std::size_t block : {xml.size(), std::size_t{1}, std::size_t{2}, std::size_t{3},
+                                        std::size_t{7}, std::size_t{64}, std::size_t{4097}}) {
+            Protokoll p;
+            XmlScanner scanner(p, "Test");
+            for (std::size_t i = 0; i < xml.size(); i += block)
+                ASSERT_TRUE(scanner.futtern(xml.data() + i, std::min(block, xml.size() - i)));
+            scanner.abschluss();
+            if (erwartet.empty())
+                erwartet = p.log;
+            EXPECT_EQ(p.log, erwartet) << teil << ", Blöcke von " << block;
+        }
+        EXPECT_NE(erwartet.find(std::string(teil).find("shared") != std::string::npos
+                                    ? "[Zeile 1_x000D_\nZeile 2 _x005F_x0041_]"
+                                    : "[Bonus & mehr ä]"),
+                  std::string::npos);
+    }
+    // Broken XML is refused, in one block or in many.
+    for (const std::string kaputt : {"<a><b></a>", "<a>&unbekannt;</a>", "<a x=1/>", "<a></a><b/>",
+                                     "<a>", "<a><!DOCTYPE x></a>", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>"}) {
+        for (const std::size_t block : {kaputt.size(), std::size_t{1}}) {
+            Protokoll p;
+            XmlScanner scanner(p, "Test");
+            EXPECT_THROW(
+                {
+                    for (std::size_t i = 0; i < kaputt.size(); i += block)
+                        scanner.futtern(kaputt.data() + i, std::min(block, kaputt.size() - i));
+                    scanner.abschluss();
+                },
+                LeseFehler)
+                << kaputt;
+        }
+    }
 }

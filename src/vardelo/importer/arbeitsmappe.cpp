@@ -1,5 +1,6 @@
 #include "vardelo/importer/arbeitsmappe.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <memory>
@@ -360,6 +361,10 @@ Mappe mappe_lesen(const ZipArchiv& zip)
 
     if (const std::string texte = teil_vom_typ("sharedStrings", "xl/sharedStrings.xml");
         !texte.empty()) {
+        // The texts take less room than their XML: room for all of them at once.
+        const auto groesse = std::min<std::uint64_t>(zip.groesse(texte), MAX_TEIL_GROESSE);
+        mappe.texte.text.reserve(static_cast<std::size_t>(groesse));
+        mappe.texte.anfang.reserve(static_cast<std::size_t>(groesse / 16 + 1));
         TexteLeser leser(mappe.texte);
         XmlScanner scanner(leser, beschaedigt + "Der Teil „" + texte + "“");
         zip.lesen(texte, [&](const char* daten, std::size_t laenge) {

@@ -6,7 +6,6 @@
 #include <array>
 #include <fstream>
 #include <map>
-#include <sstream>
 
 #include "vardelo/importer/lesen.hpp"
 #include "vardelo/importer/text.hpp"
@@ -229,16 +228,34 @@ std::string datei_inhalt(const std::filesystem::path& pfad)
     std::ifstream ein(pfad, std::ios::binary);
     if (!ein)
         throw LeseFehler("Die Datei „" + name + "“ kann nicht geöffnet werden.");
-    std::ostringstream inhalt;
-    inhalt << ein.rdbuf();
+    // Read in one piece when the size is known, else block by block.
+    std::string inhalt;
+    const auto groesse = std::filesystem::file_size(pfad, fehler);
+    if (!fehler)
+        inhalt.reserve(static_cast<std::size_t>(groesse));
+    char block[65536];
+    while (ein) {
+        ein.read(block, sizeof block);
+        inhalt.append(block, static_cast<std::size_t>(ein.gcount()));
+    }
     if (ein.bad())
         throw LeseFehler("Die Datei „" + name + "“ kann nicht gelesen werden.");
-    return std::move(inhalt).str();
+    return inhalt;
 }
 
 void _lies_csv(const std::filesystem::path& pfad, ZeilenZiel& ziel)
 {
-    const std::string text = _decode(datei_inhalt(pfad));
+    std::string bytes = datei_inhalt(pfad);
+    // UTF-8 files, the common case, are used as they are instead of being copied.
+    std::string text;
+    if (text::ist_utf8(bytes)) {
+        text = std::move(bytes);
+        if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+            text.erase(0, 3);
+    } else {
+        text = _decode(bytes);
+        bytes = std::string();
+    }
     const char trenner = csv::trenner_erkennen(text);
     ziel.blatt_beginn("");
     csv::zerlegen(text, trenner, [&](Zeile& zellen, bool) { return ziel.zeile(zellen); });

@@ -20,8 +20,8 @@ constexpr std::size_t KOPF_SUCHE_ZEILEN = 40;  // the header must stand in rows 
 constexpr std::size_t MAX_LEERZEILEN = 20;     // the 21st empty row in a row ends the table
 } // namespace
 
-TabellenSuche::TabellenSuche(std::string datei, std::string blatt)
-    : datei_(std::move(datei)), blatt_(std::move(blatt))
+TabellenSuche::TabellenSuche(std::string datei, std::string blatt, std::size_t platz)
+    : datei_(std::move(datei)), blatt_(std::move(blatt)), platz_(platz)
 {
 }
 
@@ -34,6 +34,7 @@ bool TabellenSuche::kopfzeile_pruefen(const Zeile& zellen)
     for (const Format* format : FORMATE) {
         if (format->passt(normiert)) {
             format_ = format;
+            positionen_.reserve(platz_);
             kopf_.emplace(zellen);
             roh_vorbereiten(zellen);
             return true;
@@ -141,7 +142,7 @@ struct BlattTabelle {
 // Runs the table discovery on every sheet as the reader delivers it.
 class DateiLeser : public ZeilenZiel {
 public:
-    explicit DateiLeser(std::string datei) : datei_(std::move(datei)) {}
+    DateiLeser(std::string datei, std::size_t platz) : datei_(std::move(datei)), platz_(platz) {}
 
     std::vector<std::string> blattnamen;     // every sheet, in order
     std::vector<BlattTabelle> tabellen;       // sheets with a format and positions
@@ -149,7 +150,7 @@ public:
     void blatt_beginn(const std::string& name) override
     {
         blattnamen.push_back(name);
-        suche_.emplace(datei_, name);
+        suche_.emplace(datei_, name, platz_);
     }
     bool zeile(Zeile& zellen) override { return suche_ && suche_->zeile(zellen); }
     void blatt_ende() override
@@ -164,6 +165,7 @@ public:
 
 private:
     std::string datei_;
+    std::size_t platz_;
     std::optional<TabellenSuche> suche_;
 };
 
@@ -176,13 +178,25 @@ std::string endung(const std::filesystem::path& pfad)
     return QString::fromUtf8(ext.data(), static_cast<qsizetype>(ext.size())).toLower().toStdString();
 }
 
+// Room for the positions of a file: a statement row takes some 50 bytes of a file or more,
+// compressed or not.  Room that is not used costs address space only; the cap keeps even that
+// small.
+std::size_t platz_schaetzen(const std::filesystem::path& pfad)
+{
+    std::error_code fehler;
+    const auto groesse = std::filesystem::file_size(pfad, fehler);
+    if (fehler)
+        return 0;
+    return static_cast<std::size_t>(std::min<std::uintmax_t>(groesse / 50, 200000));
+}
+
 } // namespace
 
 ImportErgebnis lies_datei(const std::filesystem::path& pfad)
 {
     const std::string datei = utf8_aus_pfad(pfad.filename());
     const std::string ext = endung(pfad);
-    DateiLeser leser(datei);
+    DateiLeser leser(datei, platz_schaetzen(pfad));
     if (ext == ".csv" || ext == ".txt")
         _lies_csv(pfad, leser);
     else if (ext == ".xlsx" || ext == ".xlsm")

@@ -40,7 +40,9 @@ struct Tabelle {
 // sheet does not matter (no header in the first 40 rows, or more than 20 empty rows in a row).
 class TabellenSuche {
 public:
-    TabellenSuche(std::string datei, std::string blatt);
+    // platz: how many positions to make room for once the header is found (a guess from the
+    // file's size, so that a large table is not moved again and again while it grows).
+    TabellenSuche(std::string datei, std::string blatt, std::size_t platz = 0);
     bool zeile(Zeile& zellen);
     // The result: nullopt when the sheet has no known header row.
     std::optional<Tabelle> ergebnis() &&;
@@ -53,6 +55,7 @@ private:
     std::string blatt_;
     std::size_t zeilen_ = 0;   // rows seen so far
     std::size_t leer_ = 0;     // consecutive empty rows below the header
+    std::size_t platz_ = 0;
     const Format* format_ = nullptr;
     std::optional<Kopf> kopf_;
     // roh keys: for each column its key slot (-1: no key), the keys in first-column order.

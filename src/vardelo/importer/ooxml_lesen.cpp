@@ -340,9 +340,13 @@ private:
     void zelle_beenden()
     {
         in_zelle_ = false;
-        if (zellen_.size() <= spalte_)
-            zellen_.resize(spalte_ + 1);
-        zellen_[spalte_] = wert();
+        if (zellen_.size() == spalte_) {
+            zellen_.push_back(wert());  // the usual case: cells in order without gaps
+        } else {
+            if (zellen_.size() < spalte_ + 1)
+                zellen_.resize(spalte_ + 1);
+            zellen_[spalte_] = wert();
+        }
         naechste_spalte_ = spalte_ + 1;
     }
 

@@ -1,5 +1,7 @@
 #include "vardelo/importer/xml_scanner.hpp"
 
+#include <algorithm>
+
 #include "vardelo/importer/lesen.hpp"
 #include "vardelo/importer/text.hpp"
 
@@ -145,8 +147,36 @@ bool XmlScanner::futtern(const char* daten, std::size_t laenge)
         else if (puffer_.rfind("\xFF\xFE", 0) == 0 || puffer_.rfind("\xFE\xFF", 0) == 0)
             fehler("UTF-16 wird nicht unterstützt");
     }
-    puffer_.append(neu);
-    return verarbeiten();
+    // First finish what the last block left over, with just enough of this one; the pieces
+    // grow with the leftover so that a long text is not scanned again and again.
+    while (!puffer_.empty() && !neu.empty()) {
+        const std::size_t stueck = std::min(neu.size(), std::max<std::size_t>(puffer_.size(), 4096));
+        puffer_.append(neu.substr(0, stueck));
+        neu.remove_prefix(stueck);
+        if (!puffer_verarbeiten())
+            return false;
+    }
+    if (!puffer_.empty())
+        return puffer_verarbeiten();
+    // Then the rest of the block where it lies; only an unfinished end is kept.
+    std::size_t pos = 0;
+    if (!verarbeiten(neu, pos))
+        return false;
+    puffer_.assign(neu.substr(pos));
+    if (puffer_.size() > MAX_OFFEN)
+        fehler("ein Eintrag ist länger als 64 MiB");
+    return true;
+}
+
+bool XmlScanner::puffer_verarbeiten()
+{
+    std::size_t pos = 0;
+    if (!verarbeiten(puffer_, pos))
+        return false;
+    puffer_.erase(0, pos);
+    if (puffer_.size() > MAX_OFFEN)
+        fehler("ein Eintrag ist länger als 64 MiB");
+    return true;
 }
 
 void XmlScanner::abschluss()
@@ -155,7 +185,7 @@ void XmlScanner::abschluss()
         return;
     if (!angefangen_) {
         angefangen_ = true;
-        verarbeiten();
+        puffer_verarbeiten();
     }
     // Whatever is left is markup or text that never ended.
     bool nur_leer = true;
@@ -166,11 +196,9 @@ void XmlScanner::abschluss()
         throw LeseFehler(wo_ + " ist unvollständig.");
 }
 
-bool XmlScanner::verarbeiten()
+bool XmlScanner::verarbeiten(const std::string_view s, std::size_t& pos)
 {
-    const std::string_view s = puffer_;
     const std::size_t n = s.size();
-    std::size_t pos = 0;
     auto anhalten = [&] {
         gestoppt_ = true;
         puffer_.clear();
@@ -338,9 +366,6 @@ bool XmlScanner::verarbeiten()
                 return anhalten();
         }
     }
-    puffer_.erase(0, pos);
-    if (puffer_.size() > MAX_OFFEN)
-        fehler("ein Eintrag ist länger als 64 MiB");
     return true;
 }
 

@@ -55,7 +55,10 @@ public:
     std::string wert(std::string_view roh) const;
 
 private:
-    bool verarbeiten();
+    // Scans complete markup and text of s from pos on; pos ends where an unfinished piece
+    // begins.  Returns false when the receiver asked to stop.
+    bool verarbeiten(std::string_view s, std::size_t& pos);
+    bool puffer_verarbeiten();
     [[noreturn]] void fehler(const std::string& was) const;
 
     XmlEmpfaenger& empfaenger_;

@@ -82,6 +82,16 @@ std::optional<std::string> ZipArchiv::finde(const std::string& teil) const
     return std::nullopt;
 }
 
+std::uint64_t ZipArchiv::groesse(const std::string& teil) const
+{
+    const auto gespeichert = finde(teil);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (!gespeichert || zip_stat(archiv_, gespeichert->c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        return 0;
+    return st.size;
+}
+
 void ZipArchiv::lesen(const std::string& teil,
                       const std::function<bool(const char*, std::size_t)>& stueck) const
 {

@@ -38,6 +38,9 @@ public:
     void lesen(const std::string& teil,
                const std::function<bool(const char* daten, std::size_t laenge)>& stueck) const;
 
+    // The inflated size a part declares, 0 when unknown or missing.
+    std::uint64_t groesse(const std::string& teil) const;
+
     // The file name for messages.
     const std::string& name() const { return name_; }
 
