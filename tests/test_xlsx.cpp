@@ -434,7 +434,10 @@ TEST(XmlScanner, BlockgrenzenAendernNichts)
                   std::string::npos);
     }
     // Broken XML is refused, in one block or in many.
-    for (const std::string kaputt : {"<a><b></a>", "<a>&unbekannt;</a>", "<a x=1/>", "<a></a><b/>",
+    std::string tief;
+    for (int i = 0; i < 300; ++i)
+        tief += "<a>";
+    for (const std::string& kaputt : std::vector<std::string>{tief, "<a><b></a>", "<a>&unbekannt;</a>", "<a x=1/>", "<a></a><b/>",
                                      "<a>", "<a><!DOCTYPE x></a>", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>"}) {
         for (const std::size_t block : {kaputt.size(), std::size_t{1}}) {
             Protokoll p;
@@ -449,4 +452,26 @@ TEST(XmlScanner, BlockgrenzenAendernNichts)
                 << kaputt;
         }
     }
+}
+
+// One cell far to the right must not make every later row 16384 cells wide.
+TEST(XlsxLesen, BreiteZeileFuelltSpaeterNurBegrenztAuf)
+{
+    testhilfe::TempOrdner tmp;
+    const std::string code = R"(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.append(["Zeitraum", "Verguetungsart", "Unterhaendler", "Betrag"])
+ws["XFD1"] = "weit"
+ws.append(["2024-03", "Bonus", "1", "5"])
+wb.save(sys.argv[1])
+)";
+    ASSERT_EQ(testhilfe::python(code, {(tmp / "breit.xlsx").string()}), 0);
+    const auto blaetter = lies(tmp / "breit.xlsx");
+    ASSERT_EQ(blaetter.at(0).zeilen.size(), 2u);
+    EXPECT_EQ(blaetter[0].zeilen[0].size(), 16384u);
+    EXPECT_EQ(blaetter[0].zeilen[0].back(), Zellwert(std::string("weit")));
+    EXPECT_EQ(blaetter[0].zeilen[1].size(), 1024u);
+    EXPECT_EQ(lies_datei(tmp / "breit.xlsx").positionen.at(0).betrag_cent, 500);
 }

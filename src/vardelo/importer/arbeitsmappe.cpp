@@ -45,7 +45,12 @@ struct ExpatZustand {
     XML_Parser parser = nullptr;
     ExpatEmpfaenger* empfaenger = nullptr;
     bool dtd = false;
+    std::size_t tiefe = 0;
+    bool zu_tief = false;
 };
+
+// Workbook parts nest a handful of elements deep.
+constexpr std::size_t MAX_TIEFE = 256;
 
 // Parses a part with expat.  Document type declarations are refused outright; expat's own
 // protection against entity amplification stays on.
@@ -55,7 +60,7 @@ void expat_lesen(const ZipArchiv& zip, const std::string& teil, ExpatEmpfaenger&
         XML_ParserCreate(nullptr), &XML_ParserFree);
     if (!parser)
         throw std::bad_alloc();
-    ExpatZustand zustand{parser.get(), &empfaenger, false};
+    ExpatZustand zustand{parser.get(), &empfaenger};
     XML_SetUserData(parser.get(), &zustand);
     XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
     XML_SetStartDoctypeDeclHandler(
@@ -67,16 +72,26 @@ void expat_lesen(const ZipArchiv& zip, const std::string& teil, ExpatEmpfaenger&
     XML_SetElementHandler(
         parser.get(),
         [](void* daten, const XML_Char* name, const XML_Char** attribute) {
-            static_cast<ExpatZustand*>(daten)->empfaenger->start(lokal(name), attribute);
+            auto* z = static_cast<ExpatZustand*>(daten);
+            if (++z->tiefe > MAX_TIEFE) {
+                z->zu_tief = true;
+                XML_StopParser(z->parser, XML_FALSE);
+                return;
+            }
+            z->empfaenger->start(lokal(name), attribute);
         },
         [](void* daten, const XML_Char* name) {
-            static_cast<ExpatZustand*>(daten)->empfaenger->ende(lokal(name));
+            auto* z = static_cast<ExpatZustand*>(daten);
+            --z->tiefe;
+            z->empfaenger->ende(lokal(name));
         });
     const std::string wo = "„" + zip.name() + "“ ist beschädigt: Der Teil „" + teil + "“";
     auto pruefen = [&](XML_Status status) {
         if (zustand.dtd)
             throw LeseFehler(wo + " ist kein gültiges XML (Dokumenttyp-Deklarationen sind nicht "
                                   "erlaubt).");
+        if (zustand.zu_tief)
+            throw LeseFehler(wo + " ist kein gültiges XML (Elemente zu tief verschachtelt).");
         if (status != XML_STATUS_OK)
             throw LeseFehler(wo + " ist kein gültiges XML (" +
                              XML_ErrorString(XML_GetErrorCode(parser.get())) + ").");

@@ -2,6 +2,7 @@
 // row.  Formula cells give their stored values; dates are recognised by the cell's number
 // format.
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -17,6 +18,7 @@ namespace {
 
 constexpr std::size_t MAX_ZEILE = 1048576;  // rows and columns of the largest sheet
 constexpr std::size_t MAX_SPALTE = 16384;
+constexpr std::size_t MAX_AUFFUELLEN = 1024;  // columns rows are filled up to at most
 
 std::string_view ascii_trimmen(std::string_view s)
 {
@@ -287,11 +289,16 @@ private:
             return true;
         in_zeile_ = false;
         ++letzte_zeile_;
-        // Rows as wide as the widest before them, so that a table's rows reach its header's
-        // width even where the file leaves trailing cells out.
+        // Rows as wide as the widest before them (up to its last value), so that a table's
+        // rows reach its header's width even where the file leaves trailing cells out.  Filling
+        // stops at MAX_AUFFUELLEN columns: a row of 16384 columns in a hostile file must not
+        // make every later row that wide.
+        std::size_t belegt = zellen_.size();
+        while (belegt > breite_ && ist_null(zellen_[belegt - 1]))
+            --belegt;
+        breite_ = std::max(breite_, std::min(belegt, MAX_AUFFUELLEN));
         if (zellen_.size() < breite_)
             zellen_.resize(breite_);
-        breite_ = zellen_.size();
         return ziel_.zeile(zellen_);
     }
 

@@ -12,6 +12,8 @@ namespace {
 // Markup or text that has not ended after this many bytes is refused (one cell's text is at
 // most 32767 characters in a spreadsheet).
 constexpr std::size_t MAX_OFFEN = 64u << 20;
+// Workbook parts nest a handful of elements deep.
+constexpr std::size_t MAX_TIEFE = 256;
 
 bool leerzeichen(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -358,6 +360,8 @@ bool XmlScanner::verarbeiten(const std::string_view s, std::size_t& pos)
                 fehler("mehr als ein Wurzelelement");
             wurzel_gesehen_ = true;
             if (!leer) {
+                if (offene_.size() >= MAX_TIEFE)
+                    fehler("Elemente zu tief verschachtelt");
                 offene_.push_back(fingerabdruck(qname));
                 ++tiefe_;
             }
