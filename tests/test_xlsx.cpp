@@ -438,7 +438,7 @@ TEST(XmlScanner, BlockgrenzenAendernNichts)
     for (int i = 0; i < 300; ++i)
         tief += "<a>";
     for (const std::string& kaputt : std::vector<std::string>{tief, "<a><b></a>", "<a>&unbekannt;</a>", "<a x=1/>", "<a></a><b/>",
-                                     "<a>", "<a><!DOCTYPE x></a>", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>"}) {
+                                     "<a>", "<a><!DOCTYPE x></a>", "<a>\xC3</a>", "<a><![CDATA[\xFF]]></a>", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>"}) {
         for (const std::size_t block : {kaputt.size(), std::size_t{1}}) {
             Protokoll p;
             XmlScanner scanner(p, "Test");

@@ -243,11 +243,8 @@ public:
 private:
     [[noreturn]] void beschaedigt(const std::string& was) const { throw LeseFehler(wo_ + " " + was); }
 
-    bool beenden()
-    {
-        fertig_ = true;
-        return false;
-    }
+    // The end of the sheet data: nothing after it matters.
+    static bool beenden() { return false; }
 
     static std::string_view attribut(const std::vector<XmlAttribut>& a, std::string_view name)
     {
@@ -417,7 +414,7 @@ private:
     const Mappe& mappe_;
     std::string wo_;
 
-    bool in_daten_ = false, fertig_ = false;
+    bool in_daten_ = false;
     bool in_zeile_ = false;
     std::size_t letzte_zeile_ = 0;   // number of the last row handed on
     std::size_t breite_ = 0;         // widest row so far

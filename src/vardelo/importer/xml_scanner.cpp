@@ -170,6 +170,14 @@ bool XmlScanner::futtern(const char* daten, std::size_t laenge)
     return true;
 }
 
+// Text reaches the receiver only as well-formed UTF-8, as an XML parser would insist.
+void XmlScanner::text_weitergeben()
+{
+    if (!text::ist_utf8(text_))
+        fehler("ungültige UTF-8-Zeichen");
+    empfaenger_.text(text_);
+}
+
 bool XmlScanner::puffer_verarbeiten()
 {
     std::size_t pos = 0;
@@ -217,7 +225,7 @@ bool XmlScanner::verarbeiten(const std::string_view s, std::size_t& pos)
                     break;  // the text may go on in the next block: decode it whole
                 text_.clear();
                 dekodieren(s.substr(pos, lt - pos), text_, wo_);
-                empfaenger_.text(text_);
+                text_weitergeben();
             }
             pos = lt;
             continue;
@@ -279,7 +287,7 @@ bool XmlScanner::verarbeiten(const std::string_view s, std::size_t& pos)
                         else if (i + 1 >= e || s[i + 1] != '\n')
                             text_ += '\n';
                     }
-                    empfaenger_.text(text_);
+                    text_weitergeben();
                 }
                 pos = e + 3;
             } else if (s.compare(pos, 9, "<!DOCTYPE") == 0) {

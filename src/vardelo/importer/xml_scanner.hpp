@@ -59,6 +59,7 @@ private:
     // begins.  Returns false when the receiver asked to stop.
     bool verarbeiten(std::string_view s, std::size_t& pos);
     bool puffer_verarbeiten();
+    void text_weitergeben();
     [[noreturn]] void fehler(const std::string& was) const;
 
     XmlEmpfaenger& empfaenger_;
