@@ -1,6 +1,7 @@
 #include "vardelo/importer/arbeitsmappe.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <map>
 #include <memory>

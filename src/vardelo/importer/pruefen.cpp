@@ -86,9 +86,14 @@ Json datei_pruefen(const std::string& argument, bool kurz, bool& ok)
         zeile["warnungen"] = ergebnis.warnungen;
         if (kurz) {
             std::int64_t summe = 0;
-            for (const Position& p : ergebnis.positionen)
-                if (__builtin_add_overflow(summe, p.betrag_cent, &summe))
+            constexpr auto max = std::numeric_limits<std::int64_t>::max();
+            constexpr auto min = std::numeric_limits<std::int64_t>::min();
+            for (const Position& p : ergebnis.positionen) {
+                const std::int64_t b = p.betrag_cent;
+                if ((b > 0 && summe > max - b) || (b < 0 && summe < min - b))
                     throw UngueltigerWert("Die Summe der Beträge liegt außerhalb des Zahlenbereichs.");
+                summe += b;
+            }
             zeile["anzahl"] = ergebnis.positionen.size();
             zeile["summe_cent"] = summe;
         } else {
