@@ -115,6 +115,9 @@ std::optional<Tabelle> TabellenSuche::ergebnis() &&
 {
     if (!format_)
         return std::nullopt;
+    // Give back room the guess made that the table did not need.
+    if (positionen_.capacity() > 2 * positionen_.size() + 1024)
+        positionen_.shrink_to_fit();
     return Tabelle{format_, std::move(positionen_)};
 }
 
