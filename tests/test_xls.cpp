@@ -402,7 +402,7 @@ std::string fehlermeldung(const std::filesystem::path& pfad)
 {
     try {
         lies_xls_blaetter(pfad);
-    } catch (const XlsFehler& e) {
+    } catch (const LeseFehler& e) {
         return e.what();
     }
     return "(kein Fehler)";
@@ -487,7 +487,7 @@ std::string lesen_versuchen(const testhilfe::TempOrdner& tmp, const std::string&
         if (blaetter)
             *blaetter = std::move(gelesen);
         return "";
-    } catch (const XlsFehler& e) {
+    } catch (const LeseFehler& e) {
         return e.what();
     } catch (const UngueltigerWert& e) {
         return e.what();

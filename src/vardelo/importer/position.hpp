@@ -69,4 +69,11 @@ public:
     explicit ImportFehler(const std::string& meldung) : std::runtime_error(meldung) {}
 };
 
+// A file that cannot be opened or is damaged (a truncated workbook, a text named .xlsx).  The
+// message is German and names the file.
+class LeseFehler : public std::runtime_error {
+public:
+    explicit LeseFehler(const std::string& meldung) : std::runtime_error(meldung) {}
+};
+
 } // namespace vardelo

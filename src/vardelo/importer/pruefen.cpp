@@ -1,11 +1,149 @@
 #include "vardelo/importer/pruefen.hpp"
 
+#include <cmath>
+#include <exception>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "vardelo/fehler.hpp"
+#include "vardelo/importer/lesen.hpp"
+#include "vardelo/pfad.hpp"
+
 namespace vardelo {
 
-int pruefen(const std::vector<std::string>&, std::ostream&, std::ostream& fehler)
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const char* const AUFRUF =
+    "Aufruf: vardelo --pruefen DATEI [DATEI ...] [--kurz]\n"
+    "Liest Abrechnungsdateien (CSV, XLSX, XLS), ohne sie zu importieren, und gibt je Datei eine\n"
+    "Zeile JSON aus: die gelesenen Positionen oder den Fehler.  Mit --kurz nur Anzahl und Summe.\n"
+    "Exit-Status: 0 alle Dateien gelesen, 1 mindestens eine Datei fehlerhaft, 2 Aufruffehler.\n";
+
+Json zellwert_json(const Zellwert& w)
 {
-    fehler << "Die Prüfung von Abrechnungsdateien ist in dieser Ausgabe noch nicht verfügbar.\n";
-    return 2;
+    struct Besucher {
+        Json operator()(std::monostate) const { return nullptr; }
+        Json operator()(const std::string& s) const { return s; }
+        Json operator()(std::int64_t n) const { return n; }
+        Json operator()(double x) const { return std::isfinite(x) ? Json(x) : Json(nullptr); }
+        Json operator()(bool b) const { return b; }
+        Json operator()(const Datum& d) const { return datum_iso(d); }
+        Json operator()(const DatumZeit& dz) const { return datumzeit_text(dz, 'T'); }
+        Json operator()(const Uhrzeit& z) const { return uhrzeit_text(z); }
+    };
+    return std::visit(Besucher{}, w);
+}
+
+// The row map exactly as the database stores it; JSON has no words for the non-finite
+// numbers that the stored text may hold, so such a row is built value by value.
+Json roh_objekt(const RohZeile& roh)
+{
+    Json objekt = Json::parse(roh_json(roh), nullptr, false);
+    if (!objekt.is_discarded())
+        return objekt;
+    objekt = Json::object();
+    for (const auto& [schluessel, wert] : roh)
+        objekt[schluessel] = zellwert_json(wert);
+    return objekt;
+}
+
+Json position_json(const Position& p)
+{
+    Json j;
+    j["anbieter"] = p.anbieter;
+    j["zeitraum"] = p.zeitraum;
+    j["provisionsart"] = p.provisionsart;
+    j["kennung"] = p.kennung;
+    j["datum"] = p.datum ? Json(datum_iso(*p.datum)) : Json(nullptr);
+    j["rufnummer"] = p.rufnummer;
+    j["imei"] = p.imei;
+    j["geraet"] = p.geraet;
+    j["vorname"] = p.vorname;
+    j["name"] = p.name;
+    j["tarif"] = p.tarif;
+    j["betrag_cent"] = p.betrag_cent;
+    j["netz"] = p.netz;
+    j["dienst"] = p.dienst;
+    j["aktionscode"] = p.aktionscode;
+    j["quelle"] = p.quelle;
+    j["roh"] = roh_objekt(p.roh);
+    return j;
+}
+
+Json datei_pruefen(const std::string& argument, bool kurz, bool& ok)
+{
+    const std::filesystem::path pfad = pfad_aus_utf8(argument);
+    const std::string datei = utf8_aus_pfad(pfad.filename());
+    Json zeile;
+    try {
+        const ImportErgebnis ergebnis = lies_datei(pfad);
+        zeile["datei"] = ergebnis.datei;
+        zeile["sha256"] = ergebnis.sha256;
+        zeile["format"] = ergebnis.format;
+        zeile["warnungen"] = ergebnis.warnungen;
+        if (kurz) {
+            std::int64_t summe = 0;
+            constexpr auto max = std::numeric_limits<std::int64_t>::max();
+            constexpr auto min = std::numeric_limits<std::int64_t>::min();
+            for (const Position& p : ergebnis.positionen) {
+                const std::int64_t b = p.betrag_cent;
+                if ((b > 0 && summe > max - b) || (b < 0 && summe < min - b))
+                    throw UngueltigerWert("Die Summe der Beträge liegt außerhalb des Zahlenbereichs.");
+                summe += b;
+            }
+            zeile["anzahl"] = ergebnis.positionen.size();
+            zeile["summe_cent"] = summe;
+        } else {
+            Json positionen = Json::array();
+            for (const Position& p : ergebnis.positionen)
+                positionen.push_back(position_json(p));
+            zeile["positionen"] = std::move(positionen);
+        }
+        ok = true;
+        return zeile;
+    } catch (const ImportFehler& e) {
+        zeile = Json{{"datei", datei}, {"fehler", e.what()}, {"importfehler", true}};
+    } catch (const std::exception& e) {
+        zeile = Json{{"datei", datei}, {"fehler", e.what()}, {"importfehler", false}};
+    }
+    ok = false;
+    return zeile;
+}
+
+} // namespace
+
+int pruefen(const std::vector<std::string>& argumente, std::ostream& aus, std::ostream& fehler)
+{
+    std::vector<std::string> dateien;
+    bool kurz = false;
+    for (std::size_t i = 1; i < argumente.size(); ++i) {
+        const std::string& a = argumente[i];
+        if (a == "--kurz") {
+            kurz = true;
+        } else if (a.rfind("--", 0) == 0 || a.empty()) {
+            fehler << "Unbekannte Angabe „" << a << "“.\n" << AUFRUF;
+            return 2;
+        } else {
+            dateien.push_back(a);
+        }
+    }
+    if (dateien.empty()) {
+        fehler << AUFRUF;
+        return 2;
+    }
+    int status = 0;
+    for (const std::string& datei : dateien) {
+        bool ok = false;
+        const Json zeile = datei_pruefen(datei, kurz, ok);
+        aus << zeile.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+        aus.flush();
+        if (!ok)
+            status = 1;
+    }
+    return status;
 }
 
 } // namespace vardelo

@@ -8,16 +8,9 @@
 #include <vector>
 
 #include "vardelo/importer/blatt.hpp"
+#include "vardelo/importer/position.hpp"
 
 namespace vardelo {
-
-// A .xls file that cannot be read: not openable, damaged, protected by a password, or of a format
-// this reader does not read (an Excel version before 5.0, another file type named .xls).  The
-// German message names the file.
-class XlsFehler : public std::runtime_error {
-public:
-    explicit XlsFehler(const std::string& meldung) : std::runtime_error(meldung) {}
-};
 
 // Hands the workbook's worksheets to the target in workbook order (charts and macro sheets are
 // left out): each sheet's name trimmed at both ends, then its rows from row 1 to the last row
@@ -27,7 +20,7 @@ public:
 // result.  Numbers formatted as dates become dates with time in the workbook's date system,
 // numbers below one day formatted as times only become times of day (both to the millisecond,
 // Excel's resolution), numbers formatted as elapsed time ([h]:mm) stay numbers.  Reading a sheet
-// stops when the target declines a row.  Throws XlsFehler, and UngueltigerWert for a date cell
+// stops when the target declines a row.  Throws LeseFehler, and UngueltigerWert for a date cell
 // outside the years 1 to 9999; the target may have received sheets before the failure.  Memory
 // stays proportional to the file's size apart from what the target keeps.
 void _lies_xls(const std::filesystem::path& pfad, ZeilenZiel& ziel);

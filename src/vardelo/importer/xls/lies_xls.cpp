@@ -26,13 +26,13 @@ xls::Bytes datei_lesen(const std::filesystem::path& pfad, const std::string& nam
     const std::uintmax_t groesse = std::filesystem::file_size(pfad, fehler);
     std::ifstream ein(pfad, std::ios::binary);
     if (fehler || !ein)
-        throw XlsFehler(fmt::format("Die Datei „{}“ kann nicht geöffnet werden.", name));
+        throw LeseFehler(fmt::format("Die Datei „{}“ kann nicht geöffnet werden.", name));
     if (groesse > HOECHSTE_GROESSE)
-        throw XlsFehler(fmt::format("Die Datei „{}“ ist zu groß für eine Excel-Arbeitsmappe.", name));
+        throw LeseFehler(fmt::format("Die Datei „{}“ ist zu groß für eine Excel-Arbeitsmappe.", name));
     xls::Bytes bytes(static_cast<std::size_t>(groesse));
     ein.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (static_cast<std::uintmax_t>(ein.gcount()) != groesse)
-        throw XlsFehler(fmt::format("Die Datei „{}“ kann nicht gelesen werden.", name));
+        throw LeseFehler(fmt::format("Die Datei „{}“ kann nicht gelesen werden.", name));
     return bytes;
 }
 
@@ -67,7 +67,7 @@ void _lies_xls(const std::filesystem::path& pfad, ZeilenZiel& ziel)
     xls::Bytes bytes = datei_lesen(pfad, name);
     try {
         if (!xls::hat_verbund_signatur(bytes))
-            throw XlsFehler(fremdes_format(bytes, name));
+            throw LeseFehler(fremdes_format(bytes, name));
         const xls::Verbunddatei verbund(std::move(bytes));
         // Excel 97 and later name the stream "Workbook", Excel 5/95 "Book".
         const std::optional<xls::Strom> strom = [&verbund]() {
@@ -76,7 +76,7 @@ void _lies_xls(const std::filesystem::path& pfad, ZeilenZiel& ziel)
             return verbund.strom(u"Book");
         }();
         if (!strom)
-            throw XlsFehler(fmt::format("Die Datei „{}“ enthält keine Excel-Arbeitsmappe.", name));
+            throw LeseFehler(fmt::format("Die Datei „{}“ enthält keine Excel-Arbeitsmappe.", name));
         const auto arbeitsmappe = strom->bytes();
         const xls::Mappe mappe = xls::mappe_lesen(arbeitsmappe);
         std::size_t budget = 2 * arbeitsmappe.size();
@@ -86,11 +86,11 @@ void _lies_xls(const std::filesystem::path& pfad, ZeilenZiel& ziel)
             ziel.blatt_ende();
         }
     } catch (const xls::Beschaedigt& e) {
-        throw XlsFehler(fmt::format("Die Datei „{}“ ist beschädigt und kann nicht gelesen werden "
+        throw LeseFehler(fmt::format("Die Datei „{}“ ist beschädigt und kann nicht gelesen werden "
                                     "({}).",
                                     name, e.what()));
     } catch (const xls::NichtLesbar& e) {
-        throw XlsFehler(fmt::format("Die Datei „{}“ {}", name, e.what()));
+        throw LeseFehler(fmt::format("Die Datei „{}“ {}", name, e.what()));
     }
 }
 

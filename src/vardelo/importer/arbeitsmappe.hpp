@@ -1,0 +1,48 @@
+#pragma once
+// The structure of an Office Open XML workbook: its worksheets in workbook order, the shared
+// strings, which cell styles show dates, and the date system.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vardelo/importer/zahlformat.hpp"
+#include "vardelo/importer/zip_archiv.hpp"
+
+namespace vardelo {
+
+struct MappenBlatt {
+    std::string name;  // as written in the workbook, untrimmed
+    std::string teil;  // part name inside the container, e.g. "xl/worksheets/sheet1.xml"
+};
+
+// The shared strings of a workbook in one buffer: string i is text.substr(anfang[i], ...).
+struct GeteilteTexte {
+    std::string text;
+    std::vector<std::size_t> anfang{0};
+    std::size_t anzahl() const { return anfang.size() - 1; }
+    std::string_view operator[](std::size_t i) const
+    {
+        return std::string_view(text).substr(anfang[i], anfang[i + 1] - anfang[i]);
+    }
+};
+
+struct Mappe {
+    std::vector<MappenBlatt> blaetter;  // worksheets only, in workbook order
+    GeteilteTexte texte;
+    std::vector<ZahlArt> stil_art;      // per cell style (index of <xf> in cellXfs)
+    bool datum1904 = false;
+};
+
+// Reads everything but the worksheets.  Throws LeseFehler for a container without workbook or
+// with damaged parts.
+Mappe mappe_lesen(const ZipArchiv& zip);
+
+// Resolves a relationship target against the folder of its source part ("xl/"); absolute
+// targets ("/xl/worksheets/sheet1.xml") start at the container's root.
+std::string ziel_aufloesen(const std::string& ordner, const std::string& ziel);
+
+// Replaces the escapes _xHHHH_ of spreadsheet texts by their characters.
+std::string ooxml_entschluesseln(std::string_view text);
+
+} // namespace vardelo

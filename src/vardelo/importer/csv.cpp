@@ -1,0 +1,265 @@
+// CSV statements: decoding, delimiter detection and the standard quoting.
+
+#include "vardelo/importer/csv.hpp"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <map>
+
+#include "vardelo/importer/lesen.hpp"
+#include "vardelo/importer/text.hpp"
+#include "vardelo/pfad.hpp"
+
+namespace vardelo {
+
+// ---------------------------------------------------------------- decoding
+
+namespace {
+
+// Windows-1252 from 0x80 to 0x9F; 0 marks the five bytes the code page leaves undefined.
+constexpr std::array<char16_t, 32> CP1252 = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+} // namespace
+
+std::string _decode(std::string_view bytes)
+{
+    if (text::ist_utf8(bytes)) {
+        if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+            bytes.remove_prefix(3);
+        return std::string(bytes);
+    }
+    const bool cp1252 = std::none_of(bytes.begin(), bytes.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b >= 0x80 && b <= 0x9F && CP1252[b - 0x80] == 0;
+    });
+    std::string aus;
+    aus.reserve(bytes.size() + bytes.size() / 8);
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80)
+            aus += c;
+        else if (cp1252 && b <= 0x9F)
+            text::utf8_anhaengen(aus, CP1252[b - 0x80]);
+        else
+            text::utf8_anhaengen(aus, b);  // ISO-8859-1 is the first 256 code points
+    }
+    return aus;
+}
+
+// ---------------------------------------------------------------- parsing
+
+namespace csv {
+
+bool zerlegen(std::string_view text, char trenner,
+              const std::function<bool(Zeile&, bool zeilenende)>& datensatz)
+{
+    Zeile zellen;
+    std::string feld;
+    enum { SATZ_ANFANG, FELD_ANFANG, IM_FELD, IN_ANF, ANF_IN_ANF } zustand = SATZ_ANFANG;
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+
+    auto feld_ende = [&] {
+        zellen.emplace_back(std::move(feld));
+        feld.clear();
+    };
+    // Ends the record at a line break at text[i] (LF, CRLF or a lone CR); i moves past it.
+    auto satz_ende = [&]() -> bool {
+        if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n')
+            ++i;
+        ++i;
+        zustand = SATZ_ANFANG;
+        const bool weiter = datensatz(zellen, true);
+        zellen.clear();
+        return weiter;
+    };
+
+    while (i < n) {
+        const char c = text[i];
+        switch (zustand) {
+        case SATZ_ANFANG:
+            if (c == '\n' || c == '\r') {
+                if (!satz_ende())  // an empty line is a row without cells
+                    return false;
+                continue;
+            }
+            zustand = FELD_ANFANG;
+            continue;
+        case FELD_ANFANG:
+            if (c == '"') {
+                zustand = IN_ANF;
+                ++i;
+            } else if (c == trenner) {
+                feld_ende();
+                ++i;
+            } else if (c == '\n' || c == '\r') {
+                feld_ende();
+                if (!satz_ende())
+                    return false;
+            } else {
+                zustand = IM_FELD;
+            }
+            continue;
+        case IM_FELD: {
+            // The plain part of a field up to the next delimiter or line break in one go.
+            std::size_t j = i;
+            while (j < n && text[j] != trenner && text[j] != '\n' && text[j] != '\r')
+                ++j;
+            feld.append(text.substr(i, j - i));
+            i = j;
+            if (i == n)
+                break;
+            feld_ende();
+            if (text[i] == trenner) {
+                ++i;
+                zustand = FELD_ANFANG;
+            } else if (!satz_ende()) {
+                return false;
+            }
+            continue;
+        }
+        case IN_ANF: {
+            const std::size_t j = text.find('"', i);
+            if (j == std::string_view::npos) {
+                feld.append(text.substr(i));  // an unclosed quote runs to the end of the file
+                i = n;
+                break;
+            }
+            feld.append(text.substr(i, j - i));
+            i = j + 1;
+            zustand = ANF_IN_ANF;
+            continue;
+        }
+        case ANF_IN_ANF:
+            if (c == '"') {
+                feld += '"';
+                ++i;
+                zustand = IN_ANF;
+            } else if (c == trenner) {
+                feld_ende();
+                ++i;
+                zustand = FELD_ANFANG;
+            } else if (c == '\n' || c == '\r') {
+                feld_ende();
+                if (!satz_ende())
+                    return false;
+            } else {
+                zustand = IM_FELD;  // text after the closing quote belongs to the field
+            }
+            continue;
+        }
+    }
+    if (zustand != SATZ_ANFANG) {
+        feld_ende();
+        return datensatz(zellen, false);
+    }
+    return true;
+}
+
+char trenner_erkennen(std::string_view text, std::size_t zeichen)
+{
+    // The sample: the first `zeichen` characters (not bytes).
+    std::size_t ende = 0;
+    for (std::size_t gezaehlt = 0; ende < text.size(); ++ende) {
+        if ((static_cast<unsigned char>(text[ende]) & 0xC0) != 0x80) {
+            if (gezaehlt == zeichen)
+                break;
+            ++gezaehlt;
+        }
+    }
+    const std::string_view probe = text.substr(0, ende);
+    const bool abgeschnitten = ende < text.size();
+
+    char bester = ';';
+    double beste_quote = 0;
+    std::size_t beste_felder = 0;
+    for (const char kandidat : {';', ',', '\t', '|'}) {
+        std::vector<std::size_t> anzahlen;
+        std::size_t unvollstaendig = 0;  // the record cut off by the end of the sample
+        zerlegen(probe, kandidat, [&](Zeile& zellen, bool zeilenende) {
+            if (!zellen.empty()) {
+                anzahlen.push_back(zellen.size());
+                unvollstaendig = abgeschnitten && !zeilenende ? zellen.size() : 0;
+            }
+            return true;
+        });
+        // Complete lines only, unless the sample holds nothing but a cut-off line.
+        if (unvollstaendig != 0 && anzahlen.size() > 1)
+            anzahlen.pop_back();
+        if (anzahlen.empty())
+            continue;
+        std::map<std::size_t, std::size_t> haeufigkeit;
+        for (const auto a : anzahlen)
+            ++haeufigkeit[a];
+        std::size_t felder = 0, wie_oft = 0;
+        for (const auto& [a, h] : haeufigkeit)
+            if (h >= wie_oft) {  // equal frequency: the larger field count
+                felder = a;
+                wie_oft = h;
+            }
+        if (felder < 2)
+            continue;
+        const double quote = static_cast<double>(wie_oft) / static_cast<double>(anzahlen.size());
+        if (quote > beste_quote || (quote == beste_quote && felder > beste_felder)) {
+            bester = kandidat;
+            beste_quote = quote;
+            beste_felder = felder;
+        }
+    }
+    return bester;
+}
+
+} // namespace csv
+
+std::string datei_inhalt(const std::filesystem::path& pfad)
+{
+    const std::string name = utf8_aus_pfad(pfad.filename());
+    std::error_code fehler;
+    if (!std::filesystem::exists(pfad, fehler))
+        throw LeseFehler("Die Datei „" + name + "“ wurde nicht gefunden.");
+    if (std::filesystem::is_directory(pfad, fehler))
+        throw LeseFehler("„" + name + "“ ist ein Ordner, keine Datei.");
+    std::ifstream ein(pfad, std::ios::binary);
+    if (!ein)
+        throw LeseFehler("Die Datei „" + name + "“ kann nicht geöffnet werden.");
+    // Read in one piece when the size is known, else block by block.
+    std::string inhalt;
+    const auto groesse = std::filesystem::file_size(pfad, fehler);
+    if (!fehler)
+        inhalt.reserve(static_cast<std::size_t>(groesse));
+    char block[65536];
+    while (ein) {
+        ein.read(block, sizeof block);
+        inhalt.append(block, static_cast<std::size_t>(ein.gcount()));
+    }
+    if (ein.bad())
+        throw LeseFehler("Die Datei „" + name + "“ kann nicht gelesen werden.");
+    return inhalt;
+}
+
+void _lies_csv(const std::filesystem::path& pfad, ZeilenZiel& ziel)
+{
+    std::string bytes = datei_inhalt(pfad);
+    // UTF-8 files, the common case, are used as they are instead of being copied.
+    std::string text;
+    if (text::ist_utf8(bytes)) {
+        text = std::move(bytes);
+        if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+            text.erase(0, 3);
+    } else {
+        text = _decode(bytes);
+        bytes = std::string();
+    }
+    const char trenner = csv::trenner_erkennen(text);
+    ziel.blatt_beginn("");
+    csv::zerlegen(text, trenner, [&](Zeile& zellen, bool) { return ziel.zeile(zellen); });
+    ziel.blatt_ende();
+}
+
+} // namespace vardelo

@@ -1,0 +1,32 @@
+#pragma once
+// The parts of the CSV reader that tests and the benchmark reach directly.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "vardelo/importer/blatt.hpp"
+
+namespace vardelo {
+
+// All bytes of a file.  Throws LeseFehler (not found, a folder, cannot be opened or read).
+std::string datei_inhalt(const std::filesystem::path& pfad);
+
+namespace csv {
+
+// Splits decoded text into records with the standard quoting: a field in double quotes may
+// hold the delimiter, line breaks and doubled quotes; records end at LF, CRLF or a lone CR; an
+// empty line is a record without cells.  Calls datensatz for each record with whether it ended
+// at a line break (false only for the last record of the text); stops when it returns false.
+// Returns false when stopped.
+bool zerlegen(std::string_view text, char trenner,
+              const std::function<bool(Zeile&, bool zeilenende)>& datensatz);
+
+// The delimiter among ";", ",", tab and "|" that splits the complete lines of the first
+// `zeichen` characters into the most consistent number of fields (at least two); ";" when
+// none does.
+char trenner_erkennen(std::string_view text, std::size_t zeichen = 5000);
+
+} // namespace csv
+} // namespace vardelo

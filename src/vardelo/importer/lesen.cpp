@@ -1,0 +1,299 @@
+#include "vardelo/importer/lesen.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <unordered_map>
+
+#include <QCryptographicHash>
+#include <QString>
+
+#include "vardelo/pfad.hpp"
+
+namespace vardelo {
+
+// ---------------------------------------------------------------- table discovery
+
+namespace {
+constexpr std::size_t KOPF_SUCHE_ZEILEN = 40;  // the header must stand in rows 1 to 40
+constexpr std::size_t MAX_LEERZEILEN = 20;     // the 21st empty row in a row ends the table
+} // namespace
+
+TabellenSuche::TabellenSuche(std::string datei, std::string blatt, std::size_t platz)
+    : datei_(std::move(datei)), blatt_(std::move(blatt)), platz_(platz)
+{
+}
+
+bool TabellenSuche::kopfzeile_pruefen(const Zeile& zellen)
+{
+    std::vector<std::string> normiert;
+    normiert.reserve(zellen.size());
+    for (const auto& zelle : zellen)
+        normiert.push_back(_norm(zelle));
+    for (const Format* format : FORMATE) {
+        if (format->passt(normiert)) {
+            format_ = format;
+            positionen_.reserve(platz_);
+            kopf_.emplace(zellen);
+            roh_vorbereiten(zellen);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TabellenSuche::roh_vorbereiten(const Zeile& kopfzellen)
+{
+    std::unordered_map<std::string, int> plaetze;
+    roh_slot_.assign(kopfzellen.size(), -1);
+    for (std::size_t spalte = 0; spalte < kopfzellen.size(); ++spalte) {
+        if (ist_null(kopfzellen[spalte]))
+            continue;
+        std::string schluessel = text_form(kopfzellen[spalte]);
+        if (schluessel.empty())
+            continue;
+        const auto [it, neu] = plaetze.try_emplace(schluessel, static_cast<int>(roh_schluessel_.size()));
+        if (neu)
+            roh_schluessel_.push_back(std::move(schluessel));
+        roh_slot_[spalte] = it->second;
+    }
+}
+
+bool TabellenSuche::zeile(Zeile& zellen)
+{
+    ++zeilen_;
+    if (!format_) {
+        if (zeilen_ > KOPF_SUCHE_ZEILEN)
+            return false;
+        if (kopfzeile_pruefen(zellen))
+            return true;
+        return zeilen_ < KOPF_SUCHE_ZEILEN;
+    }
+    if (leer_ > MAX_LEERZEILEN)
+        return false;
+    if (std::all_of(zellen.begin(), zellen.end(), _text_leer)) {
+        return ++leer_ <= MAX_LEERZEILEN;
+    }
+    leer_ = 0;
+    std::optional<Position> position = format_->zeile(ZeilenMap(*kopf_, zellen), datei_);
+    if (!position)
+        return true;
+
+    // The row as read: header text → cell, the later of two equal header texts winning in the
+    // earlier one's place.  The cells are no longer needed, so they are moved.
+    RohZeile& roh = position->roh;
+    const std::size_t n = std::min(roh_slot_.size(), zellen.size());
+    roh_platz_.assign(roh_schluessel_.size(), -1);
+    roh.reserve(roh_schluessel_.size() + 1);
+    for (std::size_t spalte = 0; spalte < n; ++spalte) {
+        const int slot = roh_slot_[spalte];
+        if (slot < 0)
+            continue;
+        int& platz = roh_platz_[static_cast<std::size_t>(slot)];
+        if (platz < 0) {
+            platz = static_cast<int>(roh.size());
+            roh.emplace_back(roh_schluessel_[static_cast<std::size_t>(slot)],
+                             std::move(zellen[spalte]));
+        } else {
+            roh[static_cast<std::size_t>(platz)].second = std::move(zellen[spalte]);
+        }
+    }
+    if (!blatt_.empty()) {
+        const auto it = std::find_if(roh.begin(), roh.end(),
+                                     [](const auto& e) { return e.first == "_blatt"; });
+        if (it != roh.end())
+            it->second = blatt_;
+        else
+            roh.emplace_back("_blatt", blatt_);
+    }
+    positionen_.push_back(std::move(*position));
+    return true;
+}
+
+std::optional<Tabelle> TabellenSuche::ergebnis() &&
+{
+    if (!format_)
+        return std::nullopt;
+    // Give back room the guess made that the table did not need.
+    if (positionen_.capacity() > 2 * positionen_.size() + 1024)
+        positionen_.shrink_to_fit();
+    return Tabelle{format_, std::move(positionen_)};
+}
+
+std::optional<Tabelle> _tabellen_aus_rows(const std::vector<Zeile>& zeilen,
+                                          const std::string& datei, const std::string& blatt)
+{
+    TabellenSuche suche(datei, blatt);
+    for (const Zeile& z : zeilen) {
+        Zeile kopie = z;
+        if (!suche.zeile(kopie))
+            break;
+    }
+    return std::move(suche).ergebnis();
+}
+
+// ---------------------------------------------------------------- reading a file
+
+namespace {
+
+struct BlattTabelle {
+    std::string blatt;
+    Tabelle tabelle;
+};
+
+// Runs the table discovery on every sheet as the reader delivers it.
+class DateiLeser : public ZeilenZiel {
+public:
+    DateiLeser(std::string datei, std::size_t platz) : datei_(std::move(datei)), platz_(platz) {}
+
+    std::vector<std::string> blattnamen;     // every sheet, in order
+    std::vector<BlattTabelle> tabellen;       // sheets with a format and positions
+
+    void blatt_beginn(const std::string& name) override
+    {
+        blattnamen.push_back(name);
+        suche_.emplace(datei_, name, platz_);
+    }
+    bool zeile(Zeile& zellen) override { return suche_ && suche_->zeile(zellen); }
+    void blatt_ende() override
+    {
+        if (!suche_)
+            return;
+        std::optional<Tabelle> t = std::move(*suche_).ergebnis();
+        suche_.reset();
+        if (t && !t->positionen.empty())
+            tabellen.push_back(BlattTabelle{blattnamen.back(), std::move(*t)});
+    }
+
+private:
+    std::string datei_;
+    std::size_t platz_;
+    std::optional<TabellenSuche> suche_;
+};
+
+// The extension in lower case with its dot, or "" when the name has none.
+std::string endung(const std::filesystem::path& pfad)
+{
+    std::string ext = utf8_aus_pfad(pfad.filename().extension());
+    if (ext == ".")
+        return {};
+    return QString::fromUtf8(ext.data(), static_cast<qsizetype>(ext.size())).toLower().toStdString();
+}
+
+// Room for the positions of a file: a statement row takes some 50 bytes of a file or more,
+// compressed or not.  Room that is not used costs address space only; the cap keeps even that
+// small.
+std::size_t platz_schaetzen(const std::filesystem::path& pfad)
+{
+    std::error_code fehler;
+    const auto groesse = std::filesystem::file_size(pfad, fehler);
+    if (fehler)
+        return 0;
+    return static_cast<std::size_t>(std::min<std::uintmax_t>(groesse / 50, 200000));
+}
+
+} // namespace
+
+ImportErgebnis lies_datei(const std::filesystem::path& pfad)
+{
+    const std::string datei = utf8_aus_pfad(pfad.filename());
+    const std::string ext = endung(pfad);
+    DateiLeser leser(datei, platz_schaetzen(pfad));
+    if (ext == ".csv" || ext == ".txt")
+        _lies_csv(pfad, leser);
+    else if (ext == ".xlsx" || ext == ".xlsm")
+        _lies_xlsx(pfad, leser);
+    else if (ext == ".xls")
+        _lies_xls(pfad, leser);
+    else
+        throw ImportFehler("Dateityp " + (ext.empty() ? std::string("(ohne Endung)") : ext) +
+                           " wird nicht unterstützt.");
+
+    std::vector<BlattTabelle>& tabellen = leser.tabellen;
+    if (tabellen.empty())
+        throw ImportFehler(
+            "In „" + datei +
+            "“ wurde keine bekannte Provisionsliste gefunden.\n"
+            "Erwartet wird eine freenet-Abrechnung (Spalten Verguetungsart/Unterhaendler/Betrag) "
+            "oder eine Vodafone/Euronics-Abrechnung (Spalten "
+            "Anschaltdatum/Artikelbezeichnung/Vo-Nr).");
+
+    ImportErgebnis ergebnis;
+    ergebnis.datei = datei;
+
+    // Vodafone workbooks repeat their table on the sheets of single runs: only the first sheet
+    // counts, and then for every table of the file.
+    const bool vodafone = std::any_of(tabellen.begin(), tabellen.end(), [](const auto& t) {
+        return t.tabelle.format->key == "vodafone";
+    });
+    if (vodafone) {
+        const std::string erste = leser.blattnamen.front();
+        std::string ignoriert;
+        std::vector<BlattTabelle> bleiben;
+        for (auto& t : tabellen) {
+            if (t.blatt == erste) {
+                bleiben.push_back(std::move(t));
+            } else {
+                if (!ignoriert.empty())
+                    ignoriert += ", ";
+                ignoriert += t.blatt;
+            }
+        }
+        if (!ignoriert.empty())
+            ergebnis.warnungen.push_back("Nur die erste Seite „" + erste +
+                                         "“ übernommen, ignoriert: " + ignoriert);
+        if (bleiben.empty())
+            throw ImportFehler("Auf der ersten Seite von „" + datei +
+                               "“ wurde keine Vodafone-Abrechnung gefunden.");
+        tabellen = std::move(bleiben);
+    }
+
+    std::set<std::string> keys;
+    std::size_t anzahl = 0;
+    for (const auto& t : tabellen) {
+        keys.insert(t.tabelle.format->key);
+        anzahl += t.tabelle.positionen.size();
+    }
+    if (tabellen.size() == 1) {
+        ergebnis.positionen = std::move(tabellen.front().tabelle.positionen);
+    } else {
+        ergebnis.positionen.reserve(anzahl);
+        for (auto& t : tabellen)
+            std::move(t.tabelle.positionen.begin(), t.tabelle.positionen.end(),
+                      std::back_inserter(ergebnis.positionen));
+    }
+    for (const auto& k : keys)
+        ergebnis.format += (ergebnis.format.empty() ? "" : "+") + k;
+
+    const auto ohne = std::count_if(ergebnis.positionen.begin(), ergebnis.positionen.end(),
+                                    [](const Position& p) { return p.kennung.empty(); });
+    if (ohne > 0)
+        ergebnis.warnungen.push_back(std::to_string(ohne) +
+                                     " Position(en) ohne Unterhändler-/VO-Nummer.");
+
+    ergebnis.sha256 = _sha256(pfad);
+    return ergebnis;
+}
+
+std::string _sha256(const std::filesystem::path& pfad)
+{
+    std::ifstream ein(pfad, std::ios::binary);
+    if (!ein)
+        throw LeseFehler("Die Datei „" + utf8_aus_pfad(pfad.filename()) +
+                         "“ kann nicht geöffnet werden.");
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    std::vector<char> block(65536);
+    while (ein) {
+        ein.read(block.data(), static_cast<std::streamsize>(block.size()));
+        const std::streamsize n = ein.gcount();
+        if (n > 0)
+            hash.addData(QByteArrayView(block.data(), static_cast<qsizetype>(n)));
+    }
+    if (ein.bad())
+        throw LeseFehler("Die Datei „" + utf8_aus_pfad(pfad.filename()) +
+                         "“ kann nicht gelesen werden.");
+    return hash.result().toHex().toStdString();
+}
+
+} // namespace vardelo

@@ -1,0 +1,76 @@
+#pragma once
+// Reading one statement file: choosing the reader by extension, finding the table of each sheet,
+// the first-sheet rule of Vodafone workbooks, the warnings and the file's digest.
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "vardelo/importer/blatt.hpp"
+#include "vardelo/importer/formate.hpp"
+#include "vardelo/importer/position.hpp"
+#include "vardelo/importer/xls.hpp"
+
+namespace vardelo {
+
+// Reads a statement file.  Throws ImportFehler when the file type is unknown or no known
+// statement table is found, LeseFehler for a file that cannot be opened or is damaged, and
+// UngueltigerWert for an amount that is no amount or a day number outside the calendar.
+// Nothing is returned in part.
+ImportErgebnis lies_datei(const std::filesystem::path& pfad);
+
+// SHA-256 of the file's bytes as 64 lower-case hex digits.  Throws LeseFehler.
+std::string _sha256(const std::filesystem::path& pfad);
+
+// The table of one sheet: the format that recognised its header row and the positions below.
+struct Tabelle {
+    const Format* format = nullptr;
+    std::vector<Position> positionen;
+};
+
+// Table discovery in one sheet, fed row by row.  zeile() returns false once the rest of the
+// sheet does not matter (no header in the first 40 rows, or more than 20 empty rows in a row).
+class TabellenSuche {
+public:
+    // platz: how many positions to make room for once the header is found (a guess from the
+    // file's size, so that a large table is not moved again and again while it grows).
+    TabellenSuche(std::string datei, std::string blatt, std::size_t platz = 0);
+    bool zeile(Zeile& zellen);
+    // The result: nullopt when the sheet has no known header row.
+    std::optional<Tabelle> ergebnis() &&;
+
+private:
+    bool kopfzeile_pruefen(const Zeile& zellen);
+    void roh_vorbereiten(const Zeile& kopfzellen);
+
+    std::string datei_;
+    std::string blatt_;
+    std::size_t zeilen_ = 0;   // rows seen so far
+    std::size_t leer_ = 0;     // consecutive empty rows below the header
+    std::size_t platz_ = 0;
+    const Format* format_ = nullptr;
+    std::optional<Kopf> kopf_;
+    // roh keys: for each column its key slot (-1: no key), the keys in first-column order.
+    std::vector<int> roh_slot_;
+    std::vector<std::string> roh_schluessel_;
+    std::vector<int> roh_platz_;  // per slot, per row: place in roh or -1
+    std::vector<Position> positionen_;
+};
+
+// The function form over a whole sheet: the format and positions, or nullopt.
+std::optional<Tabelle> _tabellen_aus_rows(const std::vector<Zeile>& zeilen,
+                                          const std::string& datei,
+                                          const std::string& blatt = "");
+
+// The readers: each hands the file's sheets to the target row by row and stops reading a
+// sheet when the target says so.  They throw LeseFehler for damaged or unreadable files.
+void _lies_csv(const std::filesystem::path& pfad, ZeilenZiel& ziel);
+void _lies_xlsx(const std::filesystem::path& pfad, ZeilenZiel& ziel);
+// Legacy Excel (BIFF) workbooks.
+
+// Bytes to text: UTF-8 (byte-order mark dropped), else Windows-1252, else ISO-8859-1.
+std::string _decode(std::string_view bytes);
+
+} // namespace vardelo

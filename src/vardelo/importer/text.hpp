@@ -1,0 +1,26 @@
+#pragma once
+// Small UTF-8 text helpers of the readers.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vardelo::text {
+
+// Trims white space in the Unicode sense at both ends (ASCII white space, U+0085, U+00A0,
+// U+1680, U+2000–U+200A, U+2028, U+2029, U+202F, U+205F, U+3000, and U+001C–U+001F).
+std::string_view trimme(std::string_view s);
+
+// Is s well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF)?
+bool ist_utf8(std::string_view s);
+
+// Replaces every malformed UTF-8 sequence by U+FFFD; well-formed text stays as it is.
+std::string utf8_repariert(std::string_view s);
+
+// Appends one code point as UTF-8 (surrogates and values above U+10FFFF become U+FFFD).
+void utf8_anhaengen(std::string& aus, char32_t zeichen);
+
+// ASCII letters to lower case, other bytes unchanged.
+std::string ascii_klein(std::string_view s);
+
+} // namespace vardelo::text

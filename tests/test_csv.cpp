@@ -1,0 +1,160 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testhilfe.hpp"
+#include "vardelo/importer/csv.hpp"
+#include "vardelo/importer/lesen.hpp"
+
+using namespace vardelo;
+
+namespace {
+
+std::vector<std::vector<std::string>> zerlegt(const std::string& text, char trenner)
+{
+    std::vector<std::vector<std::string>> aus;
+    csv::zerlegen(text, trenner, [&](Zeile& zellen, bool) {
+        std::vector<std::string> z;
+        for (const auto& w : zellen)
+            z.push_back(std::get<std::string>(w));
+        aus.push_back(z);
+        return true;
+    });
+    return aus;
+}
+
+using Felder = std::vector<std::vector<std::string>>;
+
+} // namespace
+
+TEST(Decode, KodierungenDerReiheNach)
+{
+    EXPECT_EQ(_decode("\xEF\xBB\xBFZeitraum;Müller"), "Zeitraum;Müller");
+    EXPECT_EQ(_decode("a\xEF\xBB\xBF"), "a\xEF\xBB\xBF");  // only a leading mark is dropped
+    EXPECT_EQ(_decode("M\xFCller 12,50 \x80 \x84"), "Müller 12,50 € „");
+    // 0x81 is undefined in Windows-1252: the whole text is ISO-8859-1.
+    EXPECT_EQ(_decode("M\xFCller \x80\x81"), "Müller \u0080\u0081");
+    EXPECT_EQ(_decode(""), "");
+    // Not UTF-8: a lone continuation byte, an overlong form, a surrogate.
+    EXPECT_EQ(_decode("\xC0\xAF"), "À¯");
+    EXPECT_EQ(_decode("\xED\xA0\x80"), "í\u00A0€");
+}
+
+TEST(Zerlegen, StandardQuoting)
+{
+    EXPECT_EQ(zerlegt("a;b\r\nc;d\n", ';'), (Felder{{"a", "b"}, {"c", "d"}}));
+    EXPECT_EQ(zerlegt("a;b", ';'), (Felder{{"a", "b"}}));
+    EXPECT_EQ(zerlegt("a;\n\n;b\n", ';'), (Felder{{"a", ""}, {}, {"", "b"}}));
+    EXPECT_EQ(zerlegt("\"x;y\";\"Er sagte \"\"hallo\"\"\"\n", ';'),
+              (Felder{{"x;y", "Er sagte \"hallo\""}}));
+    EXPECT_EQ(zerlegt("\"Zeile1\r\nZeile2\";b\nc\n", ';'), (Felder{{"Zeile1\r\nZeile2", "b"}, {"c"}}));
+    EXPECT_EQ(zerlegt("a\"b;c\n", ';'), (Felder{{"a\"b", "c"}}));
+    EXPECT_EQ(zerlegt("\"ab\"c;d\n", ';'), (Felder{{"abc", "d"}}));
+    EXPECT_EQ(zerlegt("\"offen;bis\nzum Ende", ';'), (Felder{{"offen;bis\nzum Ende"}}));
+    EXPECT_EQ(zerlegt("a\rb\r", ';'), (Felder{{"a"}, {"b"}}));
+    EXPECT_EQ(zerlegt("\"\"\n", ';'), (Felder{{""}}));
+    EXPECT_EQ(zerlegt("", ';'), Felder{});
+}
+
+TEST(Trenner, WaehltDieGleichmaessigsteAufteilung)
+{
+    // German statement: decimal commas in unquoted fields.
+    EXPECT_EQ(csv::trenner_erkennen("Zeitraum;Art;Betrag\n2024-03;A;12,50\n2024-03;B;1,5\n"), ';');
+    EXPECT_EQ(csv::trenner_erkennen("Betrag;Art\n12,50;x\n"), ';');
+    // Comma file whose quoted fields hold semicolons.
+    EXPECT_EQ(csv::trenner_erkennen("Name,Art,Betrag\n\"A;B\",x,1\n\"C;D;E\",y,2\n"), ',');
+    EXPECT_EQ(csv::trenner_erkennen("a,b,c\n\"1;2\",3,4\n\"5;6\",7,8\n"), ',');
+    EXPECT_EQ(csv::trenner_erkennen("a\tb\tc\n1\t2,5\t3\n"), '\t');
+    EXPECT_EQ(csv::trenner_erkennen("a|b|c\n1|2;3|4\n"), '|');
+    // Nothing to decide: ";".
+    EXPECT_EQ(csv::trenner_erkennen("nur eine Spalte\nnoch eine\n"), ';');
+    EXPECT_EQ(csv::trenner_erkennen(""), ';');
+    // Only the first 5000 characters count, and of them only complete lines.
+    std::string lang = "a,b\n";
+    for (int i = 0; i < 1000; ++i)
+        lang += "1,2\n";
+    const std::string anfang = lang.substr(0, 4998);  // ends inside a line
+    EXPECT_EQ(csv::trenner_erkennen(anfang + "x;y;z;w;v;u\n" + std::string(100, ';')), ',');
+    std::string umlaute = "ä;ö\n";
+    for (int i = 0; i < 2500; ++i)
+        umlaute += "ü";  // 2 bytes each: 5000 characters are more than 5000 bytes
+    umlaute += "\n,,,,\n";
+    EXPECT_EQ(csv::trenner_erkennen(umlaute), ';');
+}
+
+TEST(CsvDateien, JedeKodierungUndJederTrenner)
+{
+    for (const std::string name : {"freenet_utf8.csv", "freenet_utf8_bom.csv", "freenet_cp1252.csv",
+                                   "freenet_latin1.csv", "freenet_tab.txt", "freenet_pipe.csv",
+                                   "freenet_alles_zitiert.csv"}) {
+        SCOPED_TRACE(name);
+        const ImportErgebnis e = lies_datei(testhilfe::testdaten("csv/" + name));
+        EXPECT_EQ(e.datei, name);
+        EXPECT_EQ(e.format, "freenet");
+        ASSERT_GE(e.positionen.size(), 3u);
+        const Position& p = e.positionen[0];
+        EXPECT_EQ(p.provisionsart, "Aktivierung");
+        EXPECT_EQ(p.kennung, "111");
+        EXPECT_EQ(p.name, "Müller");
+        EXPECT_EQ(p.vorname, "Jörg");
+        EXPECT_EQ(p.betrag_cent, 1250);
+        EXPECT_EQ(p.datum, (Datum{2024, 3, 5}));
+        EXPECT_EQ(p.quelle, name);
+        EXPECT_EQ(e.positionen[1].provisionsart, "Verlängerung");
+        EXPECT_EQ(e.positionen[1].name, "Weiß");
+        EXPECT_EQ(e.positionen[1].betrag_cent, 123456);
+        ASSERT_FALSE(p.roh.empty());
+        EXPECT_EQ(p.roh.front().first, "Zeitraum");  // no byte-order mark in the first key
+        EXPECT_EQ(p.roh.back().first, "Betrag");     // CSV has no sheet name
+        EXPECT_EQ(std::get<std::string>(p.roh.back().second), "12,50");
+        EXPECT_EQ(p.roh.size(), 17u);
+    }
+    const auto cp = lies_datei(testhilfe::testdaten("csv/freenet_cp1252.csv"));
+    EXPECT_EQ(cp.positionen[2].betrag_cent, 1250);  // "12,50 €"
+    EXPECT_EQ(std::get<std::string>(cp.positionen[2].roh.back().second), "12,50 €");
+    const auto latin = lies_datei(testhilfe::testdaten("csv/freenet_latin1.csv"));
+    ASSERT_EQ(latin.positionen.size(), 4u);
+    EXPECT_EQ(latin.positionen[3].provisionsart, "Test\u0081\u0080");
+    EXPECT_EQ(latin.positionen[0].name, "Müller");
+    const auto utf8 = lies_datei(testhilfe::testdaten("csv/freenet_utf8.csv"));
+    EXPECT_EQ(utf8.positionen[2].kennung, "7");
+    EXPECT_EQ(utf8.warnungen, std::vector<std::string>{});
+}
+
+TEST(CsvDateien, KommaDateiMitZitiertenFeldern)
+{
+    const auto e = lies_datei(testhilfe::testdaten("csv/freenet_komma.csv"));
+    ASSERT_EQ(e.positionen.size(), 2u);
+    EXPECT_EQ(e.positionen[0].provisionsart, "Aktivierung; Neukunde");
+    EXPECT_EQ(e.positionen[0].name, "Müller, \"Hansi\"");
+    EXPECT_EQ(e.positionen[0].betrag_cent, 1250);
+    EXPECT_EQ(e.positionen[1].provisionsart, "Zeile1\nZeile2");
+    EXPECT_EQ(e.positionen[1].name, "A;B;C");
+    EXPECT_EQ(e.positionen[1].betrag_cent, 300);
+}
+
+TEST(CsvDateien, VodafoneAlsCsv)
+{
+    const auto e = lies_datei(testhilfe::testdaten("csv/vodafone.csv"));
+    EXPECT_EQ(e.format, "vodafone");
+    ASSERT_EQ(e.positionen.size(), 1u);
+    EXPECT_EQ(e.positionen[0].kennung, "012345");
+    EXPECT_EQ(e.positionen[0].datum, (Datum{2024, 3, 5}));
+    EXPECT_EQ(e.positionen[0].betrag_cent, 2550);
+    EXPECT_EQ(e.positionen[0].dienst, "RED");
+    EXPECT_EQ(e.positionen[0].aktionscode, "AK1");
+    EXPECT_EQ(e.warnungen, std::vector<std::string>{});
+}
+
+TEST(CsvDateien, DatumsmusterAusEchtenZellen)
+{
+    const auto e = lies_datei(testhilfe::testdaten("csv/datumsmuster.csv"));
+    const std::optional<Datum> kein;
+    const std::vector<std::optional<Datum>> erwartet = {
+        Datum{2024, 3, 5}, Datum{1970, 3, 5}, Datum{2024, 3, 5}, Datum{2024, 3, 5}, kein, kein,
+        Datum{2024, 3, 5}, Datum{2024, 3, 5}, Datum{2024, 3, 5}, kein, kein, kein};
+    ASSERT_EQ(e.positionen.size(), erwartet.size());
+    for (std::size_t i = 0; i < erwartet.size(); ++i)
+        EXPECT_EQ(e.positionen[i].datum, erwartet[i]) << i;
+}

@@ -1,0 +1,268 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testhilfe.hpp"
+#include "vardelo/fehler.hpp"
+#include "vardelo/importer/lesen.hpp"
+
+using namespace vardelo;
+using testhilfe::testdaten;
+
+namespace {
+
+std::string fehler_beim_lesen(const std::filesystem::path& pfad)
+{
+    try {
+        lies_datei(pfad);
+    } catch (const ImportFehler& e) {
+        return std::string("ImportFehler: ") + e.what();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+std::string keine_liste(const std::string& datei)
+{
+    return "ImportFehler: In „" + datei +
+           "“ wurde keine bekannte Provisionsliste gefunden.\nErwartet wird eine "
+           "freenet-Abrechnung (Spalten Verguetungsart/Unterhaendler/Betrag) oder eine "
+           "Vodafone/Euronics-Abrechnung (Spalten Anschaltdatum/Artikelbezeichnung/Vo-Nr).";
+}
+
+Zellwert t(const char* s) { return std::string(s); }
+
+const Zeile FREENET_KOPF = {t("Zeitraum"), t("Verguetungsart"), t("Unterhaendler"), t("Betrag")};
+
+} // namespace
+
+TEST(LiesDatei, KopfzeileInDenErsten40Zeilen)
+{
+    for (const std::string ext : {".csv", ".xlsx"}) {
+        SCOPED_TRACE(ext);
+        const auto e = lies_datei(testdaten(ext.substr(1) + "/kopf_zeile40" + ext));
+        EXPECT_FALSE(e.positionen.empty());
+        EXPECT_EQ(fehler_beim_lesen(testdaten(ext.substr(1) + "/kopf_zeile41" + ext)),
+                  keine_liste("kopf_zeile41" + ext));
+    }
+    EXPECT_EQ(fehler_beim_lesen(testdaten("csv/keine_liste.csv")), keine_liste("keine_liste.csv"));
+}
+
+TEST(LiesDatei, LeerzeilenInDerTabelle)
+{
+    for (const std::string ext : {".csv", ".xlsx"}) {
+        SCOPED_TRACE(ext);
+        EXPECT_EQ(lies_datei(testdaten(ext.substr(1) + "/leer20" + ext)).positionen.size(), 2u);
+        EXPECT_EQ(lies_datei(testdaten(ext.substr(1) + "/leer21" + ext)).positionen.size(), 1u);
+    }
+    // A row the format skips counts as a non-empty row: 15 + 15 empty rows around it.
+    const auto e = lies_datei(testdaten("csv/uebersprungen_zaehlt.csv"));
+    ASSERT_EQ(e.positionen.size(), 2u);
+    EXPECT_EQ(e.positionen[1].provisionsart, "Verlängerung");
+}
+
+TEST(LiesDatei, NurDieErsteSeiteEinerVodafoneMappe)
+{
+    const auto vf = lies_datei(testdaten("xlsx/xlsxwriter_vodafone.xlsx"));
+    EXPECT_EQ(vf.format, "vodafone");
+    EXPECT_EQ(vf.warnungen,
+              std::vector<std::string>{"Nur die erste Seite „All“ übernommen, ignoriert: Lauf 1, Lauf 2"});
+    ASSERT_EQ(vf.positionen.size(), 4u);
+    for (const auto& p : vf.positionen) {
+        EXPECT_EQ(p.roh.back().first, "_blatt");
+        EXPECT_EQ(p.roh.back().second, t("All"));
+    }
+    EXPECT_EQ(vf.positionen[0].zeitraum, "All");
+
+    EXPECT_EQ(fehler_beim_lesen(testdaten("xlsx/vodafone_zweites_blatt.xlsx")),
+              "ImportFehler: Auf der ersten Seite von „vodafone_zweites_blatt.xlsx“ wurde keine "
+              "Vodafone-Abrechnung gefunden.");
+
+    // A freenet table on the first sheet and a Vodafone table on the second: only the first.
+    const auto gemischt = lies_datei(testdaten("xlsx/gemischt.xlsx"));
+    EXPECT_EQ(gemischt.format, "freenet");
+    EXPECT_EQ(gemischt.warnungen,
+              std::vector<std::string>{"Nur die erste Seite „freenet“ übernommen, ignoriert: Vodafone"});
+    ASSERT_EQ(gemischt.positionen.size(), 1u);
+    EXPECT_EQ(gemischt.positionen[0].anbieter, "freenet");
+}
+
+TEST(LiesDatei, FreenetAufMehrerenBlaettern)
+{
+    const auto e = lies_datei(testdaten("xlsx/freenet_zwei_blaetter.xlsx"));
+    EXPECT_EQ(e.format, "freenet");
+    EXPECT_TRUE(e.warnungen.empty());
+    ASSERT_EQ(e.positionen.size(), 2u);
+    EXPECT_EQ(e.positionen[0].kennung, "100");
+    EXPECT_EQ(e.positionen[1].kennung, "200");
+    EXPECT_EQ(e.positionen[0].roh.back(), (std::pair<std::string, Zellwert>{"_blatt", t("Woche 1")}));
+    EXPECT_EQ(e.positionen[1].roh.back(), (std::pair<std::string, Zellwert>{"_blatt", t("Woche 2")}));
+}
+
+TEST(LiesDatei, Warnungen)
+{
+    EXPECT_EQ(lies_datei(testdaten("csv/drei_ohne_kennung.csv")).warnungen,
+              std::vector<std::string>{"3 Position(en) ohne Unterhändler-/VO-Nummer."});
+    // Both warnings: the first-sheet one first.
+    testhilfe::TempOrdner tmp;
+    const std::string code = R"(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+kopf = ["Vo-Nr", "Anschaltdatum", "Artikelbezeichnung", "Prämie in EUR"]
+for name in ["All", "Lauf 1"]:
+    ws = wb.active if name == "All" else wb.create_sheet(name)
+    ws.title = name
+    ws.append(kopf)
+    ws.append([None, None, "Red M", 5])
+    ws.append([None, None, "Red L", 5])
+wb.save(sys.argv[1])
+)";
+    ASSERT_EQ(testhilfe::python(code, {(tmp / "vf.xlsx").string()}), 0);
+    EXPECT_EQ(lies_datei(tmp / "vf.xlsx").warnungen,
+              (std::vector<std::string>{"Nur die erste Seite „All“ übernommen, ignoriert: Lauf 1",
+                                        "2 Position(en) ohne Unterhändler-/VO-Nummer."}));
+}
+
+TEST(LiesDatei, LeserNachEndung)
+{
+    testhilfe::TempOrdner tmp;
+    const std::string csv = testhilfe::lies_datei(testdaten("csv/freenet_utf8.csv"));
+    const std::string xlsx = testhilfe::lies_datei(testdaten("xlsx/freenet_zwei_blaetter.xlsx"));
+    for (const std::string name : {"LISTE.CSV", "liste.TXT", "Liste.Csv"}) {
+        testhilfe::schreibe_datei(tmp / name, csv);
+        EXPECT_EQ(lies_datei(tmp / name).positionen.size(), 3u) << name;
+        EXPECT_EQ(lies_datei(tmp / name).datei, name);
+    }
+    for (const std::string name : {"MAPPE.XLSX", "mappe.xlsm"}) {
+        testhilfe::schreibe_datei(tmp / name, xlsx);
+        EXPECT_EQ(lies_datei(tmp / name).positionen.size(), 2u) << name;
+    }
+    const struct {
+        const char* name;
+        const char* meldung;
+    } faelle[] = {
+        {"liste.PDF", "ImportFehler: Dateityp .pdf wird nicht unterstützt."},
+        {"liste", "ImportFehler: Dateityp (ohne Endung) wird nicht unterstützt."},
+        {"liste.", "ImportFehler: Dateityp (ohne Endung) wird nicht unterstützt."},
+        {".csv", "ImportFehler: Dateityp (ohne Endung) wird nicht unterstützt."},
+        {"liste.csv.ÄPFEL", "ImportFehler: Dateityp .äpfel wird nicht unterstützt."},
+        {"alt.xls", "Die Datei „alt.xls“ ist keine Excel-Arbeitsmappe (.xls)."},
+    };
+    for (const auto& f : faelle) {
+        testhilfe::schreibe_datei(tmp / f.name, csv);
+        EXPECT_EQ(fehler_beim_lesen(tmp / f.name), f.meldung) << f.name;
+    }
+    EXPECT_EQ(fehler_beim_lesen(tmp / "fehlt.csv"), "Die Datei „fehlt.csv“ wurde nicht gefunden.");
+}
+
+TEST(LiesDatei, BetragDerKeinerIstBeendetDieDatei)
+{
+    EXPECT_EQ(fehler_beim_lesen(testdaten("csv/betrag_ungueltig.csv")), "Ungültiger Betrag: 'abc'");
+    EXPECT_THROW(lies_datei(testdaten("csv/betrag_ungueltig.csv")), UngueltigerWert);
+}
+
+TEST(Sha256, UeberDieBytesDerDatei)
+{
+    testhilfe::TempOrdner tmp;
+    std::string inhalt;
+    for (int i = 0; i < 200000; ++i)
+        inhalt += static_cast<char>(i * 7 % 251);
+    testhilfe::schreibe_datei(tmp / "a.bin", inhalt);
+    std::string referenz;
+    ASSERT_EQ(testhilfe::python("import hashlib,sys; print(hashlib.sha256(open(sys.argv[1],'rb').read()).hexdigest())",
+                                {(tmp / "a.bin").string()}, &referenz),
+              0);
+    EXPECT_EQ(_sha256(tmp / "a.bin") + "\n", referenz);
+    testhilfe::schreibe_datei(tmp / "leer.bin", "");
+    EXPECT_EQ(_sha256(tmp / "leer.bin"), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+
+    const auto pfad = tmp / "liste.csv";
+    std::string csv = testhilfe::lies_datei(testdaten("csv/freenet_utf8.csv"));
+    testhilfe::schreibe_datei(pfad, csv);
+    const std::string erste = lies_datei(pfad).sha256;
+    EXPECT_EQ(lies_datei(pfad).sha256, erste);
+    EXPECT_EQ(erste.size(), 64u);
+    csv[csv.size() - 3] = '9';  // one byte of the last amount
+    testhilfe::schreibe_datei(pfad, csv);
+    EXPECT_NE(lies_datei(pfad).sha256, erste);
+}
+
+TEST(TabellenAusRows, KopfsucheLeerzeilenUndRoh)
+{
+    // The header test ends at row 40; a header found without data still makes a table.
+    std::vector<Zeile> zeilen(39, Zeile{t("Vorspann")});
+    zeilen.push_back(FREENET_KOPF);
+    auto tabelle = _tabellen_aus_rows(zeilen, "a.csv");
+    ASSERT_TRUE(tabelle);
+    EXPECT_EQ(tabelle->format->key, "freenet");
+    EXPECT_TRUE(tabelle->positionen.empty());
+    zeilen.insert(zeilen.begin(), Zeile{});
+    EXPECT_FALSE(_tabellen_aus_rows(zeilen, "a.csv"));
+
+    // roh: header texts as written; null and empty headers left out; the later of two equal
+    // headers wins in the earlier place; short rows end early; the sheet name comes last.
+    const Zeile kopf = {t("Zeitraum "), t("Betrag"), Zellwert{}, t(""), t("Verguetungsart"),
+                        t("Betrag"), t("Unterhaendler"), std::int64_t{0}, 1.5};
+    const Zeile daten = {t("2024-03"), t("1"), t("x"), t("y"), t("Bonus"), t("2"),
+                         std::int64_t{111}, DatumZeit{{2024, 3, 5}, {10, 0, 0, 5}}, Datum{2024, 1, 2}};
+    tabelle = _tabellen_aus_rows({kopf, daten, Zeile(daten.begin(), daten.begin() + 5)}, "a.xlsx", "Blatt");
+    ASSERT_TRUE(tabelle);
+    ASSERT_EQ(tabelle->positionen.size(), 2u);
+    const Position& p = tabelle->positionen[0];
+    EXPECT_EQ(p.betrag_cent, 100);  // the first "Betrag" column
+    EXPECT_EQ(p.kennung, "111");
+    EXPECT_EQ(roh_json(p.roh),
+              R"({"Zeitraum ": "2024-03", "Betrag": "2", "Verguetungsart": "Bonus", "Unterhaendler": 111, )"
+              R"("0": "2024-03-05T10:00:00.000005", "1.5": "2024-01-02", "_blatt": "Blatt"})");
+    EXPECT_EQ(roh_json(tabelle->positionen[1].roh),
+              R"({"Zeitraum ": "2024-03", "Betrag": "1", "Verguetungsart": "Bonus", "_blatt": "Blatt"})");
+}
+
+TEST(TabellenAusRows, TageszahlAusserhalbDesKalenders)
+{
+    const Zeile kopf = {t("Zeitraum"), t("Verguetungsart"), t("Unterhaendler"), t("Betrag"), t("Aktiv")};
+    EXPECT_THROW(_tabellen_aus_rows({kopf, {t("x"), t("A"), t("1"), t("1"), 1e12}}, "a.xlsx"),
+                 UngueltigerWert);
+}
+
+TEST(TabellenAusRows, StromweiseHaeltDieSucheAn)
+{
+    TabellenSuche ohne_kopf("a.csv", "");
+    std::size_t gelesen = 0;
+    for (Zeile z{t("nichts")}; ohne_kopf.zeile(z); z = Zeile{t("nichts")})
+        ++gelesen;
+    EXPECT_EQ(gelesen + 1, 40u);  // the 40th row is the last one looked at
+
+    TabellenSuche mit_kopf("a.csv", "");
+    Zeile kopf = FREENET_KOPF;
+    ASSERT_TRUE(mit_kopf.zeile(kopf));
+    Zeile daten = {t("x"), t("A"), t("1"), t("1")};
+    ASSERT_TRUE(mit_kopf.zeile(daten));
+    for (int i = 1; i <= 20; ++i) {
+        Zeile leer;
+        EXPECT_TRUE(mit_kopf.zeile(leer)) << i;
+    }
+    Zeile leer{t("  "), Zellwert{}};
+    EXPECT_FALSE(mit_kopf.zeile(leer));
+    const auto tabelle = std::move(mit_kopf).ergebnis();
+    ASSERT_TRUE(tabelle);
+    EXPECT_EQ(tabelle->positionen.size(), 1u);
+}
+
+TEST(LiesDatei, AlteExcelMappeMitErsterSeiteUndDatumszellen)
+{
+    const ImportErgebnis e = lies_datei(testdaten("xls/lo_vodafone.xls"));
+    EXPECT_EQ(e.format, "vodafone");
+    ASSERT_EQ(e.positionen.size(), 4u);
+    EXPECT_EQ(e.warnungen,
+              (std::vector<std::string>{"Nur die erste Seite „All“ übernommen, ignoriert: Lauf 1, Lauf 2",
+                                        "1 Position(en) ohne Unterhändler-/VO-Nummer."}));
+    const Position& p = e.positionen.front();
+    EXPECT_EQ(p.kennung, "12345");  // a number cell 12345.0 gives the identifier without ".0"
+    EXPECT_EQ(p.datum, (Datum{2026, 10, 5}));
+    EXPECT_EQ(p.rufnummer, "015112345678");
+    EXPECT_EQ(p.betrag_cent, 12050);
+    EXPECT_EQ(p.quelle, "lo_vodafone.xls");
+}

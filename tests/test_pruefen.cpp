@@ -1,0 +1,142 @@
+// The inspection command, run as the real program.
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "testhilfe.hpp"
+#include "vardelo/importer/lesen.hpp"
+
+using namespace vardelo;
+using testhilfe::testdaten;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+struct Lauf {
+    int status = -1;
+    std::string ausgabe;
+    std::vector<Json> zeilen;
+};
+
+Lauf pruefen(const std::vector<std::string>& argumente)
+{
+    std::vector<std::string> befehl = {testhilfe::vardelo_programm().string(), "--pruefen"};
+    befehl.insert(befehl.end(), argumente.begin(), argumente.end());
+    Lauf lauf;
+    lauf.status = testhilfe::ausfuehren(befehl, &lauf.ausgabe);
+    std::istringstream ein(lauf.ausgabe);
+    for (std::string zeile; std::getline(ein, zeile);)
+        lauf.zeilen.push_back(Json::parse(zeile));
+    return lauf;
+}
+
+std::vector<std::string> schluessel(const Json& objekt)
+{
+    std::vector<std::string> aus;
+    for (const auto& [k, v] : objekt.items())
+        aus.push_back(k);
+    return aus;
+}
+
+} // namespace
+
+TEST(Pruefen, GelesenePositionenAlsJson)
+{
+    const std::string csv = testdaten("csv/freenet_utf8.csv").string();
+    const std::string xlsx = testdaten("xlsx/xlsxwriter_vodafone.xlsx").string();
+    const Lauf lauf = pruefen({csv, xlsx});
+    EXPECT_EQ(lauf.status, 0);
+    ASSERT_EQ(lauf.zeilen.size(), 2u);
+    // UTF-8 as it is, not escaped.
+    EXPECT_NE(lauf.ausgabe.find("\"Müller\""), std::string::npos);
+
+    const Json& erste = lauf.zeilen[0];
+    EXPECT_EQ(schluessel(erste),
+              (std::vector<std::string>{"datei", "sha256", "format", "warnungen", "positionen"}));
+    const ImportErgebnis e = lies_datei(csv);
+    EXPECT_EQ(erste["datei"], "freenet_utf8.csv");
+    EXPECT_EQ(erste["sha256"], e.sha256);
+    EXPECT_EQ(erste["format"], "freenet");
+    EXPECT_EQ(erste["warnungen"], Json::array());
+    ASSERT_EQ(erste["positionen"].size(), 3u);
+    const Json& p = erste["positionen"][0];
+    EXPECT_EQ(schluessel(p),
+              (std::vector<std::string>{"anbieter", "zeitraum", "provisionsart", "kennung", "datum",
+                                        "rufnummer", "imei", "geraet", "vorname", "name", "tarif",
+                                        "betrag_cent", "netz", "dienst", "aktionscode", "quelle", "roh"}));
+    EXPECT_EQ(p["anbieter"], "freenet");
+    EXPECT_EQ(p["kennung"], "111");
+    EXPECT_EQ(p["datum"], "2024-03-05");
+    EXPECT_EQ(p["betrag_cent"], 1250);
+    EXPECT_TRUE(p["betrag_cent"].is_number_integer());
+    EXPECT_EQ(p["name"], "Müller");
+    EXPECT_EQ(p["quelle"], "freenet_utf8.csv");
+    EXPECT_EQ(p["roh"], Json::parse(roh_json(e.positionen[0].roh)));
+    EXPECT_EQ(schluessel(p["roh"]).front(), "Zeitraum");
+
+    const Json& zweite = lauf.zeilen[1];
+    EXPECT_EQ(zweite["format"], "vodafone");
+    EXPECT_EQ(zweite["warnungen"],
+              Json::array({"Nur die erste Seite „All“ übernommen, ignoriert: Lauf 1, Lauf 2"}));
+    ASSERT_EQ(zweite["positionen"].size(), 4u);
+    EXPECT_EQ(zweite["positionen"][0]["roh"]["Anschaltdatum"], "2024-03-05T00:00:00");
+    EXPECT_EQ(zweite["positionen"][0]["roh"]["Vo-Nr"], 12345);
+    EXPECT_EQ(zweite["positionen"][0]["roh"]["_blatt"], "All");
+    EXPECT_EQ(zweite["positionen"][2]["datum"], nullptr);
+}
+
+TEST(Pruefen, KurzNurAnzahlUndSumme)
+{
+    for (const auto& argumente :
+         {std::vector<std::string>{"--kurz", testdaten("csv/freenet_utf8.csv").string()},
+          std::vector<std::string>{testdaten("csv/freenet_utf8.csv").string(), "--kurz"}}) {
+        const Lauf lauf = pruefen(argumente);
+        EXPECT_EQ(lauf.status, 0);
+        ASSERT_EQ(lauf.zeilen.size(), 1u);
+        EXPECT_EQ(schluessel(lauf.zeilen[0]),
+                  (std::vector<std::string>{"datei", "sha256", "format", "warnungen", "anzahl",
+                                            "summe_cent"}));
+        EXPECT_EQ(lauf.zeilen[0]["anzahl"], 3);
+        EXPECT_EQ(lauf.zeilen[0]["summe_cent"], 1250 + 123456 - 800);
+    }
+}
+
+TEST(Pruefen, FehlerJeDateiUndExitStatus)
+{
+    const Lauf lauf = pruefen({testdaten("csv/keine_liste.csv").string(),
+                               testdaten("csv/freenet_utf8.csv").string(),
+                               testdaten("xlsx/text_als.xlsx").string(),
+                               testdaten("csv/betrag_ungueltig.csv").string(), "/gibt/es/nicht.csv"});
+    EXPECT_EQ(lauf.status, 1);
+    ASSERT_EQ(lauf.zeilen.size(), 5u);
+    EXPECT_EQ(lauf.zeilen[0],
+              Json::parse(R"({"datei": "keine_liste.csv", "fehler": "In „keine_liste.csv“ wurde keine )"
+                          R"(bekannte Provisionsliste gefunden.\nErwartet wird eine freenet-Abrechnung )"
+                          R"((Spalten Verguetungsart/Unterhaendler/Betrag) oder eine )"
+                          R"(Vodafone/Euronics-Abrechnung (Spalten Anschaltdatum/Artikelbezeichnung/Vo-Nr).", )"
+                          R"("importfehler": true})"));
+    EXPECT_EQ(schluessel(lauf.zeilen[0]), (std::vector<std::string>{"datei", "fehler", "importfehler"}));
+    EXPECT_EQ(lauf.zeilen[1]["format"], "freenet");
+    EXPECT_EQ(lauf.zeilen[2]["importfehler"], false);
+    EXPECT_EQ(lauf.zeilen[2]["fehler"],
+              "„text_als.xlsx“ ist keine gültige Excel-Arbeitsmappe: Die Datei ist kein ZIP-Archiv "
+              "oder unvollständig.");
+    EXPECT_EQ(lauf.zeilen[3]["fehler"], "Ungültiger Betrag: 'abc'");
+    EXPECT_EQ(lauf.zeilen[3]["importfehler"], false);
+    EXPECT_EQ(lauf.zeilen[4]["datei"], "nicht.csv");
+    EXPECT_EQ(lauf.zeilen[4]["fehler"], "Die Datei „nicht.csv“ wurde nicht gefunden.");
+}
+
+TEST(Pruefen, AufruffehlerOhneAusgabe)
+{
+    for (const auto& argumente : {std::vector<std::string>{}, std::vector<std::string>{"--kurz"},
+                                  std::vector<std::string>{"--unbekannt", "a.csv"}}) {
+        const Lauf lauf = pruefen(argumente);
+        EXPECT_EQ(lauf.status, 2);
+        EXPECT_EQ(lauf.ausgabe, "");
+    }
+}
