@@ -134,9 +134,47 @@ TEST(Pruefen, FehlerJeDateiUndExitStatus)
 TEST(Pruefen, AufruffehlerOhneAusgabe)
 {
     for (const auto& argumente : {std::vector<std::string>{}, std::vector<std::string>{"--kurz"},
-                                  std::vector<std::string>{"--unbekannt", "a.csv"}}) {
+                                  std::vector<std::string>{"--unbekannt", "a.csv"},
+                                  std::vector<std::string>{"a.csv", "--xlsx"}}) {
         const Lauf lauf = pruefen(argumente);
         EXPECT_EQ(lauf.status, 2);
         EXPECT_EQ(lauf.ausgabe, "");
     }
+}
+
+TEST(Pruefen, VorschauAlsHaendlerArbeitsmappe)
+{
+    testhilfe::TempOrdner tmp;
+    const auto ziel = tmp / "vorschau" / "alle.xlsx";
+    const Lauf lauf = pruefen({testdaten("csv/freenet_utf8.csv").string(), "--xlsx", ziel.string(),
+                               testdaten("csv/keine_liste.csv").string(), "--kurz"});
+    EXPECT_EQ(lauf.status, 1);  // the second file is no statement; the preview is still written
+    ASSERT_EQ(lauf.zeilen.size(), 2u);
+    ASSERT_TRUE(std::filesystem::exists(ziel));
+    const char* code = R"(
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+zeilen = [[c.value for c in r] for r in ws.iter_rows()]
+print(json.dumps({"kopf": zeilen[0][:3], "daten": len(zeilen), "summe": zeilen[-1][9:11],
+                  "fix": ws.freeze_panes}))
+)";
+    std::string ausgabe;
+    ASSERT_EQ(testhilfe::python(code, {ziel.string()}, &ausgabe), 0);
+    const Json j = Json::parse(ausgabe);
+    EXPECT_EQ(j["kopf"], Json::parse(R"(["Zeitraum", "Provisionsart", "Unterhändler"])"));
+    EXPECT_EQ(j["daten"], 1 + 3 + 1 + 1);  // heading, three positions, empty row, sum row
+    EXPECT_EQ(j["summe"], Json::parse(R"j(["Summe", "=SUM(K2:K4)"])j"));
+    EXPECT_EQ(j["fix"], "A2");
+}
+
+TEST(Pruefen, VorschauDieNichtGeschriebenWerdenKann)
+{
+    testhilfe::TempOrdner tmp;
+    testhilfe::schreibe_datei(tmp / "datei", "kein Ordner");
+    std::vector<std::string> befehl = {testhilfe::vardelo_programm().string(), "--pruefen",
+                                       testdaten("csv/freenet_utf8.csv").string(), "--xlsx",
+                                       (tmp / "datei" / "x.xlsx").string()};
+    std::string ausgabe;
+    EXPECT_EQ(testhilfe::ausfuehren(befehl, &ausgabe), 1);
+    EXPECT_NE(ausgabe.find("\"format\":\"freenet\""), std::string::npos);
 }

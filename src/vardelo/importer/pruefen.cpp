@@ -3,9 +3,12 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
+#include "vardelo/db/positionszeile.hpp"
+#include "vardelo/export/export.hpp"
 #include "vardelo/fehler.hpp"
 #include "vardelo/importer/lesen.hpp"
 #include "vardelo/pfad.hpp"
@@ -17,9 +20,10 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 const char* const AUFRUF =
-    "Aufruf: vardelo --pruefen DATEI [DATEI ...] [--kurz]\n"
+    "Aufruf: vardelo --pruefen DATEI [DATEI ...] [--kurz] [--xlsx ZIEL]\n"
     "Liest Abrechnungsdateien (CSV, XLSX, XLS), ohne sie zu importieren, und gibt je Datei eine\n"
     "Zeile JSON aus: die gelesenen Positionen oder den Fehler.  Mit --kurz nur Anzahl und Summe.\n"
+    "Mit --xlsx ZIEL zusätzlich alle gelesenen Positionen als Arbeitsmappe im Händlerformat.\n"
     "Exit-Status: 0 alle Dateien gelesen, 1 mindestens eine Datei fehlerhaft, 2 Aufruffehler.\n";
 
 Json zellwert_json(const Zellwert& w)
@@ -73,13 +77,44 @@ Json position_json(const Position& p)
     return j;
 }
 
-Json datei_pruefen(const std::string& argument, bool kurz, bool& ok)
+// A read position in the dealer layout: paid out in full, numbered in reading order.
+PositionsZeile als_auszahlung(const Position& p, std::int64_t reihenfolge)
+{
+    PositionsZeile z;
+    z.reihenfolge = reihenfolge;
+    z.anbieter = p.anbieter;
+    z.zeitraum = p.zeitraum;
+    z.provisionsart = p.provisionsart;
+    z.kennung = p.kennung;
+    z.datum = p.datum ? datum_iso(*p.datum) : std::string();
+    z.rufnummer = p.rufnummer;
+    z.imei = p.imei;
+    z.geraet = p.geraet;
+    z.vorname = p.vorname;
+    z.name = p.name;
+    z.tarif = p.tarif;
+    z.netz = p.netz;
+    z.dienst = p.dienst;
+    z.aktionscode = p.aktionscode;
+    z.quelle = p.quelle;
+    z.betrag_orig = p.betrag_cent;
+    z.betrag = p.betrag_cent;
+    z.prozent = 100.0;
+    return z;
+}
+
+// Reads one file into its JSON line; the positions read are appended to vorschau if given.
+Json datei_pruefen(const std::string& argument, bool kurz, bool& ok,
+                   std::vector<PositionsZeile>* vorschau)
 {
     const std::filesystem::path pfad = pfad_aus_utf8(argument);
     const std::string datei = utf8_aus_pfad(pfad.filename());
     Json zeile;
     try {
         const ImportErgebnis ergebnis = lies_datei(pfad);
+        if (vorschau)
+            for (const Position& p : ergebnis.positionen)
+                vorschau->push_back(als_auszahlung(p, static_cast<std::int64_t>(vorschau->size()) + 1));
         zeile["datei"] = ergebnis.datei;
         zeile["sha256"] = ergebnis.sha256;
         zeile["format"] = ergebnis.format;
@@ -119,10 +154,17 @@ int pruefen(const std::vector<std::string>& argumente, std::ostream& aus, std::o
 {
     std::vector<std::string> dateien;
     bool kurz = false;
+    std::optional<std::string> xlsx_ziel;
     for (std::size_t i = 1; i < argumente.size(); ++i) {
         const std::string& a = argumente[i];
         if (a == "--kurz") {
             kurz = true;
+        } else if (a == "--xlsx") {
+            if (i + 1 >= argumente.size() || xlsx_ziel) {
+                fehler << AUFRUF;
+                return 2;
+            }
+            xlsx_ziel = argumente[++i];
         } else if (a.rfind("--", 0) == 0 || a.empty()) {
             fehler << "Unbekannte Angabe „" << a << "“.\n" << AUFRUF;
             return 2;
@@ -135,13 +177,22 @@ int pruefen(const std::vector<std::string>& argumente, std::ostream& aus, std::o
         return 2;
     }
     int status = 0;
+    std::vector<PositionsZeile> vorschau;
     for (const std::string& datei : dateien) {
         bool ok = false;
-        const Json zeile = datei_pruefen(datei, kurz, ok);
+        const Json zeile = datei_pruefen(datei, kurz, ok, xlsx_ziel ? &vorschau : nullptr);
         aus << zeile.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
         aus.flush();
         if (!ok)
             status = 1;
+    }
+    if (xlsx_ziel) {
+        try {
+            schreibe_xlsx(pfad_aus_utf8(*xlsx_ziel), vorschau, {.kopfzeile = true, .summe = true});
+        } catch (const std::exception& e) {
+            fehler << e.what() << '\n';
+            return 1;
+        }
     }
     return status;
 }
