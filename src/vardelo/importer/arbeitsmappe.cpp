@@ -154,9 +154,15 @@ std::map<std::string, Beziehung> beziehungen_lesen(const ZipArchiv& zip, const s
 // ---------------------------------------------------------------- shared strings
 
 // <si> holds one <t> or rich-text runs <r><t>…</t></r>; phonetic runs <rPh> are no part of it.
+// More shared texts than a workbook of the largest statement could use: a part of millions of
+// empty texts would otherwise cost far more memory than its own size.
+constexpr std::size_t MAX_GETEILTE_TEXTE = 16u << 20;
+// Room made for the shared texts in advance at most; larger parts grow as they are read.
+constexpr std::uint64_t TEXTE_PLATZ = 32u << 20;
+
 class TexteLeser : public XmlEmpfaenger {
 public:
-    explicit TexteLeser(GeteilteTexte& texte) : texte_(texte) {}
+    TexteLeser(GeteilteTexte& texte, std::string wo) : texte_(texte), wo_(std::move(wo)) {}
     bool start(std::string_view name, const std::vector<XmlAttribut>&, bool leer) override
     {
         if (ist(name, "si")) {
@@ -189,6 +195,9 @@ public:
 private:
     void abschliessen()
     {
+        if (texte_.anzahl() >= MAX_GETEILTE_TEXTE)
+            throw LeseFehler(wo_ + " enthält mehr als " + std::to_string(MAX_GETEILTE_TEXTE) +
+                             " Texte.");
         if (roh_.find("_x") != std::string::npos)
             texte_.text += ooxml_entschluesseln(roh_);
         else
@@ -196,6 +205,7 @@ private:
         texte_.anfang.push_back(texte_.text.size());
     }
     GeteilteTexte& texte_;
+    std::string wo_;
     std::string roh_;
     bool in_si_ = false, in_rph_ = false, in_t_ = false;
 };
@@ -377,12 +387,14 @@ Mappe mappe_lesen(const ZipArchiv& zip)
 
     if (const std::string texte = teil_vom_typ("sharedStrings", "xl/sharedStrings.xml");
         !texte.empty()) {
-        // The texts take less room than their XML: room for all of them at once.
-        const auto groesse = std::min<std::uint64_t>(zip.groesse(texte), MAX_TEIL_GROESSE);
+        // The texts take less room than their XML: room for all of them at once.  The size is
+        // what the container claims, so only up to a bound: a forged claim must not cost more.
+        const auto groesse = std::min<std::uint64_t>(zip.groesse(texte), TEXTE_PLATZ);
         mappe.texte.text.reserve(static_cast<std::size_t>(groesse));
         mappe.texte.anfang.reserve(static_cast<std::size_t>(groesse / 16 + 1));
-        TexteLeser leser(mappe.texte);
-        XmlScanner scanner(leser, beschaedigt + "Der Teil „" + texte + "“");
+        const std::string wo = beschaedigt + "Der Teil „" + texte + "“";
+        TexteLeser leser(mappe.texte, wo);
+        XmlScanner scanner(leser, wo);
         zip.lesen(texte, [&](const char* daten, std::size_t laenge) {
             return scanner.futtern(daten, laenge);
         });

@@ -64,8 +64,12 @@ bool zerlegen(std::string_view text, char trenner,
     enum { SATZ_ANFANG, FELD_ANFANG, IM_FELD, IN_ANF, ANF_IN_ANF } zustand = SATZ_ANFANG;
     const std::size_t n = text.size();
     std::size_t i = 0;
+    std::size_t saetze = 0;
 
     auto feld_ende = [&] {
+        // A line of nothing but delimiters would otherwise make millions of empty cells.
+        if (zellen.size() == MAX_FELDER)
+            throw ZuVieleFelder{saetze + 1};
         zellen.emplace_back(std::move(feld));
         feld.clear();
     };
@@ -75,6 +79,7 @@ bool zerlegen(std::string_view text, char trenner,
             ++i;
         ++i;
         zustand = SATZ_ANFANG;
+        ++saetze;
         const bool weiter = datensatz(zellen, true);
         zellen.clear();
         return weiter;
@@ -245,7 +250,21 @@ std::string datei_inhalt(const std::filesystem::path& pfad)
 
 void _lies_csv(const std::filesystem::path& pfad, ZeilenZiel& ziel)
 {
-    std::string bytes = datei_inhalt(pfad);
+    // The file is held in memory while it is read: refuse what no statement reaches before
+    // reading a byte.
+    const std::string name = utf8_aus_pfad(pfad.filename());
+    std::error_code fehler;
+    const auto groesse = std::filesystem::file_size(pfad, fehler);
+    if (!fehler && groesse > csv::MAX_GROESSE)
+        throw LeseFehler("Die Datei „" + name + "“ wird nicht gelesen: Sie ist mit " +
+                         std::to_string(groesse >> 20) + " MB größer als " +
+                         std::to_string(csv::MAX_GROESSE >> 20) +
+                         " MB, so groß ist keine Abrechnung. Bitte die Datei aufteilen.");
+    csv::lies_bytes(datei_inhalt(pfad), name, ziel);
+}
+
+void csv::lies_bytes(std::string bytes, const std::string& name, ZeilenZiel& ziel)
+{
     // UTF-8 files, the common case, are used as they are instead of being copied.
     std::string text;
     if (text::ist_utf8(bytes)) {
@@ -258,7 +277,14 @@ void _lies_csv(const std::filesystem::path& pfad, ZeilenZiel& ziel)
     }
     const char trenner = csv::trenner_erkennen(text);
     ziel.blatt_beginn("");
-    csv::zerlegen(text, trenner, [&](Zeile& zellen, bool) { return ziel.zeile(zellen); });
+    try {
+        csv::zerlegen(text, trenner, [&](Zeile& zellen, bool) { return ziel.zeile(zellen); });
+    } catch (const csv::ZuVieleFelder& e) {
+        throw LeseFehler("Die Datei „" + name + "“ wird nicht gelesen: Zeile " +
+                         std::to_string(e.zeile) + " hat mehr als " +
+                         std::to_string(csv::MAX_FELDER) +
+                         " Felder. Ist sie wirklich eine Abrechnung im CSV-Format?");
+    }
     ziel.blatt_ende();
 }
 

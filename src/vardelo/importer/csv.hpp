@@ -1,6 +1,7 @@
 #pragma once
 // The parts of the CSV reader that tests and the benchmark reach directly.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -15,11 +16,21 @@ std::string datei_inhalt(const std::filesystem::path& pfad);
 
 namespace csv {
 
+// Larger CSV files are refused before they are read (the reader holds the file in memory).
+inline constexpr std::uintmax_t MAX_GROESSE = 256u << 20;
+// A record may hold at most as many fields as a worksheet has columns.
+inline constexpr std::size_t MAX_FELDER = 16384;
+
+// Thrown by zerlegen for a record of more than MAX_FELDER fields.
+struct ZuVieleFelder {
+    std::size_t zeile;  // the record's number, counted from 1
+};
+
 // Splits decoded text into records with the standard quoting: a field in double quotes may
 // hold the delimiter, line breaks and doubled quotes; records end at LF, CRLF or a lone CR; an
 // empty line is a record without cells.  Calls datensatz for each record with whether it ended
 // at a line break (false only for the last record of the text); stops when it returns false.
-// Returns false when stopped.
+// Returns false when stopped.  Throws ZuVieleFelder.
 bool zerlegen(std::string_view text, char trenner,
               const std::function<bool(Zeile&, bool zeilenende)>& datensatz);
 
@@ -27,6 +38,11 @@ bool zerlegen(std::string_view text, char trenner,
 // `zeichen` characters into the most consistent number of fields (at least two); ";" when
 // none does.
 char trenner_erkennen(std::string_view text, std::size_t zeichen = 5000);
+
+// The CSV reader over a file's bytes: decodes them, detects the delimiter and hands the records
+// to the target as one sheet without a name.  Throws LeseFehler naming the file `name` for a
+// record with too many fields.
+void lies_bytes(std::string bytes, const std::string& name, ZeilenZiel& ziel);
 
 } // namespace csv
 } // namespace vardelo

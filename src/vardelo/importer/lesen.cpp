@@ -20,8 +20,10 @@ constexpr std::size_t KOPF_SUCHE_ZEILEN = 40;  // the header must stand in rows 
 constexpr std::size_t MAX_LEERZEILEN = 20;     // the 21st empty row in a row ends the table
 } // namespace
 
-TabellenSuche::TabellenSuche(std::string datei, std::string blatt, std::size_t platz)
-    : datei_(std::move(datei)), blatt_(std::move(blatt)), platz_(platz)
+TabellenSuche::TabellenSuche(std::string datei, std::string blatt, std::size_t platz,
+                             std::size_t hoechstens)
+    : datei_(std::move(datei)), blatt_(std::move(blatt)), platz_(std::min(platz, hoechstens)),
+      hoechstens_(hoechstens)
 {
 }
 
@@ -79,6 +81,10 @@ bool TabellenSuche::zeile(Zeile& zellen)
     std::optional<Position> position = format_->zeile(ZeilenMap(*kopf_, zellen), datei_);
     if (!position)
         return true;
+    if (positionen_.size() >= hoechstens_)
+        throw ImportFehler("„" + datei_ + "“ enthält mehr als " + std::to_string(MAX_POSITIONEN) +
+                           " Positionen. So große Dateien werden nicht eingelesen; bitte die "
+                           "Abrechnung aufteilen.");
 
     // The row as read: header text → cell, the later of two equal header texts winning in the
     // earlier one's place.  The cells are no longer needed, so they are moved.
@@ -153,7 +159,7 @@ public:
     void blatt_beginn(const std::string& name) override
     {
         blattnamen.push_back(name);
-        suche_.emplace(datei_, name, platz_);
+        suche_.emplace(datei_, name, platz_, MAX_POSITIONEN - gelesen_);
     }
     bool zeile(Zeile& zellen) override { return suche_ && suche_->zeile(zellen); }
     void blatt_ende() override
@@ -162,6 +168,8 @@ public:
             return;
         std::optional<Tabelle> t = std::move(*suche_).ergebnis();
         suche_.reset();
+        if (t)
+            gelesen_ += t->positionen.size();
         if (t && !t->positionen.empty())
             tabellen.push_back(BlattTabelle{blattnamen.back(), std::move(*t)});
     }
@@ -169,6 +177,7 @@ public:
 private:
     std::string datei_;
     std::size_t platz_;
+    std::size_t gelesen_ = 0;  // positions of the sheets before
     std::optional<TabellenSuche> suche_;
 };
 

@@ -24,6 +24,10 @@ ImportErgebnis lies_datei(const std::filesystem::path& pfad);
 // SHA-256 of the file's bytes as 64 lower-case hex digits.  Throws LeseFehler.
 std::string _sha256(const std::filesystem::path& pfad);
 
+// At most this many positions are read from one file (each takes about a kilobyte in memory);
+// a file with more is refused.
+inline constexpr std::size_t MAX_POSITIONEN = 500000;
+
 // The table of one sheet: the format that recognised its header row and the positions below.
 struct Tabelle {
     const Format* format = nullptr;
@@ -36,7 +40,9 @@ class TabellenSuche {
 public:
     // platz: how many positions to make room for once the header is found (a guess from the
     // file's size, so that a large table is not moved again and again while it grows).
-    TabellenSuche(std::string datei, std::string blatt, std::size_t platz = 0);
+    // hoechstens: positions allowed; one more throws ImportFehler.
+    TabellenSuche(std::string datei, std::string blatt, std::size_t platz = 0,
+                  std::size_t hoechstens = MAX_POSITIONEN);
     bool zeile(Zeile& zellen);
     // The result: nullopt when the sheet has no known header row.
     std::optional<Tabelle> ergebnis() &&;
@@ -50,6 +56,7 @@ private:
     std::size_t zeilen_ = 0;   // rows seen so far
     std::size_t leer_ = 0;     // consecutive empty rows below the header
     std::size_t platz_ = 0;
+    std::size_t hoechstens_ = MAX_POSITIONEN;
     const Format* format_ = nullptr;
     std::optional<Kopf> kopf_;
     // roh keys: for each column its key slot (-1: no key), the keys in first-column order.

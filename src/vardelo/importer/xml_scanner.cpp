@@ -170,11 +170,15 @@ bool XmlScanner::futtern(const char* daten, std::size_t laenge)
     return true;
 }
 
-// Text reaches the receiver only as well-formed UTF-8, as an XML parser would insist.
+// Text reaches the receiver only as well-formed UTF-8 without the control characters XML
+// forbids (a NUL byte, say), as an XML parser would insist.
 void XmlScanner::text_weitergeben()
 {
     if (!text::ist_utf8(text_))
         fehler("ungültige UTF-8-Zeichen");
+    for (const char c : text_)
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            fehler("unzulässiges Steuerzeichen");
     empfaenger_.text(text_);
 }
 
