@@ -24,9 +24,10 @@ ImportErgebnis lies_datei(const std::filesystem::path& pfad);
 // SHA-256 of the file's bytes as 64 lower-case hex digits.  Throws LeseFehler.
 std::string _sha256(const std::filesystem::path& pfad);
 
-// At most this many positions are read from one file (each takes about a kilobyte in memory);
-// a file with more is refused.
-inline constexpr std::size_t MAX_POSITIONEN = 500000;
+// At most this many positions are read from one file; a file with more is refused.  A position
+// of a full freenet row takes nearly two kilobytes in memory, so this bounds a file's positions
+// to some 450 MB.
+inline constexpr std::size_t MAX_POSITIONEN = 250000;
 
 // The table of one sheet: the format that recognised its header row and the positions below.
 struct Tabelle {
