@@ -97,8 +97,9 @@ TEST(Fuzzfunde, Zelltexte)
         _norm(wert);
         try {
             const auto datum = _datum(wert);
-            if (datum)
+            if (datum) {
                 EXPECT_TRUE(datum_gueltig(datum->jahr, datum->monat, datum->tag));
+            }
         } catch (const UngueltigerWert& e) {
             meldung_pruefen(e.what(), fund);
         }
