@@ -31,6 +31,15 @@ inline std::filesystem::path als_datei(const std::uint8_t* daten, std::size_t gr
                                                   : std::filesystem::temp_directory_path();
     const std::filesystem::path pfad =
         ordner / ("vardelo_fuzz_" + std::to_string(getpid()) + endung);
+    // Removed when the process ends normally (a crash leaves it behind with the finding).
+    static struct Aufraeumen {
+        std::filesystem::path pfad;
+        ~Aufraeumen()
+        {
+            std::error_code fehler;
+            std::filesystem::remove(pfad, fehler);
+        }
+    } aufraeumen{pfad};
     std::ofstream aus(pfad, std::ios::binary | std::ios::trunc);
     aus.write(reinterpret_cast<const char*>(daten), static_cast<std::streamsize>(groesse));
     aus.close();
