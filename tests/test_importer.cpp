@@ -1,7 +1,9 @@
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "testhilfe.hpp"
 #include "vardelo/fehler.hpp"
@@ -71,8 +73,9 @@ TEST(LiesDatei, NurDieErsteSeiteEinerVodafoneMappe)
               std::vector<std::string>{"Nur die erste Seite „All“ übernommen, ignoriert: Lauf 1, Lauf 2"});
     ASSERT_EQ(vf.positionen.size(), 4u);
     for (const auto& p : vf.positionen) {
-        EXPECT_EQ(p.roh.back().first, "_blatt");
-        EXPECT_EQ(p.roh.back().second, t("All"));
+        const auto roh = nlohmann::ordered_json::parse(p.roh);
+        EXPECT_EQ(std::prev(roh.end()).key(), "_blatt");
+        EXPECT_EQ(roh["_blatt"], "All");
     }
     EXPECT_EQ(vf.positionen[0].zeitraum, "All");
 
@@ -97,8 +100,11 @@ TEST(LiesDatei, FreenetAufMehrerenBlaettern)
     ASSERT_EQ(e.positionen.size(), 2u);
     EXPECT_EQ(e.positionen[0].kennung, "100");
     EXPECT_EQ(e.positionen[1].kennung, "200");
-    EXPECT_EQ(e.positionen[0].roh.back(), (std::pair<std::string, Zellwert>{"_blatt", t("Woche 1")}));
-    EXPECT_EQ(e.positionen[1].roh.back(), (std::pair<std::string, Zellwert>{"_blatt", t("Woche 2")}));
+    for (const auto& [i, blatt] : {std::pair{0, "Woche 1"}, std::pair{1, "Woche 2"}}) {
+        const auto roh = nlohmann::ordered_json::parse(e.positionen[static_cast<std::size_t>(i)].roh);
+        EXPECT_EQ(std::prev(roh.end()).key(), "_blatt");
+        EXPECT_EQ(roh["_blatt"], blatt);
+    }
 }
 
 TEST(LiesDatei, Warnungen)
@@ -213,10 +219,10 @@ TEST(TabellenAusRows, KopfsucheLeerzeilenUndRoh)
     const Position& p = tabelle->positionen[0];
     EXPECT_EQ(p.betrag_cent, 100);  // the first "Betrag" column
     EXPECT_EQ(p.kennung, "111");
-    EXPECT_EQ(roh_json(p.roh),
+    EXPECT_EQ(p.roh,
               R"({"Zeitraum ": "2024-03", "Betrag": "2", "Verguetungsart": "Bonus", "Unterhaendler": 111, )"
               R"("0": "2024-03-05T10:00:00.000005", "1.5": "2024-01-02", "_blatt": "Blatt"})");
-    EXPECT_EQ(roh_json(tabelle->positionen[1].roh),
+    EXPECT_EQ(tabelle->positionen[1].roh,
               R"({"Zeitraum ": "2024-03", "Betrag": "1", "Verguetungsart": "Bonus", "_blatt": "Blatt"})");
 }
 

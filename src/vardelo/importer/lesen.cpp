@@ -45,8 +45,11 @@ bool TabellenSuche::kopfzeile_pruefen(const Zeile& zellen)
 
 void TabellenSuche::roh_vorbereiten(const Zeile& kopfzellen)
 {
+    // Each key is escaped once here; a row then only appends its values.
     std::unordered_map<std::string, int> plaetze;
     roh_slot_.assign(kopfzellen.size(), -1);
+    roh_schluessel_.clear();
+    blatt_slot_ = -1;
     for (std::size_t spalte = 0; spalte < kopfzellen.size(); ++spalte) {
         if (ist_null(kopfzellen[spalte]))
             continue;
@@ -54,10 +57,55 @@ void TabellenSuche::roh_vorbereiten(const Zeile& kopfzellen)
         if (schluessel.empty())
             continue;
         const auto [it, neu] = plaetze.try_emplace(schluessel, static_cast<int>(roh_schluessel_.size()));
-        if (neu)
-            roh_schluessel_.push_back(std::move(schluessel));
+        if (neu) {
+            if (schluessel == "_blatt")
+                blatt_slot_ = it->second;
+            std::string praefix;
+            json_text_anhaengen(praefix, schluessel);
+            praefix += ": ";
+            roh_schluessel_.push_back(std::move(praefix));
+        }
         roh_slot_[spalte] = it->second;
     }
+    blatt_json_.clear();
+    if (!blatt_.empty())
+        json_text_anhaengen(blatt_json_, blatt_);
+}
+
+void TabellenSuche::roh_schreiben(const Zeile& zellen, std::string& roh)
+{
+    // The row as read: header text → cell, the later of two equal header texts winning in the
+    // earlier one's place, the keys in the order of their first column.
+    const std::size_t n = std::min(roh_slot_.size(), zellen.size());
+    roh_spalte_.assign(roh_schluessel_.size(), -1);
+    for (std::size_t spalte = 0; spalte < n; ++spalte)
+        if (const int slot = roh_slot_[spalte]; slot >= 0)
+            roh_spalte_[static_cast<std::size_t>(slot)] = static_cast<int>(spalte);
+
+    roh.clear();
+    roh += '{';
+    bool blatt_drin = false;
+    for (std::size_t slot = 0; slot < roh_spalte_.size(); ++slot) {
+        const int spalte = roh_spalte_[slot];
+        if (spalte < 0)
+            continue;
+        if (roh.size() > 1)
+            roh += ", ";
+        roh += roh_schluessel_[slot];
+        if (static_cast<int>(slot) == blatt_slot_ && !blatt_json_.empty()) {
+            roh += blatt_json_;
+            blatt_drin = true;
+        } else {
+            json_wert_anhaengen(roh, zellen[static_cast<std::size_t>(spalte)]);
+        }
+    }
+    if (!blatt_json_.empty() && !blatt_drin) {
+        if (roh.size() > 1)
+            roh += ", ";
+        roh += "\"_blatt\": ";
+        roh += blatt_json_;
+    }
+    roh += '}';
 }
 
 bool TabellenSuche::zeile(Zeile& zellen)
@@ -80,33 +128,9 @@ bool TabellenSuche::zeile(Zeile& zellen)
     if (!position)
         return true;
 
-    // The row as read: header text → cell, the later of two equal header texts winning in the
-    // earlier one's place.  The cells are no longer needed, so they are moved.
-    RohZeile& roh = position->roh;
-    const std::size_t n = std::min(roh_slot_.size(), zellen.size());
-    roh_platz_.assign(roh_schluessel_.size(), -1);
-    roh.reserve(roh_schluessel_.size() + 1);
-    for (std::size_t spalte = 0; spalte < n; ++spalte) {
-        const int slot = roh_slot_[spalte];
-        if (slot < 0)
-            continue;
-        int& platz = roh_platz_[static_cast<std::size_t>(slot)];
-        if (platz < 0) {
-            platz = static_cast<int>(roh.size());
-            roh.emplace_back(roh_schluessel_[static_cast<std::size_t>(slot)],
-                             std::move(zellen[spalte]));
-        } else {
-            roh[static_cast<std::size_t>(platz)].second = std::move(zellen[spalte]);
-        }
-    }
-    if (!blatt_.empty()) {
-        const auto it = std::find_if(roh.begin(), roh.end(),
-                                     [](const auto& e) { return e.first == "_blatt"; });
-        if (it != roh.end())
-            it->second = blatt_;
-        else
-            roh.emplace_back("_blatt", blatt_);
-    }
+    // Written into a buffer kept from row to row, then copied at its exact size.
+    roh_schreiben(zellen, roh_puffer_);
+    position->roh = roh_puffer_;
     positionen_.push_back(std::move(*position));
     return true;
 }
