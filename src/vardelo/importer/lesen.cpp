@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <unordered_map>
 
-#include <QCryptographicHash>
 #include <QString>
+#include <openssl/evp.h>
 
 #include "vardelo/pfad.hpp"
 
@@ -306,18 +307,31 @@ std::string _sha256(const std::filesystem::path& pfad)
     if (!ein)
         throw LeseFehler("Die Datei „" + utf8_aus_pfad(pfad.filename()) +
                          "“ kann nicht geöffnet werden.");
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    std::vector<char> block(65536);
+    // OpenSSL uses the processor's SHA instructions where there are any: the digest of a large
+    // statement then costs a few milliseconds instead of a good part of the read.
+    const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> hash(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!hash || EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr) != 1)
+        throw std::runtime_error("SHA-256 ist nicht verfügbar.");
+    std::vector<char> block(1 << 20);
     while (ein) {
         ein.read(block.data(), static_cast<std::streamsize>(block.size()));
         const std::streamsize n = ein.gcount();
         if (n > 0)
-            hash.addData(QByteArrayView(block.data(), static_cast<qsizetype>(n)));
+            EVP_DigestUpdate(hash.get(), block.data(), static_cast<std::size_t>(n));
     }
     if (ein.bad())
         throw LeseFehler("Die Datei „" + utf8_aus_pfad(pfad.filename()) +
                          "“ kann nicht gelesen werden.");
-    return hash.result().toHex().toStdString();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int laenge = 0;
+    EVP_DigestFinal_ex(hash.get(), digest, &laenge);
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string aus;
+    for (unsigned int i = 0; i < laenge; ++i) {
+        aus += HEX[digest[i] >> 4];
+        aus += HEX[digest[i] & 0xF];
+    }
+    return aus;
 }
 
 } // namespace vardelo
