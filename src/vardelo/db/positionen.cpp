@@ -12,6 +12,7 @@
 #include "vardelo/db/transaktion.hpp"
 #include "vardelo/importer/position.hpp"
 #include "vardelo/money.hpp"
+#include "vardelo/speicher.hpp"
 
 namespace vardelo {
 
@@ -148,6 +149,7 @@ std::vector<PositionsZeile> Datenbank::positionen(std::int64_t abrechnung_id) co
         anzahl.bind(1, abrechnung_id);
         anzahl.executeStep();
         liste.reserve(static_cast<std::size_t>(anzahl.getColumn(0).getInt64()));
+        grosse_seiten(liste.data(), liste.capacity() * sizeof(PositionsZeile));
     }
     // The rows are read column by column straight from SQLite's buffers: this is the one read
     // of a whole settlement, and the wrapper's column objects would cost more than the copy.

@@ -11,6 +11,7 @@
 #include <openssl/evp.h>
 
 #include "vardelo/pfad.hpp"
+#include "vardelo/speicher.hpp"
 
 namespace vardelo {
 
@@ -36,6 +37,7 @@ bool TabellenSuche::kopfzeile_pruefen(const Zeile& zellen)
         if (format->passt(normiert)) {
             format_ = format;
             positionen_.reserve(platz_);
+            grosse_seiten(positionen_.data(), positionen_.capacity() * sizeof(Position));
             kopf_.emplace(zellen);
             roh_vorbereiten(zellen);
             return true;
@@ -140,8 +142,11 @@ std::optional<Tabelle> TabellenSuche::ergebnis() &&
 {
     if (!format_)
         return std::nullopt;
-    // Give back room the guess made that the table did not need.
-    if (positionen_.capacity() > 2 * positionen_.size() + 1024)
+    // Give back room the guess made that the table did not need, when it is most of it (many
+    // small sheets would otherwise each hold a large guess).  Room never written costs address
+    // space only, while giving it back moves every position into new pages: a large table
+    // within a few times of the guess keeps it.
+    if (positionen_.capacity() > 4 * positionen_.size() + 1024)
         positionen_.shrink_to_fit();
     return Tabelle{format_, std::move(positionen_)};
 }
@@ -312,7 +317,7 @@ std::string _sha256(const std::filesystem::path& pfad)
     const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> hash(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     if (!hash || EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr) != 1)
         throw std::runtime_error("SHA-256 ist nicht verfügbar.");
-    std::vector<char> block(1 << 20);
+    std::vector<char> block(65536);
     while (ein) {
         ein.read(block.data(), static_cast<std::streamsize>(block.size()));
         const std::streamsize n = ein.gcount();
