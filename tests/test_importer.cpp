@@ -1,4 +1,5 @@
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -271,4 +272,25 @@ TEST(LiesDatei, AlteExcelMappeMitErsterSeiteUndDatumszellen)
     EXPECT_EQ(p.rufnummer, "015112345678");
     EXPECT_EQ(p.betrag_cent, 12050);
     EXPECT_EQ(p.quelle, "lo_vodafone.xls");
+}
+
+TEST(RohJson, WerteUndEscapes)
+{
+    const std::vector<std::pair<Zellwert, std::string>> faelle = {
+        {Datum{2024, 3, 5}, R"("2024-03-05")"},
+        {Datum{12, 1, 2}, R"("0012-01-02")"},
+        {Datum{12345, 1, 2}, R"("12345-01-02")"},
+        {DatumZeit{{2024, 3, 5}, {0, 0, 0, 0}}, R"("2024-03-05T00:00:00")"},
+        {DatumZeit{{2024, 3, 5}, {23, 59, 58, 120}}, R"("2024-03-05T23:59:58.000120")"},
+        {Uhrzeit{9, 5, 1, 0}, R"("09:05:01")"},
+        {std::int64_t{-42}, "-42"},
+        {12.5, "12.5"},
+        {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+        {-std::numeric_limits<double>::infinity(), "-Infinity"},
+        {true, "true"},
+        {Zellwert{}, "null"},
+        {t("a\"b\\c\nd\x01" "e Ä"), R"("a\"b\\c\nd\u0001e Ä")"},
+    };
+    for (const auto& [wert, json] : faelle)
+        EXPECT_EQ(roh_json({{"k", wert}}), "{\"k\": " + json + "}") << json;
 }

@@ -1,6 +1,7 @@
 #include "vardelo/importer/formate.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <initializer_list>
 
@@ -85,6 +86,12 @@ std::string _text(const Zellwert& wert)
         if (std::isfinite(*x) && *x == std::floor(*x)) {
             if (*x == 0.0)
                 return "0";
+            if (std::fabs(*x) < 9007199254740992.0) {  // 2^53: exact as a whole number
+                char puffer[24];
+                const auto [ende, fehler] =
+                    std::to_chars(puffer, puffer + sizeof puffer, static_cast<std::int64_t>(*x));
+                return std::string(puffer, ende);
+            }
             return fmt::format("{:.0f}", *x);  // exact digits, also beyond 64 bits
         }
     }

@@ -22,6 +22,52 @@ bool braucht_escape(unsigned char c)
     return c < 0x20 || c == '"' || c == '\\';
 }
 
+// Writes n digits of wert, with leading zeros.
+void ziffern(std::string& aus, int wert, int n)
+{
+    char puffer[8];
+    for (int i = n - 1; i >= 0; --i) {
+        puffer[i] = static_cast<char>('0' + wert % 10);
+        wert /= 10;
+    }
+    aus.append(puffer, static_cast<std::size_t>(n));
+}
+
+// A date or time in the stored text's form, as datum_iso and uhrzeit_text write it; a statement
+// holds one or two per row, so they are written here without a format string.  Values outside
+// the usual ranges, which none of the readers deliver, take the general way.
+bool zeit_anhaengen(std::string& aus, const Datum* d, const Uhrzeit* z)
+{
+    if (d && (d->jahr < 0 || d->jahr > 9999 || d->monat < 0 || d->monat > 99 || d->tag < 0 || d->tag > 99))
+        return false;
+    if (z && (z->stunde < 0 || z->stunde > 99 || z->minute < 0 || z->minute > 99 || z->sekunde < 0 ||
+              z->sekunde > 99 || z->mikrosekunde < 0 || z->mikrosekunde > 999999))
+        return false;
+    aus += '"';
+    if (d) {
+        ziffern(aus, d->jahr, 4);
+        aus += '-';
+        ziffern(aus, d->monat, 2);
+        aus += '-';
+        ziffern(aus, d->tag, 2);
+    }
+    if (d && z)
+        aus += 'T';
+    if (z) {
+        ziffern(aus, z->stunde, 2);
+        aus += ':';
+        ziffern(aus, z->minute, 2);
+        aus += ':';
+        ziffern(aus, z->sekunde, 2);
+        if (z->mikrosekunde != 0) {
+            aus += '.';
+            ziffern(aus, z->mikrosekunde, 6);
+        }
+    }
+    aus += '"';
+    return true;
+}
+
 } // namespace
 
 void json_text_anhaengen(std::string& aus, std::string_view s)
@@ -77,9 +123,21 @@ void json_wert_anhaengen(std::string& aus, const Zellwert& w)
                 aus += zahl_text(x);
         }
         void operator()(bool b) const { aus += b ? "true" : "false"; }
-        void operator()(const Datum& d) const { json_text_anhaengen(aus, datum_iso(d)); }
-        void operator()(const DatumZeit& dz) const { json_text_anhaengen(aus, datumzeit_text(dz, 'T')); }
-        void operator()(const Uhrzeit& z) const { json_text_anhaengen(aus, uhrzeit_text(z)); }
+        void operator()(const Datum& d) const
+        {
+            if (!zeit_anhaengen(aus, &d, nullptr))
+                json_text_anhaengen(aus, datum_iso(d));
+        }
+        void operator()(const DatumZeit& dz) const
+        {
+            if (!zeit_anhaengen(aus, &dz.datum, &dz.zeit))
+                json_text_anhaengen(aus, datumzeit_text(dz, 'T'));
+        }
+        void operator()(const Uhrzeit& z) const
+        {
+            if (!zeit_anhaengen(aus, nullptr, &z))
+                json_text_anhaengen(aus, uhrzeit_text(z));
+        }
     };
     std::visit(Besucher{aus}, w);
 }
