@@ -45,20 +45,20 @@ ImportErgebnis statement()
         p.dienst = "Mobilfunk";
         p.aktionscode = "FRUEHLING25";
         p.quelle = e.datei;
-        p.roh = {{"Zeitraum", p.zeitraum},
-                 {"VP-Nr", p.kennung},
-                 {"Datum", *p.datum},
-                 {"Rufnummer", p.rufnummer},
-                 {"IMEI", p.imei},
-                 {"Gerät", p.geraet},
-                 {"Vorname", p.vorname},
-                 {"Name", p.name},
-                 {"Tarif", p.tarif},
-                 {"Provisionsart", p.provisionsart},
-                 {"Betrag", static_cast<double>(p.betrag_cent) / 100},
-                 {"Netz", p.netz},
-                 {"Dienst", p.dienst},
-                 {"Aktion", p.aktionscode}};
+        p.roh = roh_json({{"Zeitraum", p.zeitraum},
+                          {"VP-Nr", p.kennung},
+                          {"Datum", *p.datum},
+                          {"Rufnummer", p.rufnummer},
+                          {"IMEI", p.imei},
+                          {"Gerät", p.geraet},
+                          {"Vorname", p.vorname},
+                          {"Name", p.name},
+                          {"Tarif", p.tarif},
+                          {"Provisionsart", p.provisionsart},
+                          {"Betrag", static_cast<double>(p.betrag_cent) / 100},
+                          {"Netz", p.netz},
+                          {"Dienst", p.dienst},
+                          {"Aktion", p.aktionscode}});
         e.positionen.push_back(std::move(p));
     }
     return e;

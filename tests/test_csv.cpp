@@ -1,7 +1,9 @@
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "testhilfe.hpp"
 #include "vardelo/importer/csv.hpp"
@@ -104,15 +106,16 @@ TEST(CsvDateien, JedeKodierungUndJederTrenner)
         EXPECT_EQ(e.positionen[1].provisionsart, "Verlängerung");
         EXPECT_EQ(e.positionen[1].name, "Weiß");
         EXPECT_EQ(e.positionen[1].betrag_cent, 123456);
-        ASSERT_FALSE(p.roh.empty());
-        EXPECT_EQ(p.roh.front().first, "Zeitraum");  // no byte-order mark in the first key
-        EXPECT_EQ(p.roh.back().first, "Betrag");     // CSV has no sheet name
-        EXPECT_EQ(std::get<std::string>(p.roh.back().second), "12,50");
-        EXPECT_EQ(p.roh.size(), 17u);
+        const auto roh = nlohmann::ordered_json::parse(p.roh);
+        ASSERT_FALSE(roh.empty());
+        EXPECT_EQ(roh.begin().key(), "Zeitraum");  // no byte-order mark in the first key
+        EXPECT_EQ(std::prev(roh.end()).key(), "Betrag");  // CSV has no sheet name
+        EXPECT_EQ(roh["Betrag"], "12,50");
+        EXPECT_EQ(roh.size(), 17u);
     }
     const auto cp = lies_datei(testhilfe::testdaten("csv/freenet_cp1252.csv"));
     EXPECT_EQ(cp.positionen[2].betrag_cent, 1250);  // "12,50 €"
-    EXPECT_EQ(std::get<std::string>(cp.positionen[2].roh.back().second), "12,50 €");
+    EXPECT_EQ(nlohmann::ordered_json::parse(cp.positionen[2].roh)["Betrag"], "12,50 €");
     const auto latin = lies_datei(testhilfe::testdaten("csv/freenet_latin1.csv"));
     ASSERT_EQ(latin.positionen.size(), 4u);
     EXPECT_EQ(latin.positionen[3].provisionsart, "Test\u0081\u0080");

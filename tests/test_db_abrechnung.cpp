@@ -48,8 +48,8 @@ Position position(const std::string& anbieter, const std::string& kennung, Cent 
     p.dienst = "Sprache";
     p.aktionscode = "AK1";
     p.quelle = "liste.csv";
-    p.roh = {{"Händler", kennung}, {"Betrag", std::int64_t{cent / 100}}, {"Datum", Datum{2025, 3, 5}},
-             {"_blatt", std::string("Tabelle1")}};
+    p.roh = roh_json({{"Händler", kennung}, {"Betrag", std::int64_t{cent / 100}}, {"Datum", Datum{2025, 3, 5}},
+                      {"_blatt", std::string("Tabelle1")}});
     return p;
 }
 

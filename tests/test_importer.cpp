@@ -1,7 +1,10 @@
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "testhilfe.hpp"
 #include "vardelo/fehler.hpp"
@@ -71,8 +74,9 @@ TEST(LiesDatei, NurDieErsteSeiteEinerVodafoneMappe)
               std::vector<std::string>{"Nur die erste Seite „All“ übernommen, ignoriert: Lauf 1, Lauf 2"});
     ASSERT_EQ(vf.positionen.size(), 4u);
     for (const auto& p : vf.positionen) {
-        EXPECT_EQ(p.roh.back().first, "_blatt");
-        EXPECT_EQ(p.roh.back().second, t("All"));
+        const auto roh = nlohmann::ordered_json::parse(p.roh);
+        EXPECT_EQ(std::prev(roh.end()).key(), "_blatt");
+        EXPECT_EQ(roh["_blatt"], "All");
     }
     EXPECT_EQ(vf.positionen[0].zeitraum, "All");
 
@@ -97,8 +101,11 @@ TEST(LiesDatei, FreenetAufMehrerenBlaettern)
     ASSERT_EQ(e.positionen.size(), 2u);
     EXPECT_EQ(e.positionen[0].kennung, "100");
     EXPECT_EQ(e.positionen[1].kennung, "200");
-    EXPECT_EQ(e.positionen[0].roh.back(), (std::pair<std::string, Zellwert>{"_blatt", t("Woche 1")}));
-    EXPECT_EQ(e.positionen[1].roh.back(), (std::pair<std::string, Zellwert>{"_blatt", t("Woche 2")}));
+    for (const auto& [i, blatt] : {std::pair{0, "Woche 1"}, std::pair{1, "Woche 2"}}) {
+        const auto roh = nlohmann::ordered_json::parse(e.positionen[static_cast<std::size_t>(i)].roh);
+        EXPECT_EQ(std::prev(roh.end()).key(), "_blatt");
+        EXPECT_EQ(roh["_blatt"], blatt);
+    }
 }
 
 TEST(LiesDatei, Warnungen)
@@ -213,10 +220,10 @@ TEST(TabellenAusRows, KopfsucheLeerzeilenUndRoh)
     const Position& p = tabelle->positionen[0];
     EXPECT_EQ(p.betrag_cent, 100);  // the first "Betrag" column
     EXPECT_EQ(p.kennung, "111");
-    EXPECT_EQ(roh_json(p.roh),
+    EXPECT_EQ(p.roh,
               R"({"Zeitraum ": "2024-03", "Betrag": "2", "Verguetungsart": "Bonus", "Unterhaendler": 111, )"
               R"("0": "2024-03-05T10:00:00.000005", "1.5": "2024-01-02", "_blatt": "Blatt"})");
-    EXPECT_EQ(roh_json(tabelle->positionen[1].roh),
+    EXPECT_EQ(tabelle->positionen[1].roh,
               R"({"Zeitraum ": "2024-03", "Betrag": "1", "Verguetungsart": "Bonus", "_blatt": "Blatt"})");
 }
 
@@ -265,4 +272,25 @@ TEST(LiesDatei, AlteExcelMappeMitErsterSeiteUndDatumszellen)
     EXPECT_EQ(p.rufnummer, "015112345678");
     EXPECT_EQ(p.betrag_cent, 12050);
     EXPECT_EQ(p.quelle, "lo_vodafone.xls");
+}
+
+TEST(RohJson, WerteUndEscapes)
+{
+    const std::vector<std::pair<Zellwert, std::string>> faelle = {
+        {Datum{2024, 3, 5}, R"("2024-03-05")"},
+        {Datum{12, 1, 2}, R"("0012-01-02")"},
+        {Datum{12345, 1, 2}, R"("12345-01-02")"},
+        {DatumZeit{{2024, 3, 5}, {0, 0, 0, 0}}, R"("2024-03-05T00:00:00")"},
+        {DatumZeit{{2024, 3, 5}, {23, 59, 58, 120}}, R"("2024-03-05T23:59:58.000120")"},
+        {Uhrzeit{9, 5, 1, 0}, R"("09:05:01")"},
+        {std::int64_t{-42}, "-42"},
+        {12.5, "12.5"},
+        {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+        {-std::numeric_limits<double>::infinity(), "-Infinity"},
+        {true, "true"},
+        {Zellwert{}, "null"},
+        {t("a\"b\\c\nd\x01" "e Ä"), R"("a\"b\\c\nd\u0001e Ä")"},
+    };
+    for (const auto& [wert, json] : faelle)
+        EXPECT_EQ(roh_json({{"k", wert}}), "{\"k\": " + json + "}") << json;
 }

@@ -229,8 +229,11 @@ void Datenbank::oeffnen()
 
     const bool datei_neu = !fs::exists(path_, ec);
     try {
+        // The connection belongs to the one thread that uses the Datenbank, so SQLite need not
+        // lock it on every call (reading a settlement makes some five million calls).
         db_ = std::make_unique<SQLite::Database>(
-            path_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, BUSY_WARTEZEIT_MS);
+            path_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX,
+            BUSY_WARTEZEIT_MS);
         db_->exec("PRAGMA foreign_keys = ON");
         // Larger pages for new files (existing ones keep theirs): a statement's rows are a few
         // hundred bytes each, and reading a settlement of 100,000 positions fetches a quarter

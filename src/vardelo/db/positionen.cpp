@@ -1,15 +1,18 @@
 // Positions: storing an import, reading a settlement, and the four ways a payout changes.
 
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
 #include "vardelo/db/datenbank.hpp"
 #include "vardelo/db/transaktion.hpp"
 #include "vardelo/importer/position.hpp"
 #include "vardelo/money.hpp"
+#include "vardelo/speicher.hpp"
 
 namespace vardelo {
 
@@ -87,7 +90,6 @@ std::int64_t Datenbank::importieren(std::int64_t abrechnung_id, const ImportErge
     // One prepared statement for every position; texts are bound without copying, they live
     // until the row is written.
     std::string datum;
-    std::string roh;
     SQLite::Statement neu(
         db, "INSERT INTO position (abrechnung_id, datei_id, reihenfolge, anbieter, zeitraum, "
             "provisionsart, kennung, datum, rufnummer, imei, geraet, vorname, name, tarif, netz, "
@@ -99,7 +101,6 @@ std::int64_t Datenbank::importieren(std::int64_t abrechnung_id, const ImportErge
     for (const Position& p : ergebnis.positionen) {
         const std::int64_t haendler_id = zuordner.finde(p.anbieter, p.kennung, p.name);
         const double prozent = prozente(haendler_id, p.provisionsart);
-        roh = roh_json(p.roh);
         neu.bind(3, ++nummer);
         neu.bindNoCopy(4, p.anbieter);
         neu.bindNoCopy(5, p.zeitraum);
@@ -124,7 +125,7 @@ std::int64_t Datenbank::importieren(std::int64_t abrechnung_id, const ImportErge
         neu.bind(19, p.betrag_cent);
         neu.bind(20, apply_percent(p.betrag_cent, prozent));
         neu.bind(21, prozent);
-        neu.bindNoCopy(22, roh);
+        neu.bindNoCopy(22, p.roh);
         neu.exec();
         neu.reset();
     }
@@ -140,44 +141,71 @@ std::int64_t Datenbank::importieren(std::int64_t abrechnung_id, const ImportErge
 std::vector<PositionsZeile> Datenbank::positionen(std::int64_t abrechnung_id) const
 {
     const Zuordner zuordner = this->zuordner();
-    SQLite::Statement q(
-        verbindung(),
+    SQLite::Database& db = verbindung();
+    std::vector<PositionsZeile> liste;
+    {
+        // Room for all rows at once: a settlement may hold a hundred thousand positions.
+        SQLite::Statement anzahl(db, "SELECT count(*) FROM position WHERE abrechnung_id = ?");
+        anzahl.bind(1, abrechnung_id);
+        anzahl.executeStep();
+        liste.reserve(static_cast<std::size_t>(anzahl.getColumn(0).getInt64()));
+        grosse_seiten(liste.data(), liste.capacity() * sizeof(PositionsZeile));
+    }
+    // The rows are read column by column straight from SQLite's buffers: this is the one read
+    // of a whole settlement, and the wrapper's column objects would cost more than the copy.
+    sqlite3_stmt* roh_q = nullptr;
+    const char* sql =
         "SELECT id, abrechnung_id, datei_id, reihenfolge, anbieter, zeitraum, provisionsart, "
         "kennung, datum, rufnummer, imei, geraet, vorname, name, tarif, netz, dienst, "
         "aktionscode, quelle, betrag_orig, betrag, prozent, manuell, roh, haendler_fest "
-        "FROM position WHERE abrechnung_id = ? ORDER BY reihenfolge, id");
-    q.bind(1, abrechnung_id);
-    std::vector<PositionsZeile> liste;
-    while (q.executeStep()) {
+        "FROM position WHERE abrechnung_id = ? ORDER BY reihenfolge, id";
+    if (sqlite3_prepare_v2(db.getHandle(), sql, -1, &roh_q, nullptr) != SQLITE_OK)
+        throw SQLite::Exception(db.getHandle());
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> q(roh_q, sqlite3_finalize);
+    sqlite3_bind_int64(roh_q, 1, abrechnung_id);
+    const auto text = [&](int spalte, std::string& ziel) {
+        const auto* z = reinterpret_cast<const char*>(sqlite3_column_text(roh_q, spalte));
+        if (z)
+            ziel.assign(z, static_cast<std::size_t>(sqlite3_column_bytes(roh_q, spalte)));
+    };
+    const auto zahl_oder_null = [&](int spalte) -> std::optional<std::int64_t> {
+        if (sqlite3_column_type(roh_q, spalte) == SQLITE_NULL)
+            return std::nullopt;
+        return sqlite3_column_int64(roh_q, spalte);
+    };
+    int rc;
+    while ((rc = sqlite3_step(roh_q)) == SQLITE_ROW) {
         PositionsZeile& p = liste.emplace_back();
-        p.id = q.getColumn(0).getInt64();
-        p.abrechnung_id = q.getColumn(1).getInt64();
-        p.datei_id = ganzzahl_oder_null(q.getColumn(2));
-        p.reihenfolge = q.getColumn(3).getInt64();
-        p.anbieter = q.getColumn(4).getString();
-        p.zeitraum = q.getColumn(5).getString();
-        p.provisionsart = q.getColumn(6).getString();
-        p.kennung = q.getColumn(7).getString();
-        p.datum = q.getColumn(8).getString();
-        p.rufnummer = q.getColumn(9).getString();
-        p.imei = q.getColumn(10).getString();
-        p.geraet = q.getColumn(11).getString();
-        p.vorname = q.getColumn(12).getString();
-        p.name = q.getColumn(13).getString();
-        p.tarif = q.getColumn(14).getString();
-        p.netz = q.getColumn(15).getString();
-        p.dienst = q.getColumn(16).getString();
-        p.aktionscode = q.getColumn(17).getString();
-        p.quelle = q.getColumn(18).getString();
-        p.betrag_orig = q.getColumn(19).getInt64();
-        p.betrag = q.getColumn(20).getInt64();
-        if (!q.getColumn(21).isNull())
-            p.prozent = q.getColumn(21).getDouble();
-        p.manuell = q.getColumn(22).getInt() != 0;
-        p.roh = q.getColumn(23).getString();
-        p.haendler_fest = ganzzahl_oder_null(q.getColumn(24));
+        p.id = sqlite3_column_int64(roh_q, 0);
+        p.abrechnung_id = sqlite3_column_int64(roh_q, 1);
+        p.datei_id = zahl_oder_null(2);
+        p.reihenfolge = sqlite3_column_int64(roh_q, 3);
+        text(4, p.anbieter);
+        text(5, p.zeitraum);
+        text(6, p.provisionsart);
+        text(7, p.kennung);
+        text(8, p.datum);
+        text(9, p.rufnummer);
+        text(10, p.imei);
+        text(11, p.geraet);
+        text(12, p.vorname);
+        text(13, p.name);
+        text(14, p.tarif);
+        text(15, p.netz);
+        text(16, p.dienst);
+        text(17, p.aktionscode);
+        text(18, p.quelle);
+        p.betrag_orig = sqlite3_column_int64(roh_q, 19);
+        p.betrag = sqlite3_column_int64(roh_q, 20);
+        if (sqlite3_column_type(roh_q, 21) != SQLITE_NULL)
+            p.prozent = sqlite3_column_double(roh_q, 21);
+        p.manuell = sqlite3_column_int(roh_q, 22) != 0;
+        text(23, p.roh);
+        p.haendler_fest = zahl_oder_null(24);
         p.haendler_id = zuordner.finde(p.anbieter, p.kennung, p.name, p.haendler_fest);
     }
+    if (rc != SQLITE_DONE)
+        throw SQLite::Exception(db.getHandle(), rc);
     return liste;
 }
 

@@ -70,6 +70,8 @@ private:
 // A new list in export order: ascending by (zeitraum, provisionsart, datum, reihenfolge), texts
 // compared by character code; positions that compare equal keep their incoming order.
 std::vector<PositionsZeile> sortiert(const std::vector<PositionsZeile>& positionen);
+// The same order without copies: pointers into positionen, valid as long as it is.
+std::vector<const PositionsZeile*> sortiert_zeiger(const std::vector<PositionsZeile>& positionen);
 
 // Cell value of the columns Unterhändler, Rufnummer and IMEI/SN: the trimmed text as a whole
 // number when it is 1 to 15 digits without a leading zero, otherwise the trimmed text, and no

@@ -5,14 +5,26 @@
 
 namespace vardelo {
 
+std::vector<const PositionsZeile*> sortiert_zeiger(const std::vector<PositionsZeile>& positionen)
+{
+    std::vector<const PositionsZeile*> ergebnis;
+    ergebnis.reserve(positionen.size());
+    for (const PositionsZeile& p : positionen)
+        ergebnis.push_back(&p);
+    // std::string compares bytes; for UTF-8 that is the order of the character codes.
+    std::stable_sort(ergebnis.begin(), ergebnis.end(), [](const PositionsZeile* a, const PositionsZeile* b) {
+        return std::tie(a->zeitraum, a->provisionsart, a->datum, a->reihenfolge)
+               < std::tie(b->zeitraum, b->provisionsart, b->datum, b->reihenfolge);
+    });
+    return ergebnis;
+}
+
 std::vector<PositionsZeile> sortiert(const std::vector<PositionsZeile>& positionen)
 {
-    std::vector<PositionsZeile> ergebnis = positionen;
-    // std::string compares bytes; for UTF-8 that is the order of the character codes.
-    std::stable_sort(ergebnis.begin(), ergebnis.end(), [](const PositionsZeile& a, const PositionsZeile& b) {
-        return std::tie(a.zeitraum, a.provisionsart, a.datum, a.reihenfolge)
-               < std::tie(b.zeitraum, b.provisionsart, b.datum, b.reihenfolge);
-    });
+    std::vector<PositionsZeile> ergebnis;
+    ergebnis.reserve(positionen.size());
+    for (const PositionsZeile* p : sortiert_zeiger(positionen))
+        ergebnis.push_back(*p);
     return ergebnis;
 }
 

@@ -303,7 +303,8 @@ void schreibe_workbook(const fs::path& datei, const fs::path& ziel, const std::v
     }
 
     const lxw_row_t erste = zeile;
-    for (const PositionsZeile& p : sortiert(positionen)) {
+    for (const PositionsZeile* zeiger : sortiert_zeiger(positionen)) {
+        const PositionsZeile& p = *zeiger;
         blatt.text(zeile, 0, p.zeitraum, f.text);
         blatt.text(zeile, 1, p.provisionsart, f.text);
         blatt.zahl_oder_text(zeile, 2, p.kennung, f.text);

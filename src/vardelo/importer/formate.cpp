@@ -1,6 +1,7 @@
 #include "vardelo/importer/formate.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <initializer_list>
 
@@ -85,6 +86,12 @@ std::string _text(const Zellwert& wert)
         if (std::isfinite(*x) && *x == std::floor(*x)) {
             if (*x == 0.0)
                 return "0";
+            if (std::fabs(*x) < 9007199254740992.0) {  // 2^53: exact as a whole number
+                char puffer[24];
+                const auto [ende, fehler] =
+                    std::to_chars(puffer, puffer + sizeof puffer, static_cast<std::int64_t>(*x));
+                return std::string(puffer, ende);
+            }
             return fmt::format("{:.0f}", *x);  // exact digits, also beyond 64 bits
         }
     }
@@ -195,21 +202,14 @@ Kopf::Kopf(const Zeile& kopfzellen)
     for (std::size_t spalte = 0; spalte < kopfzellen.size(); ++spalte) {
         normiert_.push_back(_norm(kopfzellen[spalte]));
         if (!normiert_.back().empty())
-            erste_.emplace_back(normiert_.back(), spalte);
+            erste_.try_emplace(normiert_.back(), spalte);  // the first column keeps the name
     }
-    // Sorted by name, and for equal names by column: the first column comes first.
-    std::stable_sort(erste_.begin(), erste_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    erste_.erase(std::unique(erste_.begin(), erste_.end(),
-                             [](const auto& a, const auto& b) { return a.first == b.first; }),
-                 erste_.end());
 }
 
 std::optional<std::size_t> Kopf::spalte(std::string_view norm_name) const
 {
-    const auto it = std::lower_bound(erste_.begin(), erste_.end(), norm_name,
-                                     [](const auto& e, std::string_view n) { return e.first < n; });
-    if (it == erste_.end() || it->first != norm_name)
+    const auto it = erste_.find(norm_name);
+    if (it == erste_.end())
         return std::nullopt;
     return it->second;
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -42,8 +43,13 @@ public:
     const std::vector<std::string>& normiert() const { return normiert_; }
 
 private:
-    std::vector<std::string> normiert_;                         // per column
-    std::vector<std::pair<std::string, std::size_t>> erste_;  // sorted by name
+    // Looked up with a string_view: every cell of every row asks, so no key is built.
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::vector<std::string> normiert_;                                             // per column
+    std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> erste_;  // name → first column
 };
 
 // A data row as the formats see it: normalised header name → cell value.  Pairs header and row

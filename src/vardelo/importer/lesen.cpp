@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <unordered_map>
 
-#include <QCryptographicHash>
 #include <QString>
+#include <openssl/evp.h>
 
 #include "vardelo/pfad.hpp"
+#include "vardelo/speicher.hpp"
 
 namespace vardelo {
 
@@ -37,6 +39,7 @@ bool TabellenSuche::kopfzeile_pruefen(const Zeile& zellen)
         if (format->passt(normiert)) {
             format_ = format;
             positionen_.reserve(platz_);
+            grosse_seiten(positionen_.data(), positionen_.capacity() * sizeof(Position));
             kopf_.emplace(zellen);
             roh_vorbereiten(zellen);
             return true;
@@ -47,8 +50,11 @@ bool TabellenSuche::kopfzeile_pruefen(const Zeile& zellen)
 
 void TabellenSuche::roh_vorbereiten(const Zeile& kopfzellen)
 {
+    // Each key is escaped once here; a row then only appends its values.
     std::unordered_map<std::string, int> plaetze;
     roh_slot_.assign(kopfzellen.size(), -1);
+    roh_schluessel_.clear();
+    blatt_slot_ = -1;
     for (std::size_t spalte = 0; spalte < kopfzellen.size(); ++spalte) {
         if (ist_null(kopfzellen[spalte]))
             continue;
@@ -56,10 +62,55 @@ void TabellenSuche::roh_vorbereiten(const Zeile& kopfzellen)
         if (schluessel.empty())
             continue;
         const auto [it, neu] = plaetze.try_emplace(schluessel, static_cast<int>(roh_schluessel_.size()));
-        if (neu)
-            roh_schluessel_.push_back(std::move(schluessel));
+        if (neu) {
+            if (schluessel == "_blatt")
+                blatt_slot_ = it->second;
+            std::string praefix;
+            json_text_anhaengen(praefix, schluessel);
+            praefix += ": ";
+            roh_schluessel_.push_back(std::move(praefix));
+        }
         roh_slot_[spalte] = it->second;
     }
+    blatt_json_.clear();
+    if (!blatt_.empty())
+        json_text_anhaengen(blatt_json_, blatt_);
+}
+
+void TabellenSuche::roh_schreiben(const Zeile& zellen, std::string& roh)
+{
+    // The row as read: header text → cell, the later of two equal header texts winning in the
+    // earlier one's place, the keys in the order of their first column.
+    const std::size_t n = std::min(roh_slot_.size(), zellen.size());
+    roh_spalte_.assign(roh_schluessel_.size(), -1);
+    for (std::size_t spalte = 0; spalte < n; ++spalte)
+        if (const int slot = roh_slot_[spalte]; slot >= 0)
+            roh_spalte_[static_cast<std::size_t>(slot)] = static_cast<int>(spalte);
+
+    roh.clear();
+    roh += '{';
+    bool blatt_drin = false;
+    for (std::size_t slot = 0; slot < roh_spalte_.size(); ++slot) {
+        const int spalte = roh_spalte_[slot];
+        if (spalte < 0)
+            continue;
+        if (roh.size() > 1)
+            roh += ", ";
+        roh += roh_schluessel_[slot];
+        if (static_cast<int>(slot) == blatt_slot_ && !blatt_json_.empty()) {
+            roh += blatt_json_;
+            blatt_drin = true;
+        } else {
+            json_wert_anhaengen(roh, zellen[static_cast<std::size_t>(spalte)]);
+        }
+    }
+    if (!blatt_json_.empty() && !blatt_drin) {
+        if (roh.size() > 1)
+            roh += ", ";
+        roh += "\"_blatt\": ";
+        roh += blatt_json_;
+    }
+    roh += '}';
 }
 
 bool TabellenSuche::zeile(Zeile& zellen)
@@ -86,33 +137,9 @@ bool TabellenSuche::zeile(Zeile& zellen)
                            " Positionen. So große Dateien werden nicht eingelesen; bitte die "
                            "Abrechnung aufteilen.");
 
-    // The row as read: header text → cell, the later of two equal header texts winning in the
-    // earlier one's place.  The cells are no longer needed, so they are moved.
-    RohZeile& roh = position->roh;
-    const std::size_t n = std::min(roh_slot_.size(), zellen.size());
-    roh_platz_.assign(roh_schluessel_.size(), -1);
-    roh.reserve(roh_schluessel_.size() + 1);
-    for (std::size_t spalte = 0; spalte < n; ++spalte) {
-        const int slot = roh_slot_[spalte];
-        if (slot < 0)
-            continue;
-        int& platz = roh_platz_[static_cast<std::size_t>(slot)];
-        if (platz < 0) {
-            platz = static_cast<int>(roh.size());
-            roh.emplace_back(roh_schluessel_[static_cast<std::size_t>(slot)],
-                             std::move(zellen[spalte]));
-        } else {
-            roh[static_cast<std::size_t>(platz)].second = std::move(zellen[spalte]);
-        }
-    }
-    if (!blatt_.empty()) {
-        const auto it = std::find_if(roh.begin(), roh.end(),
-                                     [](const auto& e) { return e.first == "_blatt"; });
-        if (it != roh.end())
-            it->second = blatt_;
-        else
-            roh.emplace_back("_blatt", blatt_);
-    }
+    // Written into a buffer kept from row to row, then copied at its exact size.
+    roh_schreiben(zellen, roh_puffer_);
+    position->roh = roh_puffer_;
     positionen_.push_back(std::move(*position));
     return true;
 }
@@ -121,8 +148,11 @@ std::optional<Tabelle> TabellenSuche::ergebnis() &&
 {
     if (!format_)
         return std::nullopt;
-    // Give back room the guess made that the table did not need.
-    if (positionen_.capacity() > 2 * positionen_.size() + 1024)
+    // Give back room the guess made that the table did not need, when it is most of it (many
+    // small sheets would otherwise each hold a large guess).  Room never written costs address
+    // space only, while giving it back moves every position into new pages: a large table
+    // within a few times of the guess keeps it.
+    if (positionen_.capacity() > 4 * positionen_.size() + 1024)
         positionen_.shrink_to_fit();
     return Tabelle{format_, std::move(positionen_)};
 }
@@ -291,18 +321,31 @@ std::string _sha256(const std::filesystem::path& pfad)
     if (!ein)
         throw LeseFehler("Die Datei „" + utf8_aus_pfad(pfad.filename()) +
                          "“ kann nicht geöffnet werden.");
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    // OpenSSL uses the processor's SHA instructions where there are any: the digest of a large
+    // statement then costs a few milliseconds instead of a good part of the read.
+    const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> hash(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!hash || EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr) != 1)
+        throw std::runtime_error("SHA-256 ist nicht verfügbar.");
     std::vector<char> block(65536);
     while (ein) {
         ein.read(block.data(), static_cast<std::streamsize>(block.size()));
         const std::streamsize n = ein.gcount();
         if (n > 0)
-            hash.addData(QByteArrayView(block.data(), static_cast<qsizetype>(n)));
+            EVP_DigestUpdate(hash.get(), block.data(), static_cast<std::size_t>(n));
     }
     if (ein.bad())
         throw LeseFehler("Die Datei „" + utf8_aus_pfad(pfad.filename()) +
                          "“ kann nicht gelesen werden.");
-    return hash.result().toHex().toStdString();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int laenge = 0;
+    EVP_DigestFinal_ex(hash.get(), digest, &laenge);
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string aus;
+    for (unsigned int i = 0; i < laenge; ++i) {
+        aus += HEX[digest[i] >> 4];
+        aus += HEX[digest[i] & 0xF];
+    }
+    return aus;
 }
 
 } // namespace vardelo

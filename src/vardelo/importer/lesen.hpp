@@ -51,6 +51,7 @@ public:
 private:
     bool kopfzeile_pruefen(const Zeile& zellen);
     void roh_vorbereiten(const Zeile& kopfzellen);
+    void roh_schreiben(const Zeile& zellen, std::string& roh);
 
     std::string datei_;
     std::string blatt_;
@@ -60,10 +61,14 @@ private:
     std::size_t hoechstens_ = MAX_POSITIONEN;
     const Format* format_ = nullptr;
     std::optional<Kopf> kopf_;
-    // roh keys: for each column its key slot (-1: no key), the keys in first-column order.
+    // roh keys: for each column its key slot (-1: no key), the keys in first-column order as
+    // JSON text with ": " behind, the slot of a key "_blatt" (-1: none).
     std::vector<int> roh_slot_;
     std::vector<std::string> roh_schluessel_;
-    std::vector<int> roh_platz_;  // per slot, per row: place in roh or -1
+    int blatt_slot_ = -1;
+    std::string blatt_json_;      // the sheet name as JSON text, empty for CSV files
+    std::vector<int> roh_spalte_; // per slot, per row: the column whose value counts, or -1
+    std::string roh_puffer_;
     std::vector<Position> positionen_;
 };
 

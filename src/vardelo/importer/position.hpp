@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,11 @@ using RohZeile = std::vector<std::pair<std::string, Zellwert>>;
 // characters outside ASCII unescaped, dates and date-times as ISO text.
 std::string roh_json(const RohZeile& roh);
 
+// The pieces of that text, appended to aus: a string with only the escapes JSON requires, and a
+// cell value (non-finite numbers in JavaScript's spelling NaN, Infinity, -Infinity).
+void json_text_anhaengen(std::string& aus, std::string_view text);
+void json_wert_anhaengen(std::string& aus, const Zellwert& wert);
+
 struct Position {
     std::string anbieter;
     std::string zeitraum;
@@ -51,7 +57,9 @@ struct Position {
     std::string dienst;
     std::string aktionscode;
     std::string quelle;
-    RohZeile roh;
+    // The statement row as read, as the JSON object text of roh_json: built once while reading
+    // and stored as it is.
+    std::string roh;
 };
 
 struct ImportErgebnis {

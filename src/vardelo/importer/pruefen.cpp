@@ -4,6 +4,8 @@
 #include <exception>
 #include <limits>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -26,32 +28,49 @@ const char* const AUFRUF =
     "Mit --xlsx ZIEL zusätzlich alle gelesenen Positionen als Arbeitsmappe im Händlerformat.\n"
     "Exit-Status: 0 alle Dateien gelesen, 1 mindestens eine Datei fehlerhaft, 2 Aufruffehler.\n";
 
-Json zellwert_json(const Zellwert& w)
+// The stored text with JavaScript's words for non-finite numbers (NaN, Infinity, -Infinity)
+// outside strings replaced by null, which JSON has instead.
+std::string ohne_nichtendliche(const std::string& text)
 {
-    struct Besucher {
-        Json operator()(std::monostate) const { return nullptr; }
-        Json operator()(const std::string& s) const { return s; }
-        Json operator()(std::int64_t n) const { return n; }
-        Json operator()(double x) const { return std::isfinite(x) ? Json(x) : Json(nullptr); }
-        Json operator()(bool b) const { return b; }
-        Json operator()(const Datum& d) const { return datum_iso(d); }
-        Json operator()(const DatumZeit& dz) const { return datumzeit_text(dz, 'T'); }
-        Json operator()(const Uhrzeit& z) const { return uhrzeit_text(z); }
-    };
-    return std::visit(Besucher{}, w);
+    std::string aus;
+    aus.reserve(text.size());
+    bool in_text = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_text) {
+            aus += c;
+            if (c == '\\' && i + 1 < text.size())
+                aus += text[++i];
+            else if (c == '"')
+                in_text = false;
+            continue;
+        }
+        if (c == '"')
+            in_text = true;
+        bool ersetzt = false;
+        for (const std::string_view wort : {"-Infinity", "Infinity", "NaN"}) {
+            if (text.compare(i, wort.size(), wort) == 0) {
+                aus += "null";
+                i += wort.size() - 1;
+                ersetzt = true;
+                break;
+            }
+        }
+        if (!ersetzt)
+            aus += c;
+    }
+    return aus;
 }
 
 // The row map exactly as the database stores it; JSON has no words for the non-finite
-// numbers that the stored text may hold, so such a row is built value by value.
-Json roh_objekt(const RohZeile& roh)
+// numbers that the stored text may hold, they become null.
+Json roh_objekt(const std::string& roh)
 {
-    Json objekt = Json::parse(roh_json(roh), nullptr, false);
+    Json objekt = Json::parse(roh, nullptr, false);
     if (!objekt.is_discarded())
         return objekt;
-    objekt = Json::object();
-    for (const auto& [schluessel, wert] : roh)
-        objekt[schluessel] = zellwert_json(wert);
-    return objekt;
+    objekt = Json::parse(ohne_nichtendliche(roh), nullptr, false);
+    return objekt.is_discarded() ? Json::object() : objekt;
 }
 
 Json position_json(const Position& p)
