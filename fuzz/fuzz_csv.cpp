@@ -7,7 +7,7 @@
 #include "fuzz_gemeinsam.hpp"
 #include "vardelo/importer/csv.hpp"
 #include "vardelo/importer/lesen.hpp"
-#include "vardelo/importer/text.hpp"
+#include "vardelo/text.hpp"
 
 using namespace vardelo;
 

@@ -12,7 +12,7 @@
 #include <xlsxwriter.h>
 
 #include "vardelo/export/ersetzen.hpp"
-#include "vardelo/export/text.hpp"
+#include "vardelo/text.hpp"
 #include "vardelo/fehler.hpp"
 #include "vardelo/money.hpp"
 #include "vardelo/pfad.hpp"
@@ -184,7 +184,7 @@ public:
     {
         if (text.empty())
             return leer(zeile, spalte, format);
-        const std::string inhalt = export_text::erste_zeichen(export_text::gueltiges_utf8(text), MAX_ZELLTEXT);
+        const std::string inhalt = text::erste_zeichen(text::utf8_repariert(text), MAX_ZELLTEXT);
         pruefe(worksheet_write_string(blatt_, zeile, spalte, inhalt.c_str(), format));
     }
 
@@ -230,7 +230,7 @@ private:
 
 std::string gekuerzter_blattname(const std::string& blattname)
 {
-    const std::string name = export_text::erste_zeichen(export_text::gueltiges_utf8(blattname), MAX_BLATTNAME);
+    const std::string name = text::erste_zeichen(text::utf8_repariert(blattname), MAX_BLATTNAME);
     return name.empty() ? STANDARD_BLATT : name;
 }
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <charconv>
 
-#include "vardelo/export/text.hpp"
+#include "vardelo/text.hpp"
 
 namespace vardelo {
 
 Zellwert _zahl_oder_text(std::string_view wert)
 {
-    const std::string_view text = export_text::ohne_leerraum(wert);
+    const std::string_view text = text::trimme(wert);
     if (text.empty())
         return std::monostate{};
     // 15 digits are the most a spreadsheet number keeps exactly; a leading zero would be lost.

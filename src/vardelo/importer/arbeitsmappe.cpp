@@ -9,7 +9,7 @@
 #include <expat.h>
 
 #include "vardelo/importer/lesen.hpp"
-#include "vardelo/importer/text.hpp"
+#include "vardelo/text.hpp"
 #include "vardelo/importer/xml_scanner.hpp"
 
 namespace vardelo {

@@ -8,7 +8,7 @@
 #include <map>
 
 #include "vardelo/importer/lesen.hpp"
-#include "vardelo/importer/text.hpp"
+#include "vardelo/text.hpp"
 #include "vardelo/pfad.hpp"
 
 namespace vardelo {

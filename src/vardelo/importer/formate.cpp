@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "vardelo/fehler.hpp"
-#include "vardelo/importer/text.hpp"
+#include "vardelo/text.hpp"
 #include "vardelo/money.hpp"
 
 namespace vardelo {

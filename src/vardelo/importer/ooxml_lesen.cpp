@@ -8,7 +8,7 @@
 
 #include "vardelo/importer/arbeitsmappe.hpp"
 #include "vardelo/importer/lesen.hpp"
-#include "vardelo/importer/text.hpp"
+#include "vardelo/text.hpp"
 #include "vardelo/importer/xml_scanner.hpp"
 #include "vardelo/importer/zip_archiv.hpp"
 

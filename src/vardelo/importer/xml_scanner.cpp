@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "vardelo/importer/lesen.hpp"
-#include "vardelo/importer/text.hpp"
+#include "vardelo/text.hpp"
 
 namespace vardelo {
 

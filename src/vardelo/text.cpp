@@ -1,4 +1,4 @@
-#include "vardelo/importer/text.hpp"
+#include "vardelo/text.hpp"
 
 namespace vardelo::text {
 
@@ -161,6 +161,17 @@ std::string ascii_klein(std::string_view s)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return aus;
+}
+
+std::string erste_zeichen(std::string_view s, std::size_t n)
+{
+    std::size_t i = 0;
+    for (std::size_t zeichen = 0; i < s.size() && zeichen < n; ++zeichen) {
+        ++i;
+        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
+            ++i;  // continuation bytes belong to the character just begun
+    }
+    return std::string(s.substr(0, i));
 }
 
 } // namespace vardelo::text

@@ -1,6 +1,7 @@
 #pragma once
-// Small UTF-8 text helpers of the readers.
+// Small UTF-8 text helpers of the readers and the workbook writer.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ std::string utf8_repariert(std::string_view s);
 
 // Appends one code point as UTF-8 (surrogates and values above U+10FFFF become U+FFFD).
 void utf8_anhaengen(std::string& aus, char32_t zeichen);
+
+// The first n characters (code points) of well-formed UTF-8 text.
+std::string erste_zeichen(std::string_view s, std::size_t n);
 
 // ASCII letters to lower case, other bytes unchanged.
 std::string ascii_klein(std::string_view s);
