@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "lesehilfe.hpp"
 #include "testhilfe.hpp"
 #include "vardelo/fehler.hpp"
 #include "vardelo/importer/lesen.hpp"
@@ -13,19 +14,9 @@
 using namespace vardelo;
 using testhilfe::testdaten;
 
-namespace {
+using testhilfe::fehler_beim_lesen;
 
-std::string fehler_beim_lesen(const std::filesystem::path& pfad)
-{
-    try {
-        lies_datei(pfad);
-    } catch (const ImportFehler& e) {
-        return std::string("ImportFehler: ") + e.what();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
+namespace {
 
 std::string keine_liste(const std::string& datei)
 {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "lesehilfe.hpp"
 #include "testhilfe.hpp"
 #include "vardelo/importer/arbeitsmappe.hpp"
 #include "vardelo/importer/lesen.hpp"
@@ -15,6 +16,8 @@
 using namespace vardelo;
 using testhilfe::testdaten;
 
+using testhilfe::fehler_beim_lesen;
+
 namespace {
 
 std::vector<Blatt> lies(const std::filesystem::path& pfad)
@@ -22,19 +25,6 @@ std::vector<Blatt> lies(const std::filesystem::path& pfad)
     BlattSammler sammler;
     _lies_xlsx(pfad, sammler);
     return std::move(sammler.blaetter);
-}
-
-// The message of the error a read ends with, or "" when it succeeds.
-std::string fehler_beim_lesen(const std::filesystem::path& pfad)
-{
-    try {
-        lies_datei(pfad);
-    } catch (const ImportFehler& e) {
-        return std::string("ImportFehler: ") + e.what();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
 }
 
 nlohmann::json als_json(const Zellwert& w)
