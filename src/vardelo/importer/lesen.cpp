@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <openssl/evp.h>
 
+#include "vardelo/importer/vorlesen.hpp"
 #include "vardelo/pfad.hpp"
 #include "vardelo/speicher.hpp"
 
@@ -238,16 +240,24 @@ ImportErgebnis lies_datei(const std::filesystem::path& pfad)
 {
     const std::string datei = utf8_aus_pfad(pfad.filename());
     const std::string ext = endung(pfad);
-    DateiLeser leser(datei, platz_schaetzen(pfad));
+    void (*reader)(const std::filesystem::path&, ZeilenZiel&) = nullptr;
     if (ext == ".csv" || ext == ".txt")
-        _lies_csv(pfad, leser);
+        reader = _lies_csv;
     else if (ext == ".xlsx" || ext == ".xlsm")
-        _lies_xlsx(pfad, leser);
+        reader = _lies_xlsx;
     else if (ext == ".xls")
-        _lies_xls(pfad, leser);
+        reader = _lies_xls;
     else
         throw ImportFehler("Dateityp " + (ext.empty() ? std::string("(ohne Endung)") : ext) +
                            " wird nicht unterstützt.");
+
+    // The digest is computed beside the reading; the reader's own error about the file wins, so
+    // the digest's result is asked for only once the file has been read.  (Where no thread can
+    // be had, the digest is computed when asked for.)
+    std::future<std::string> digest =
+        std::async(std::launch::async | std::launch::deferred, _sha256, pfad);
+    DateiLeser leser(datei, platz_schaetzen(pfad));
+    vorlesen([&pfad, reader](ZeilenZiel& ziel) { reader(pfad, ziel); }, leser);
 
     std::vector<BlattTabelle>& tabellen = leser.tabellen;
     if (tabellen.empty())
@@ -311,7 +321,7 @@ ImportErgebnis lies_datei(const std::filesystem::path& pfad)
         ergebnis.warnungen.push_back(std::to_string(ohne) +
                                      " Position(en) ohne Unterhändler-/VO-Nummer.");
 
-    ergebnis.sha256 = _sha256(pfad);
+    ergebnis.sha256 = digest.get();
     return ergebnis;
 }
 
