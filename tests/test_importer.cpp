@@ -285,3 +285,31 @@ TEST(RohJson, WerteUndEscapes)
     for (const auto& [wert, json] : faelle)
         EXPECT_EQ(roh_json({{"k", wert}}), "{\"k\": " + json + "}") << json;
 }
+
+TEST(LiesDatei, VerworfeneBlaetterWerdenNurBisZurTabelleGelesen)
+{
+    // The runs repeat the first sheet's table; a damaged amount further down a run cannot fail
+    // the import, since the run is dropped anyway, but the run is still named in the warning.
+    testhilfe::TempOrdner ordner;
+    const auto pfad = ordner.pfad() / "lauf_kaputt.xlsx";
+    const std::string code = R"(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+kopf = ["Anschaltdatum", "Artikelbezeichnung", "Vo-Nr", "Prämie in EUR"]
+for name, zeilen in [("All", [["05.10.2026", "Red M", "12345", "120,50"]]),
+                     ("Lauf 1", [["05.10.2026", "Red M", "12345", "120,50"],
+                                 ["06.10.2026", "Red L", "12345", "kein Betrag"]])]:
+    ws = wb.active if name == "All" else wb.create_sheet(name)
+    ws.title = name
+    ws.append(kopf)
+    for z in zeilen:
+        ws.append(z)
+wb.save(sys.argv[1])
+)";
+    ASSERT_EQ(testhilfe::python(code, {pfad.string()}), 0);
+    const ImportErgebnis e = lies_datei(pfad);
+    ASSERT_EQ(e.positionen.size(), 1u);
+    EXPECT_EQ(e.positionen[0].betrag_cent, 12050);
+    EXPECT_EQ(e.warnungen,
+              std::vector<std::string>{"Nur die erste Seite „All“ übernommen, ignoriert: Lauf 1"});
+}

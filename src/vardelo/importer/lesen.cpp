@@ -191,25 +191,37 @@ public:
     void blatt_beginn(const std::string& name) override
     {
         blattnamen.push_back(name);
-        suche_.emplace(datei_, name, platz_, MAX_POSITIONEN - gelesen_);
+        nur_erkennen_ = vodafone_vorn_ && name != blattnamen.front();
+        suche_.emplace(datei_, name, nur_erkennen_ ? 0 : platz_, MAX_POSITIONEN - gelesen_);
     }
-    bool zeile(Zeile& zellen) override { return suche_ && suche_->zeile(zellen); }
+    bool zeile(Zeile& zellen) override
+    {
+        if (!suche_ || !suche_->zeile(zellen))
+            return false;
+        // Once the first sheet holds a Vodafone table, every other sheet is dropped whatever it
+        // holds: it is read only until it shows a table, to be named in the warning.
+        return !(nur_erkennen_ && suche_->anzahl() > 0);
+    }
     void blatt_ende() override
     {
         if (!suche_)
             return;
         std::optional<Tabelle> t = std::move(*suche_).ergebnis();
         suche_.reset();
-        if (t)
-            gelesen_ += t->positionen.size();
-        if (t && !t->positionen.empty())
-            tabellen.push_back(BlattTabelle{blattnamen.back(), std::move(*t)});
+        if (!t || t->positionen.empty())
+            return;
+        gelesen_ += t->positionen.size();
+        if (blattnamen.size() == 1 && t->format->key == "vodafone")
+            vodafone_vorn_ = true;
+        tabellen.push_back(BlattTabelle{blattnamen.back(), std::move(*t)});
     }
 
 private:
     std::string datei_;
     std::size_t platz_;
     std::size_t gelesen_ = 0;  // positions of the sheets before
+    bool vodafone_vorn_ = false;  // the first sheet holds a Vodafone table
+    bool nur_erkennen_ = false;   // the current sheet is dropped in any case
     std::optional<TabellenSuche> suche_;
 };
 

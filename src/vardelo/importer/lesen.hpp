@@ -45,6 +45,8 @@ public:
     TabellenSuche(std::string datei, std::string blatt, std::size_t platz = 0,
                   std::size_t hoechstens = MAX_POSITIONEN);
     bool zeile(Zeile& zellen);
+    // Positions found so far.
+    std::size_t anzahl() const { return positionen_.size(); }
     // The result: nullopt when the sheet has no known header row.
     std::optional<Tabelle> ergebnis() &&;
 
