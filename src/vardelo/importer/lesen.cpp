@@ -135,7 +135,7 @@ void TabellenSuche::roh_schreiben(const Zeile& zellen, std::string& roh)
         anhaengen(blatt_json_);
     }
     *aus++ = '}';
-    roh.assign(anfang, static_cast<std::size_t>(aus - anfang));
+    roh = std::string(anfang, static_cast<std::size_t>(aus - anfang));
 }
 
 bool TabellenSuche::zeile(Zeile& zellen)

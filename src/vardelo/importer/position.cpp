@@ -127,10 +127,25 @@ bool zeit_gewoehnlich(const Zellwert& w)
     return zeit_gewoehnlich(nullptr, &std::get<Uhrzeit>(w));
 }
 
-// The most json_text_schreiben writes for s: every byte escaped as \u00XX, and the quotes.
+// The length json_text_schreiben writes for s.
+std::size_t json_text_laenge(std::string_view s)
+{
+    std::size_t laenge = s.size() + 2;
+    std::size_t i = erstes_escape(s);
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const bool kurz = c == '"' || c == '\\' || c == '\n' || c == '\r' || c == '\t' || c == '\b' || c == '\f';
+        laenge += kurz ? 1 : 5;  // \n or \u000b
+        i += 1 + erstes_escape(s.substr(i + 1));
+    }
+    return laenge;
+}
+
+// Room for json_text_schreiben's text of s: for a short text as if every byte were escaped as
+// \u00XX (no need to look), for a long one its length (no need for six times its size).
 std::size_t json_text_hoechstens(std::string_view s)
 {
-    return 6 * s.size() + 2;
+    return s.size() <= 64 ? 6 * s.size() + 2 : json_text_laenge(s);
 }
 
 // A string with only the escapes JSON requires, in quotes.
