@@ -131,12 +131,12 @@ bool zeit_gewoehnlich(const Zellwert& w)
 std::size_t json_text_laenge(std::string_view s)
 {
     std::size_t laenge = s.size() + 2;
-    std::size_t i = erstes_escape(s);
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        const bool kurz = c == '"' || c == '\\' || c == '\n' || c == '\r' || c == '\t' || c == '\b' || c == '\f';
-        laenge += kurz ? 1 : 5;  // \n or \u000b
-        i += 1 + erstes_escape(s.substr(i + 1));
+    for (const char z : s) {
+        const auto c = static_cast<unsigned char>(z);
+        if (braucht_escape(c)) {
+            const bool kurz = c == '"' || c == '\\' || c == '\n' || c == '\r' || c == '\t' || c == '\b' || c == '\f';
+            laenge += kurz ? 1 : 5;  // \n or \u000b
+        }
     }
     return laenge;
 }
