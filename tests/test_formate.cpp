@@ -177,6 +177,31 @@ TEST(Format, ErsteSpalteEinesNamensGewinnt)
     EXPECT_EQ(ZeilenMap(kopf, kurz).finde("fehlt"), nullptr);
 }
 
+TEST(Format, FelderNachSpalte)
+{
+    // Each field finds the first column of its name, in whatever spelling the header has it.
+    const Kopf kopf(Zeile{std::string("Vo-Nr"), std::string("Prämie in EUR"), std::string("X"),
+                          std::string("Tarif Key02"), std::string("VONR"), std::string("IMEI_SN")});
+    EXPECT_EQ(kopf.spalte(Feld::vo_nr), 0u);
+    EXPECT_EQ(kopf.spalte(Feld::praemie), 1u);
+    EXPECT_EQ(kopf.spalte(Feld::tarifkey02), 3u);
+    EXPECT_EQ(kopf.spalte(Feld::imei_sn), 5u);
+    EXPECT_EQ(kopf.spalte(Feld::imei), Kopf::KEINE);
+    for (std::size_t f = 0; f < FELD_ANZAHL; ++f) {
+        const auto feld = static_cast<Feld>(f);
+        EXPECT_EQ(kopf.spalte(feld), kopf.spalte(feld_name(feld)).value_or(Kopf::KEINE)) << feld_name(feld);
+    }
+
+    // A short row has no cell for the later columns; a long one keeps its extra cells to itself.
+    const Zeile kurz{std::string("1")};
+    const Zeile lang{std::string("1"), 2.5, Zellwert{}, std::string("K"), std::string("2"),
+                     std::string("3"), std::string("4")};
+    EXPECT_EQ(ZeilenMap(kopf, kurz).finde(Feld::vo_nr), &kurz[0]);
+    EXPECT_EQ(ZeilenMap(kopf, kurz).finde(Feld::praemie), nullptr);
+    EXPECT_EQ(ZeilenMap(kopf, lang).finde(Feld::imei_sn), &lang[5]);
+    EXPECT_EQ(ZeilenMap(kopf, lang).finde(Feld::imei), nullptr);
+}
+
 TEST(FreenetFormat, Zeilen)
 {
     const auto p = freenet().zeile(ZeilenMap(Paare{{"Zeitraum", std::string("2024-03")},

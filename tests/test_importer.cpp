@@ -218,6 +218,19 @@ TEST(TabellenAusRows, KopfsucheLeerzeilenUndRoh)
               R"({"Zeitraum ": "2024-03", "Betrag": "1", "Verguetungsart": "Bonus", "_blatt": "Blatt"})");
 }
 
+TEST(TabellenAusRows, ZeileLaengerAlsDerKopf)
+{
+    // Cells right of the header belong to no column: neither the fields nor roh see them.
+    const Zeile daten = {t("2024-03"), t("Bonus"), t("111"), t("2"), t("Betrag"), std::int64_t{9}};
+    const auto tabelle = _tabellen_aus_rows({FREENET_KOPF, daten}, "a.csv");
+    ASSERT_TRUE(tabelle);
+    ASSERT_EQ(tabelle->positionen.size(), 1u);
+    const Position& p = tabelle->positionen[0];
+    EXPECT_EQ(p.betrag_cent, 200);
+    EXPECT_EQ(p.kennung, "111");
+    EXPECT_EQ(p.roh, R"({"Zeitraum": "2024-03", "Verguetungsart": "Bonus", "Unterhaendler": "111", "Betrag": "2"})");
+}
+
 TEST(TabellenAusRows, TageszahlAusserhalbDesKalenders)
 {
     const Zeile kopf = {t("Zeitraum"), t("Verguetungsart"), t("Unterhaendler"), t("Betrag"), t("Aktiv")};
@@ -312,4 +325,37 @@ wb.save(sys.argv[1])
     EXPECT_EQ(e.positionen[0].betrag_cent, 12050);
     EXPECT_EQ(e.warnungen,
               std::vector<std::string>{"Nur die erste Seite „All“ übernommen, ignoriert: Lauf 1"});
+}
+
+// json_wert_schreiben stays within json_wert_hoechstens for the longest texts of each kind, and
+// writes what json_wert_anhaengen appends.
+TEST(RohJson, GrenzeDerWerteReicht)
+{
+    constexpr int MIN = std::numeric_limits<int>::min();
+    const std::vector<std::pair<Zellwert, std::string>> faelle = {
+        {std::string(40, '\x01'), "\"" + [] { std::string s; for (int i = 0; i < 40; ++i) s += "\\u0001"; return s; }() + "\""},
+        {[] { std::string s; for (int i = 0; i < 30; ++i) s += "a\"\x01\t\\\x7f"; return s; }(),
+         "\"" + [] { std::string s; for (int i = 0; i < 30; ++i) s += "a\\\"\\u0001\\t\\\\\x7f"; return s; }() + "\""},
+        {std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"},
+        {-2.2250738585072014e-308, "-2.2250738585072014e-308"},
+        {-1.7976931348623157e308, "-1.7976931348623157e+308"},
+        {-123456789012345.0, "-123456789012345.0"},
+        {false, "false"},
+        {Datum{MIN, MIN, MIN}, R"("-2147483648--2147483648--2147483648")"},
+        {DatumZeit{{MIN, MIN, MIN}, {MIN, MIN, MIN, MIN}},
+         R"("-2147483648--2147483648--2147483648T-2147483648:-2147483648:-2147483648.-2147483648")"},
+        {DatumZeit{{9999, 12, 31}, {23, 59, 59, 999999}}, R"("9999-12-31T23:59:59.999999")"},
+        {Uhrzeit{MIN, MIN, MIN, MIN}, R"("-2147483648:-2147483648:-2147483648.-2147483648")"},
+    };
+    for (const auto& [wert, json] : faelle) {
+        const std::size_t grenze = json_wert_hoechstens(wert);
+        std::vector<char> puffer(grenze + 16, '#');
+        char* ende = json_wert_schreiben(puffer.data(), wert);
+        EXPECT_EQ(std::string(puffer.data(), ende), json);
+        EXPECT_LE(static_cast<std::size_t>(ende - puffer.data()), grenze) << json;
+        EXPECT_EQ(puffer[grenze], '#') << json;
+        std::string angehaengt = "x";
+        json_wert_anhaengen(angehaengt, wert);
+        EXPECT_EQ(angehaengt, "x" + json);
+    }
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <initializer_list>
 
 #include <QList>
 #include <QString>
@@ -76,26 +75,63 @@ std::string _norm(const Zellwert& wert)
     return aus;
 }
 
-std::string _text(const Zellwert& wert)
+namespace {
+
+// A byte that cannot begin or end white space: printable ASCII other than the space.
+bool kein_leerraum(char c)
 {
-    if (ist_null(wert))
-        return {};
-    if (const auto* s = std::get_if<std::string>(&wert))
-        return std::string(text::trimme(*s));
+    return c > ' ' && static_cast<unsigned char>(c) < 0x80;
+}
+
+// trimme without its scan for the common text that starts and ends with a visible ASCII
+// character.
+std::string_view getrimmt(std::string_view s)
+{
+    if (s.empty() || (kein_leerraum(s.front()) && kein_leerraum(s.back())))
+        return s;
+    return text::trimme(s);
+}
+
+// _text written into ziel (replacing what it held): the data rows fill their positions' fields
+// this way without a string in between.  Each text is built at its exact size, as _text
+// returns it.
+void text_setzen(std::string& ziel, const Zellwert& wert)
+{
+    if (ist_null(wert)) {
+        ziel.clear();
+        return;
+    }
+    if (const auto* s = std::get_if<std::string>(&wert)) {
+        ziel = std::string(getrimmt(*s));
+        return;
+    }
     if (const auto* x = std::get_if<double>(&wert)) {
         if (std::isfinite(*x) && *x == std::floor(*x)) {
-            if (*x == 0.0)
-                return "0";
+            if (*x == 0.0) {
+                ziel = "0";
+                return;
+            }
             if (std::fabs(*x) < 9007199254740992.0) {  // 2^53: exact as a whole number
                 char puffer[24];
                 const auto [ende, fehler] =
                     std::to_chars(puffer, puffer + sizeof puffer, static_cast<std::int64_t>(*x));
-                return std::string(puffer, ende);
+                ziel = std::string(puffer, ende);
+                return;
             }
-            return fmt::format("{:.0f}", *x);  // exact digits, also beyond 64 bits
+            ziel = fmt::format("{:.0f}", *x);  // exact digits, also beyond 64 bits
+            return;
         }
     }
-    return std::string(text::trimme(text_form(wert)));
+    ziel = std::string(text::trimme(text_form(wert)));
+}
+
+} // namespace
+
+std::string _text(const Zellwert& wert)
+{
+    std::string aus;
+    text_setzen(aus, wert);
+    return aus;
 }
 
 bool _text_leer(const Zellwert& wert)
@@ -103,7 +139,7 @@ bool _text_leer(const Zellwert& wert)
     if (ist_null(wert))
         return true;
     if (const auto* s = std::get_if<std::string>(&wert))
-        return text::trimme(*s).empty();
+        return getrimmt(*s).empty();
     return false;  // numbers, booleans and dates always have a text
 }
 
@@ -186,8 +222,9 @@ std::optional<Datum> _datum(const Zellwert& wert)
                                   " liegt außerhalb der Jahre 1 bis 9999.");
         return dz->datum;
     }
-    const std::string form = text_form(wert);
-    const std::string_view s = text::trimme(form);
+    const auto* text = std::get_if<std::string>(&wert);
+    const std::string form = text ? std::string() : text_form(wert);
+    const std::string_view s = getrimmt(text ? *text : form);
     for (const std::string_view m : {"d.m.Y", "Y-m-d", "Y-m-d H:M:S", "d.m.y", "Y.m.d", "d/m/Y"})
         if (auto d = muster(s, m))
             return d;
@@ -195,6 +232,46 @@ std::optional<Datum> _datum(const Zellwert& wert)
 }
 
 // ---------------------------------------------------------------- header and row map
+
+namespace {
+
+// The normalised names of the fields, in the order of Feld.
+constexpr std::array<std::string_view, FELD_ANZAHL> FELD_NAMEN = {
+    "zeitraum",
+    "verguetungsart",
+    "unterhaendler",
+    "haendlernummer",
+    "aktiv",
+    "rufnummer",
+    "imeisn",             // IMEI_SN
+    "geraetename",
+    "kundenvorname",
+    "kundename",
+    "tarif",
+    "betrag",
+    "netz",
+    "dienst",
+    "aktionscode",
+    "couponcode",
+    "anschaltdatum",
+    "artikelbezeichnung",
+    "vonr",               // Vo-Nr
+    "praemieineur",       // Prämie in EUR / Praemie in EUR
+    "abrechnungslauf",
+    "imei",
+    "kartennummer",
+    "kunde",
+    "tarifkey02",         // TarifKey02 / Tarif Key02
+    "text",
+};
+static_assert(FELD_NAMEN.back() == "text" && FELD_NAMEN[static_cast<std::size_t>(Feld::vo_nr)] == "vonr");
+
+} // namespace
+
+std::string_view feld_name(Feld feld)
+{
+    return FELD_NAMEN[static_cast<std::size_t>(feld)];
+}
 
 Kopf::Kopf(const Zeile& kopfzellen)
 {
@@ -204,6 +281,8 @@ Kopf::Kopf(const Zeile& kopfzellen)
         if (!normiert_.back().empty())
             erste_.try_emplace(normiert_.back(), spalte);  // the first column keeps the name
     }
+    for (std::size_t feld = 0; feld < FELD_ANZAHL; ++feld)
+        felder_[feld] = spalte(FELD_NAMEN[feld]).value_or(KEINE);
 }
 
 std::optional<std::size_t> Kopf::spalte(std::string_view norm_name) const
@@ -252,57 +331,57 @@ bool Format::passt(const std::vector<std::string>& normalisierte_zellen) const
     });
 }
 
-namespace {
-
-// Header names in their normalised form; the comment gives the spelling in the statements.
-namespace n {
-constexpr std::string_view zeitraum = "zeitraum";
-constexpr std::string_view verguetungsart = "verguetungsart";
-constexpr std::string_view unterhaendler = "unterhaendler";
-constexpr std::string_view haendlernummer = "haendlernummer";
-constexpr std::string_view aktiv = "aktiv";
-constexpr std::string_view rufnummer = "rufnummer";
-constexpr std::string_view imei_sn = "imeisn";            // IMEI_SN
-constexpr std::string_view geraetename = "geraetename";
-constexpr std::string_view kundenvorname = "kundenvorname";
-constexpr std::string_view kundename = "kundename";
-constexpr std::string_view tarif = "tarif";
-constexpr std::string_view betrag = "betrag";
-constexpr std::string_view netz = "netz";
-constexpr std::string_view dienst = "dienst";
-constexpr std::string_view aktionscode = "aktionscode";
-constexpr std::string_view couponcode = "couponcode";
-constexpr std::string_view anschaltdatum = "anschaltdatum";
-constexpr std::string_view artikelbezeichnung = "artikelbezeichnung";
-constexpr std::string_view vo_nr = "vonr";                 // Vo-Nr
-constexpr std::string_view praemie = "praemieineur";       // Prämie in EUR / Praemie in EUR
-constexpr std::string_view abrechnungslauf = "abrechnungslauf";
-constexpr std::string_view imei = "imei";
-constexpr std::string_view kartennummer = "kartennummer";
-constexpr std::string_view kunde = "kunde";
-constexpr std::string_view tarifkey02 = "tarifkey02";      // TarifKey02 / Tarif Key02
-constexpr std::string_view text = "text";
-} // namespace n
-
-// The text of the first name that is in the row with a non-empty text, else "".
-std::string nachschlagen(const ZeilenMap& zeile, std::initializer_list<std::string_view> namen)
+std::optional<Position> Format::zeile(const ZeilenMap& z, const std::string& datei) const
 {
-    for (const std::string_view name : namen) {
-        if (const Zellwert* w = zeile.finde(name)) {
-            std::string t = _text(*w);
-            if (!t.empty())
-                return t;
-        }
-    }
-    return {};
+    std::optional<Position> p(std::in_place);
+    if (!zeile(z, datei, *p))
+        return std::nullopt;
+    return p;
 }
 
-// The raw cell of a name; null when the column is missing.
-const Zellwert& roh(const ZeilenMap& zeile, std::string_view name)
+namespace {
+
+// ziel: the text of the first field that is in the row with a non-empty text, else "".
+void nachschlagen(std::string& ziel, const ZeilenMap& zeile, Feld feld)
+{
+    if (const Zellwert* w = zeile.finde(feld))
+        text_setzen(ziel, *w);
+    else
+        ziel.clear();
+}
+
+void nachschlagen(std::string& ziel, const ZeilenMap& zeile, Feld feld, Feld sonst)
+{
+    nachschlagen(ziel, zeile, feld);
+    if (ziel.empty())
+        nachschlagen(ziel, zeile, sonst);
+}
+
+// The raw cell of a field; null when the column is missing.
+const Zellwert& roh(const ZeilenMap& zeile, Feld feld)
 {
     static const Zellwert nichts;
-    const Zellwert* w = zeile.finde(name);
+    const Zellwert* w = zeile.finde(feld);
     return w ? *w : nichts;
+}
+
+// Does text hold wort (lower-case ASCII) when its ASCII letters are taken in lower case?
+bool enthaelt_klein(std::string_view text, std::string_view wort)
+{
+    for (std::size_t i = 0; i + wort.size() <= text.size(); ++i) {
+        std::size_t k = 0;
+        while (k < wort.size()) {
+            char c = text[i + k];
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+            if (c != wort[k])
+                break;
+            ++k;
+        }
+        if (k == wort.size())
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -312,29 +391,27 @@ FreenetFormat::FreenetFormat()
 {
 }
 
-std::optional<Position> FreenetFormat::zeile(const ZeilenMap& z, const std::string& datei) const
+bool FreenetFormat::zeile(const ZeilenMap& z, const std::string& datei, Position& p) const
 {
-    std::string art = nachschlagen(z, {n::verguetungsart});
-    if (art.empty() && nachschlagen(z, {n::betrag}).empty())
-        return std::nullopt;
-    Position p;
+    nachschlagen(p.provisionsart, z, Feld::verguetungsart);
+    if (p.provisionsart.empty() && _text_leer(roh(z, Feld::betrag)))
+        return false;
     p.anbieter = anbieter;
-    p.zeitraum = nachschlagen(z, {n::zeitraum});
-    p.provisionsart = std::move(art);
-    p.kennung = nachschlagen(z, {n::unterhaendler, n::haendlernummer});
-    p.datum = _datum(roh(z, n::aktiv));
-    p.rufnummer = nachschlagen(z, {n::rufnummer});
-    p.imei = nachschlagen(z, {n::imei_sn});
-    p.geraet = nachschlagen(z, {n::geraetename});
-    p.vorname = nachschlagen(z, {n::kundenvorname});
-    p.name = nachschlagen(z, {n::kundename});
-    p.tarif = nachschlagen(z, {n::tarif});
-    p.betrag_cent = parse_cent(roh(z, n::betrag));
-    p.netz = nachschlagen(z, {n::netz});
-    p.dienst = nachschlagen(z, {n::dienst});
-    p.aktionscode = nachschlagen(z, {n::aktionscode, n::couponcode});
+    nachschlagen(p.zeitraum, z, Feld::zeitraum);
+    nachschlagen(p.kennung, z, Feld::unterhaendler, Feld::haendlernummer);
+    p.datum = _datum(roh(z, Feld::aktiv));
+    nachschlagen(p.rufnummer, z, Feld::rufnummer);
+    nachschlagen(p.imei, z, Feld::imei_sn);
+    nachschlagen(p.geraet, z, Feld::geraetename);
+    nachschlagen(p.vorname, z, Feld::kundenvorname);
+    nachschlagen(p.name, z, Feld::kundename);
+    nachschlagen(p.tarif, z, Feld::tarif);
+    p.betrag_cent = parse_cent(roh(z, Feld::betrag));
+    nachschlagen(p.netz, z, Feld::netz);
+    nachschlagen(p.dienst, z, Feld::dienst);
+    nachschlagen(p.aktionscode, z, Feld::aktionscode, Feld::couponcode);
     p.quelle = datei;
-    return p;
+    return true;
 }
 
 VodafoneFormat::VodafoneFormat()
@@ -342,36 +419,32 @@ VodafoneFormat::VodafoneFormat()
 {
 }
 
-std::optional<Position> VodafoneFormat::zeile(const ZeilenMap& z, const std::string& datei) const
+bool VodafoneFormat::zeile(const ZeilenMap& z, const std::string& datei, Position& p) const
 {
-    std::string artikel = nachschlagen(z, {n::artikelbezeichnung});
-    const Zellwert& praemie = roh(z, n::praemie);
-    if (artikel.empty()) {
+    nachschlagen(p.provisionsart, z, Feld::artikelbezeichnung);
+    const Zellwert& praemie = roh(z, Feld::praemie);
+    if (p.provisionsart.empty()) {
         const auto* s = std::get_if<std::string>(&praemie);
         if (ist_null(praemie) || (s && s->empty()))
-            return std::nullopt;
+            return false;
     }
     // "otelo" and "cable" hold no letter whose lower case differs outside ASCII.
-    const std::string klein = text::ascii_klein(artikel);
-    const char* netz = klein.find("otelo") != std::string::npos   ? "otelo"
-                       : klein.find("cable") != std::string::npos ? "Cable"
-                                                                  : "VF";
-    Position p;
+    p.netz = enthaelt_klein(p.provisionsart, "otelo")   ? "otelo"
+             : enthaelt_klein(p.provisionsart, "cable") ? "Cable"
+                                                        : "VF";
     p.anbieter = anbieter;
-    p.zeitraum = nachschlagen(z, {n::abrechnungslauf});
-    p.provisionsart = std::move(artikel);
-    p.kennung = nachschlagen(z, {n::vo_nr});
-    p.datum = _datum(roh(z, n::anschaltdatum));
-    p.rufnummer = nachschlagen(z, {n::rufnummer});
-    p.imei = nachschlagen(z, {n::imei, n::kartennummer});
-    p.name = nachschlagen(z, {n::kunde});
-    p.tarif = nachschlagen(z, {n::tarif});
+    nachschlagen(p.zeitraum, z, Feld::abrechnungslauf);
+    nachschlagen(p.kennung, z, Feld::vo_nr);
+    p.datum = _datum(roh(z, Feld::anschaltdatum));
+    nachschlagen(p.rufnummer, z, Feld::rufnummer);
+    nachschlagen(p.imei, z, Feld::imei, Feld::kartennummer);
+    nachschlagen(p.name, z, Feld::kunde);
+    nachschlagen(p.tarif, z, Feld::tarif);
     p.betrag_cent = parse_cent(praemie);
-    p.netz = netz;
-    p.dienst = nachschlagen(z, {n::tarifkey02});
-    p.aktionscode = nachschlagen(z, {n::text});
+    nachschlagen(p.dienst, z, Feld::tarifkey02);
+    nachschlagen(p.aktionscode, z, Feld::text);
     p.quelle = datei;
-    return p;
+    return true;
 }
 
 namespace {

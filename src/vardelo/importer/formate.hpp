@@ -3,7 +3,9 @@
 // identifies them and how one data row becomes a Position.  Also the cell helpers shared by the
 // readers: header normalisation, cell to text and cell to date.
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,22 +36,63 @@ bool _text_leer(const Zellwert& wert);
 // Throws UngueltigerWert for a day number outside the years 1 to 9999.
 std::optional<Datum> _datum(const Zellwert& wert);
 
+// The header names the formats read.  A header finds their columns once, so that a data row
+// looks each of them up by index rather than by its name.
+enum class Feld : std::uint8_t {
+    zeitraum,
+    verguetungsart,
+    unterhaendler,
+    haendlernummer,
+    aktiv,
+    rufnummer,
+    imei_sn,
+    geraetename,
+    kundenvorname,
+    kundename,
+    tarif,
+    betrag,
+    netz,
+    dienst,
+    aktionscode,
+    couponcode,
+    anschaltdatum,
+    artikelbezeichnung,
+    vo_nr,
+    praemie,
+    abrechnungslauf,
+    imei,
+    kartennummer,
+    kunde,
+    tarifkey02,
+    text,
+};
+inline constexpr std::size_t FELD_ANZAHL = static_cast<std::size_t>(Feld::text) + 1;
+
+// The normalised header name of a field ("vonr" for Feld::vo_nr).
+std::string_view feld_name(Feld feld);
+
 // A header row: its normalised names and, for each name, the first column that carries it.
 class Kopf {
 public:
+    // Column of a field that is not in the header.
+    static constexpr std::size_t KEINE = static_cast<std::size_t>(-1);
+
     explicit Kopf(const Zeile& kopfzellen);
     // The first column of a normalised name, or nullopt.
     std::optional<std::size_t> spalte(std::string_view norm_name) const;
+    // The first column of a field, or KEINE.
+    std::size_t spalte(Feld feld) const { return felder_[static_cast<std::size_t>(feld)]; }
     const std::vector<std::string>& normiert() const { return normiert_; }
 
 private:
-    // Looked up with a string_view: every cell of every row asks, so no key is built.
+    // Looked up with a string_view, so no key is built.
     struct Hash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     std::vector<std::string> normiert_;                                             // per column
     std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> erste_;  // name → first column
+    std::array<std::size_t, FELD_ANZAHL> felder_{};                                // field → first column
 };
 
 // A data row as the formats see it: normalised header name → cell value.  Pairs header and row
@@ -64,6 +107,12 @@ public:
 
     // The cell under a normalised name, or nullptr when the name is not in the row.
     const Zellwert* finde(std::string_view norm_name) const;
+    // The same for a field: an index, as every data row asks for every field of its format.
+    const Zellwert* finde(Feld feld) const
+    {
+        const std::size_t spalte = kopf_->spalte(feld);
+        return spalte < zellen_->size() ? &(*zellen_)[spalte] : nullptr;
+    }
 
 private:
     std::shared_ptr<const Kopf> eigener_kopf_;
@@ -87,8 +136,11 @@ public:
     bool passt(const std::vector<std::string>& normalisierte_zellen) const;
     // The position of one data row, or nullopt when the row is to be skipped.  Throws
     // UngueltigerWert for an amount that is no amount or a day number outside the calendar.
-    virtual std::optional<Position> zeile(const ZeilenMap& zeile,
-                                          const std::string& datei) const = 0;
+    std::optional<Position> zeile(const ZeilenMap& zeile, const std::string& datei) const;
+    // The same written into p, a new (default-constructed) position: true when the row gives a
+    // position, false when it is to be skipped (p is then to be dropped; so it is when this
+    // throws).  The table discovery fills the positions in their place in its list this way.
+    virtual bool zeile(const ZeilenMap& zeile, const std::string& datei, Position& p) const = 0;
 
 protected:
     Format(std::string key, std::string anbieter, std::vector<std::string> pflicht);
@@ -100,13 +152,15 @@ private:
 class FreenetFormat : public Format {
 public:
     FreenetFormat();
-    std::optional<Position> zeile(const ZeilenMap& zeile, const std::string& datei) const override;
+    using Format::zeile;
+    bool zeile(const ZeilenMap& zeile, const std::string& datei, Position& p) const override;
 };
 
 class VodafoneFormat : public Format {
 public:
     VodafoneFormat();
-    std::optional<Position> zeile(const ZeilenMap& zeile, const std::string& datei) const override;
+    using Format::zeile;
+    bool zeile(const ZeilenMap& zeile, const std::string& datei, Position& p) const override;
 };
 
 // The known formats in the order the header search tries them: freenet, then Vodafone.

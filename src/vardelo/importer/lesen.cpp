@@ -1,6 +1,7 @@
 #include "vardelo/importer/lesen.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <iterator>
@@ -22,6 +23,7 @@ namespace vardelo {
 namespace {
 constexpr std::size_t KOPF_SUCHE_ZEILEN = 40;  // the header must stand in rows 1 to 40
 constexpr std::size_t MAX_LEERZEILEN = 20;     // the 21st empty row in a row ends the table
+const std::string BLATT_SCHLUESSEL = "\"_blatt\": ";
 } // namespace
 
 TabellenSuche::TabellenSuche(std::string datei, std::string blatt, std::size_t platz,
@@ -77,6 +79,11 @@ void TabellenSuche::roh_vorbereiten(const Zeile& kopfzellen)
     blatt_json_.clear();
     if (!blatt_.empty())
         json_text_anhaengen(blatt_json_, blatt_);
+
+    // What a row writes besides its values: braces, every key with its separator, the sheet.
+    roh_fest_ = 2 + BLATT_SCHLUESSEL.size() + 2 + blatt_json_.size();
+    for (const std::string& schluessel : roh_schluessel_)
+        roh_fest_ += 2 + schluessel.size();
 }
 
 void TabellenSuche::roh_schreiben(const Zeile& zellen, std::string& roh)
@@ -85,34 +92,52 @@ void TabellenSuche::roh_schreiben(const Zeile& zellen, std::string& roh)
     // earlier one's place, the keys in the order of their first column.
     const std::size_t n = std::min(roh_slot_.size(), zellen.size());
     roh_spalte_.assign(roh_schluessel_.size(), -1);
-    for (std::size_t spalte = 0; spalte < n; ++spalte)
-        if (const int slot = roh_slot_[spalte]; slot >= 0)
+    std::size_t hoechstens = roh_fest_;
+    for (std::size_t spalte = 0; spalte < n; ++spalte) {
+        if (const int slot = roh_slot_[spalte]; slot >= 0) {
             roh_spalte_[static_cast<std::size_t>(slot)] = static_cast<int>(spalte);
+            hoechstens += json_wert_hoechstens(zellen[spalte]);
+        }
+    }
 
-    roh.clear();
-    roh += '{';
+    // Written into a buffer kept from row to row, with room for the longest text the row can
+    // give, then copied at its exact size.
+    if (roh_puffer_.size() < hoechstens)
+        roh_puffer_.resize(std::max(hoechstens, 2 * roh_puffer_.size()));
+    char* const anfang = roh_puffer_.data();
+    char* aus = anfang;
+    const auto anhaengen = [&aus](const std::string& text) {
+        std::memcpy(aus, text.data(), text.size());
+        aus += text.size();
+    };
+    *aus++ = '{';
     bool blatt_drin = false;
     for (std::size_t slot = 0; slot < roh_spalte_.size(); ++slot) {
         const int spalte = roh_spalte_[slot];
         if (spalte < 0)
             continue;
-        if (roh.size() > 1)
-            roh += ", ";
-        roh += roh_schluessel_[slot];
+        if (aus - anfang > 1) {
+            *aus++ = ',';
+            *aus++ = ' ';
+        }
+        anhaengen(roh_schluessel_[slot]);
         if (static_cast<int>(slot) == blatt_slot_ && !blatt_json_.empty()) {
-            roh += blatt_json_;
+            anhaengen(blatt_json_);
             blatt_drin = true;
         } else {
-            json_wert_anhaengen(roh, zellen[static_cast<std::size_t>(spalte)]);
+            aus = json_wert_schreiben(aus, zellen[static_cast<std::size_t>(spalte)]);
         }
     }
     if (!blatt_json_.empty() && !blatt_drin) {
-        if (roh.size() > 1)
-            roh += ", ";
-        roh += "\"_blatt\": ";
-        roh += blatt_json_;
+        if (aus - anfang > 1) {
+            *aus++ = ',';
+            *aus++ = ' ';
+        }
+        anhaengen(BLATT_SCHLUESSEL);
+        anhaengen(blatt_json_);
     }
-    roh += '}';
+    *aus++ = '}';
+    roh = std::string(anfang, static_cast<std::size_t>(aus - anfang));
 }
 
 bool TabellenSuche::zeile(Zeile& zellen)
@@ -131,17 +156,32 @@ bool TabellenSuche::zeile(Zeile& zellen)
         return ++leer_ <= MAX_LEERZEILEN;
     }
     leer_ = 0;
-    std::optional<Position> position = format_->zeile(ZeilenMap(*kopf_, zellen), datei_);
+    const ZeilenMap map(*kopf_, zellen);
+    if (positionen_.size() < positionen_.capacity() && positionen_.size() < hoechstens_) {
+        // Room is there: the position is filled in its place, and dropped again when the row
+        // gives none.
+        Position& position = positionen_.emplace_back();
+        try {
+            if (!format_->zeile(map, datei_, position)) {
+                positionen_.pop_back();
+                return true;
+            }
+            roh_schreiben(zellen, position.roh);
+        } catch (...) {
+            positionen_.pop_back();
+            throw;
+        }
+        return true;
+    }
+
+    std::optional<Position> position = format_->zeile(map, datei_);
     if (!position)
         return true;
     if (positionen_.size() >= hoechstens_)
         throw ImportFehler("„" + datei_ + "“ enthält mehr als " + std::to_string(MAX_POSITIONEN) +
                            " Positionen. So große Dateien werden nicht eingelesen; bitte die "
                            "Abrechnung aufteilen.");
-
-    // Written into a buffer kept from row to row, then copied at its exact size.
-    roh_schreiben(zellen, roh_puffer_);
-    position->roh = roh_puffer_;
+    roh_schreiben(zellen, position->roh);
     positionen_.push_back(std::move(*position));
     return true;
 }

@@ -69,8 +69,9 @@ private:
     std::vector<std::string> roh_schluessel_;
     int blatt_slot_ = -1;
     std::string blatt_json_;      // the sheet name as JSON text, empty for CSV files
+    std::size_t roh_fest_ = 0;    // bytes a row writes besides its values, at most
     std::vector<int> roh_spalte_; // per slot, per row: the column whose value counts, or -1
-    std::string roh_puffer_;
+    std::string roh_puffer_;      // room for the text of a row, kept from row to row
     std::vector<Position> positionen_;
 };
 

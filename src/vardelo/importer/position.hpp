@@ -39,6 +39,11 @@ std::string roh_json(const RohZeile& roh);
 // cell value (non-finite numbers in JavaScript's spelling NaN, Infinity, -Infinity).
 void json_text_anhaengen(std::string& aus, std::string_view text);
 void json_wert_anhaengen(std::string& aus, const Zellwert& wert);
+// The same for writers that build many rows in memory of their own: json_wert_schreiben writes
+// the value's text at aus, which has room for json_wert_hoechstens(wert) bytes, and returns its
+// end.
+std::size_t json_wert_hoechstens(const Zellwert& wert);
+char* json_wert_schreiben(char* aus, const Zellwert& wert);
 
 struct Position {
     std::string anbieter;
