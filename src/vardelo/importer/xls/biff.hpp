@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "vardelo/importer/xls/bytes.hpp"
 #include "vardelo/importer/xls/verbunddatei.hpp"
 
 namespace vardelo::xls {
@@ -56,11 +57,36 @@ public:
               std::size_t* budget = nullptr);
     // The next record; false when the stream ends exactly here.  Throws Beschaedigt when a
     // record's header or data reaches past the end.
-    bool naechster(Satz& satz);
+    bool naechster(Satz& satz)
+    {
+        const std::size_t rest = strom_.size() - position_;
+        if (rest == 0)
+            return false;
+        if (rest < 4)
+            mitten_im_satz();
+        const std::uint8_t* kopf = strom_.data() + position_;
+        const std::uint16_t laenge = le16(kopf + 2);
+        if (laenge > rest - 4)
+            ueber_das_ende(le16(kopf), laenge);
+        if (budget_) {
+            if (*budget_ < 4u + laenge)
+                ueberlappend();
+            *budget_ -= 4u + laenge;
+        }
+        satz.typ = le16(kopf);
+        satz.daten = {kopf + 4, laenge};
+        position_ += 4 + static_cast<std::size_t>(laenge);
+        return true;
+    }
     // The data of the CONTINUE records that follow directly, appended to teile.
     void fortsetzungen(std::vector<std::span<const std::uint8_t>>& teile);
 
 private:
+    // The failures of naechster, kept out of its way.
+    [[noreturn]] static void mitten_im_satz();
+    [[noreturn]] static void ueber_das_ende(std::uint16_t typ, std::uint16_t laenge);
+    [[noreturn]] static void ueberlappend();
+
     std::span<const std::uint8_t> strom_;
     std::size_t position_;
     std::size_t* budget_;
@@ -79,21 +105,51 @@ public:
             teile_.emplace_back();
     }
 
-    std::uint8_t u8();
-    std::uint16_t u16();
-    std::uint32_t u32();
+    // The field's value; where it lies wholly in the current part, read at once.
+    std::uint8_t u8()
+    {
+        const auto& teil = teile_[teil_];
+        if (pos_ < teil.size())
+            return teil[pos_++];
+        if (am_ende())
+            throw Beschaedigt("ein Datensatz ist kürzer als sein Inhalt");
+        return teile_[teil_][pos_++];
+    }
+    std::uint16_t u16()
+    {
+        const auto& teil = teile_[teil_];
+        if (teil.size() - pos_ >= 2) {
+            pos_ += 2;
+            return le16(teil.data() + pos_ - 2);
+        }
+        const std::uint16_t a = u8();
+        return static_cast<std::uint16_t>(a | (u8() << 8));
+    }
+    std::uint32_t u32()
+    {
+        const auto& teil = teile_[teil_];
+        if (teil.size() - pos_ >= 4) {
+            pos_ += 4;
+            return le32(teil.data() + pos_ - 4);
+        }
+        const std::uint32_t a = u16();
+        return a | (static_cast<std::uint32_t>(u16()) << 16);
+    }
     double f64();
     void ueberspringen(std::uint64_t anzahl);
     // No byte left in this part nor in any later one.
-    bool am_ende();
+    bool am_ende() { return pos_ == teile_[teil_].size() && keine_weiteren_bytes(); }
     // A text of Excel 97 and later: character count (16 bits, or 8 bits when kurz), option
     // flags, rich-text runs and extension data, which are skipped.  UTF-8.
     std::string text_biff8(bool kurz = false);
+    // The same text appended to ziel.
+    void text_biff8_anhaengen(std::string& ziel, bool kurz = false);
     // A text of Excel 5/95: character count (16 or 8 bits), then bytes in the code page.
     std::string text_biff5(std::uint16_t codepage, bool kurz = false);
 
 private:
     bool teil_wechseln();
+    bool keine_weiteren_bytes();
 
     std::vector<std::span<const std::uint8_t>> teile_;
     std::size_t teil_ = 0;

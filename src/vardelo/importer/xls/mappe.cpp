@@ -37,13 +37,17 @@ void sst_lesen(Mappe& mappe, std::vector<std::span<const std::uint8_t>> teile)
     leser.u32();  // count of uses, not needed
     const std::uint32_t anzahl = leser.u32();
     // The stated count is not trusted for the allocation: a text takes at least three bytes.
-    mappe.texte.reserve(std::min<std::size_t>(anzahl, bytes / 3 + 1));
+    // Texts of one-byte characters take about as many bytes in UTF-8 as in the table.
+    GeteilteTexte& texte = mappe.texte;
+    texte.enden.reserve(std::min<std::size_t>(anzahl, bytes / 3 + 1));
+    texte.zeichen.reserve(bytes);
     for (std::uint32_t i = 0; i < anzahl; ++i) {
         // A table that ends early after a whole text is taken as it is; a missing text is only
         // an error when a cell refers to it.
         if (leser.am_ende())
             break;
-        mappe.texte.push_back(leser.text_biff8());
+        leser.text_biff8_anhaengen(texte.zeichen);
+        texte.enden.push_back(texte.zeichen.size());
     }
 }
 

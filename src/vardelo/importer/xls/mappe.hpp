@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vardelo/importer/blatt.hpp"
@@ -17,11 +18,23 @@ struct Blattverweis {
     std::uint32_t position;   // of the sheet's BOF record in the stream
 };
 
+// The shared strings in one buffer, so that a table of many short texts costs two allocations.
+struct GeteilteTexte {
+    std::string zeichen;             // all texts one after the other, UTF-8
+    std::vector<std::size_t> enden;  // where each text ends in zeichen
+    std::size_t size() const { return enden.size(); }
+    std::string_view operator[](std::size_t i) const
+    {
+        const std::size_t anfang = i == 0 ? 0 : enden[i - 1];
+        return std::string_view(zeichen).substr(anfang, enden[i] - anfang);
+    }
+};
+
 struct Mappe {
     bool biff8 = true;
     bool system1904 = false;
     std::uint16_t codepage = 1252;
-    std::vector<std::string> texte;  // shared strings
+    GeteilteTexte texte;
     std::vector<Zahlart> xf_art;     // per cell format (XF) the kind of its number format
     std::vector<Blattverweis> blaetter;
 };

@@ -1,5 +1,7 @@
 #include "vardelo/importer/xls/text.hpp"
 
+#include <cstring>
+
 namespace vardelo::xls {
 
 namespace {
@@ -154,23 +156,100 @@ void utf8_anhaengen(std::string& ziel, char32_t c)
     }
 }
 
-std::string utf8_aus_utf16(std::u16string_view text)
+namespace {
+
+// Writes the code point as UTF-8 at w; returns the end.
+char* utf8_schreiben(char* w, char32_t c)
 {
-    std::string ziel;
-    ziel.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            utf8_anhaengen(ziel, 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            utf8_anhaengen(ziel, 0xFFFD);
+    if (c < 0x80) {
+        *w++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *w++ = static_cast<char>(0xC0 | (c >> 6));
+        *w++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *w++ = static_cast<char>(0xE0 | (c >> 12));
+        *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *w++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *w++ = static_cast<char>(0xF0 | (c >> 18));
+        *w++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *w++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return w;
+}
+
+bool ist_hoch(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool ist_tief(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+} // namespace
+
+// Both conversions make room for the longest result first and write into it: three bytes per
+// code unit (a pair takes four for two), two per 8-bit character, three for a pending U+FFFD.
+void Utf16Wandler::utf16(const std::uint8_t* p, std::size_t anzahl)
+{
+    const std::size_t alt = ziel_.size();
+    ziel_.resize(alt + 3 * anzahl + 3);
+    char* const anfang = ziel_.data();
+    char* w = anfang + alt;
+    for (std::size_t i = 0; i < anzahl; ++i, p += 2) {
+        const char32_t c = static_cast<char32_t>(p[0] | (p[1] << 8));
+        if (hoch_) {
+            const char32_t h = hoch_;
+            hoch_ = 0;
+            if (ist_tief(c)) {
+                w = utf8_schreiben(w, 0x10000 + ((h - 0xD800) << 10) + (c - 0xDC00));
+                continue;
+            }
+            w = utf8_schreiben(w, 0xFFFD);
+        }
+        if (ist_hoch(c))
+            hoch_ = static_cast<char16_t>(c);
+        else
+            w = utf8_schreiben(w, ist_tief(c) ? char32_t{0xFFFD} : c);
+    }
+    ziel_.resize(static_cast<std::size_t>(w - anfang));
+}
+
+void Utf16Wandler::latin1(const std::uint8_t* p, std::size_t anzahl)
+{
+    ende();  // no low surrogate among these
+    // Most texts are ASCII, which is the same in UTF-8; tested eight bytes at a time.
+    std::size_t ascii = 0;
+    for (; ascii + 8 <= anzahl; ascii += 8) {
+        std::uint64_t acht;
+        std::memcpy(&acht, p + ascii, 8);
+        if (acht & 0x8080808080808080ull)
+            break;
+    }
+    while (ascii < anzahl && p[ascii] < 0x80)
+        ++ascii;
+    ziel_.append(reinterpret_cast<const char*>(p), ascii);
+    if (ascii == anzahl)
+        return;
+    p += ascii;
+    anzahl -= ascii;
+    const std::size_t alt = ziel_.size();
+    ziel_.resize(alt + 2 * anzahl);
+    char* const anfang = ziel_.data();
+    char* w = anfang + alt;
+    for (const std::uint8_t* e = p + anzahl; p != e; ++p) {
+        if (*p < 0x80) {
+            *w++ = static_cast<char>(*p);
         } else {
-            utf8_anhaengen(ziel, c);
+            *w++ = static_cast<char>(0xC0 | (*p >> 6));
+            *w++ = static_cast<char>(0x80 | (*p & 0x3F));
         }
     }
-    return ziel;
+    ziel_.resize(static_cast<std::size_t>(w - anfang));
+}
+
+void Utf16Wandler::ende()
+{
+    if (hoch_) {
+        utf8_anhaengen(ziel_, 0xFFFD);
+        hoch_ = 0;
+    }
 }
 
 bool codepage_bekannt(std::uint16_t codepage) { return obere_haelfte(codepage) != nullptr; }

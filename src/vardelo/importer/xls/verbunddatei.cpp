@@ -37,7 +37,7 @@ bool hat_verbund_signatur(std::span<const std::uint8_t> bytes)
     return bytes.size() >= sizeof SIGNATUR && std::equal(SIGNATUR, SIGNATUR + 8, bytes.begin());
 }
 
-Verbunddatei::Verbunddatei(Bytes datei) : datei_(std::move(datei))
+Verbunddatei::Verbunddatei(std::span<const std::uint8_t> datei) : datei_(datei)
 {
     if (datei_.size() < KOPF_GROESSE || !hat_verbund_signatur(datei_))
         throw Beschaedigt("der Dateikopf ist unvollständig");

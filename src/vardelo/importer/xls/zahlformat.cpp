@@ -117,10 +117,9 @@ std::optional<Zellwert> zahl_zelle(double wert, Zahlart art, bool system1904)
             return Zellwert{dz->zeit};
         return Zellwert{*dz};
     }
-    constexpr double GRENZE = 9007199254740992.0;  // 2^53
-    if (std::isfinite(wert) && wert == std::floor(wert) && std::fabs(wert) <= GRENZE)
-        return Zellwert{static_cast<std::int64_t>(wert)};
-    return Zellwert{wert};
+    Zellwert zelle;
+    zahl_setzen(zelle, wert);
+    return zelle;
 }
 
 } // namespace vardelo::xls

@@ -1,6 +1,7 @@
 #pragma once
 // Which numbers are dates: the number format of a cell decides, as in the spreadsheet itself.
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -21,6 +22,17 @@ Zahlart art_des_formats(std::string_view code);
 
 // The kind of a built-in format that the workbook does not spell out.
 Zahlart art_des_eingebauten_formats(std::uint16_t nummer);
+
+// A plain number's value: a whole number when the value is integral and exact in a double
+// (|x| <= 2^53), else the floating-point number.
+inline void zahl_setzen(Zellwert& ziel, double wert)
+{
+    constexpr double GRENZE = 9007199254740992.0;  // 2^53
+    if (std::isfinite(wert) && wert == std::floor(wert) && std::fabs(wert) <= GRENZE)
+        ziel = static_cast<std::int64_t>(wert);
+    else
+        ziel = wert;
+}
 
 // A number cell's value: a date with time for dates, a time of day for times below one day (both
 // to the millisecond, the resolution of the spreadsheet),
