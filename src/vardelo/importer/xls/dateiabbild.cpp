@@ -7,6 +7,8 @@
 #ifdef _WIN32
 #include <fstream>
 #else
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -84,18 +86,39 @@ Dateiabbild::Dateiabbild(const std::filesystem::path& pfad, const std::string& n
         ::close(datei);
         return;
     }
-    void* abbild = ::mmap(nullptr, static_cast<std::size_t>(groesse), PROT_READ, MAP_PRIVATE,
-                          datei, 0);
-    ::close(datei);  // the mapping keeps the file
-    if (abbild == MAP_FAILED)
-        nicht_zu_lesen(name);
-    daten_ = static_cast<const std::uint8_t*>(abbild);
+    // The whole file is read: its pages are mapped at once rather than fault by fault.
+#ifdef MAP_POPULATE
+    constexpr int ART = MAP_PRIVATE | MAP_POPULATE;
+#else
+    constexpr int ART = MAP_PRIVATE;
+#endif
     groesse_ = static_cast<std::size_t>(groesse);
+    void* abbild = ::mmap(nullptr, groesse_, PROT_READ, ART, datei, 0);
+    if (abbild != MAP_FAILED) {
+        ::close(datei);  // the mapping keeps the file
+        daten_ = static_cast<const std::uint8_t*>(abbild);
+        return;
+    }
+    // Some file systems cannot map files: then the bytes are read.
+    puffer_.reset(new std::uint8_t[groesse_]);  // left uninitialised
+    std::size_t gelesen = 0;
+    while (gelesen < groesse_) {
+        const ssize_t n = ::read(datei, puffer_.get() + gelesen, groesse_ - gelesen);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        gelesen += static_cast<std::size_t>(n);
+    }
+    ::close(datei);
+    if (gelesen != groesse_)
+        nicht_zu_lesen(name);
+    daten_ = puffer_.get();
 }
 
 Dateiabbild::~Dateiabbild()
 {
-    if (daten_)
+    if (daten_ && !puffer_)
         ::munmap(const_cast<std::uint8_t*>(daten_), groesse_);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // A file's bytes for reading, without copying them where the system allows: on POSIX systems the
-// file is mapped read-only, so that its pages come straight from the page cache; elsewhere it is
-// read into a buffer that is not cleared first.
+// file is mapped read-only, so that its pages come straight from the page cache; elsewhere, and
+// where a file system cannot map files, it is read into a buffer that is not cleared first.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,9 +30,7 @@ public:
 private:
     const std::uint8_t* daten_ = nullptr;
     std::size_t groesse_ = 0;
-#ifdef _WIN32
-    std::unique_ptr<std::uint8_t[]> puffer_;
-#endif
+    std::unique_ptr<std::uint8_t[]> puffer_;  // the bytes when they were read, not mapped
 };
 
 } // namespace vardelo::xls
