@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -17,6 +18,15 @@ SatzLeser::SatzLeser(std::span<const std::uint8_t> strom, std::size_t position,
     if (position > strom.size())
         throw Beschaedigt(fmt::format("Verweis auf Position {} hinter dem Ende der Arbeitsmappe",
                                       position));
+    constexpr std::size_t OHNE_GRENZE = std::numeric_limits<std::size_t>::max();
+    budget_ende_ = !budget || *budget > OHNE_GRENZE - position ? OHNE_GRENZE : position + *budget;
+    grenze_ = std::min(strom.size(), budget_ende_);
+}
+
+SatzLeser::~SatzLeser()
+{
+    if (budget_)
+        *budget_ = budget_ende_ - position_;
 }
 
 void SatzLeser::mitten_im_satz()
@@ -24,15 +34,12 @@ void SatzLeser::mitten_im_satz()
     throw Beschaedigt("die Arbeitsmappe endet mitten in einem Datensatz");
 }
 
-void SatzLeser::ueber_das_ende(std::uint16_t typ, std::uint16_t laenge)
+void SatzLeser::zu_lang(std::size_t laenge) const
 {
-    throw Beschaedigt(fmt::format("ein Datensatz (Typ 0x{:04X}, {} Bytes) reicht über das Ende "
-                                  "der Arbeitsmappe",
-                                  typ, laenge));
-}
-
-void SatzLeser::ueberlappend()
-{
+    if (laenge > strom_.size() - position_ - 4)
+        throw Beschaedigt(fmt::format("ein Datensatz (Typ 0x{:04X}, {} Bytes) reicht über das "
+                                      "Ende der Arbeitsmappe",
+                                      le16(strom_.data() + position_), laenge));
     throw Beschaedigt("die Blätter der Arbeitsmappe überlappen sich");
 }
 

@@ -52,44 +52,50 @@ class SatzLeser {
 public:
     // Throws Beschaedigt when the position lies past the stream's end.  With a budget, every
     // record read is taken from it, and a record beyond it throws Beschaedigt: sheets that
-    // overlap in the stream would otherwise be read over and over.
+    // overlap in the stream would otherwise be read over and over.  What was read is taken from
+    // the budget when the reader ends; no other reader may use the budget meanwhile.
     SatzLeser(std::span<const std::uint8_t> strom, std::size_t position,
               std::size_t* budget = nullptr);
+    ~SatzLeser();
+    SatzLeser(const SatzLeser&) = delete;
+    SatzLeser& operator=(const SatzLeser&) = delete;
+
     // The next record; false when the stream ends exactly here.  Throws Beschaedigt when a
     // record's header or data reaches past the end.
     bool naechster(Satz& satz)
     {
         const std::size_t rest = strom_.size() - position_;
-        if (rest == 0)
-            return false;
-        if (rest < 4)
+        if (rest < 4) {
+            if (rest == 0)
+                return false;
             mitten_im_satz();
-        const std::uint8_t* kopf = strom_.data() + position_;
-        const std::uint16_t laenge = le16(kopf + 2);
-        if (laenge > rest - 4)
-            ueber_das_ende(le16(kopf), laenge);
-        if (budget_) {
-            if (*budget_ < 4u + laenge)
-                ueberlappend();
-            *budget_ -= 4u + laenge;
         }
+        const std::uint8_t* kopf = strom_.data() + position_;
+        const std::size_t laenge = le16(kopf + 2);
+        // One comparison for the stream's end and the budget; which one it was is found out
+        // only when it fails.
+        if (4 + laenge > grenze_ - position_)
+            zu_lang(laenge);
         satz.typ = le16(kopf);
         satz.daten = {kopf + 4, laenge};
-        position_ += 4 + static_cast<std::size_t>(laenge);
+        position_ += 4 + laenge;
         return true;
     }
     // The data of the CONTINUE records that follow directly, appended to teile.
     void fortsetzungen(std::vector<std::span<const std::uint8_t>>& teile);
+    // Where the next record begins.
+    std::size_t position() const { return position_; }
 
 private:
     // The failures of naechster, kept out of its way.
     [[noreturn]] static void mitten_im_satz();
-    [[noreturn]] static void ueber_das_ende(std::uint16_t typ, std::uint16_t laenge);
-    [[noreturn]] static void ueberlappend();
+    [[noreturn]] void zu_lang(std::size_t laenge) const;
 
     std::span<const std::uint8_t> strom_;
     std::size_t position_;
     std::size_t* budget_;
+    std::size_t budget_ende_;  // the position where the budget runs out
+    std::size_t grenze_;       // the earlier of the stream's end and budget_ende_
 };
 
 // Reads fields from a record and its continuations as one sequence of bytes, except inside the

@@ -348,7 +348,7 @@ private:
             zahl_setzen(ablage_.platz(ort.zeile, ort.spalte), wert);
             return;
         }
-        auto zelle = zahl_zelle(wert, art, mappe_.system1904);
+        auto zelle = zahl_zelle(wert, art, mappe_.system1904, tage_);
         if (!zelle)
             throw UngueltigerWert(fmt::format(
                 "Die Zelle {} auf dem Blatt „{}“ in „{}“ enthält die Tageszahl {}, die außerhalb "
@@ -391,6 +391,7 @@ private:
     const std::string& datei_;
     Zeilenablage& ablage_;
     std::optional<Zellort> formel_text_;
+    Tagesmerker tage_;
 };
 
 } // namespace
@@ -398,12 +399,19 @@ private:
 void blatt_lesen(const Mappe& mappe, std::span<const std::uint8_t> strom, const Blattverweis& blatt,
                  const std::string& datei, std::size_t& budget, ZeilenZiel& ziel)
 {
-    SatzLeser leser(strom, blatt.position, &budget);
+    // The BOF record, then the look at the order, then the cells: one reader of the budget at
+    // a time.
     Satz satz;
-    if (!leser.naechster(satz) || satz.typ != satz::BOF)
-        throw Beschaedigt(fmt::format("das Blatt „{}“ beginnt nicht mit einem BOF-Datensatz",
-                                      blatt.name));
+    std::size_t nach_bof = 0;
+    {
+        SatzLeser bof(strom, blatt.position, &budget);
+        if (!bof.naechster(satz) || satz.typ != satz::BOF)
+            throw Beschaedigt(fmt::format("das Blatt „{}“ beginnt nicht mit einem BOF-Datensatz",
+                                          blatt.name));
+        nach_bof = bof.position();
+    }
     Zeilenablage ablage(ziel, zeilen_geordnet(strom, blatt.position, budget));
+    SatzLeser leser(strom, nach_bof, &budget);
     BlattLeser zellen(mappe, blatt, datei, ablage);
     // Charts embedded in a sheet bring their own BOF ... EOF; their records are skipped.
     int tiefe = 1;

@@ -1,6 +1,7 @@
 #pragma once
 // Which numbers are dates: the number format of a cell decides, as in the spreadsheet itself.
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -34,10 +35,26 @@ inline void zahl_setzen(Zellwert& ziel, double wert)
         ziel = wert;
 }
 
+// The dates of the whole day numbers met last: a sheet names the same few days again and again,
+// and working out a date from its day number takes a while.
+class Tagesmerker {
+public:
+    // datumzeit_aus_seriennummer(tag, system1904) for a whole day number.
+    std::optional<DatumZeit> datum(double tag, bool system1904);
+
+private:
+    struct Eintrag {
+        double tag = -1e9;  // never a kept day number: the entry is empty
+        bool system1904 = false;
+        std::optional<DatumZeit> datum;
+    };
+    std::array<Eintrag, 64> eintraege_{};
+};
+
 // A number cell's value: a date with time for dates, a time of day for times below one day (both
 // to the millisecond, the resolution of the spreadsheet),
 // otherwise a whole number when the value is integral and exact in a double (|x| <= 2^53), else
 // the floating-point number.  nullopt for a date outside the years 1 to 9999.
-std::optional<Zellwert> zahl_zelle(double wert, Zahlart art, bool system1904);
+std::optional<Zellwert> zahl_zelle(double wert, Zahlart art, bool system1904, Tagesmerker& tage);
 
 } // namespace vardelo::xls
