@@ -97,9 +97,34 @@ std::string FeldLeser::text_biff8(bool kurz)
 void FeldLeser::text_biff8_anhaengen(std::string& ziel, bool kurz)
 {
     const std::uint32_t anzahl = kurz ? u8() : u16();
-    std::uint8_t optionen = u8();
+    const std::uint8_t optionen = u8();
     const std::uint32_t laeufe = (optionen & 0x08) ? u16() : 0;
     const std::uint32_t erweiterung = (optionen & 0x04) ? u32() : 0;
+    zeichen_anhaengen(ziel, anzahl, optionen);
+    ueberspringen(4ull * laeufe + erweiterung);
+}
+
+bool FeldLeser::text_biff8_ascii(std::span<const std::uint8_t>& ascii, std::string& ziel)
+{
+    const std::uint32_t anzahl = u16();
+    const std::uint8_t optionen = u8();
+    const std::uint32_t laeufe = (optionen & 0x08) ? u16() : 0;
+    const std::uint32_t erweiterung = (optionen & 0x04) ? u32() : 0;
+    const auto& teil = teile_[teil_];
+    const bool am_stueck = !(optionen & 0x01) && anzahl <= teil.size() - pos_ &&
+                           nur_ascii(teil.data() + pos_, anzahl);
+    if (am_stueck) {
+        ascii = teil.subspan(pos_, anzahl);
+        pos_ += anzahl;
+    } else {
+        zeichen_anhaengen(ziel, anzahl, optionen);
+    }
+    ueberspringen(4ull * laeufe + erweiterung);
+    return am_stueck;
+}
+
+void FeldLeser::zeichen_anhaengen(std::string& ziel, std::uint32_t anzahl, std::uint8_t optionen)
+{
     // The characters go straight to UTF-8, part by part; a surrogate pair may be split between
     // two parts.
     Utf16Wandler wandler(ziel);
@@ -132,7 +157,6 @@ void FeldLeser::text_biff8_anhaengen(std::string& ziel, bool kurz)
         gelesen += static_cast<std::uint32_t>(k);
     }
     wandler.ende();
-    ueberspringen(4ull * laeufe + erweiterung);
 }
 
 std::string FeldLeser::text_biff5(std::uint16_t codepage, bool kurz)

@@ -150,12 +150,18 @@ public:
     std::string text_biff8(bool kurz = false);
     // The same text appended to ziel.
     void text_biff8_anhaengen(std::string& ziel, bool kurz = false);
+    // The same text (with a 16-bit count): true when its characters are ASCII, one byte each,
+    // inside the current part, and then ascii views them where they stand; otherwise false, and
+    // the text is appended to ziel.
+    bool text_biff8_ascii(std::span<const std::uint8_t>& ascii, std::string& ziel);
     // A text of Excel 5/95: character count (16 or 8 bits), then bytes in the code page.
     std::string text_biff5(std::uint16_t codepage, bool kurz = false);
 
 private:
     bool teil_wechseln();
     bool keine_weiteren_bytes();
+    // The characters of a text after its header, to UTF-8.
+    void zeichen_anhaengen(std::string& ziel, std::uint32_t anzahl, std::uint8_t optionen);
 
     std::vector<std::span<const std::uint8_t>> teile_;
     std::size_t teil_ = 0;

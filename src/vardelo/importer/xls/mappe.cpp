@@ -28,7 +28,8 @@ void mindestens(const Satz& satz, std::size_t laenge)
         throw Beschaedigt(fmt::format("ein Datensatz (Typ 0x{:04X}) ist zu kurz", satz.typ));
 }
 
-void sst_lesen(Mappe& mappe, std::vector<std::span<const std::uint8_t>> teile)
+void sst_lesen(Mappe& mappe, std::span<const std::uint8_t> strom,
+               std::vector<std::span<const std::uint8_t>> teile)
 {
     std::size_t bytes = 0;
     for (const auto& teil : teile)
@@ -37,17 +38,26 @@ void sst_lesen(Mappe& mappe, std::vector<std::span<const std::uint8_t>> teile)
     leser.u32();  // count of uses, not needed
     const std::uint32_t anzahl = leser.u32();
     // The stated count is not trusted for the allocation: a text takes at least three bytes.
-    // Texts of one-byte characters take about as many bytes in UTF-8 as in the table.
+    // Room reserved but not written costs address space only.
     GeteilteTexte& texte = mappe.texte;
-    texte.enden.reserve(std::min<std::size_t>(anzahl, bytes / 3 + 1));
-    texte.zeichen.reserve(bytes);
+    texte.strom = strom;
+    texte.orte.reserve(std::min<std::size_t>(anzahl, bytes / 3 + 1));
+    texte.umgewandelt.reserve(bytes);
     for (std::uint32_t i = 0; i < anzahl; ++i) {
         // A table that ends early after a whole text is taken as it is; a missing text is only
         // an error when a cell refers to it.
         if (leser.am_ende())
             break;
-        leser.text_biff8_anhaengen(texte.zeichen);
-        texte.enden.push_back(texte.zeichen.size());
+        std::span<const std::uint8_t> ascii;
+        const std::size_t anfang = texte.umgewandelt.size();
+        if (leser.text_biff8_ascii(ascii, texte.umgewandelt))
+            texte.orte.push_back({static_cast<std::uint32_t>(ascii.data() - strom.data()),
+                                  static_cast<std::uint32_t>(ascii.size())});
+        else
+            texte.orte.push_back(
+                {static_cast<std::uint32_t>(anfang),
+                 static_cast<std::uint32_t>(texte.umgewandelt.size() - anfang) |
+                     GeteilteTexte::UMGEWANDELT});
     }
 }
 
@@ -114,7 +124,7 @@ Mappe mappe_lesen(std::span<const std::uint8_t> strom)
         case satz::SST: {
             std::vector<std::span<const std::uint8_t>> teile = {satz.daten};
             leser.fortsetzungen(teile);
-            sst_lesen(mappe, std::move(teile));
+            sst_lesen(mappe, strom, std::move(teile));
             break;
         }
         case satz::FORMAT: {

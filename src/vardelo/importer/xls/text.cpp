@@ -179,10 +179,30 @@ char* utf8_schreiben(char* w, char32_t c)
     return w;
 }
 
+// The length of the ASCII bytes at the start; tested eight bytes at a time.
+std::size_t ascii_laenge(const std::uint8_t* p, std::size_t anzahl)
+{
+    std::size_t n = 0;
+    for (; n + 8 <= anzahl; n += 8) {
+        std::uint64_t acht;
+        std::memcpy(&acht, p + n, 8);
+        if (acht & 0x8080808080808080ull)
+            break;
+    }
+    while (n < anzahl && p[n] < 0x80)
+        ++n;
+    return n;
+}
+
 bool ist_hoch(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool ist_tief(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 } // namespace
+
+bool nur_ascii(const std::uint8_t* p, std::size_t anzahl)
+{
+    return ascii_laenge(p, anzahl) == anzahl;
+}
 
 // Both conversions make room for the longest result first and write into it: three bytes per
 // code unit (a pair takes four for two), two per 8-bit character, three for a pending U+FFFD.
@@ -214,16 +234,8 @@ void Utf16Wandler::utf16(const std::uint8_t* p, std::size_t anzahl)
 void Utf16Wandler::latin1(const std::uint8_t* p, std::size_t anzahl)
 {
     ende();  // no low surrogate among these
-    // Most texts are ASCII, which is the same in UTF-8; tested eight bytes at a time.
-    std::size_t ascii = 0;
-    for (; ascii + 8 <= anzahl; ascii += 8) {
-        std::uint64_t acht;
-        std::memcpy(&acht, p + ascii, 8);
-        if (acht & 0x8080808080808080ull)
-            break;
-    }
-    while (ascii < anzahl && p[ascii] < 0x80)
-        ++ascii;
+    // Most texts are ASCII, which is the same in UTF-8.
+    const std::size_t ascii = ascii_laenge(p, anzahl);
     ziel_.append(reinterpret_cast<const char*>(p), ascii);
     if (ascii == anzahl)
         return;

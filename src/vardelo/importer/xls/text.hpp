@@ -9,6 +9,9 @@
 
 namespace vardelo::xls {
 
+// Are all the bytes below 0x80?
+bool nur_ascii(const std::uint8_t* p, std::size_t anzahl);
+
 // Appends a text that arrives in pieces of UTF-16 code units or of 8-bit characters (U+0000 to
 // U+00FF) to a UTF-8 text.  A surrogate pair split between two pieces is still joined; an
 // unpaired surrogate becomes U+FFFD.
