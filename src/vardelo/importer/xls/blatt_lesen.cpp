@@ -84,15 +84,31 @@ bool zeilen_geordnet(std::span<const std::uint8_t> strom, std::uint32_t position
     int tiefe = 0;
     std::uint32_t vorige = 0;
     while (leser.naechster(satz)) {
-        if (satz.typ == satz::BOF)
+        switch (satz.typ) {
+        case satz::BOF:
             ++tiefe;
-        else if (satz.typ == satz::EOF_ && --tiefe == 0)
             break;
-        else if (tiefe == 1 && ist_zellsatz(satz.typ) && satz.daten.size() >= 2) {
-            const std::uint32_t zeile = le16(satz.daten.data());
-            if (zeile < vorige)
-                return false;
-            vorige = zeile;
+        case satz::EOF_:
+            if (--tiefe == 0)
+                return true;
+            break;
+        case satz::FORMULA:
+        case satz::NUMBER:
+        case satz::RK:
+        case satz::MULRK:
+        case satz::LABELSST:
+        case satz::LABEL:
+        case satz::RSTRING:
+        case satz::BOOLERR:  // the records of ist_zellsatz
+            if (tiefe == 1 && satz.daten.size() >= 2) {
+                const std::uint32_t zeile = le16(satz.daten.data());
+                if (zeile < vorige)
+                    return false;
+                vorige = zeile;
+            }
+            break;
+        default:
+            break;
         }
     }
     return true;
@@ -232,7 +248,7 @@ public:
 
     void satz(const Satz& satz, SatzLeser& leser)
     {
-        if (ist_zellsatz(satz.typ) && formel_text_) {
+        if (formel_text_ && ist_zellsatz(satz.typ)) {
             // A text result without its STRING record: the result is the empty text.
             text_setzen(ablage_.platz(formel_text_->zeile, formel_text_->spalte), {});
             formel_text_.reset();

@@ -201,7 +201,20 @@ bool ist_tief(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 bool nur_ascii(const std::uint8_t* p, std::size_t anzahl)
 {
-    return ascii_laenge(p, anzahl) == anzahl;
+    if (anzahl < 8) {
+        std::uint8_t oder = 0;
+        for (std::size_t i = 0; i < anzahl; ++i)
+            oder |= p[i];
+        return oder < 0x80;
+    }
+    // Eight bytes at a time, the last eight overlapping the ones before.
+    std::uint64_t oder = 0, acht;
+    for (std::size_t i = 0; i + 8 <= anzahl; i += 8) {
+        std::memcpy(&acht, p + i, 8);
+        oder |= acht;
+    }
+    std::memcpy(&acht, p + anzahl - 8, 8);
+    return ((oder | acht) & 0x8080808080808080ull) == 0;
 }
 
 // Both conversions make room for the longest result first and write into it: three bytes per
