@@ -161,19 +161,23 @@ void FeldLeser::zeichen_anhaengen(std::string& ziel, std::uint32_t anzahl, std::
 
 std::string FeldLeser::text_biff5(std::uint16_t codepage, bool kurz)
 {
-    const std::uint32_t anzahl = kurz ? u8() : u16();
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(anzahl);
-    while (bytes.size() < anzahl) {
+    std::string text;
+    text_biff5_anhaengen(text, codepage, kurz);
+    return text;
+}
+
+void FeldLeser::text_biff5_anhaengen(std::string& ziel, std::uint16_t codepage, bool kurz)
+{
+    std::uint32_t fehlend = kurz ? u8() : u16();
+    while (fehlend > 0) {
         if (am_ende())
             throw Beschaedigt("ein Datensatz ist kürzer als sein Inhalt");
         const auto& teil = teile_[teil_];
-        const std::size_t k = std::min<std::size_t>(anzahl - bytes.size(), teil.size() - pos_);
-        bytes.insert(bytes.end(), teil.begin() + static_cast<std::ptrdiff_t>(pos_),
-                     teil.begin() + static_cast<std::ptrdiff_t>(pos_ + k));
+        const std::size_t k = std::min<std::size_t>(fehlend, teil.size() - pos_);
+        codepage_anhaengen(ziel, teil.subspan(pos_, k), codepage);
         pos_ += k;
+        fehlend -= static_cast<std::uint32_t>(k);
     }
-    return utf8_aus_codepage(bytes, codepage);
 }
 
 } // namespace vardelo::xls

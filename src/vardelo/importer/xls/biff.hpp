@@ -103,13 +103,15 @@ private:
 // that says whether the characters continue in one or two bytes each.
 class FeldLeser {
 public:
-    explicit FeldLeser(std::span<const std::uint8_t> daten) : teile_{daten} {}
-    explicit FeldLeser(std::vector<std::span<const std::uint8_t>> teile)
-        : teile_(std::move(teile))
+    // Reads one record's data.
+    explicit FeldLeser(std::span<const std::uint8_t> daten) : einer_(daten), teile_(&einer_, 1) {}
+    // Reads a record's data and its continuations, which must outlive the reader.
+    explicit FeldLeser(std::span<const std::span<const std::uint8_t>> teile)
+        : teile_(teile.empty() ? std::span(&einer_, 1) : teile)
     {
-        if (teile_.empty())
-            teile_.emplace_back();
     }
+    FeldLeser(const FeldLeser&) = delete;
+    FeldLeser& operator=(const FeldLeser&) = delete;
 
     // The field's value; where it lies wholly in the current part, read at once.
     std::uint8_t u8()
@@ -156,6 +158,8 @@ public:
     bool text_biff8_ascii(std::span<const std::uint8_t>& ascii, std::string& ziel);
     // A text of Excel 5/95: character count (16 or 8 bits), then bytes in the code page.
     std::string text_biff5(std::uint16_t codepage, bool kurz = false);
+    // The same text appended to ziel.
+    void text_biff5_anhaengen(std::string& ziel, std::uint16_t codepage, bool kurz = false);
 
 private:
     bool teil_wechseln();
@@ -163,7 +167,8 @@ private:
     // The characters of a text after its header, to UTF-8.
     void zeichen_anhaengen(std::string& ziel, std::uint32_t anzahl, std::uint8_t optionen);
 
-    std::vector<std::span<const std::uint8_t>> teile_;
+    std::span<const std::uint8_t> einer_;  // the only part, or none
+    std::span<const std::span<const std::uint8_t>> teile_;
     std::size_t teil_ = 0;
     std::size_t pos_ = 0;
 };

@@ -294,10 +294,8 @@ public:
         case satz::LABEL:
         case satz::RSTRING: {
             const Zellort ort = ort_lesen(satz, 6);
-            std::vector<std::span<const std::uint8_t>> teile = {satz.daten.subspan(6)};
-            leser.fortsetzungen(teile);
-            std::string wert = text(std::move(teile));
-            ablage_.platz(ort.zeile, ort.spalte) = std::move(wert);
+            text_lesen(satz.daten.subspan(6), leser);
+            text_setzen(ablage_.platz(ort.zeile, ort.spalte), text_);
             break;
         }
         case satz::BOOLERR: {
@@ -314,10 +312,8 @@ public:
             break;
         case satz::STRING:
             if (formel_text_) {
-                std::vector<std::span<const std::uint8_t>> teile = {satz.daten};
-                leser.fortsetzungen(teile);
-                std::string wert = text(std::move(teile));
-                ablage_.platz(formel_text_->zeile, formel_text_->spalte) = std::move(wert);
+                text_lesen(satz.daten, leser);
+                text_setzen(ablage_.platz(formel_text_->zeile, formel_text_->spalte), text_);
                 formel_text_.reset();
             }
             break;
@@ -351,10 +347,19 @@ private:
         return Zellort{le16(d), le16(d + 2), le16(d + 4)};
     }
 
-    std::string text(std::vector<std::span<const std::uint8_t>> teile) const
+    // A text in a record and the CONTINUE records after it, into text_.  The buffers are kept
+    // from cell to cell.
+    void text_lesen(std::span<const std::uint8_t> daten, SatzLeser& leser)
     {
-        FeldLeser f(std::move(teile));
-        return mappe_.biff8 ? f.text_biff8() : f.text_biff5(mappe_.codepage);
+        teile_.clear();
+        teile_.push_back(daten);
+        leser.fortsetzungen(teile_);
+        FeldLeser f(teile_);
+        text_.clear();
+        if (mappe_.biff8)
+            f.text_biff8_anhaengen(text_);
+        else
+            f.text_biff5_anhaengen(text_, mappe_.codepage);
     }
 
     void zahl(const Zellort& ort, double wert)
@@ -408,6 +413,8 @@ private:
     Zeilenablage& ablage_;
     std::optional<Zellort> formel_text_;
     Tagesmerker tage_;
+    std::vector<std::span<const std::uint8_t>> teile_;
+    std::string text_;
 };
 
 } // namespace

@@ -29,12 +29,12 @@ void mindestens(const Satz& satz, std::size_t laenge)
 }
 
 void sst_lesen(Mappe& mappe, std::span<const std::uint8_t> strom,
-               std::vector<std::span<const std::uint8_t>> teile)
+               const std::vector<std::span<const std::uint8_t>>& teile)
 {
     std::size_t bytes = 0;
     for (const auto& teil : teile)
         bytes += teil.size();
-    FeldLeser leser(std::move(teile));
+    FeldLeser leser(teile);
     leser.u32();  // count of uses, not needed
     const std::uint32_t anzahl = leser.u32();
     // The stated count is not trusted for the allocation: a text takes at least three bytes.
@@ -124,7 +124,7 @@ Mappe mappe_lesen(std::span<const std::uint8_t> strom)
         case satz::SST: {
             std::vector<std::span<const std::uint8_t>> teile = {satz.daten};
             leser.fortsetzungen(teile);
-            sst_lesen(mappe, strom, std::move(teile));
+            sst_lesen(mappe, strom, teile);
             break;
         }
         case satz::FORMAT: {

@@ -137,25 +137,6 @@ const std::uint16_t* obere_haelfte(std::uint16_t codepage)
 
 } // namespace
 
-void utf8_anhaengen(std::string& ziel, char32_t c)
-{
-    if (c < 0x80) {
-        ziel.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        ziel.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        ziel.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        ziel.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        ziel.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        ziel.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        ziel.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        ziel.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        ziel.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        ziel.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
 namespace {
 
 // Writes the code point as UTF-8 at w; returns the end.
@@ -272,23 +253,32 @@ void Utf16Wandler::latin1(const std::uint8_t* p, std::size_t anzahl)
 void Utf16Wandler::ende()
 {
     if (hoch_) {
-        utf8_anhaengen(ziel_, 0xFFFD);
+        ziel_.append("\xEF\xBF\xBD");  // U+FFFD
         hoch_ = 0;
     }
 }
 
 bool codepage_bekannt(std::uint16_t codepage) { return obere_haelfte(codepage) != nullptr; }
 
-std::string utf8_aus_codepage(std::span<const std::uint8_t> bytes, std::uint16_t codepage)
+void codepage_anhaengen(std::string& ziel, std::span<const std::uint8_t> bytes,
+                        std::uint16_t codepage)
 {
+    // ASCII is the same in every one of these code pages and in UTF-8.
+    const std::size_t ascii = ascii_laenge(bytes.data(), bytes.size());
+    ziel.append(reinterpret_cast<const char*>(bytes.data()), ascii);
+    if (ascii == bytes.size())
+        return;
     const std::uint16_t* oben = obere_haelfte(codepage);
     if (!oben)
         oben = CP1252;
-    std::string ziel;
-    ziel.reserve(bytes.size());
-    for (const std::uint8_t b : bytes)
-        utf8_anhaengen(ziel, b < 0x80 ? char32_t{b} : char32_t{oben[b - 0x80]});
-    return ziel;
+    // At most three bytes of UTF-8 per byte; written into room made first.
+    const std::size_t alt = ziel.size();
+    ziel.resize(alt + 3 * (bytes.size() - ascii));
+    char* const anfang = ziel.data();
+    char* w = anfang + alt;
+    for (const std::uint8_t b : bytes.subspan(ascii))
+        w = utf8_schreiben(w, b < 0x80 ? char32_t{b} : char32_t{oben[b - 0x80]});
+    ziel.resize(static_cast<std::size_t>(w - anfang));
 }
 
 std::string getrimmt(std::string_view text)

@@ -30,14 +30,13 @@ private:
     char16_t hoch_ = 0;  // a high surrogate at the end of the last piece, or 0
 };
 
-// Appends the code point to the UTF-8 text.
-void utf8_anhaengen(std::string& ziel, char32_t zeichen);
-
 // Can 8-bit texts of this code page (the CODEPAGE record's number) be converted?
 bool codepage_bekannt(std::uint16_t codepage);
 
-// 8-bit text in a known code page to UTF-8.
-std::string utf8_aus_codepage(std::span<const std::uint8_t> bytes, std::uint16_t codepage);
+// 8-bit text in a code page to UTF-8, appended to ziel; an unknown code page is read as
+// Windows-1252.
+void codepage_anhaengen(std::string& ziel, std::span<const std::uint8_t> bytes,
+                        std::uint16_t codepage);
 
 // The text without white space (in the Unicode sense) at both ends.
 std::string getrimmt(std::string_view text);
