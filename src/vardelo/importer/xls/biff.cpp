@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -17,30 +18,29 @@ SatzLeser::SatzLeser(std::span<const std::uint8_t> strom, std::size_t position,
     if (position > strom.size())
         throw Beschaedigt(fmt::format("Verweis auf Position {} hinter dem Ende der Arbeitsmappe",
                                       position));
+    constexpr std::size_t OHNE_GRENZE = std::numeric_limits<std::size_t>::max();
+    budget_ende_ = !budget || *budget > OHNE_GRENZE - position ? OHNE_GRENZE : position + *budget;
+    grenze_ = std::min(strom.size(), budget_ende_);
 }
 
-bool SatzLeser::naechster(Satz& satz)
+SatzLeser::~SatzLeser()
 {
-    const std::size_t rest = strom_.size() - position_;
-    if (rest == 0)
-        return false;
-    if (rest < 4)
-        throw Beschaedigt("die Arbeitsmappe endet mitten in einem Datensatz");
-    const std::uint8_t* kopf = strom_.data() + position_;
-    const std::uint16_t laenge = le16(kopf + 2);
-    if (laenge > rest - 4)
+    if (budget_)
+        *budget_ = budget_ende_ - position_;
+}
+
+void SatzLeser::mitten_im_satz()
+{
+    throw Beschaedigt("die Arbeitsmappe endet mitten in einem Datensatz");
+}
+
+void SatzLeser::zu_lang(std::size_t laenge) const
+{
+    if (laenge > strom_.size() - position_ - 4)
         throw Beschaedigt(fmt::format("ein Datensatz (Typ 0x{:04X}, {} Bytes) reicht über das "
                                       "Ende der Arbeitsmappe",
-                                      le16(kopf), laenge));
-    if (budget_) {
-        if (*budget_ < 4u + laenge)
-            throw Beschaedigt("die Blätter der Arbeitsmappe überlappen sich");
-        *budget_ -= 4u + laenge;
-    }
-    satz.typ = le16(kopf);
-    satz.daten = strom_.subspan(position_ + 4, laenge);
-    position_ += 4 + static_cast<std::size_t>(laenge);
-    return true;
+                                      le16(strom_.data() + position_), laenge));
+    throw Beschaedigt("die Blätter der Arbeitsmappe überlappen sich");
 }
 
 void SatzLeser::fortsetzungen(std::vector<std::span<const std::uint8_t>>& teile)
@@ -61,31 +61,12 @@ bool FeldLeser::teil_wechseln()
     return true;
 }
 
-bool FeldLeser::am_ende()
+bool FeldLeser::keine_weiteren_bytes()
 {
     while (pos_ == teile_[teil_].size())
         if (!teil_wechseln())
             return true;
     return false;
-}
-
-std::uint8_t FeldLeser::u8()
-{
-    if (am_ende())
-        throw Beschaedigt("ein Datensatz ist kürzer als sein Inhalt");
-    return teile_[teil_][pos_++];
-}
-
-std::uint16_t FeldLeser::u16()
-{
-    const std::uint16_t a = u8();
-    return static_cast<std::uint16_t>(a | (u8() << 8));
-}
-
-std::uint32_t FeldLeser::u32()
-{
-    const std::uint32_t a = u16();
-    return a | (static_cast<std::uint32_t>(u16()) << 16);
 }
 
 double FeldLeser::f64()
@@ -108,13 +89,47 @@ void FeldLeser::ueberspringen(std::uint64_t anzahl)
 
 std::string FeldLeser::text_biff8(bool kurz)
 {
+    std::string text;
+    text_biff8_anhaengen(text, kurz);
+    return text;
+}
+
+void FeldLeser::text_biff8_anhaengen(std::string& ziel, bool kurz)
+{
     const std::uint32_t anzahl = kurz ? u8() : u16();
-    std::uint8_t optionen = u8();
+    const std::uint8_t optionen = u8();
     const std::uint32_t laeufe = (optionen & 0x08) ? u16() : 0;
     const std::uint32_t erweiterung = (optionen & 0x04) ? u32() : 0;
-    std::u16string zeichen;
-    zeichen.reserve(anzahl);
-    while (zeichen.size() < anzahl) {
+    zeichen_anhaengen(ziel, anzahl, optionen);
+    ueberspringen(4ull * laeufe + erweiterung);
+}
+
+bool FeldLeser::text_biff8_ascii(std::span<const std::uint8_t>& ascii, std::string& ziel)
+{
+    const std::uint32_t anzahl = u16();
+    const std::uint8_t optionen = u8();
+    const std::uint32_t laeufe = (optionen & 0x08) ? u16() : 0;
+    const std::uint32_t erweiterung = (optionen & 0x04) ? u32() : 0;
+    const auto& teil = teile_[teil_];
+    const bool am_stueck = !(optionen & 0x01) && anzahl <= teil.size() - pos_ &&
+                           nur_ascii(teil.data() + pos_, anzahl);
+    if (am_stueck) {
+        ascii = teil.subspan(pos_, anzahl);
+        pos_ += anzahl;
+    } else {
+        zeichen_anhaengen(ziel, anzahl, optionen);
+    }
+    ueberspringen(4ull * laeufe + erweiterung);
+    return am_stueck;
+}
+
+void FeldLeser::zeichen_anhaengen(std::string& ziel, std::uint32_t anzahl, std::uint8_t optionen)
+{
+    // The characters go straight to UTF-8, part by part; a surrogate pair may be split between
+    // two parts.
+    Utf16Wandler wandler(ziel);
+    std::uint32_t gelesen = 0;
+    while (gelesen < anzahl) {
         if (pos_ == teile_[teil_].size()) {
             // The characters go on in the next CONTINUE record, after a new option byte.
             if (!teil_wechseln())
@@ -126,31 +141,43 @@ std::string FeldLeser::text_biff8(bool kurz)
         }
         const auto& teil = teile_[teil_];
         const std::size_t verfuegbar = teil.size() - pos_;
-        const std::size_t fehlend = anzahl - zeichen.size();
+        const std::size_t fehlend = anzahl - gelesen;
+        std::size_t k;
         if (optionen & 0x01) {
-            const std::size_t k = std::min(fehlend, verfuegbar / 2);
+            k = std::min(fehlend, verfuegbar / 2);
             if (k == 0)
                 throw Beschaedigt("ein Text endet mitten in einem Zeichen");
-            for (std::size_t i = 0; i < k; ++i, pos_ += 2)
-                zeichen.push_back(static_cast<char16_t>(le16(teil.data() + pos_)));
+            wandler.utf16(teil.data() + pos_, k);
+            pos_ += 2 * k;
         } else {
-            const std::size_t k = std::min(fehlend, verfuegbar);
-            for (std::size_t i = 0; i < k; ++i)
-                zeichen.push_back(teil[pos_++]);
+            k = std::min(fehlend, verfuegbar);
+            wandler.latin1(teil.data() + pos_, k);
+            pos_ += k;
         }
+        gelesen += static_cast<std::uint32_t>(k);
     }
-    ueberspringen(4ull * laeufe + erweiterung);
-    return utf8_aus_utf16(zeichen);
+    wandler.ende();
 }
 
 std::string FeldLeser::text_biff5(std::uint16_t codepage, bool kurz)
 {
-    const std::uint32_t anzahl = kurz ? u8() : u16();
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(anzahl);
-    for (std::uint32_t i = 0; i < anzahl; ++i)
-        bytes.push_back(u8());
-    return utf8_aus_codepage(bytes, codepage);
+    std::string text;
+    text_biff5_anhaengen(text, codepage, kurz);
+    return text;
+}
+
+void FeldLeser::text_biff5_anhaengen(std::string& ziel, std::uint16_t codepage, bool kurz)
+{
+    std::uint32_t fehlend = kurz ? u8() : u16();
+    while (fehlend > 0) {
+        if (am_ende())
+            throw Beschaedigt("ein Datensatz ist kürzer als sein Inhalt");
+        const auto& teil = teile_[teil_];
+        const std::size_t k = std::min<std::size_t>(fehlend, teil.size() - pos_);
+        codepage_anhaengen(ziel, teil.subspan(pos_, k), codepage);
+        pos_ += k;
+        fehlend -= static_cast<std::uint32_t>(k);
+    }
 }
 
 } // namespace vardelo::xls

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "vardelo/importer/xls/bytes.hpp"
 #include "vardelo/importer/xls/verbunddatei.hpp"
 
 namespace vardelo::xls {
@@ -51,19 +52,50 @@ class SatzLeser {
 public:
     // Throws Beschaedigt when the position lies past the stream's end.  With a budget, every
     // record read is taken from it, and a record beyond it throws Beschaedigt: sheets that
-    // overlap in the stream would otherwise be read over and over.
+    // overlap in the stream would otherwise be read over and over.  What was read is taken from
+    // the budget when the reader ends; no other reader may use the budget meanwhile.
     SatzLeser(std::span<const std::uint8_t> strom, std::size_t position,
               std::size_t* budget = nullptr);
+    ~SatzLeser();
+    SatzLeser(const SatzLeser&) = delete;
+    SatzLeser& operator=(const SatzLeser&) = delete;
+
     // The next record; false when the stream ends exactly here.  Throws Beschaedigt when a
     // record's header or data reaches past the end.
-    bool naechster(Satz& satz);
+    bool naechster(Satz& satz)
+    {
+        const std::size_t rest = strom_.size() - position_;
+        if (rest < 4) {
+            if (rest == 0)
+                return false;
+            mitten_im_satz();
+        }
+        const std::uint8_t* kopf = strom_.data() + position_;
+        const std::size_t laenge = le16(kopf + 2);
+        // One comparison for the stream's end and the budget; which one it was is found out
+        // only when it fails.
+        if (4 + laenge > grenze_ - position_)
+            zu_lang(laenge);
+        satz.typ = le16(kopf);
+        satz.daten = {kopf + 4, laenge};
+        position_ += 4 + laenge;
+        return true;
+    }
     // The data of the CONTINUE records that follow directly, appended to teile.
     void fortsetzungen(std::vector<std::span<const std::uint8_t>>& teile);
+    // Where the next record begins.
+    std::size_t position() const { return position_; }
 
 private:
+    // The failures of naechster, kept out of its way.
+    [[noreturn]] static void mitten_im_satz();
+    [[noreturn]] void zu_lang(std::size_t laenge) const;
+
     std::span<const std::uint8_t> strom_;
     std::size_t position_;
     std::size_t* budget_;
+    std::size_t budget_ende_;  // the position where the budget runs out
+    std::size_t grenze_;       // the earlier of the stream's end and budget_ende_
 };
 
 // Reads fields from a record and its continuations as one sequence of bytes, except inside the
@@ -71,31 +103,72 @@ private:
 // that says whether the characters continue in one or two bytes each.
 class FeldLeser {
 public:
-    explicit FeldLeser(std::span<const std::uint8_t> daten) : teile_{daten} {}
-    explicit FeldLeser(std::vector<std::span<const std::uint8_t>> teile)
-        : teile_(std::move(teile))
+    // Reads one record's data.
+    explicit FeldLeser(std::span<const std::uint8_t> daten) : einer_(daten), teile_(&einer_, 1) {}
+    // Reads a record's data and its continuations, which must outlive the reader.
+    explicit FeldLeser(std::span<const std::span<const std::uint8_t>> teile)
+        : teile_(teile.empty() ? std::span(&einer_, 1) : teile)
     {
-        if (teile_.empty())
-            teile_.emplace_back();
     }
+    FeldLeser(const FeldLeser&) = delete;
+    FeldLeser& operator=(const FeldLeser&) = delete;
 
-    std::uint8_t u8();
-    std::uint16_t u16();
-    std::uint32_t u32();
+    // The field's value; where it lies wholly in the current part, read at once.
+    std::uint8_t u8()
+    {
+        const auto& teil = teile_[teil_];
+        if (pos_ < teil.size())
+            return teil[pos_++];
+        if (am_ende())
+            throw Beschaedigt("ein Datensatz ist kürzer als sein Inhalt");
+        return teile_[teil_][pos_++];
+    }
+    std::uint16_t u16()
+    {
+        const auto& teil = teile_[teil_];
+        if (teil.size() - pos_ >= 2) {
+            pos_ += 2;
+            return le16(teil.data() + pos_ - 2);
+        }
+        const std::uint16_t a = u8();
+        return static_cast<std::uint16_t>(a | (u8() << 8));
+    }
+    std::uint32_t u32()
+    {
+        const auto& teil = teile_[teil_];
+        if (teil.size() - pos_ >= 4) {
+            pos_ += 4;
+            return le32(teil.data() + pos_ - 4);
+        }
+        const std::uint32_t a = u16();
+        return a | (static_cast<std::uint32_t>(u16()) << 16);
+    }
     double f64();
     void ueberspringen(std::uint64_t anzahl);
     // No byte left in this part nor in any later one.
-    bool am_ende();
+    bool am_ende() { return pos_ == teile_[teil_].size() && keine_weiteren_bytes(); }
     // A text of Excel 97 and later: character count (16 bits, or 8 bits when kurz), option
     // flags, rich-text runs and extension data, which are skipped.  UTF-8.
     std::string text_biff8(bool kurz = false);
+    // The same text appended to ziel.
+    void text_biff8_anhaengen(std::string& ziel, bool kurz = false);
+    // The same text (with a 16-bit count): true when its characters are ASCII, one byte each,
+    // inside the current part, and then ascii views them where they stand; otherwise false, and
+    // the text is appended to ziel.
+    bool text_biff8_ascii(std::span<const std::uint8_t>& ascii, std::string& ziel);
     // A text of Excel 5/95: character count (16 or 8 bits), then bytes in the code page.
     std::string text_biff5(std::uint16_t codepage, bool kurz = false);
+    // The same text appended to ziel.
+    void text_biff5_anhaengen(std::string& ziel, std::uint16_t codepage, bool kurz = false);
 
 private:
     bool teil_wechseln();
+    bool keine_weiteren_bytes();
+    // The characters of a text after its header, to UTF-8.
+    void zeichen_anhaengen(std::string& ziel, std::uint32_t anzahl, std::uint8_t optionen);
 
-    std::vector<std::span<const std::uint8_t>> teile_;
+    std::span<const std::uint8_t> einer_;  // the only part, or none
+    std::span<const std::span<const std::uint8_t>> teile_;
     std::size_t teil_ = 0;
     std::size_t pos_ = 0;
 };

@@ -2,6 +2,10 @@
 
 #include <map>
 #include <optional>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -80,15 +84,31 @@ bool zeilen_geordnet(std::span<const std::uint8_t> strom, std::uint32_t position
     int tiefe = 0;
     std::uint32_t vorige = 0;
     while (leser.naechster(satz)) {
-        if (satz.typ == satz::BOF)
+        switch (satz.typ) {
+        case satz::BOF:
             ++tiefe;
-        else if (satz.typ == satz::EOF_ && --tiefe == 0)
             break;
-        else if (tiefe == 1 && ist_zellsatz(satz.typ) && satz.daten.size() >= 2) {
-            const std::uint32_t zeile = le16(satz.daten.data());
-            if (zeile < vorige)
-                return false;
-            vorige = zeile;
+        case satz::EOF_:
+            if (--tiefe == 0)
+                return true;
+            break;
+        case satz::FORMULA:
+        case satz::NUMBER:
+        case satz::RK:
+        case satz::MULRK:
+        case satz::LABELSST:
+        case satz::LABEL:
+        case satz::RSTRING:
+        case satz::BOOLERR:  // the records of ist_zellsatz
+            if (tiefe == 1 && satz.daten.size() >= 2) {
+                const std::uint32_t zeile = le16(satz.daten.data());
+                if (zeile < vorige)
+                    return false;
+                vorige = zeile;
+            }
+            break;
+        default:
+            break;
         }
     }
     return true;
@@ -103,32 +123,24 @@ public:
 
     bool weiter() const { return !abgebrochen_; }
 
-    void setzen(std::uint32_t zeile, std::uint32_t spalte, Zellwert wert)
+    // The place of a cell, for the caller to fill at once: null, or holding what this row left
+    // there (an earlier value of the same cell, or a value of the row before).  A new row hands
+    // the current one on first.
+    Zellwert& platz(std::uint32_t zeile, std::uint32_t spalte)
     {
-        // The file format has 256 columns (A to IV); a cell beyond is a damaged record.
-        if (spalte >= 256)
-            throw Beschaedigt(fmt::format("Zelle in Spalte {} außerhalb des Blattes", spalte + 1));
-        if (!geordnet_) {
-            verstreut_[zeile].emplace_back(spalte, std::move(wert));
-            return;
+        // Most often the next cell of the current row, in room a row before left.
+        if (zeile == aktuelle_ && spalte == belegt_ && spalte < zellen_.size() && spalte < 256) {
+            ++belegt_;
+            return zellen_[spalte];
         }
-        if (aktuelle_ && zeile != *aktuelle_) {
-            if (zeile < *aktuelle_)
-                throw Beschaedigt("die Zellen stehen nicht in der Folge der Zeilen");
-            abgeben(*aktuelle_, zellen_);
-            zellen_.clear();
-        }
-        aktuelle_ = zeile;
-        if (spalte >= zellen_.size())
-            zellen_.resize(spalte + 1);
-        zellen_[spalte] = std::move(wert);
+        return platz_sonst(zeile, spalte);
     }
 
     void abschliessen()
     {
         if (geordnet_) {
-            if (aktuelle_ && !abgebrochen_)
-                abgeben(*aktuelle_, zellen_);
+            if (aktuelle_ != KEINE && !abgebrochen_)
+                zeile_abgeben();
             return;
         }
         for (auto& [zeile, zellen] : verstreut_) {
@@ -145,6 +157,44 @@ public:
     }
 
 private:
+    Zellwert& platz_sonst(std::uint32_t zeile, std::uint32_t spalte)
+    {
+        // The file format has 256 columns (A to IV); a cell beyond is a damaged record.
+        if (spalte >= 256)
+            throw Beschaedigt(fmt::format("Zelle in Spalte {} außerhalb des Blattes", spalte + 1));
+        if (!geordnet_)
+            return verstreut_[zeile]
+                .emplace_back(std::piecewise_construct, std::forward_as_tuple(spalte),
+                              std::forward_as_tuple())
+                .second;
+        if (zeile != aktuelle_) {
+            if (aktuelle_ != KEINE) {
+                if (zeile < aktuelle_)
+                    throw Beschaedigt("die Zellen stehen nicht in der Folge der Zeilen");
+                zeile_abgeben();
+            }
+            aktuelle_ = zeile;
+            belegt_ = 0;
+        }
+        // The row's vector and the texts in it are kept from row to row, so that most cells
+        // are written into the room of the cell above.  The cells skipped since the last one
+        // are missing: null.
+        if (spalte >= belegt_) {
+            for (std::size_t i = belegt_; i < spalte && i < zellen_.size(); ++i)
+                zellen_[i] = std::monostate{};
+            if (spalte >= zellen_.size())
+                zellen_.resize(spalte + 1);
+            belegt_ = spalte + 1;
+        }
+        return zellen_[spalte];
+    }
+
+    void zeile_abgeben()
+    {
+        zellen_.resize(belegt_);
+        abgeben(aktuelle_, zellen_);
+    }
+
     void abgeben(std::uint32_t zeile, Zeile& zellen)
     {
         while (naechste_ < zeile && !abgebrochen_) {
@@ -162,10 +212,25 @@ private:
     bool geordnet_;
     bool abgebrochen_ = false;
     std::uint32_t naechste_ = 0;  // row index of the next row to hand on
-    std::optional<std::uint32_t> aktuelle_;
+    // The row being collected (row indexes have 16 bits: KEINE is none), its length so far;
+    // zellen_ may hold more from earlier rows.
+    static constexpr std::uint32_t KEINE = 0xFFFFFFFF;
+    std::uint32_t aktuelle_ = KEINE;
+    std::size_t belegt_ = 0;
     Zeile zellen_;
     std::map<std::uint32_t, std::vector<std::pair<std::uint32_t, Zellwert>>> verstreut_;
 };
+
+// Writes a text into a cell's place, into the room of a text already there.
+void text_setzen(Zellwert& platz, std::string_view text)
+{
+    if (auto* alt = std::get_if<std::string>(&platz)) {
+        alt->clear();  // then appending is a plain copy into the room there is
+        alt->append(text);
+    } else {
+        platz.emplace<std::string>(text);
+    }
+}
 
 struct Zellort {
     std::uint32_t zeile = 0;
@@ -183,9 +248,9 @@ public:
 
     void satz(const Satz& satz, SatzLeser& leser)
     {
-        if (ist_zellsatz(satz.typ) && formel_text_) {
+        if (formel_text_ && ist_zellsatz(satz.typ)) {
             // A text result without its STRING record: the result is the empty text.
-            ablage_.setzen(formel_text_->zeile, formel_text_->spalte, std::string());
+            text_setzen(ablage_.platz(formel_text_->zeile, formel_text_->spalte), {});
             formel_text_.reset();
         }
         switch (satz.typ) {
@@ -223,24 +288,23 @@ public:
                                               "der Texte hat aber nur {}",
                                               zellname(ort.zeile, ort.spalte), index,
                                               mappe_.texte.size()));
-            ablage_.setzen(ort.zeile, ort.spalte, mappe_.texte[index]);
+            text_setzen(ablage_.platz(ort.zeile, ort.spalte), mappe_.texte[index]);
             break;
         }
         case satz::LABEL:
         case satz::RSTRING: {
             const Zellort ort = ort_lesen(satz, 6);
-            std::vector<std::span<const std::uint8_t>> teile = {satz.daten.subspan(6)};
-            leser.fortsetzungen(teile);
-            ablage_.setzen(ort.zeile, ort.spalte, text(std::move(teile)));
+            text_lesen(satz.daten.subspan(6), leser);
+            text_setzen(ablage_.platz(ort.zeile, ort.spalte), text_);
             break;
         }
         case satz::BOOLERR: {
             const Zellort ort = ort_lesen(satz, 8);
             const std::uint8_t wert = satz.daten[6];
             if (satz.daten[7] != 0)
-                ablage_.setzen(ort.zeile, ort.spalte, fehler_text(wert));
+                text_setzen(ablage_.platz(ort.zeile, ort.spalte), fehler_text(wert));
             else
-                ablage_.setzen(ort.zeile, ort.spalte, wert != 0);
+                ablage_.platz(ort.zeile, ort.spalte) = wert != 0;
             break;
         }
         case satz::FORMULA:
@@ -248,9 +312,8 @@ public:
             break;
         case satz::STRING:
             if (formel_text_) {
-                std::vector<std::span<const std::uint8_t>> teile = {satz.daten};
-                leser.fortsetzungen(teile);
-                ablage_.setzen(formel_text_->zeile, formel_text_->spalte, text(std::move(teile)));
+                text_lesen(satz.daten, leser);
+                text_setzen(ablage_.platz(formel_text_->zeile, formel_text_->spalte), text_);
                 formel_text_.reset();
             }
             break;
@@ -266,7 +329,7 @@ public:
     void ende()
     {
         if (formel_text_ && ablage_.weiter())
-            ablage_.setzen(formel_text_->zeile, formel_text_->spalte, std::string());
+            text_setzen(ablage_.platz(formel_text_->zeile, formel_text_->spalte), {});
         formel_text_.reset();
     }
 
@@ -284,22 +347,35 @@ private:
         return Zellort{le16(d), le16(d + 2), le16(d + 4)};
     }
 
-    std::string text(std::vector<std::span<const std::uint8_t>> teile) const
+    // A text in a record and the CONTINUE records after it, into text_.  The buffers are kept
+    // from cell to cell.
+    void text_lesen(std::span<const std::uint8_t> daten, SatzLeser& leser)
     {
-        FeldLeser f(std::move(teile));
-        return mappe_.biff8 ? f.text_biff8() : f.text_biff5(mappe_.codepage);
+        teile_.clear();
+        teile_.push_back(daten);
+        leser.fortsetzungen(teile_);
+        FeldLeser f(teile_);
+        text_.clear();
+        if (mappe_.biff8)
+            f.text_biff8_anhaengen(text_);
+        else
+            f.text_biff5_anhaengen(text_, mappe_.codepage);
     }
 
     void zahl(const Zellort& ort, double wert)
     {
         const Zahlart art = ort.xf < mappe_.xf_art.size() ? mappe_.xf_art[ort.xf] : Zahlart::Zahl;
-        auto zelle = zahl_zelle(wert, art, mappe_.system1904);
+        if (art == Zahlart::Zahl || art == Zahlart::Dauer) {  // never fails
+            zahl_setzen(ablage_.platz(ort.zeile, ort.spalte), wert);
+            return;
+        }
+        auto zelle = zahl_zelle(wert, art, mappe_.system1904, tage_);
         if (!zelle)
             throw UngueltigerWert(fmt::format(
                 "Die Zelle {} auf dem Blatt „{}“ in „{}“ enthält die Tageszahl {}, die außerhalb "
                 "des Kalenders liegt.",
                 zellname(ort.zeile, ort.spalte), blatt_.name, datei_, zahl_text(wert)));
-        ablage_.setzen(ort.zeile, ort.spalte, std::move(*zelle));
+        ablage_.platz(ort.zeile, ort.spalte) = std::move(*zelle);
     }
 
     // The result stored with a formula: a number, or marked by 0xFFFF in its last two bytes a
@@ -317,13 +393,13 @@ private:
             formel_text_ = ort;
             break;
         case 1:
-            ablage_.setzen(ort.zeile, ort.spalte, ergebnis[2] != 0);
+            ablage_.platz(ort.zeile, ort.spalte) = ergebnis[2] != 0;
             break;
         case 2:
-            ablage_.setzen(ort.zeile, ort.spalte, fehler_text(ergebnis[2]));
+            text_setzen(ablage_.platz(ort.zeile, ort.spalte), fehler_text(ergebnis[2]));
             break;
         case 3:
-            ablage_.setzen(ort.zeile, ort.spalte, std::string());
+            text_setzen(ablage_.platz(ort.zeile, ort.spalte), {});
             break;
         default:
             throw Beschaedigt(fmt::format("unbekannte Art des Formelergebnisses in Zelle {}",
@@ -336,6 +412,9 @@ private:
     const std::string& datei_;
     Zeilenablage& ablage_;
     std::optional<Zellort> formel_text_;
+    Tagesmerker tage_;
+    std::vector<std::span<const std::uint8_t>> teile_;
+    std::string text_;
 };
 
 } // namespace
@@ -343,12 +422,19 @@ private:
 void blatt_lesen(const Mappe& mappe, std::span<const std::uint8_t> strom, const Blattverweis& blatt,
                  const std::string& datei, std::size_t& budget, ZeilenZiel& ziel)
 {
-    SatzLeser leser(strom, blatt.position, &budget);
+    // The BOF record, then the look at the order, then the cells: one reader of the budget at
+    // a time.
     Satz satz;
-    if (!leser.naechster(satz) || satz.typ != satz::BOF)
-        throw Beschaedigt(fmt::format("das Blatt „{}“ beginnt nicht mit einem BOF-Datensatz",
-                                      blatt.name));
+    std::size_t nach_bof = 0;
+    {
+        SatzLeser bof(strom, blatt.position, &budget);
+        if (!bof.naechster(satz) || satz.typ != satz::BOF)
+            throw Beschaedigt(fmt::format("das Blatt „{}“ beginnt nicht mit einem BOF-Datensatz",
+                                          blatt.name));
+        nach_bof = bof.position();
+    }
     Zeilenablage ablage(ziel, zeilen_geordnet(strom, blatt.position, budget));
+    SatzLeser leser(strom, nach_bof, &budget);
     BlattLeser zellen(mappe, blatt, datei, ablage);
     // Charts embedded in a sheet bring their own BOF ... EOF; their records are skipped.
     int tiefe = 1;

@@ -2,13 +2,13 @@
 // the sheets one after the other.
 
 #include <algorithm>
-#include <fstream>
 #include <optional>
 #include <string_view>
 
 #include <fmt/format.h>
 
 #include "vardelo/importer/xls.hpp"
+#include "vardelo/importer/xls/dateiabbild.hpp"
 #include "vardelo/importer/xls/mappe.hpp"
 #include "vardelo/importer/xls/verbunddatei.hpp"
 #include "vardelo/pfad.hpp"
@@ -17,27 +17,11 @@ namespace vardelo {
 
 namespace {
 
-// Larger files are no statements; the whole file is held in memory while it is read.
+// Larger files are no statements; the whole file is mapped or held in memory while it is read.
 constexpr std::uintmax_t HOECHSTE_GROESSE = 1u << 30;
 
-xls::Bytes datei_lesen(const std::filesystem::path& pfad, const std::string& name)
-{
-    std::error_code fehler;
-    const std::uintmax_t groesse = std::filesystem::file_size(pfad, fehler);
-    std::ifstream ein(pfad, std::ios::binary);
-    if (fehler || !ein)
-        throw LeseFehler(fmt::format("Die Datei „{}“ kann nicht geöffnet werden.", name));
-    if (groesse > HOECHSTE_GROESSE)
-        throw LeseFehler(fmt::format("Die Datei „{}“ ist zu groß für eine Excel-Arbeitsmappe.", name));
-    xls::Bytes bytes(static_cast<std::size_t>(groesse));
-    ein.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (static_cast<std::uintmax_t>(ein.gcount()) != groesse)
-        throw LeseFehler(fmt::format("Die Datei „{}“ kann nicht gelesen werden.", name));
-    return bytes;
-}
-
 // A file named .xls that is no compound file: say what it seems to be.
-std::string fremdes_format(const xls::Bytes& bytes, const std::string& name)
+std::string fremdes_format(std::span<const std::uint8_t> bytes, const std::string& name)
 {
     const std::string_view anfang(reinterpret_cast<const char*>(bytes.data()),
                                   std::min<std::size_t>(bytes.size(), 512));
@@ -64,11 +48,12 @@ std::string fremdes_format(const xls::Bytes& bytes, const std::string& name)
 void _lies_xls(const std::filesystem::path& pfad, ZeilenZiel& ziel)
 {
     const std::string name = utf8_aus_pfad(pfad.filename());
-    xls::Bytes bytes = datei_lesen(pfad, name);
+    const xls::Dateiabbild datei(pfad, name, HOECHSTE_GROESSE);
+    const std::span<const std::uint8_t> bytes = datei.bytes();
     try {
         if (!xls::hat_verbund_signatur(bytes))
             throw LeseFehler(fremdes_format(bytes, name));
-        const xls::Verbunddatei verbund(std::move(bytes));
+        const xls::Verbunddatei verbund(bytes);
         // Excel 97 and later name the stream "Workbook", Excel 5/95 "Book".
         const std::optional<xls::Strom> strom = [&verbund]() {
             if (auto gefunden = verbund.strom(u"Workbook"))

@@ -28,22 +28,36 @@ void mindestens(const Satz& satz, std::size_t laenge)
         throw Beschaedigt(fmt::format("ein Datensatz (Typ 0x{:04X}) ist zu kurz", satz.typ));
 }
 
-void sst_lesen(Mappe& mappe, std::vector<std::span<const std::uint8_t>> teile)
+void sst_lesen(Mappe& mappe, std::span<const std::uint8_t> strom,
+               const std::vector<std::span<const std::uint8_t>>& teile)
 {
     std::size_t bytes = 0;
     for (const auto& teil : teile)
         bytes += teil.size();
-    FeldLeser leser(std::move(teile));
+    FeldLeser leser(teile);
     leser.u32();  // count of uses, not needed
     const std::uint32_t anzahl = leser.u32();
     // The stated count is not trusted for the allocation: a text takes at least three bytes.
-    mappe.texte.reserve(std::min<std::size_t>(anzahl, bytes / 3 + 1));
+    // Room reserved but not written costs address space only.
+    GeteilteTexte& texte = mappe.texte;
+    texte.strom = strom;
+    texte.orte.reserve(std::min<std::size_t>(anzahl, bytes / 3 + 1));
+    texte.umgewandelt.reserve(bytes);
     for (std::uint32_t i = 0; i < anzahl; ++i) {
         // A table that ends early after a whole text is taken as it is; a missing text is only
         // an error when a cell refers to it.
         if (leser.am_ende())
             break;
-        mappe.texte.push_back(leser.text_biff8());
+        std::span<const std::uint8_t> ascii;
+        const std::size_t anfang = texte.umgewandelt.size();
+        if (leser.text_biff8_ascii(ascii, texte.umgewandelt))
+            texte.orte.push_back({static_cast<std::uint32_t>(ascii.data() - strom.data()),
+                                  static_cast<std::uint32_t>(ascii.size())});
+        else
+            texte.orte.push_back(
+                {static_cast<std::uint32_t>(anfang),
+                 static_cast<std::uint32_t>(texte.umgewandelt.size() - anfang) |
+                     GeteilteTexte::UMGEWANDELT});
     }
 }
 
@@ -110,7 +124,7 @@ Mappe mappe_lesen(std::span<const std::uint8_t> strom)
         case satz::SST: {
             std::vector<std::span<const std::uint8_t>> teile = {satz.daten};
             leser.fortsetzungen(teile);
-            sst_lesen(mappe, std::move(teile));
+            sst_lesen(mappe, strom, teile);
             break;
         }
         case satz::FORMAT: {

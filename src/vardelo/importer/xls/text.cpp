@@ -1,5 +1,7 @@
 #include "vardelo/importer/xls/text.hpp"
 
+#include <cstring>
+
 namespace vardelo::xls {
 
 namespace {
@@ -135,56 +137,148 @@ const std::uint16_t* obere_haelfte(std::uint16_t codepage)
 
 } // namespace
 
-void utf8_anhaengen(std::string& ziel, char32_t c)
+namespace {
+
+// Writes the code point as UTF-8 at w; returns the end.
+char* utf8_schreiben(char* w, char32_t c)
 {
     if (c < 0x80) {
-        ziel.push_back(static_cast<char>(c));
+        *w++ = static_cast<char>(c);
     } else if (c < 0x800) {
-        ziel.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        ziel.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        *w++ = static_cast<char>(0xC0 | (c >> 6));
+        *w++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-        ziel.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        ziel.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        ziel.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        *w++ = static_cast<char>(0xE0 | (c >> 12));
+        *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *w++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-        ziel.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        ziel.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        ziel.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        ziel.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        *w++ = static_cast<char>(0xF0 | (c >> 18));
+        *w++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *w++ = static_cast<char>(0x80 | (c & 0x3F));
     }
+    return w;
 }
 
-std::string utf8_aus_utf16(std::u16string_view text)
+// The length of the ASCII bytes at the start; tested eight bytes at a time.
+std::size_t ascii_laenge(const std::uint8_t* p, std::size_t anzahl)
 {
-    std::string ziel;
-    ziel.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            utf8_anhaengen(ziel, 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            utf8_anhaengen(ziel, 0xFFFD);
+    std::size_t n = 0;
+    for (; n + 8 <= anzahl; n += 8) {
+        std::uint64_t acht;
+        std::memcpy(&acht, p + n, 8);
+        if (acht & 0x8080808080808080ull)
+            break;
+    }
+    while (n < anzahl && p[n] < 0x80)
+        ++n;
+    return n;
+}
+
+bool ist_hoch(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool ist_tief(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+} // namespace
+
+bool nur_ascii(const std::uint8_t* p, std::size_t anzahl)
+{
+    if (anzahl < 8) {
+        std::uint8_t oder = 0;
+        for (std::size_t i = 0; i < anzahl; ++i)
+            oder |= p[i];
+        return oder < 0x80;
+    }
+    // Eight bytes at a time, the last eight overlapping the ones before.
+    std::uint64_t oder = 0, acht;
+    for (std::size_t i = 0; i + 8 <= anzahl; i += 8) {
+        std::memcpy(&acht, p + i, 8);
+        oder |= acht;
+    }
+    std::memcpy(&acht, p + anzahl - 8, 8);
+    return ((oder | acht) & 0x8080808080808080ull) == 0;
+}
+
+// Both conversions make room for the longest result first and write into it: three bytes per
+// code unit (a pair takes four for two), two per 8-bit character, three for a pending U+FFFD.
+void Utf16Wandler::utf16(const std::uint8_t* p, std::size_t anzahl)
+{
+    const std::size_t alt = ziel_.size();
+    ziel_.resize(alt + 3 * anzahl + 3);
+    char* const anfang = ziel_.data();
+    char* w = anfang + alt;
+    for (std::size_t i = 0; i < anzahl; ++i, p += 2) {
+        const char32_t c = static_cast<char32_t>(p[0] | (p[1] << 8));
+        if (hoch_) {
+            const char32_t h = hoch_;
+            hoch_ = 0;
+            if (ist_tief(c)) {
+                w = utf8_schreiben(w, 0x10000 + ((h - 0xD800) << 10) + (c - 0xDC00));
+                continue;
+            }
+            w = utf8_schreiben(w, 0xFFFD);
+        }
+        if (ist_hoch(c))
+            hoch_ = static_cast<char16_t>(c);
+        else
+            w = utf8_schreiben(w, ist_tief(c) ? char32_t{0xFFFD} : c);
+    }
+    ziel_.resize(static_cast<std::size_t>(w - anfang));
+}
+
+void Utf16Wandler::latin1(const std::uint8_t* p, std::size_t anzahl)
+{
+    ende();  // no low surrogate among these
+    // Most texts are ASCII, which is the same in UTF-8.
+    const std::size_t ascii = ascii_laenge(p, anzahl);
+    ziel_.append(reinterpret_cast<const char*>(p), ascii);
+    if (ascii == anzahl)
+        return;
+    p += ascii;
+    anzahl -= ascii;
+    const std::size_t alt = ziel_.size();
+    ziel_.resize(alt + 2 * anzahl);
+    char* const anfang = ziel_.data();
+    char* w = anfang + alt;
+    for (const std::uint8_t* e = p + anzahl; p != e; ++p) {
+        if (*p < 0x80) {
+            *w++ = static_cast<char>(*p);
         } else {
-            utf8_anhaengen(ziel, c);
+            *w++ = static_cast<char>(0xC0 | (*p >> 6));
+            *w++ = static_cast<char>(0x80 | (*p & 0x3F));
         }
     }
-    return ziel;
+    ziel_.resize(static_cast<std::size_t>(w - anfang));
+}
+
+void Utf16Wandler::ende()
+{
+    if (hoch_) {
+        ziel_.append("\xEF\xBF\xBD");  // U+FFFD
+        hoch_ = 0;
+    }
 }
 
 bool codepage_bekannt(std::uint16_t codepage) { return obere_haelfte(codepage) != nullptr; }
 
-std::string utf8_aus_codepage(std::span<const std::uint8_t> bytes, std::uint16_t codepage)
+void codepage_anhaengen(std::string& ziel, std::span<const std::uint8_t> bytes,
+                        std::uint16_t codepage)
 {
+    // ASCII is the same in every one of these code pages and in UTF-8.
+    const std::size_t ascii = ascii_laenge(bytes.data(), bytes.size());
+    ziel.append(reinterpret_cast<const char*>(bytes.data()), ascii);
+    if (ascii == bytes.size())
+        return;
     const std::uint16_t* oben = obere_haelfte(codepage);
     if (!oben)
         oben = CP1252;
-    std::string ziel;
-    ziel.reserve(bytes.size());
-    for (const std::uint8_t b : bytes)
-        utf8_anhaengen(ziel, b < 0x80 ? char32_t{b} : char32_t{oben[b - 0x80]});
-    return ziel;
+    // At most three bytes of UTF-8 per byte; written into room made first.
+    const std::size_t alt = ziel.size();
+    ziel.resize(alt + 3 * (bytes.size() - ascii));
+    char* const anfang = ziel.data();
+    char* w = anfang + alt;
+    for (const std::uint8_t b : bytes.subspan(ascii))
+        w = utf8_schreiben(w, b < 0x80 ? char32_t{b} : char32_t{oben[b - 0x80]});
+    ziel.resize(static_cast<std::size_t>(w - anfang));
 }
 
 std::string getrimmt(std::string_view text)

@@ -37,7 +37,7 @@ bool hat_verbund_signatur(std::span<const std::uint8_t> bytes)
     return bytes.size() >= sizeof SIGNATUR && std::equal(SIGNATUR, SIGNATUR + 8, bytes.begin());
 }
 
-Verbunddatei::Verbunddatei(Bytes datei) : datei_(std::move(datei))
+Verbunddatei::Verbunddatei(std::span<const std::uint8_t> datei) : datei_(datei)
 {
     if (datei_.size() < KOPF_GROESSE || !hat_verbund_signatur(datei_))
         throw Beschaedigt("der Dateikopf ist unvollständig");
@@ -116,6 +116,9 @@ std::vector<std::uint32_t> Verbunddatei::kette(std::uint32_t start,
                                                std::size_t vorhanden, std::size_t hoechstens) const
 {
     std::vector<std::uint32_t> glieder;
+    // A chain holds every existing sector at most once: room for that many at once rather than
+    // growing step by step (room not written costs no memory).
+    glieder.reserve(std::min(hoechstens, vorhanden));
     std::vector<bool> besucht(tabelle.size(), false);
     for (std::uint32_t s = start; s != ENDE_DER_KETTE && glieder.size() < hoechstens;
          s = tabelle[s]) {

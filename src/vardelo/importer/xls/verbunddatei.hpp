@@ -46,8 +46,9 @@ bool hat_verbund_signatur(std::span<const std::uint8_t> bytes);
 
 class Verbunddatei {
 public:
-    // Takes the whole file; reads header, FAT and directory.  Throws Beschaedigt.
-    explicit Verbunddatei(Bytes datei);
+    // Views the whole file, which must outlive this object and every stream taken from it;
+    // reads header, FAT and directory.  Throws Beschaedigt.
+    explicit Verbunddatei(std::span<const std::uint8_t> datei);
 
     // The stream of that name directly below the root (names compared without regard to the
     // case of ASCII letters), or nullopt when there is none.  It may view into this object,
@@ -73,7 +74,7 @@ private:
     void fat_lesen();
     void verzeichnis_lesen();
 
-    Bytes datei_;
+    std::span<const std::uint8_t> datei_;
     std::uint32_t sektor_groesse_ = 512;
     std::uint32_t anzahl_sektoren_ = 0;  // sectors that begin inside the file
     std::uint32_t mini_grenze_ = 4096;

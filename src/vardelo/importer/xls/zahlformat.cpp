@@ -93,7 +93,21 @@ Zahlart art_des_eingebauten_formats(std::uint16_t nummer)
     return Zahlart::Zahl;
 }
 
-std::optional<Zellwert> zahl_zelle(double wert, Zahlart art, bool system1904)
+std::optional<DatumZeit> Tagesmerker::datum(double tag, bool system1904)
+{
+    // Only day numbers near the calendar are kept; the others (and NaN) are no dates anyway.
+    if (!(tag > -4.0e6 && tag < 4.0e6))
+        return datumzeit_aus_seriennummer(tag, system1904);
+    Eintrag& e = eintraege_[static_cast<std::size_t>(static_cast<std::int64_t>(tag) & 63)];
+    if (e.tag != tag || e.system1904 != system1904) {
+        e.tag = tag;
+        e.system1904 = system1904;
+        e.datum = datumzeit_aus_seriennummer(tag, system1904);
+    }
+    return e.datum;
+}
+
+std::optional<Zellwert> zahl_zelle(double wert, Zahlart art, bool system1904, Tagesmerker& tage)
 {
     if (art == Zahlart::Datum || art == Zahlart::Uhrzeit) {
         if (!std::isfinite(wert))
@@ -106,7 +120,7 @@ std::optional<Zellwert> zahl_zelle(double wert, Zahlart art, bool system1904)
             millis -= 86400000LL;
             tag += 1;
         }
-        auto dz = datumzeit_aus_seriennummer(tag, system1904);
+        auto dz = tage.datum(tag, system1904);
         if (!dz)
             return std::nullopt;
         dz->zeit = Uhrzeit{static_cast<int>(millis / 3600000), static_cast<int>(millis / 60000 % 60),
@@ -117,10 +131,9 @@ std::optional<Zellwert> zahl_zelle(double wert, Zahlart art, bool system1904)
             return Zellwert{dz->zeit};
         return Zellwert{*dz};
     }
-    constexpr double GRENZE = 9007199254740992.0;  // 2^53
-    if (std::isfinite(wert) && wert == std::floor(wert) && std::fabs(wert) <= GRENZE)
-        return Zellwert{static_cast<std::int64_t>(wert)};
-    return Zellwert{wert};
+    Zellwert zelle;
+    zahl_setzen(zelle, wert);
+    return zelle;
 }
 
 } // namespace vardelo::xls

@@ -1,0 +1,127 @@
+#include "vardelo/importer/xls/dateiabbild.hpp"
+
+#include <fmt/format.h>
+
+#include "vardelo/importer/position.hpp"
+
+#ifdef _WIN32
+#include <fstream>
+#else
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace vardelo::xls {
+
+namespace {
+
+[[noreturn]] void nicht_zu_oeffnen(const std::string& name)
+{
+    throw LeseFehler(fmt::format("Die Datei „{}“ kann nicht geöffnet werden.", name));
+}
+
+[[noreturn]] void zu_gross(const std::string& name)
+{
+    throw LeseFehler(fmt::format("Die Datei „{}“ ist zu groß für eine Excel-Arbeitsmappe.", name));
+}
+
+[[noreturn]] void nicht_zu_lesen(const std::string& name)
+{
+    throw LeseFehler(fmt::format("Die Datei „{}“ kann nicht gelesen werden.", name));
+}
+
+} // namespace
+
+#ifdef _WIN32
+
+Dateiabbild::Dateiabbild(const std::filesystem::path& pfad, const std::string& name,
+                         std::uintmax_t hoechstens)
+{
+    std::error_code fehler;
+    const std::uintmax_t groesse = std::filesystem::file_size(pfad, fehler);
+    std::ifstream ein(pfad, std::ios::binary);
+    if (fehler || !ein)
+        nicht_zu_oeffnen(name);
+    if (groesse > hoechstens)
+        zu_gross(name);
+    groesse_ = static_cast<std::size_t>(groesse);
+    puffer_.reset(new std::uint8_t[groesse_ == 0 ? 1 : groesse_]);  // left uninitialised
+    ein.read(reinterpret_cast<char*>(puffer_.get()), static_cast<std::streamsize>(groesse_));
+    if (static_cast<std::uintmax_t>(ein.gcount()) != groesse)
+        nicht_zu_lesen(name);
+    daten_ = puffer_.get();
+}
+
+Dateiabbild::~Dateiabbild() = default;
+
+#else
+
+Dateiabbild::Dateiabbild(const std::filesystem::path& pfad, const std::string& name,
+                         std::uintmax_t hoechstens)
+{
+    // Folders and other files that are no regular files fail here, before they are opened (a
+    // pipe would wait for a writer).
+    std::error_code fehler;
+    if (!std::filesystem::is_regular_file(pfad, fehler))
+        nicht_zu_oeffnen(name);
+    const int datei = ::open(pfad.c_str(), O_RDONLY | O_CLOEXEC);
+    if (datei < 0)
+        nicht_zu_oeffnen(name);
+    // The size of what is mapped is that of the opened file, not of an earlier look.
+    struct stat angaben {};
+    if (::fstat(datei, &angaben) != 0 || !S_ISREG(angaben.st_mode)) {
+        ::close(datei);
+        nicht_zu_oeffnen(name);
+    }
+    const auto groesse = static_cast<std::uintmax_t>(angaben.st_size);
+    if (groesse > hoechstens) {
+        ::close(datei);
+        zu_gross(name);
+    }
+    if (groesse == 0) {  // nothing to map: an empty file has no bytes
+        ::close(datei);
+        return;
+    }
+    // The whole file is read: its pages are mapped at once rather than fault by fault.
+#ifdef MAP_POPULATE
+    constexpr int ART = MAP_PRIVATE | MAP_POPULATE;
+#else
+    constexpr int ART = MAP_PRIVATE;
+#endif
+    groesse_ = static_cast<std::size_t>(groesse);
+    void* abbild = ::mmap(nullptr, groesse_, PROT_READ, ART, datei, 0);
+    if (abbild != MAP_FAILED) {
+        ::close(datei);  // the mapping keeps the file
+        daten_ = static_cast<const std::uint8_t*>(abbild);
+        return;
+    }
+    // Some file systems cannot map files: then the bytes are read.
+    puffer_.reset(new std::uint8_t[groesse_]);  // left uninitialised
+    std::size_t gelesen = 0;
+    while (gelesen < groesse_) {
+        const ssize_t n = ::read(datei, puffer_.get() + gelesen, groesse_ - gelesen);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        gelesen += static_cast<std::size_t>(n);
+    }
+    ::close(datei);
+    if (gelesen != groesse_)
+        nicht_zu_lesen(name);
+    daten_ = puffer_.get();
+}
+
+Dateiabbild::~Dateiabbild()
+{
+    if (daten_ && !puffer_)
+        ::munmap(const_cast<std::uint8_t*>(daten_), groesse_);
+}
+
+#endif
+
+} // namespace vardelo::xls
