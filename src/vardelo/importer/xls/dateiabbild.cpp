@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "vardelo/importer/position.hpp"
+#include "vardelo/speicher.hpp"
 
 #ifdef _WIN32
 #include <fstream>
@@ -10,7 +11,6 @@
 #include <cerrno>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -71,36 +71,25 @@ Dateiabbild::Dateiabbild(const std::filesystem::path& pfad, const std::string& n
     const int datei = ::open(pfad.c_str(), O_RDONLY | O_CLOEXEC);
     if (datei < 0)
         nicht_zu_oeffnen(name);
-    // The size of what is mapped is that of the opened file, not of an earlier look.
+    const struct Schliessen {
+        int datei;
+        ~Schliessen() { ::close(datei); }
+    } schliessen{datei};
+    // The size read is that of the opened file, not of an earlier look.
     struct stat angaben {};
-    if (::fstat(datei, &angaben) != 0 || !S_ISREG(angaben.st_mode)) {
-        ::close(datei);
+    if (::fstat(datei, &angaben) != 0 || !S_ISREG(angaben.st_mode))
         nicht_zu_oeffnen(name);
-    }
     const auto groesse = static_cast<std::uintmax_t>(angaben.st_size);
-    if (groesse > hoechstens) {
-        ::close(datei);
+    if (groesse > hoechstens)
         zu_gross(name);
-    }
-    if (groesse == 0) {  // nothing to map: an empty file has no bytes
-        ::close(datei);
-        return;
-    }
-    // The whole file is read: its pages are mapped at once rather than fault by fault.
-#ifdef MAP_POPULATE
-    constexpr int ART = MAP_PRIVATE | MAP_POPULATE;
-#else
-    constexpr int ART = MAP_PRIVATE;
-#endif
+    if (groesse == 0)
+        return;  // an empty file has no bytes
+    // The bytes are read, not mapped: a mapped file that another program shortens meanwhile
+    // would end the program instead of failing the read.  The buffer is not cleared first and
+    // asks for huge pages, so that filling it costs few page faults.
     groesse_ = static_cast<std::size_t>(groesse);
-    void* abbild = ::mmap(nullptr, groesse_, PROT_READ, ART, datei, 0);
-    if (abbild != MAP_FAILED) {
-        ::close(datei);  // the mapping keeps the file
-        daten_ = static_cast<const std::uint8_t*>(abbild);
-        return;
-    }
-    // Some file systems cannot map files: then the bytes are read.
     puffer_.reset(new std::uint8_t[groesse_]);  // left uninitialised
+    grosse_seiten(puffer_.get(), groesse_);
     std::size_t gelesen = 0;
     while (gelesen < groesse_) {
         const ssize_t n = ::read(datei, puffer_.get() + gelesen, groesse_ - gelesen);
@@ -110,17 +99,12 @@ Dateiabbild::Dateiabbild(const std::filesystem::path& pfad, const std::string& n
             break;
         gelesen += static_cast<std::size_t>(n);
     }
-    ::close(datei);
     if (gelesen != groesse_)
         nicht_zu_lesen(name);
     daten_ = puffer_.get();
 }
 
-Dateiabbild::~Dateiabbild()
-{
-    if (daten_ && !puffer_)
-        ::munmap(const_cast<std::uint8_t*>(daten_), groesse_);
-}
+Dateiabbild::~Dateiabbild() = default;
 
 #endif
 

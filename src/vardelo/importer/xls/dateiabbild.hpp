@@ -1,7 +1,5 @@
 #pragma once
-// A file's bytes for reading, without copying them where the system allows: on POSIX systems the
-// file is mapped read-only, so that its pages come straight from the page cache; elsewhere, and
-// where a file system cannot map files, it is read into a buffer that is not cleared first.
+// A file's bytes for reading, read at once into a buffer that is not cleared first.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,8 +21,7 @@ public:
     Dateiabbild(const Dateiabbild&) = delete;
     Dateiabbild& operator=(const Dateiabbild&) = delete;
 
-    // Valid as long as this object lives.  A file changed by another program while it is mapped
-    // may show the change.
+    // Valid as long as this object lives.
     std::span<const std::uint8_t> bytes() const { return {daten_, groesse_}; }
 
 private:
