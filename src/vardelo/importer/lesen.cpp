@@ -12,7 +12,6 @@
 #include <QString>
 #include <openssl/evp.h>
 
-#include "vardelo/importer/vorlesen.hpp"
 #include "vardelo/pfad.hpp"
 #include "vardelo/speicher.hpp"
 
@@ -292,13 +291,13 @@ ImportErgebnis lies_datei(const std::filesystem::path& pfad)
 {
     const std::string datei = utf8_aus_pfad(pfad.filename());
     const std::string ext = endung(pfad);
-    void (*reader)(const std::filesystem::path&, ZeilenZiel&) = nullptr;
+    void (*leser_fuer)(const std::filesystem::path&, ZeilenZiel&) = nullptr;
     if (ext == ".csv" || ext == ".txt")
-        reader = _lies_csv;
+        leser_fuer = _lies_csv;
     else if (ext == ".xlsx" || ext == ".xlsm")
-        reader = _lies_xlsx;
+        leser_fuer = _lies_xlsx;
     else if (ext == ".xls")
-        reader = _lies_xls;
+        leser_fuer = _lies_xls;
     else
         throw ImportFehler("Dateityp " + (ext.empty() ? std::string("(ohne Endung)") : ext) +
                            " wird nicht unterstützt.");
@@ -309,7 +308,7 @@ ImportErgebnis lies_datei(const std::filesystem::path& pfad)
     std::future<std::string> digest =
         std::async(std::launch::async | std::launch::deferred, _sha256, pfad);
     DateiLeser leser(datei, platz_schaetzen(pfad));
-    vorlesen([&pfad, reader](ZeilenZiel& ziel) { reader(pfad, ziel); }, leser);
+    leser_fuer(pfad, leser);
 
     std::vector<BlattTabelle>& tabellen = leser.tabellen;
     if (tabellen.empty())
