@@ -1,4 +1,8 @@
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -102,6 +106,64 @@ TEST(ParseCent, UngueltigeWerte)
     };
     for (const auto& fall : faelle)
         EXPECT_EQ(fehlertext(fall.ein), fall.meldung) << text_form(fall.ein);
+}
+
+namespace {
+
+// The rule written out independently: the shortest text of x, times 100 exactly, rounded half
+// away from zero (for |x| < 1e13, where 17 digits times a power of ten fit in 128 bits).
+std::int64_t cent_nach_kuerzestem_text(double x)
+{
+    char puffer[64];
+    const auto ende = std::to_chars(puffer, puffer + sizeof puffer, x, std::chars_format::scientific).ptr;
+    const std::string text(puffer, ende);  // "-1.2345e+01"
+    const bool negativ = text[0] == '-';
+    const std::size_t e_pos = text.find('e');
+    __int128 ziffern = 0;
+    int nachkomma = 0;
+    bool hinter_punkt = false;
+    for (std::size_t i = negativ ? 1 : 0; i < e_pos; ++i) {
+        if (text[i] == '.') {
+            hinter_punkt = true;
+            continue;
+        }
+        ziffern = ziffern * 10 + (text[i] - '0');
+        nachkomma += hinter_punkt;
+    }
+    int exponent = std::stoi(text.substr(e_pos + 1)) - nachkomma + 2;  // of ziffern, in cents
+    while (exponent > 0) {
+        ziffern *= 10;
+        --exponent;
+    }
+    if (exponent < -20)
+        return 0;  // at most 17 digits: far below half a cent
+    __int128 teiler = 1;
+    for (; exponent < 0; ++exponent)
+        teiler *= 10;
+    const __int128 cent = (ziffern + teiler / 2) / teiler;  // half away from zero on the amount
+    return static_cast<std::int64_t>(negativ ? -cent : cent);
+}
+
+} // namespace
+
+TEST(ParseCent, GleitkommazahlenWieIhrKuerzesterText)
+{
+    // Whole cents, halves of cents, sums that miss a cent by a rounding error, arbitrary values.
+    std::mt19937_64 zufall(20261215);
+    std::vector<double> werte = {0.0, -0.0, 0.1 + 0.2, 2.675, 1.005, 0.125, -0.125, 0.005,
+                                 1e-300, 9999999999999.99, -9999999999999.99, 4.35, 1.15};
+    for (int i = 0; i < 200000; ++i) {
+        const auto c = static_cast<std::int64_t>(zufall() % 2000000000000000) - 1000000000000000;
+        werte.push_back(static_cast<double>(c) / 100.0);
+        werte.push_back(static_cast<double>(c) / 1000.0);
+        werte.push_back(static_cast<double>(c % 100000) / 100.0 * 3.0);
+        werte.push_back(std::ldexp(static_cast<double>(zufall() >> 11), -static_cast<int>(zufall() % 60)));
+    }
+    for (const double x : werte) {
+        if (!(std::fabs(x) < 1e13))
+            continue;
+        ASSERT_EQ(parse_cent(Zellwert(x)), cent_nach_kuerzestem_text(x)) << x;
+    }
 }
 
 TEST(ApplyPercent, RundetKaufmaennisch)

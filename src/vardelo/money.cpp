@@ -145,6 +145,20 @@ std::optional<Cent> cent_aus_dezimal(const Dezimal& d)
     return mit_vorzeichen(*betrag, d.negativ);
 }
 
+// The cents of an amount cell that holds whole cents, as most do, without the detour through
+// its shortest text: when c / 100 rounds to x, the decimal c/100 lies in x's rounding interval,
+// and below 10^13 that interval is far narrower than a cent, so the shortest text of x has at
+// most two decimals and is c/100 itself.  nullopt: take the general way.
+std::optional<Cent> ganze_cent(double x)
+{
+    if (!(std::fabs(x) < 1e13))
+        return std::nullopt;  // also NaN
+    const double c = std::nearbyint(x * 100.0);
+    if (c / 100.0 != x)
+        return std::nullopt;
+    return static_cast<Cent>(c);
+}
+
 // Shortest decimal text of a double ("33.3", "1e-05").
 std::string kuerzester_text(double x)
 {
@@ -243,6 +257,8 @@ Cent parse_cent(const Zellwert& wert)
         return *cent;
     }
     if (const auto* x = std::get_if<double>(&wert)) {
+        if (const auto cent = ganze_cent(*x))
+            return *cent;
         const auto d = std::isfinite(*x) ? lies_dezimal(kuerzester_text(*x)) : std::nullopt;
         const auto cent = d ? cent_aus_dezimal(*d) : std::nullopt;
         if (!cent)
