@@ -717,3 +717,45 @@ TEST(XlsBeschaedigt, ZufaelligVeraenderteBytes)
         }
     }
 }
+
+TEST(Xls, ZielDarfZellenWegnehmenUndAendern)
+{
+    // The reader keeps a row's room from row to row; a target that takes cells away, writes into
+    // them or cuts the row short must not change what the next rows hold.
+    struct Stoerer : ZeilenZiel {
+        int art = 0;
+        std::vector<Blatt> blaetter;
+        void blatt_beginn(const std::string& name) override { blaetter.push_back(Blatt{name, {}}); }
+        bool zeile(Zeile& zellen) override
+        {
+            blaetter.back().zeilen.push_back(zellen);  // a copy of what arrived
+            switch (art) {
+            case 0: { Zeile weg = std::move(zellen); break; }
+            case 1:
+                for (auto& z : zellen)
+                    z = std::string(100, 'x');
+                zellen.emplace_back(std::string("angehängt"));
+                break;
+            case 2: zellen.clear(); zellen.shrink_to_fit(); break;
+            case 3:
+                if (!zellen.empty())
+                    zellen.resize(1);
+                break;
+            }
+            return true;
+        }
+        void blatt_ende() override {}
+    };
+    for (const std::string name : {"xlwt_werte.xls", "lo_werte.xls", "biff5_werte.xls",
+                                   "lo_vodafone.xls"}) {
+        const auto erwartet = lies_xls_blaetter(fixture(name));
+        for (int art = 0; art < 4; ++art) {
+            Stoerer ziel;
+            ziel.art = art;
+            _lies_xls(fixture(name), ziel);
+            ASSERT_EQ(ziel.blaetter.size(), erwartet.size()) << name << " " << art;
+            for (std::size_t b = 0; b < erwartet.size(); ++b)
+                EXPECT_EQ(ziel.blaetter[b].zeilen, erwartet[b].zeilen) << name << " Art " << art;
+        }
+    }
+}
