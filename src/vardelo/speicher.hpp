@@ -2,6 +2,8 @@
 // Memory hints for the few large blocks the program fills at once.
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 
 namespace vardelo {
 
@@ -10,5 +12,14 @@ namespace vardelo {
 // fault.  Only whole huge pages inside the block are marked; the contents are untouched; on
 // systems without the hint this does nothing.
 void grosse_seiten(void* anfang, std::size_t bytes);
+
+// A buffer of that many bytes (at least one), not cleared, placed so that all of it can be backed
+// by huge pages where the system has them: a whole file read at once then costs a few page
+// faults instead of thousands.  Throws std::bad_alloc.
+struct PufferFreigabe {
+    void operator()(std::uint8_t* puffer) const;
+};
+using GrosserPuffer = std::unique_ptr<std::uint8_t[], PufferFreigabe>;
+GrosserPuffer grosser_puffer(std::size_t bytes);
 
 } // namespace vardelo

@@ -49,7 +49,7 @@ Dateiabbild::Dateiabbild(const std::filesystem::path& pfad, const std::string& n
     if (groesse > hoechstens)
         zu_gross(name);
     groesse_ = static_cast<std::size_t>(groesse);
-    puffer_.reset(new std::uint8_t[groesse_ == 0 ? 1 : groesse_]);  // left uninitialised
+    puffer_ = grosser_puffer(groesse_);  // left uninitialised
     ein.read(reinterpret_cast<char*>(puffer_.get()), static_cast<std::streamsize>(groesse_));
     if (static_cast<std::uintmax_t>(ein.gcount()) != groesse)
         nicht_zu_lesen(name);
@@ -85,11 +85,9 @@ Dateiabbild::Dateiabbild(const std::filesystem::path& pfad, const std::string& n
     if (groesse == 0)
         return;  // an empty file has no bytes
     // The bytes are read, not mapped: a mapped file that another program shortens meanwhile
-    // would end the program instead of failing the read.  The buffer is not cleared first and
-    // asks for huge pages, so that filling it costs few page faults.
+    // would end the program instead of failing the read.
     groesse_ = static_cast<std::size_t>(groesse);
-    puffer_.reset(new std::uint8_t[groesse_]);  // left uninitialised
-    grosse_seiten(puffer_.get(), groesse_);
+    puffer_ = grosser_puffer(groesse_);  // left uninitialised
     std::size_t gelesen = 0;
     while (gelesen < groesse_) {
         const ssize_t n = ::read(datei, puffer_.get() + gelesen, groesse_ - gelesen);

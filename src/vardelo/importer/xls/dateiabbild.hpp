@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+#include "vardelo/speicher.hpp"
+
 namespace vardelo::xls {
 
 class Dateiabbild {
@@ -27,7 +29,7 @@ public:
 private:
     const std::uint8_t* daten_ = nullptr;
     std::size_t groesse_ = 0;
-    std::unique_ptr<std::uint8_t[]> puffer_;  // the bytes when they were read, not mapped
+    GrosserPuffer puffer_;  // the file's bytes
 };
 
 } // namespace vardelo::xls
