@@ -92,22 +92,13 @@ bool zeilen_geordnet(std::span<const std::uint8_t> strom, std::uint32_t position
             if (--tiefe == 0)
                 return true;
             break;
-        case satz::FORMULA:
-        case satz::NUMBER:
-        case satz::RK:
-        case satz::MULRK:
-        case satz::LABELSST:
-        case satz::LABEL:
-        case satz::RSTRING:
-        case satz::BOOLERR:  // the records of ist_zellsatz
-            if (tiefe == 1 && satz.daten.size() >= 2) {
+        default:
+            if (tiefe == 1 && ist_zellsatz(satz.typ) && satz.daten.size() >= 2) {
                 const std::uint32_t zeile = le16(satz.daten.data());
                 if (zeile < vorige)
                     return false;
                 vorige = zeile;
             }
-            break;
-        default:
             break;
         }
     }
