@@ -155,33 +155,24 @@ bool TabellenSuche::zeile(Zeile& zellen)
         return ++leer_ <= MAX_LEERZEILEN;
     }
     leer_ = 0;
-    const ZeilenMap map(*kopf_, zellen);
-    if (positionen_.size() < positionen_.capacity() && positionen_.size() < hoechstens_) {
-        // Room is there: the position is filled in its place, and dropped again when the row
-        // gives none.
-        Position& position = positionen_.emplace_back();
-        try {
-            if (!format_->zeile(map, datei_, position)) {
-                positionen_.pop_back();
-                return true;
-            }
-            roh_schreiben(zellen, position.roh);
-        } catch (...) {
+    // The position is filled in its place in the list, and dropped again when the row gives
+    // none or fails.
+    Position& position = positionen_.emplace_back();
+    try {
+        if (!format_->zeile(ZeilenMap(*kopf_, zellen), datei_, position)) {
             positionen_.pop_back();
-            throw;
+            return true;
         }
-        return true;
+        if (positionen_.size() > hoechstens_)
+            throw ImportFehler("„" + datei_ + "“ enthält mehr als " +
+                               std::to_string(MAX_POSITIONEN) +
+                               " Positionen. So große Dateien werden nicht eingelesen; bitte die "
+                               "Abrechnung aufteilen.");
+        roh_schreiben(zellen, position.roh);
+    } catch (...) {
+        positionen_.pop_back();
+        throw;
     }
-
-    std::optional<Position> position = format_->zeile(map, datei_);
-    if (!position)
-        return true;
-    if (positionen_.size() >= hoechstens_)
-        throw ImportFehler("„" + datei_ + "“ enthält mehr als " + std::to_string(MAX_POSITIONEN) +
-                           " Positionen. So große Dateien werden nicht eingelesen; bitte die "
-                           "Abrechnung aufteilen.");
-    roh_schreiben(zellen, position->roh);
-    positionen_.push_back(std::move(*position));
     return true;
 }
 
