@@ -133,25 +133,32 @@ std::string utf8_repariert(std::string_view s)
     return aus;
 }
 
-void utf8_anhaengen(std::string& aus, char32_t z)
+char* utf8_schreiben(char* aus, char32_t z)
 {
     if ((z >= 0xD800 && z <= 0xDFFF) || z > 0x10FFFF)
         z = 0xFFFD;
     if (z < 0x80) {
-        aus += static_cast<char>(z);
+        *aus++ = static_cast<char>(z);
     } else if (z < 0x800) {
-        aus += static_cast<char>(0xC0 | (z >> 6));
-        aus += static_cast<char>(0x80 | (z & 0x3F));
+        *aus++ = static_cast<char>(0xC0 | (z >> 6));
+        *aus++ = static_cast<char>(0x80 | (z & 0x3F));
     } else if (z < 0x10000) {
-        aus += static_cast<char>(0xE0 | (z >> 12));
-        aus += static_cast<char>(0x80 | ((z >> 6) & 0x3F));
-        aus += static_cast<char>(0x80 | (z & 0x3F));
+        *aus++ = static_cast<char>(0xE0 | (z >> 12));
+        *aus++ = static_cast<char>(0x80 | ((z >> 6) & 0x3F));
+        *aus++ = static_cast<char>(0x80 | (z & 0x3F));
     } else {
-        aus += static_cast<char>(0xF0 | (z >> 18));
-        aus += static_cast<char>(0x80 | ((z >> 12) & 0x3F));
-        aus += static_cast<char>(0x80 | ((z >> 6) & 0x3F));
-        aus += static_cast<char>(0x80 | (z & 0x3F));
+        *aus++ = static_cast<char>(0xF0 | (z >> 18));
+        *aus++ = static_cast<char>(0x80 | ((z >> 12) & 0x3F));
+        *aus++ = static_cast<char>(0x80 | ((z >> 6) & 0x3F));
+        *aus++ = static_cast<char>(0x80 | (z & 0x3F));
     }
+    return aus;
+}
+
+void utf8_anhaengen(std::string& aus, char32_t z)
+{
+    char puffer[4];
+    aus.append(puffer, utf8_schreiben(puffer, z));
 }
 
 std::string ascii_klein(std::string_view s)

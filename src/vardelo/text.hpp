@@ -20,6 +20,8 @@ std::string utf8_repariert(std::string_view s);
 
 // Appends one code point as UTF-8 (surrogates and values above U+10FFFF become U+FFFD).
 void utf8_anhaengen(std::string& aus, char32_t zeichen);
+// The same, written at aus, which has room for four bytes; returns the end.
+char* utf8_schreiben(char* aus, char32_t zeichen);
 
 // The first n characters (code points) of well-formed UTF-8 text.
 std::string erste_zeichen(std::string_view s, std::size_t n);

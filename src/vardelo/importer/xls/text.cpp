@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "vardelo/text.hpp"
+
 namespace vardelo::xls {
 
 namespace {
@@ -139,27 +141,6 @@ const std::uint16_t* obere_haelfte(std::uint16_t codepage)
 
 namespace {
 
-// Writes the code point as UTF-8 at w; returns the end.
-char* utf8_schreiben(char* w, char32_t c)
-{
-    if (c < 0x80) {
-        *w++ = static_cast<char>(c);
-    } else if (c < 0x800) {
-        *w++ = static_cast<char>(0xC0 | (c >> 6));
-        *w++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        *w++ = static_cast<char>(0xE0 | (c >> 12));
-        *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *w++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        *w++ = static_cast<char>(0xF0 | (c >> 18));
-        *w++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *w++ = static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return w;
-}
-
 // The length of the ASCII bytes at the start; tested eight bytes at a time.
 std::size_t ascii_laenge(const std::uint8_t* p, std::size_t anzahl)
 {
@@ -180,23 +161,7 @@ bool ist_tief(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 } // namespace
 
-bool nur_ascii(const std::uint8_t* p, std::size_t anzahl)
-{
-    if (anzahl < 8) {
-        std::uint8_t oder = 0;
-        for (std::size_t i = 0; i < anzahl; ++i)
-            oder |= p[i];
-        return oder < 0x80;
-    }
-    // Eight bytes at a time, the last eight overlapping the ones before.
-    std::uint64_t oder = 0, acht;
-    for (std::size_t i = 0; i + 8 <= anzahl; i += 8) {
-        std::memcpy(&acht, p + i, 8);
-        oder |= acht;
-    }
-    std::memcpy(&acht, p + anzahl - 8, 8);
-    return ((oder | acht) & 0x8080808080808080ull) == 0;
-}
+bool nur_ascii(const std::uint8_t* p, std::size_t anzahl) { return ascii_laenge(p, anzahl) == anzahl; }
 
 // Both conversions make room for the longest result first and write into it: three bytes per
 // code unit (a pair takes four for two), two per 8-bit character, three for a pending U+FFFD.
@@ -212,15 +177,15 @@ void Utf16Wandler::utf16(const std::uint8_t* p, std::size_t anzahl)
             const char32_t h = hoch_;
             hoch_ = 0;
             if (ist_tief(c)) {
-                w = utf8_schreiben(w, 0x10000 + ((h - 0xD800) << 10) + (c - 0xDC00));
+                w = text::utf8_schreiben(w, 0x10000 + ((h - 0xD800) << 10) + (c - 0xDC00));
                 continue;
             }
-            w = utf8_schreiben(w, 0xFFFD);
+            w = text::utf8_schreiben(w, 0xFFFD);
         }
         if (ist_hoch(c))
             hoch_ = static_cast<char16_t>(c);
         else
-            w = utf8_schreiben(w, ist_tief(c) ? char32_t{0xFFFD} : c);
+            w = text::utf8_schreiben(w, ist_tief(c) ? char32_t{0xFFFD} : c);
     }
     ziel_.resize(static_cast<std::size_t>(w - anfang));
 }
@@ -277,7 +242,7 @@ void codepage_anhaengen(std::string& ziel, std::span<const std::uint8_t> bytes,
     char* const anfang = ziel.data();
     char* w = anfang + alt;
     for (const std::uint8_t b : bytes.subspan(ascii))
-        w = utf8_schreiben(w, b < 0x80 ? char32_t{b} : char32_t{oben[b - 0x80]});
+        w = text::utf8_schreiben(w, b < 0x80 ? char32_t{b} : char32_t{oben[b - 0x80]});
     ziel.resize(static_cast<std::size_t>(w - anfang));
 }
 
