@@ -4,12 +4,21 @@
 #include <string>
 #include <vector>
 
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+#include <QWidget>
+
 #include "vardelo/config.hpp"
+#include "vardelo/gui/anwendung.hpp"
+#include "vardelo/gui/app/app.hpp"
+#include "vardelo/gui/win95.hpp"
 #include "vardelo/importer/pruefen.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
 #include <shellapi.h>
+#include <shellscalingapi.h>
 #endif
 
 namespace {
@@ -38,6 +47,37 @@ std::vector<std::string> argumente(int argc, char** argv)
     return liste;
 }
 
+// The window: application, main window, App, and the event loop until shutdown.
+int fenster(int argc, char** argv, const std::vector<std::string>& args)
+{
+#ifdef _WIN32
+    SetProcessDpiAwareness(PROCESS_SYSTEM_DPI_AWARE);
+#endif
+    vardelo::gui::Anwendung anwendung(argc, argv);
+    QCoreApplication::setApplicationName(QString::fromLatin1(vardelo::FENSTERKLASSE));
+    vardelo::gui::deutsch_laden(anwendung);
+
+    auto* root = new QWidget;
+    root->setObjectName(QString::fromLatin1(vardelo::FENSTERKLASSE));
+    vardelo::gui::App* app = nullptr;
+    try {
+        app = new vardelo::gui::App(root);
+    } catch (const vardelo::gui::StartAbgebrochen&) {
+        delete root;
+        return 1;
+    }
+    // Files named on the command line, in their order; only those that exist.
+    for (const std::string& arg : args) {
+        const QString pfad = QString::fromStdString(arg);
+        if (QFileInfo::exists(pfad))
+            app->start_dateien << QDir::cleanPath(QFileInfo(pfad).absoluteFilePath());
+    }
+    if (!args.empty())
+        QTimer::singleShot(200, app, [app] { app->befehl_ausfuehren("start_import"); });
+    root->show();
+    return anwendung.exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -51,7 +91,5 @@ int main(int argc, char** argv)
                   << ").\n";
         return 1;
     }
-    std::cout << vardelo::APP_NAME << ' ' << vardelo::APP_VERSION
-              << ": Das Programmfenster ist in dieser Ausgabe noch nicht enthalten.\n";
-    return 0;
+    return fenster(argc, argv, args);
 }

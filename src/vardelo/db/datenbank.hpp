@@ -157,8 +157,8 @@ public:
     std::int64_t importieren(std::int64_t abrechnung_id, const ImportErgebnis& ergebnis);
 
     // The settlement's positions ordered by their running number, each with the dealer the
-    // matcher assigns now.
-    std::vector<PositionsZeile> positionen(std::int64_t abrechnung_id) const;
+    // matcher assigns now.  Without mit_roh the statement rows (roh) stay empty.
+    std::vector<PositionsZeile> positionen(std::int64_t abrechnung_id, bool mit_roh = true) const;
 
     // Fixes the dealer of the given positions (a dealer id, 0 for no dealer, std::nullopt for
     // automatic assignment), then recomputes the amounts of those not set by hand.  Two

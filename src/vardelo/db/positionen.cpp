@@ -138,7 +138,7 @@ std::int64_t Datenbank::importieren(std::int64_t abrechnung_id, const ImportErge
     return anzahl;
 }
 
-std::vector<PositionsZeile> Datenbank::positionen(std::int64_t abrechnung_id) const
+std::vector<PositionsZeile> Datenbank::positionen(std::int64_t abrechnung_id, bool mit_roh) const
 {
     const Zuordner zuordner = this->zuordner();
     SQLite::Database& db = verbindung();
@@ -154,11 +154,16 @@ std::vector<PositionsZeile> Datenbank::positionen(std::int64_t abrechnung_id) co
     // The rows are read column by column straight from SQLite's buffers: this is the one read
     // of a whole settlement, and the wrapper's column objects would cost more than the copy.
     sqlite3_stmt* roh_q = nullptr;
-    const char* sql =
-        "SELECT id, abrechnung_id, datei_id, reihenfolge, anbieter, zeitraum, provisionsart, "
-        "kennung, datum, rufnummer, imei, geraet, vorname, name, tarif, netz, dienst, "
-        "aktionscode, quelle, betrag_orig, betrag, prozent, manuell, roh, haendler_fest "
-        "FROM position WHERE abrechnung_id = ? ORDER BY reihenfolge, id";
+    // Without roh the window's copy of a large settlement stays a fraction of its size.
+    const char* sql = mit_roh
+        ? "SELECT id, abrechnung_id, datei_id, reihenfolge, anbieter, zeitraum, provisionsart, "
+          "kennung, datum, rufnummer, imei, geraet, vorname, name, tarif, netz, dienst, "
+          "aktionscode, quelle, betrag_orig, betrag, prozent, manuell, roh, haendler_fest "
+          "FROM position WHERE abrechnung_id = ? ORDER BY reihenfolge, id"
+        : "SELECT id, abrechnung_id, datei_id, reihenfolge, anbieter, zeitraum, provisionsart, "
+          "kennung, datum, rufnummer, imei, geraet, vorname, name, tarif, netz, dienst, "
+          "aktionscode, quelle, betrag_orig, betrag, prozent, manuell, NULL, haendler_fest "
+          "FROM position WHERE abrechnung_id = ? ORDER BY reihenfolge, id";
     if (sqlite3_prepare_v2(db.getHandle(), sql, -1, &roh_q, nullptr) != SQLITE_OK)
         throw SQLite::Exception(db.getHandle());
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> q(roh_q, sqlite3_finalize);

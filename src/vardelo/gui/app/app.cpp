@@ -1,0 +1,496 @@
+// Construction of the main window: settings, database, frame, menus, toolbar, the two panes,
+// status bar, keys, geometry, the first settlement and the greeting.
+#include "vardelo/gui/app/app.hpp"
+
+#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/haendler_modell.hpp"
+#include "vardelo/gui/positionen_modell.hpp"
+#include "vardelo/gui/rahmen.hpp"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <fmt/format.h>
+
+namespace vardelo::gui {
+
+const QStringList MONATE = {
+    QStringLiteral("Januar"),    QStringLiteral("Februar"), QStringLiteral("März"),
+    QStringLiteral("April"),     QStringLiteral("Mai"),     QStringLiteral("Juni"),
+    QStringLiteral("Juli"),      QStringLiteral("August"),  QStringLiteral("September"),
+    QStringLiteral("Oktober"),   QStringLiteral("November"), QStringLiteral("Dezember"),
+};
+
+namespace {
+
+bool als_bool(const Einstellungen& s, const char* schluessel, bool sonst)
+{
+    const auto it = s.find(schluessel);
+    return it != s.end() && it->is_boolean() ? it->get<bool>() : sonst;
+}
+
+QString u8(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+Begruessung begruessung(const Einstellungen& settings, bool hat_haendler)
+{
+    if (!als_bool(settings, "assistent_erledigt", false) && !hat_haendler)
+        return Begruessung::Assistent;
+    if (als_bool(settings, "tipps_beim_start", true))
+        return Begruessung::Tipp;
+    return Begruessung::Nichts;
+}
+
+App::App(QWidget* root_) : QObject(root_), root(root_)
+{
+    // 1.-2. Settings and database; no settlement yet.
+    settings = load();
+    datenbank_oeffnen();
+
+    // 3.-4. Look, icons, the program's window icon.
+    apply(root);
+    _app_icon = icons(QStringLiteral("app"), 2);
+    QIcon fensterbild;
+    fensterbild.addPixmap(_app_icon);
+    fensterbild.addPixmap(icons(QStringLiteral("app"), 1));
+    QApplication::setWindowIcon(fensterbild);
+    root->setWindowIcon(fensterbild);
+
+    // 5.-6. Close request and the error handler.
+    root->installEventFilter(this);
+    if (Anwendung* anwendung = Anwendung::instanz())
+        anwendung->fehler_handler = [this](const Fehlerbericht& b) { _fehler_handler(b); };
+
+    // 7.-8. Frame in classic or system mode.
+    KLASSISCH = als_bool(settings, "klassischer_rahmen", true);
+    rahmen = new Hauptrahmen(root, QStringLiteral("Vardelo"), icons(QStringLiteral("app")), [this] { beenden(); },
+                             KLASSISCH);
+    rahmen->set_titel(QStringLiteral("Vardelo"));
+    inhalt = rahmen->inhalt;
+
+    // 9.-10. Menu bar, toolbar, body, status bar.
+    auto* spalte = new QVBoxLayout(inhalt);
+    spalte->setContentsMargins(0, 0, 0, 0);
+    spalte->setSpacing(0);
+    menues_bauen();
+    spalte->addWidget(menueleiste);
+    werkzeugleiste_bauen(inhalt);
+    koerper_bauen(inhalt);
+    statusleiste_bauen(inhalt);
+
+    // 11.-12. Keys and the window's size and place.
+    tasten_binden();
+    befehle_eintragen();
+    befehle_anwenden();
+    const auto fenster = settings.find("fenster");
+    std::optional<QString> gespeichert;
+    if (fenster != settings.end() && fenster->is_string())
+        gespeichert = u8(fenster->get<std::string>());
+    rahmen->geometrie_setzen(gespeichert, als_bool(settings, "maximiert", false));
+
+    // 13. The settlement changed last, or the empty state.
+    const std::vector<AbrechnungUebersicht> liste = db->abrechnungen();
+    if (!liste.empty())
+        oeffnen(liste.front().id);
+    else
+        _aktualisieren();
+
+    // 14. Greeting, after the window has been drawn.
+    switch (begruessung(settings, !db->haendler_liste().empty())) {
+    case Begruessung::Assistent:
+        QTimer::singleShot(400, this, [this] { befehl_ausfuehren("assistent"); });
+        break;
+    case Begruessung::Tipp:
+        QTimer::singleShot(500, this, [this] { befehl_ausfuehren("tipp_des_tages"); });
+        break;
+    case Begruessung::Nichts:
+        break;
+    }
+}
+
+App::~App()
+{
+    Anwendung* anwendung = Anwendung::instanz();
+    if (anwendung && anwendung->fehler_handler)
+        anwendung->fehler_handler = nullptr;
+}
+
+void App::datenbank_oeffnen()
+{
+    // A database named in the settings that is gone (a network drive not connected) is not
+    // created anew there: that would hide the shop's data behind an empty file.
+    const std::filesystem::path pfad = db_path(&settings);
+    const std::filesystem::path standard = app_dir() / "provisionen.db";
+    const bool eigener_ort = pfad != standard;
+    QString grund;
+    try {
+        if (eigener_ort && !std::filesystem::exists(pfad))
+            throw DatenbankFehler(fmt::format("Die Datei „{}“ wurde nicht gefunden.", pfad.string()));
+        db = std::make_unique<Datenbank>(pfad);
+        return;
+    } catch (const DatenbankFehler& e) {
+        grund = u8(e.what());
+    } catch (const std::filesystem::filesystem_error& e) {
+        grund = QStringLiteral("Der Ordner ist nicht erreichbar.");
+    }
+    const QString text = QStringLiteral("Die Datenbank „%1“ kann nicht geöffnet werden.\n\n%2")
+                             .arg(u8(pfad.string()), grund);
+    if (!eigener_ort) {
+        fehler(nullptr, QStringLiteral("Datenbank"), text + QStringLiteral("\n\nDas Programm wird beendet."));
+        throw StartAbgebrochen();
+    }
+    if (!frage(nullptr, QStringLiteral("Datenbank"),
+               text + QStringLiteral("\n\nMit der Standard-Datenbank „%1“ starten?\n\n"
+                                     "„Nein“ beendet das Programm.")
+                          .arg(u8(standard.string())))) {
+        throw StartAbgebrochen();
+    }
+    try {
+        db = std::make_unique<Datenbank>(standard);
+    } catch (const DatenbankFehler& e) {
+        fehler(nullptr, QStringLiteral("Datenbank"),
+               QStringLiteral("Die Datenbank „%1“ kann nicht geöffnet werden.\n\n%2\n\nDas Programm wird beendet.")
+                   .arg(u8(standard.string()), u8(e.what())));
+        throw StartAbgebrochen();
+    }
+}
+
+// ---- Commands ---------------------------------------------------------------------------------
+
+void App::befehl_ausfuehren(const std::string& name)
+{
+    const auto it = befehle.find(name);
+    if (it != befehle.end() && it->second)
+        it->second();
+}
+
+void App::befehle_anwenden()
+{
+    for (auto& [name, aktion] : aktionen_)
+        aktion->setEnabled(befehle.count(name) > 0);
+    for (auto& [name, knoepfe] : knoepfe_)
+        for (QWidget* k : knoepfe)
+            k->setEnabled(befehle.count(name) > 0);
+}
+
+QAction* App::eintrag(QMenu* menue, const QString& text, const QString& kuerzel, const std::string& befehl)
+{
+    // The accelerator is only shown here; the keys are bound in tasten_binden.
+    QAction* aktion = menue->addAction(kuerzel.isEmpty() ? text : text + u'\t' + kuerzel);
+    connect(aktion, &QAction::triggered, this, [this, befehl] { befehl_ausfuehren(befehl); });
+    aktionen_.emplace(befehl, aktion);
+    menue_eintraege.insert(text, aktion);
+    return aktion;
+}
+
+// ---- Menu bar and toolbar ---------------------------------------------------------------------
+
+void App::menues_bauen()
+{
+    menueleiste = new Menueleiste(inhalt, root);
+    menueleiste->setAccessibleName(QStringLiteral("Menüleiste"));
+
+    QMenu* datei = menueleiste->menue(QStringLiteral("Datei"));
+    eintrag(datei, QStringLiteral("Neue Abrechnung…"), QStringLiteral("Strg+N"), "neu");
+    eintrag(datei, QStringLiteral("Abrechnung öffnen…"), QStringLiteral("Strg+O"), "abrechnung_waehlen");
+    datei->addSeparator();
+    eintrag(datei, QStringLiteral("Dateien importieren…"), QStringLiteral("Strg+I"), "importieren");
+    eintrag(datei, QStringLiteral("Importierte Dateien…"), {}, "dateien");
+    eintrag(datei, QStringLiteral("Exportieren…"), QStringLiteral("Strg+E"), "exportieren");
+    datei->addSeparator();
+    eintrag(datei, QStringLiteral("Datensicherung erstellen…"), {}, "sicherung");
+    eintrag(datei, QStringLiteral("Datensicherung einspielen…"), {}, "wiederherstellen");
+    eintrag(datei, QStringLiteral("Einstellungen…"), {}, "einstellungen");
+    datei->addSeparator();
+    eintrag(datei, QStringLiteral("Beenden"), QStringLiteral("Alt+F4"), "beenden");
+
+    QMenu* bearbeiten = menueleiste->menue(QStringLiteral("Bearbeiten"));
+    eintrag(bearbeiten, QStringLiteral("Betrag ändern…"), QStringLiteral("F2"), "betrag_bearbeiten");
+    eintrag(bearbeiten, QStringLiteral("Auszahlung in Prozent…"), QStringLiteral("F4"), "prozent");
+    eintrag(bearbeiten, QStringLiteral("Auf Regel zurücksetzen"), {}, "zuruecksetzen");
+    bearbeiten->addSeparator();
+    eintrag(bearbeiten, QStringLiteral("Alle Beträge neu berechnen"), {}, "neu_berechnen");
+
+    QMenu* haendler = menueleiste->menue(QStringLiteral("Händler"));
+    eintrag(haendler, QStringLiteral("Händler verwalten…"), QStringLiteral("Strg+H"), "haendler");
+    eintrag(haendler, QStringLiteral("Kennung des Eintrags zuordnen…"), {}, "kennung_zuordnen_auswahl");
+    eintrag(haendler, QStringLiteral("Auswahl fest einem Händler zuweisen…"), {}, "haendler_zuweisen");
+    eintrag(haendler, QStringLiteral("Auswahl automatisch zuordnen"), {}, "haendler_zuweisen_auto");
+
+    QMenu* hilfe = menueleiste->menue(QStringLiteral("?"), -1);
+    eintrag(hilfe, QStringLiteral("Kurzanleitung"), QStringLiteral("F1"), "hilfe");
+    eintrag(hilfe, QStringLiteral("Rundgang durch das Programm"), {}, "rundgang");
+    eintrag(hilfe, QStringLiteral("Tipp des Tages…"), {}, "tipp_des_tages");
+    hilfe->addSeparator();
+    eintrag(hilfe, QStringLiteral("Einrichtungs-Assistent…"), {}, "assistent");
+    hilfe->addSeparator();
+    eintrag(hilfe, QStringLiteral("Info über Vardelo…"), {}, "info");
+}
+
+void App::werkzeugleiste_bauen(QWidget* eltern)
+{
+    auto* leiste = new QFrame(eltern);
+    leiste->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    leiste->setLineWidth(1);
+    leiste->setAccessibleName(QStringLiteral("Werkzeugleiste"));
+    auto* zeile = new QHBoxLayout(leiste);
+    zeile->setContentsMargins(1, 1, 1, 1);
+    zeile->setSpacing(2); // 1 pixel around each button
+    const auto knopf_dazu = [&](const QString& label, const char* icon, const QString& tipp, const std::string& befehl) {
+        auto* k = new ToolbarButton(leiste, label, icons(QString::fromLatin1(icon)),
+                                    [this, befehl] { befehl_ausfuehren(befehl); }, tipp);
+        k->setAccessibleName(label);
+        k->setAccessibleDescription(tipp);
+        tb[label] = k;
+        knoepfe_[befehl].push_back(k);
+        zeile->addWidget(k);
+    };
+    const auto strich = [&] {
+        auto* t = trenner(leiste);
+        t->setContentsMargins(0, 3, 0, 3);
+        zeile->addSpacing(4 - 2);
+        zeile->addWidget(t);
+        zeile->addSpacing(4 - 2);
+    };
+    knopf_dazu(QStringLiteral("Neu"), "neu", QStringLiteral("Neue Abrechnung anlegen (Strg+N)"), "neu");
+    knopf_dazu(QStringLiteral("Öffnen"), "oeffnen", QStringLiteral("Gespeicherte Abrechnung öffnen (Strg+O)"),
+               "abrechnung_waehlen");
+    strich();
+    knopf_dazu(QStringLiteral("Import"), "import", QStringLiteral("CSV-/Excel-Dateien einlesen (Strg+I)"), "importieren");
+    knopf_dazu(QStringLiteral("Export"), "export", QStringLiteral("Händler-Abrechnungen als Excel speichern (Strg+E)"),
+               "exportieren");
+    strich();
+    knopf_dazu(QStringLiteral("Händler"), "haendler", QStringLiteral("Händler und Kennungen verwalten (Strg+H)"),
+               "haendler");
+    knopf_dazu(QStringLiteral("Prozent"), "prozent", QStringLiteral("Auszahlung für Auswahl in Prozent festlegen (F4)"),
+               "prozent");
+    knopf_dazu(QStringLiteral("Betrag"), "rechner", QStringLiteral("Betrag der Position ändern (F2)"),
+               "betrag_bearbeiten");
+    zeile->addStretch(1);
+
+    _suchrahmen = new QWidget(leiste);
+    auto* such_zeile = new QHBoxLayout(_suchrahmen);
+    such_zeile->setContentsMargins(0, 0, 0, 0);
+    such_zeile->setSpacing(4);
+    auto* label = new QLabel(QStringLiteral("Suchen:"), _suchrahmen);
+    such_zeile->addWidget(label);
+    _suchfeld = new QLineEdit(_suchrahmen);
+    _suchfeld->setAccessibleName(QStringLiteral("Suchen"));
+    label->setBuddy(_suchfeld);
+    _suchfeld->setFixedWidth(_suchfeld->fontMetrics().horizontalAdvance(u'0') * 22 + 2 * 2 + 4);
+    such_zeile->addWidget(_suchfeld);
+    zeile->addWidget(_suchrahmen);
+    zeile->addSpacing(8);
+    // Every keystroke refills the table at once.
+    connect(_suchfeld, &QLineEdit::textChanged, this, [this] { _tabelle(); });
+
+    static_cast<QBoxLayout*>(inhalt->layout())->addWidget(leiste);
+}
+
+// ---- Body: dealer pane and positions pane -------------------------------------------------------
+
+void App::koerper_bauen(QWidget* eltern)
+{
+    auto* koerper = new QWidget(eltern);
+    QPalette teal = koerper->palette();
+    teal.setColor(QPalette::Window, TEAL);
+    koerper->setPalette(teal);
+    koerper->setAutoFillBackground(true);
+    auto* koerper_layout = new QHBoxLayout(koerper);
+    koerper_layout->setContentsMargins(6, 6, 6, 6);
+    auto* teiler = new QSplitter(Qt::Horizontal, koerper);
+    teiler->setPalette(teal);
+    teiler->setHandleWidth(6);
+    teiler->setChildrenCollapsible(false);
+    koerper_layout->addWidget(teiler);
+
+    // Dealer pane.
+    f_h = new Fenster(teiler, QStringLiteral("Händler"), icons(QStringLiteral("haendler")));
+    f_h->setAccessibleName(QStringLiteral("Händler"));
+    f_h->setMinimumWidth(240);
+    auto* h_spalte = new QVBoxLayout(f_h->inhalt);
+    h_spalte->setContentsMargins(0, 0, 0, 0);
+    ScrollBaum h = scroll_tree(f_h->inhalt);
+    htree = h.baum;
+    htree->setAccessibleName(QStringLiteral("Händlerliste"));
+    hmodell = new HaendlerModell(htree);
+    htree->setModel(hmodell);
+    htree->setRootIsDecorated(false);
+    htree->setUniformRowHeights(true);
+    htree->setSelectionMode(QAbstractItemView::SingleSelection);
+    htree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    htree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    htree->header()->setStretchLastSection(false);
+    htree->header()->setSectionsMovable(false);
+    htree->header()->resizeSection(HaendlerModell::Name, 150);
+    htree->header()->resizeSection(HaendlerModell::Anzahl, 38);
+    htree->header()->resizeSection(HaendlerModell::Summe, 84);
+    auto_breite(htree, {{HaendlerModell::Name, 1.0, 80}});
+    h_spalte->addWidget(h.rahmen);
+    connect(htree->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { _haendler_gewaehlt(); });
+    connect(htree, &QTreeView::doubleClicked, this, [this] { _haendler_doppelklick(); });
+    teiler->addWidget(f_h);
+
+    // Positions pane.
+    f_p = new Fenster(teiler, QStringLiteral("Positionen"), icons(QStringLiteral("neu")));
+    f_p->setAccessibleName(QStringLiteral("Positionen"));
+    f_p->setMinimumWidth(500);
+    auto* p_spalte = new QVBoxLayout(f_p->inhalt);
+    p_spalte->setContentsMargins(0, 0, 0, 0);
+    p_spalte->setSpacing(4);
+    ScrollBaum p = scroll_tree(f_p->inhalt);
+    ptree = p.baum;
+    ptree->setAccessibleName(QStringLiteral("Positionen"));
+    pmodell = new PositionenModell(ptree);
+    ptree->setModel(pmodell);
+    ptree->setUniformRowHeights(true);
+    ptree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ptree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ptree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ptree->setContextMenuPolicy(Qt::CustomContextMenu);
+    ptree->header()->setStretchLastSection(false);
+    ptree->header()->setSectionsMovable(false);
+    ptree->header()->setMinimumSectionSize(30);
+    const int breiten[PositionenModell::SPALTEN] = {200, 76, 100, 120, 84, 70, 78, 52, 84};
+    for (int i = 0; i < PositionenModell::SPALTEN; ++i)
+        ptree->header()->resizeSection(i, breiten[i]);
+    auto_breite(ptree, {{PositionenModell::Kunde, 0.6, 140}, {PositionenModell::Tarif, 0.4, 80}});
+    ptree->installEventFilter(this);
+    p_spalte->addWidget(p.rahmen, 1);
+    connect(ptree->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { _status_auswahl(); });
+    connect(ptree, &QTreeView::doubleClicked, this, [this] { befehl_ausfuehren("_doppelklick"); });
+    connect(ptree, &QWidget::customContextMenuRequested, this, [this] { befehl_ausfuehren("_kontextmenue"); });
+
+    // Buttons under the table.
+    auto* leiste = new QHBoxLayout;
+    leiste->setContentsMargins(0, 0, 0, 0);
+    leiste->setSpacing(4);
+    b_prozent = knopf(f_p->inhalt, QStringLiteral("Prozent…"), [this] { befehl_ausfuehren("prozent"); },
+                      icons(QStringLiteral("prozent")));
+    knoepfe_["prozent"].push_back(b_prozent);
+    leiste->addWidget(b_prozent);
+    QPushButton* betrag = knopf(f_p->inhalt, QStringLiteral("Betrag ändern…"),
+                                [this] { befehl_ausfuehren("betrag_bearbeiten"); }, icons(QStringLiteral("rechner")));
+    knoepfe_["betrag_bearbeiten"].push_back(betrag);
+    leiste->addWidget(betrag);
+    QPushButton* zurueck = knopf(f_p->inhalt, QStringLiteral("Zurücksetzen"), [this] { befehl_ausfuehren("zuruecksetzen"); });
+    knoepfe_["zuruecksetzen"].push_back(zurueck);
+    leiste->addWidget(zurueck);
+    leiste->addSpacing(8 - 4);
+    auto* legende = new QLabel(QStringLiteral("Blau = von Hand · Rot = abweichend"), f_p->inhalt);
+    QPalette grau = legende->palette();
+    grau.setColor(QPalette::WindowText, SHADOW);
+    legende->setPalette(grau);
+    leiste->addWidget(legende);
+    leiste->addStretch(1);
+    leiste->addWidget(knopf(f_p->inhalt, QStringLiteral("Alle aufklappen"), [this] { _klappen(true); }));
+    leiste->addWidget(knopf(f_p->inhalt, QStringLiteral("Alle zuklappen"), [this] { _klappen(false); }));
+    p_spalte->addLayout(leiste);
+    teiler->addWidget(f_p);
+
+    // The sash is desktop teal like the body, without a border.
+    QPalette griff = teiler->handle(1)->palette();
+    griff.setColor(QPalette::Button, TEAL);
+    griff.setColor(QPalette::Window, TEAL);
+    teiler->handle(1)->setPalette(griff);
+    teiler->setStretchFactor(0, 0);
+    teiler->setStretchFactor(1, 1);
+    teiler->setSizes({310, 900});
+    static_cast<QBoxLayout*>(inhalt->layout())->addWidget(koerper, 1);
+}
+
+void App::statusleiste_bauen(QWidget* eltern)
+{
+    auto* unten = new QWidget(eltern);
+    auto* zeile = new QHBoxLayout(unten);
+    zeile->setContentsMargins(0, 0, 0, 0);
+    zeile->setSpacing(0);
+    status = new Statusleiste(unten, {{QStringLiteral("info"), 0}, {QStringLiteral("pos"), 16},
+                                      {QStringLiteral("orig"), 22}, {QStringLiteral("ausz"), 22}});
+    status->setAccessibleName(QStringLiteral("Statusleiste"));
+    for (const char* feld : {"info", "pos", "orig", "ausz"})
+        status->feld(QString::fromLatin1(feld))->setAccessibleName(QStringLiteral("Status %1").arg(QString::fromLatin1(feld)));
+    zeile->addWidget(status, 1);
+    if (QWidget* griff = rahmen->griff(unten))
+        zeile->addWidget(griff, 0, Qt::AlignRight | Qt::AlignBottom);
+    static_cast<QBoxLayout*>(inhalt->layout())->addWidget(unten);
+}
+
+// ---- Keys ---------------------------------------------------------------------------------------
+
+void App::tasten_binden()
+{
+    // Bound for the whole application: they act in the program's dialogs too.
+    const auto ueberall = [this](const char* taste, std::function<void()> aktion) {
+        auto* kurz = new QShortcut(QKeySequence(QString::fromLatin1(taste)), root);
+        kurz->setContext(Qt::ApplicationShortcut);
+        connect(kurz, &QShortcut::activated, this, std::move(aktion));
+    };
+    ueberall("Ctrl+N", [this] { befehl_ausfuehren("neu"); });
+    ueberall("Ctrl+O", [this] { befehl_ausfuehren("abrechnung_waehlen"); });
+    ueberall("Ctrl+I", [this] { befehl_ausfuehren("importieren"); });
+    ueberall("Ctrl+E", [this] { befehl_ausfuehren("exportieren"); });
+    ueberall("Ctrl+H", [this] { befehl_ausfuehren("haendler"); });
+    ueberall("F1", [this] { befehl_ausfuehren("hilfe"); });
+    ueberall("Ctrl+F", [this] {
+        _suchfeld->setFocus(Qt::ShortcutFocusReason);
+        _suchfeld->selectAll();
+    });
+}
+
+void App::befehle_eintragen()
+{
+    befehle["beenden"] = [this] { beenden(); };
+    befehle["neu"] = [this] { neu(); };
+}
+
+bool App::eventFilter(QObject* objekt, QEvent* ereignis)
+{
+    if (objekt == root && ereignis->type() == QEvent::Close && !_beendet) {
+        // The window manager's close request: shut down in order instead.
+        ereignis->ignore();
+        beenden();
+        return true;
+    }
+    if (objekt == ptree && ereignis->type() == QEvent::KeyPress) {
+        // Keys of the positions table: only while it has the focus.
+        auto* taste = static_cast<QKeyEvent*>(ereignis);
+        if (taste->matches(QKeySequence::Copy)) {
+            tabelle_kopieren();
+            return true;
+        }
+        if (taste->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        switch (taste->key()) {
+        case Qt::Key_F2:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            befehl_ausfuehren("betrag_bearbeiten");
+            return true;
+        case Qt::Key_F4:
+            befehl_ausfuehren("prozent");
+            return true;
+        default:
+            return false;
+        }
+    }
+    return QObject::eventFilter(objekt, ereignis);
+}
+
+} // namespace vardelo::gui

@@ -1,0 +1,144 @@
+// The two safety nets of the main window: the error handler that logs an escaped error to
+// fehler.log and tells the user, and the shutdown that closes every open window first.
+#include "vardelo/gui/app/app.hpp"
+
+#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/rahmen.hpp"
+
+#include <QApplication>
+#include <QDate>
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QTimer>
+#include <QUrl>
+
+#include <fstream>
+
+namespace vardelo::gui {
+
+namespace {
+
+// Depth first below `widget`: every visible top-level window, an owner before what it owns.
+void fenster_sammeln(QWidget* widget, std::vector<QWidget*>& liste)
+{
+    for (QObject* kind : widget->children()) {
+        auto* w = qobject_cast<QWidget*>(kind);
+        if (!w)
+            continue;
+        if (w->isWindow() && w->isVisible())
+            liste.push_back(w);
+        fenster_sammeln(w, liste);
+    }
+}
+
+} // namespace
+
+std::filesystem::path App::fehlerlog_pfad()
+{
+    return app_dir() / "fehler.log";
+}
+
+void App::_fehler_handler(const Fehlerbericht& bericht)
+{
+    // 1.-2. One record appended; a log that cannot be written is skipped silently.
+    std::filesystem::path log;
+    try {
+        log = fehlerlog_pfad();
+        std::ofstream datei(log, std::ios::binary | std::ios::app);
+        const QString eintrag = QStringLiteral("--- %1 Vardelo\n").arg(QDate::currentDate().toString(Qt::ISODate))
+                                + bericht.verlauf + bericht.art + QStringLiteral(": ") + bericht.meldung
+                                + QStringLiteral("\n\n");
+        datei << eintrag.toStdString();
+    } catch (const std::exception&) {
+        // No log is better than a second error while reporting the first.
+    }
+    // 3. While shutting down the error is only logged.
+    if (_schliesst || _beendet || !_lebt())
+        return;
+    // 4. Tell the user; the program goes on.
+    fehler(root, QStringLiteral("Allgemeine Schutzverletzung"),
+           QStringLiteral("Im Programm ist ein Fehler aufgetreten:\n\n%1\n\nDetails stehen in %2")
+               .arg(bericht.meldung, QString::fromStdString(log.string())));
+}
+
+bool App::_lebt() const
+{
+    return !root.isNull();
+}
+
+std::vector<QWidget*> App::_offene_fenster() const
+{
+    std::vector<QWidget*> liste;
+    if (_lebt())
+        fenster_sammeln(root, liste);
+    return liste;
+}
+
+void App::beenden()
+{
+    // 1. Done already, or the window is gone.
+    if (_beendet || !_lebt())
+        return;
+    // 2. From now on no dialog opens and the guidance stops.
+    _schliesst = true;
+    root->setProperty(SCHLIESST_MARKE, true);
+    // 3. The tour ends and gives back the window.
+    if (_rundgang)
+        QMetaObject::invokeMethod(_rundgang, "beenden", Qt::DirectConnection);
+    // 4. An open amount editor goes without saving.
+    if (_edit) {
+        QLineEdit* editor = _edit;
+        _edit = nullptr;
+        editor->hide();
+        editor->deleteLater();
+    }
+    // 5. Close the innermost windows first; whoever waited for them goes on as after a cancel.
+    //    Come back when they have gone.
+    const std::vector<QWidget*> offen = _offene_fenster();
+    if (!offen.empty()) {
+        for (auto it = offen.rbegin(); it != offen.rend(); ++it) {
+            const QPointer<QWidget> fenster(*it);
+            if (!fenster)
+                continue;
+            if (auto* dialog = qobject_cast<Dialog*>(fenster.data())) {
+                // Not abbrechen(): a dialog's own cancel may ask a question first.
+                dialog->result = QVariant();
+                dialog->destroy();
+            } else {
+                fenster->close();
+            }
+        }
+        QTimer::singleShot(30, this, [this] { beenden(); });
+        return;
+    }
+    // 6.-7. Closed: keep size and place for the next start.
+    _beendet = true;
+    try {
+        settings["fenster"] = rahmen->normale_geometrie().toStdString();
+        settings["maximiert"] = rahmen->klassisch ? rahmen->maximiert() : root->isMaximized();
+        save(settings);
+    } catch (const std::exception&) {
+        // The geometry is a convenience; the program ends in any case.
+    }
+    // 8. Database closed, window gone, event loop ends.
+    if (db)
+        db->close();
+    root->close();
+    root->deleteLater();
+}
+
+void App::_oeffne_ordner(const QString& pfad)
+{
+    // Started, not waited for; a missing file manager is not worth a message.
+#if defined(_WIN32)
+    QDesktopServices::openUrl(QUrl::fromLocalFile(pfad));
+#elif defined(__APPLE__)
+    QProcess::startDetached(QStringLiteral("open"), {pfad});
+#else
+    QProcess::startDetached(QStringLiteral("xdg-open"), {pfad});
+#endif
+}
+
+} // namespace vardelo::gui

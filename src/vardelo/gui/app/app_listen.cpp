@@ -1,0 +1,355 @@
+// The two lists of the main window: the refresh that rereads the open settlement, the dealer
+// list, the grouped positions table with search and sums, and the selection helpers.
+#include "vardelo/gui/app/app.hpp"
+
+#include "vardelo/export/export.hpp"
+#include "vardelo/gui/haendler_modell.hpp"
+#include "vardelo/gui/positionen_modell.hpp"
+#include "vardelo/gui/rahmen.hpp"
+#include "vardelo/importer/position.hpp"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTreeView>
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace vardelo::gui {
+
+namespace {
+
+QString u8(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+QString geld(Cent cent)
+{
+    return u8(fmt(cent));
+}
+
+// Whole numbers as the user reads them elsewhere: "100.000".
+QString zahl(std::int64_t n)
+{
+    return QLocale(QLocale::German, QLocale::Germany).toString(static_cast<qlonglong>(n));
+}
+
+} // namespace
+
+QString App::v_suche() const
+{
+    return _suchfeld ? _suchfeld->text() : QString();
+}
+
+const std::vector<Gruppe>& App::_gruppen() const
+{
+    return pmodell->gruppen();
+}
+
+void App::oeffnen(std::int64_t aid_)
+{
+    aid = aid_;
+    _aktualisieren();
+}
+
+void App::_aktualisieren()
+{
+    haendler_liste_ = db->haendler_liste();
+    haendler_namen.clear();
+    for (const Haendler& h : haendler_liste_)
+        haendler_namen.emplace(h.id, u8(h.name));
+
+    std::optional<AbrechnungZeile> abrechnung;
+    if (aid)
+        abrechnung = db->abrechnung(*aid);
+    // The table refers into the old list until the model is refilled below.
+    pmodell->fuellen({});
+    if (abrechnung) {
+        positionen = db->positionen(*aid, false);
+        rahmen->set_titel(QStringLiteral("Vardelo - [%1]").arg(u8(abrechnung->titel)));
+        status->set(QStringLiteral("info"), QStringLiteral(" Abrechnung: %1").arg(u8(abrechnung->titel)));
+    } else {
+        aid.reset();
+        positionen.clear();
+        rahmen->set_titel(QStringLiteral("Vardelo"));
+        status->set(QStringLiteral("info"),
+                    QStringLiteral(" Keine Abrechnung geöffnet – Datei ▸ Neue Abrechnung oder Import"));
+    }
+    // What every fill and every keystroke needs, computed once per refresh.
+    suchtexte_.clear();
+    suchtexte_.reserve(positionen.size());
+    for (const PositionsZeile& p : positionen)
+        suchtexte_.push_back(suchtext(p));
+    reihenfolge_ = sortiert_zeiger(positionen);
+
+    _haendlerliste();
+    _tabelle();
+}
+
+void App::_haendlerliste()
+{
+    struct Summe {
+        std::int64_t anzahl = 0;
+        Cent betrag = 0;
+    };
+    std::unordered_map<std::int64_t, Summe> je_haendler;
+    Summe alle;
+    for (const PositionsZeile& p : positionen) {
+        Summe& s = je_haendler[p.haendler_id];
+        ++s.anzahl;
+        s.betrag += p.betrag;
+        ++alle.anzahl;
+        alle.betrag += p.betrag;
+    }
+
+    std::vector<HaendlerModell::Zeile> zeilen;
+    zeilen.push_back({ALLE, QStringLiteral("(Alle Positionen)"), zahl(alle.anzahl), geld(alle.betrag),
+                      HaendlerModell::Stil::Fett});
+    for (const Haendler& h : haendler_liste_) {
+        const auto it = je_haendler.find(h.id);
+        if (it == je_haendler.end())
+            zeilen.push_back({h.id, u8(h.name), {}, {}, HaendlerModell::Stil::Grau});
+        else
+            zeilen.push_back({h.id, u8(h.name), zahl(it->second.anzahl), geld(it->second.betrag),
+                              HaendlerModell::Stil::Keiner});
+    }
+    if (const auto it = je_haendler.find(UNZUGEORDNET); it != je_haendler.end())
+        zeilen.push_back({UNZUGEORDNET, QStringLiteral("(Nicht zugeordnet)"), zahl(it->second.anzahl),
+                          geld(it->second.betrag), HaendlerModell::Stil::Grau});
+
+    // The refill's own selection is not the user's choice of a view.
+    haendler_fuellen_ = true;
+    hmodell->fuellen(std::move(zeilen));
+    int zeile = hmodell->zeile_von(ansicht);
+    if (zeile < 0)
+        zeile = hmodell->zeile_von(ALLE);
+    ansicht = hmodell->zeilen()[static_cast<std::size_t>(zeile)].id;
+    const QModelIndex index = hmodell->index(zeile, 0);
+    htree->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    htree->scrollTo(index);
+    haendler_fuellen_ = false;
+}
+
+void App::_haendler_gewaehlt()
+{
+    if (haendler_fuellen_)
+        return;
+    const QModelIndexList gewaehlt = htree->selectionModel()->selectedRows();
+    if (gewaehlt.isEmpty())
+        return;
+    const std::int64_t id = hmodell->zeilen()[static_cast<std::size_t>(gewaehlt.front().row())].id;
+    if (id == ansicht)
+        return;
+    ansicht = id;
+    _tabelle();
+}
+
+void App::_haendler_doppelklick()
+{
+    if (ansicht == UNZUGEORDNET)
+        befehl_ausfuehren("kennung_zuordnen_auswahl");
+    else if (ansicht != ALLE)
+        befehl_ausfuehren("haendler_gewaehlt_verwalten");
+}
+
+std::vector<const PositionsZeile*> App::_gefiltert() const
+{
+    std::vector<const PositionsZeile*> liste;
+    for (const PositionsZeile* p : reihenfolge_)
+        if (ansicht == ALLE || p->haendler_id == ansicht)
+            liste.push_back(p);
+    return liste;
+}
+
+QString App::_gruppe_von(const PositionsZeile& p) const
+{
+    static const QString PUNKT = QStringLiteral(" · ");
+    const QString anbieter = u8(anbieter_name(p.anbieter));
+    if (ansicht == UNZUGEORDNET)
+        return anbieter + QStringLiteral(" · Kennung ") + (p.kennung.empty() ? QStringLiteral("(leer)") : u8(p.kennung));
+    if (ansicht == ALLE) {
+        QString name = QStringLiteral("(Nicht zugeordnet)");
+        if (p.haendler_id != UNZUGEORDNET) {
+            const auto it = haendler_namen.find(p.haendler_id);
+            name = it != haendler_namen.end() ? it->second : QString::number(p.haendler_id);
+        }
+        return name + PUNKT + (p.provisionsart.empty() ? QStringLiteral("(ohne)") : u8(p.provisionsart));
+    }
+    return anbieter + PUNKT + (p.provisionsart.empty() ? QStringLiteral("(ohne Provisionsart)") : u8(p.provisionsart));
+}
+
+void App::_tabelle()
+{
+    // 1. An open amount editor goes without saving.
+    if (_edit) {
+        QLineEdit* editor = _edit;
+        _edit = nullptr;
+        editor->hide();
+        editor->deleteLater();
+    }
+    // 2. Which groups were open, and whether the table was empty.
+    const bool war_leer = pmodell->rowCount() == 0;
+    std::unordered_set<int> offen;
+    for (int i = 0; i < pmodell->rowCount(); ++i)
+        if (ptree->isExpanded(pmodell->gruppen_index(i)))
+            offen.insert(i);
+
+    // 4.-6. View and search.
+    const std::string suche = v_suche().trimmed().toLower().toStdString();
+    std::vector<const PositionsZeile*> gezeigt;
+    gezeigt.reserve(ansicht == ALLE ? reihenfolge_.size() : 0);
+    for (const PositionsZeile* p : reihenfolge_) {
+        if (ansicht != ALLE && p->haendler_id != ansicht)
+            continue;
+        if (!suche.empty()
+            && suchtexte_[static_cast<std::size_t>(p - positionen.data())].find(suche) == std::string::npos)
+            continue;
+        gezeigt.push_back(p);
+    }
+
+    // 7.-9. Groups in label order; the positions keep the export order.
+    const std::int64_t sicht = ansicht;
+    std::vector<Gruppe> gruppen = gruppieren(
+        gezeigt,
+        [sicht](const PositionsZeile& p) {
+            if (sicht == UNZUGEORDNET)
+                return GruppenSchluessel{0, p.anbieter, p.kennung};
+            if (sicht == ALLE)
+                return GruppenSchluessel{p.haendler_id, {}, p.provisionsart};
+            return GruppenSchluessel{0, p.anbieter, p.provisionsart};
+        },
+        [this](const PositionsZeile& p) { return _gruppe_von(p); });
+    Cent provision = 0;
+    Cent auszahlung = 0;
+    for (const Gruppe& g : gruppen) {
+        provision += g.provision;
+        auszahlung += g.auszahlung;
+    }
+    const bool alle_auf = war_leer || !suche.empty();
+    pmodell->fuellen(std::move(gruppen));
+    if (alle_auf) {
+        ptree->expandAll();
+    } else {
+        for (const int i : offen)
+            if (i < pmodell->rowCount())
+                ptree->expand(pmodell->gruppen_index(i));
+    }
+
+    // 11.-12. Pane title and the sums of what is shown.
+    QString name = QStringLiteral("Alle Positionen");
+    if (ansicht == UNZUGEORDNET) {
+        name = QStringLiteral("Nicht zugeordnet");
+    } else if (ansicht != ALLE) {
+        const auto it = haendler_namen.find(ansicht);
+        name = it != haendler_namen.end() ? it->second : QString::number(ansicht);
+    }
+    f_p->set_titel(QStringLiteral("Positionen – %1").arg(name));
+    status->set(QStringLiteral("pos"), QStringLiteral(" %1 Positionen").arg(zahl(static_cast<std::int64_t>(gezeigt.size()))));
+    status->set(QStringLiteral("orig"), QStringLiteral(" Provision: %1").arg(geld(provision)));
+    status->set(QStringLiteral("ausz"), QStringLiteral(" Auszahlung: %1").arg(geld(auszahlung)));
+}
+
+std::vector<const PositionsZeile*> App::ausgewaehlte_positionen(bool* mit_gruppe) const
+{
+    QModelIndexList zeilen = ptree->selectionModel()->selectedRows();
+    // The table's order: a group row before its positions, groups in their order.
+    const auto ort = [this](const QModelIndex& i) {
+        return std::pair{pmodell->gruppe(i), pmodell->ist_gruppe(i) ? -1 : i.row()};
+    };
+    std::sort(zeilen.begin(), zeilen.end(), [&](const QModelIndex& a, const QModelIndex& b) { return ort(a) < ort(b); });
+    std::vector<const PositionsZeile*> liste;
+    std::unordered_set<std::int64_t> gesehen;
+    bool gruppe = false;
+    for (const QModelIndex& i : zeilen) {
+        if (pmodell->ist_gruppe(i)) {
+            gruppe = true;
+            for (const PositionsZeile* p : pmodell->gruppen()[static_cast<std::size_t>(i.row())].positionen)
+                if (gesehen.insert(p->id).second)
+                    liste.push_back(p);
+        } else if (const PositionsZeile* p = pmodell->position(i); p && gesehen.insert(p->id).second) {
+            liste.push_back(p);
+        }
+    }
+    if (mit_gruppe)
+        *mit_gruppe = gruppe;
+    return liste;
+}
+
+std::vector<std::int64_t> App::_ausgewaehlte_pids() const
+{
+    std::vector<std::int64_t> ids;
+    for (const PositionsZeile* p : ausgewaehlte_positionen())
+        ids.push_back(p->id);
+    return ids;
+}
+
+void App::_status_auswahl()
+{
+    bool mit_gruppe = false;
+    const std::vector<const PositionsZeile*> auswahl = ausgewaehlte_positionen(&mit_gruppe);
+    if (auswahl.size() > 1 || (!auswahl.empty() && mit_gruppe)) {
+        Cent provision = 0;
+        Cent auszahlung = 0;
+        for (const PositionsZeile* p : auswahl) {
+            provision += p->betrag_orig;
+            auszahlung += p->betrag;
+        }
+        status->set(QStringLiteral("pos"), QStringLiteral(" %1 ausgewählt").arg(zahl(static_cast<std::int64_t>(auswahl.size()))));
+        status->set(QStringLiteral("orig"), QStringLiteral(" Provision: %1").arg(geld(provision)));
+        status->set(QStringLiteral("ausz"), QStringLiteral(" Auszahlung: %1").arg(geld(auszahlung)));
+    }
+}
+
+void App::_klappen(bool auf)
+{
+    if (auf)
+        ptree->expandAll();
+    else
+        ptree->collapseAll();
+}
+
+bool App::_brauche_abrechnung(bool frage_neu)
+{
+    if (aid)
+        return true;
+    return frage_neu && neu();
+}
+
+QString App::_auswahl_als_text() const
+{
+    // Tab-separated with the table's columns; amounts without the euro sign, so that a German
+    // spreadsheet reads them as numbers.
+    QStringList zeilen;
+    QStringList kopf;
+    for (int s = 0; s < PositionenModell::SPALTEN; ++s)
+        kopf << pmodell->headerData(s, Qt::Horizontal).toString();
+    zeilen << kopf.join(u'\t');
+    for (const PositionsZeile* p : ausgewaehlte_positionen()) {
+        const QModelIndex zeile = pmodell->positions_index(p->id);
+        QStringList felder;
+        for (int s = 0; s < PositionenModell::SPALTEN; ++s) {
+            if (s == PositionenModell::Provision)
+                felder << u8(fmt(p->betrag_orig, false));
+            else if (s == PositionenModell::Auszahlung)
+                felder << u8(fmt(p->betrag, false));
+            else
+                felder << pmodell->data(zeile.siblingAtColumn(s)).toString().replace(u'\t', u' ');
+        }
+        zeilen << felder.join(u'\t');
+    }
+    return zeilen.join(u'\n') + u'\n';
+}
+
+void App::tabelle_kopieren() const
+{
+    if (ausgewaehlte_positionen().empty())
+        return;
+    QApplication::clipboard()->setText(_auswahl_als_text());
+}
+
+} // namespace vardelo::gui

@@ -1,0 +1,47 @@
+// The dealer list as a flat model: "(Alle Positionen)", one row per dealer, and
+// "(Nicht zugeordnet)" when there are unassigned positions. Each row carries its identifier
+// ("-1", the dealer id, "0") as model data; the main window refills it whole at every refresh.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace vardelo::gui {
+
+class HaendlerModell : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Spalte { Name, Anzahl, Summe, SPALTEN };
+    // Row look: `fett` for "(Alle Positionen)", `grau` for dealers without positions and for
+    // "(Nicht zugeordnet)".
+    enum class Stil { Keiner, Fett, Grau };
+    static constexpr int KennungRolle = Qt::UserRole;
+
+    struct Zeile {
+        std::int64_t id = 0;  // ALLE, a dealer id or UNZUGEORDNET
+        QString name;
+        QString anzahl;
+        QString summe;
+        Stil stil = Stil::Keiner;
+    };
+
+    explicit HaendlerModell(QObject* parent = nullptr);
+
+    void fuellen(std::vector<Zeile> zeilen);
+    const std::vector<Zeile>& zeilen() const { return zeilen_; }
+    // The row with this identifier, -1 when there is none.
+    int zeile_von(std::int64_t id) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    std::vector<Zeile> zeilen_;
+};
+
+} // namespace vardelo::gui
