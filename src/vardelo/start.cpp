@@ -19,6 +19,11 @@
 #include <windows.h>
 #include <shellapi.h>
 #include <shellscalingapi.h>
+#else
+#include <QSocketNotifier>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -47,6 +52,35 @@ std::vector<std::string> argumente(int argc, char** argv)
     return liste;
 }
 
+#ifndef _WIN32
+// SIGTERM (logout, system shutdown, `kill`) is a close request like the window's: the handler
+// only writes a byte, the event loop then runs the ordinary shutdown.
+int signal_paar[2] = {-1, -1};
+
+void bei_sigterm(int)
+{
+    const char zeichen = 1;
+    [[maybe_unused]] const auto n = ::write(signal_paar[0], &zeichen, 1);
+}
+
+void sigterm_als_schliessen(vardelo::gui::App* app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signal_paar) != 0)
+        return;
+    auto* melder = new QSocketNotifier(signal_paar[1], QSocketNotifier::Read, app);
+    QObject::connect(melder, &QSocketNotifier::activated, app, [app] {
+        char zeichen;
+        [[maybe_unused]] const auto n = ::read(signal_paar[1], &zeichen, 1);
+        app->beenden();
+    });
+    struct sigaction aktion {};
+    aktion.sa_handler = bei_sigterm;
+    sigemptyset(&aktion.sa_mask);
+    aktion.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &aktion, nullptr);
+}
+#endif
+
 // The window: application, main window, App, and the event loop until shutdown.
 int fenster(int argc, char** argv, const std::vector<std::string>& args)
 {
@@ -72,6 +106,9 @@ int fenster(int argc, char** argv, const std::vector<std::string>& args)
         if (QFileInfo::exists(pfad))
             app->start_dateien << QDir::cleanPath(QFileInfo(pfad).absoluteFilePath());
     }
+#ifndef _WIN32
+    sigterm_als_schliessen(app);
+#endif
     if (!args.empty())
         QTimer::singleShot(200, app, [app] { app->befehl_ausfuehren("start_import"); });
     root->show();

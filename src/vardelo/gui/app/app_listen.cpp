@@ -67,10 +67,9 @@ void App::_aktualisieren()
     std::optional<AbrechnungZeile> abrechnung;
     if (aid)
         abrechnung = db->abrechnung(*aid);
-    // The table refers into the old list until the model is refilled below.
-    pmodell->fuellen({});
     if (abrechnung) {
-        positionen = db->positionen(*aid, false);
+        std::vector<PositionsZeile> neu = db->positionen(*aid, false);
+        positionen = std::move(neu);
         rahmen->set_titel(QStringLiteral("Vardelo - [%1]").arg(u8(abrechnung->titel)));
         status->set(QStringLiteral("info"), QStringLiteral(" Abrechnung: %1").arg(u8(abrechnung->titel)));
     } else {
@@ -87,8 +86,14 @@ void App::_aktualisieren()
         suchtexte_.push_back(suchtext(p));
     reihenfolge_ = sortiert_zeiger(positionen);
 
-    _haendlerliste();
-    _tabelle();
+    // Until the table is refilled its rows point into the old list: never leave it so.
+    try {
+        _haendlerliste();
+        _tabelle();
+    } catch (...) {
+        pmodell->fuellen({});
+        throw;
+    }
 }
 
 void App::_haendlerliste()

@@ -1,0 +1,751 @@
+// The main window on a real database file: start states, the dealer list, grouping, search,
+// sums and selection, the greeting, the error handler and the shutdown.
+#include "vardelo/gui/app/app.hpp"
+#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/haendler_modell.hpp"
+#include "vardelo/gui/positionen_modell.hpp"
+#include "vardelo/gui/rahmen.hpp"
+#include "vardelo/importer/position.hpp"
+
+#include "testhilfe.hpp"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace vardelo;
+using namespace vardelo::gui;
+
+namespace {
+
+QString q(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+Position position(const char* anbieter, const char* kennung, const char* art, const char* vorname,
+                  const char* name, Cent cent)
+{
+    Position p;
+    p.anbieter = anbieter;
+    p.kennung = kennung;
+    p.provisionsart = art;
+    p.vorname = vorname;
+    p.name = name;
+    p.betrag_cent = cent;
+    p.zeitraum = "2026.10.01-2026.10.07";
+    p.datum = Datum{2026, 10, 5};
+    p.rufnummer = "0151 1234567";
+    p.tarif = "Allnet Flat";
+    return p;
+}
+
+// Runs the event loop until the condition holds or two seconds have passed.
+bool warten_bis(const std::function<bool()>& bedingung, int ms = 2000)
+{
+    QElapsedTimer uhr;
+    uhr.start();
+    while (!bedingung() && uhr.elapsed() < ms)
+        QTest::qWait(5);
+    return bedingung();
+}
+
+Dialog* offener_dialog()
+{
+    return qobject_cast<Dialog*>(QApplication::activeModalWidget());
+}
+
+QString dialogtext(Dialog* d)
+{
+    QString text;
+    for (QLabel* l : d->findChildren<QLabel*>())
+        text += l->text();
+    return text;
+}
+
+struct AppTest : ::testing::Test {
+    testhilfe::TempOrdner home;
+    QPointer<QWidget> root;
+    QPointer<App> app;
+    std::int64_t mueller = 0;
+    std::int64_t schulze = 0;
+
+    void SetUp() override
+    {
+        qputenv("VARDELO_HOME", QByteArray::fromStdString(home.pfad().string()));
+        einstellungen(R"({"assistent_erledigt": true, "tipps_beim_start": false})");
+    }
+    void TearDown() override
+    {
+        delete root.data();
+        QApplication::processEvents();
+    }
+
+    void einstellungen(const std::string& json)
+    {
+        testhilfe::schreibe_datei(home / "einstellungen.json", json);
+    }
+    nlohmann::json gespeichert() const
+    {
+        return nlohmann::json::parse(testhilfe::lies_datei(home / "einstellungen.json"));
+    }
+
+    // Two dealers (Müller at 80 % on freenet 111, Schulze at 100 % on Vodafone V9), an inactive
+    // one, and a settlement "Oktober 2026" with assigned and unassigned positions.
+    std::int64_t beispiel()
+    {
+        Datenbank db(home / "provisionen.db");
+        mueller = db.haendler_speichern(Haendler{0, "Müller", "", "", "", 80, true}, {{"freenet", "111"}});
+        schulze = db.haendler_speichern(Haendler{0, "Schulze", "", "", "", 100, true}, {{"vodafone", "V9"}});
+        db.haendler_speichern(Haendler{0, "Zander", "", "", "", 100, false}, {});
+        const std::int64_t aid = db.abrechnung_neu("Oktober 2026");
+        ImportErgebnis e;
+        e.datei = "a.csv";
+        e.sha256 = std::string(64, 'a');
+        e.format = "freenet";
+        e.positionen = {
+            position("freenet", "111", "Aktivierung", "Anna", "Müller", 10000),
+            position("freenet", "111", "Aktivierung", "Max", "Schmidt", 5000),
+            position("freenet", "111", "", "", "", 2000),
+            position("vodafone", "V9", "Neuvertrag", "", "WEBER", 3000),
+            position("vodafone", "", "Neuvertrag", "Lena", "Groß", 1500),
+            position("freenet", "999", "Aktivierung", "Jürgen", "Weiß", -700),
+        };
+        db.importieren(aid, e);
+        return aid;
+    }
+
+    void starten()
+    {
+        root = new QWidget;
+        app = new App(root);
+        root->show();
+    }
+
+    QString feld(const char* name) const { return app->status->feld(QString::fromLatin1(name))->text(); }
+    QStringList labels() const
+    {
+        QStringList l;
+        for (const Gruppe& g : app->_gruppen())
+            l << g.label;
+        return l;
+    }
+    const Gruppe& gruppe(const char* label) const
+    {
+        for (const Gruppe& g : app->_gruppen())
+            if (g.label == q(label))
+                return g;
+        throw std::runtime_error(std::string("keine Gruppe ") + label);
+    }
+    void ansicht(std::int64_t id)
+    {
+        const int zeile = static_cast<const HaendlerModell*>(app->htree->model())->zeile_von(id);
+        ASSERT_GE(zeile, 0);
+        app->htree->selectionModel()->setCurrentIndex(app->htree->model()->index(zeile, 0),
+                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    QModelIndex gruppen_index(const char* label) const
+    {
+        const auto& g = app->_gruppen();
+        for (std::size_t i = 0; i < g.size(); ++i)
+            if (g[i].label == q(label))
+                return app->ptree->model()->index(static_cast<int>(i), 0);
+        return {};
+    }
+    void waehlen(const QModelIndex& index, QItemSelectionModel::SelectionFlags art = QItemSelectionModel::Select)
+    {
+        app->ptree->selectionModel()->select(index, art | QItemSelectionModel::Rows);
+    }
+};
+
+} // namespace
+
+TEST(Texte, DatumUndZeitraum)
+{
+    const struct {
+        const char* eingabe;
+        const char* datum;
+        const char* zeitraum;
+    } faelle[] = {
+        {"2026-10-05", "05.10.2026", "2026-10-05"},
+        {"", "", ""},
+        {"2026-1-5", "5.1.2026", "2026-1-5"},
+    };
+    for (const auto& f : faelle) {
+        EXPECT_EQ(_datum_de(f.eingabe), q(f.datum)) << f.eingabe;
+        EXPECT_EQ(_zeitraum_kurz(f.eingabe), q(f.zeitraum)) << f.eingabe;
+    }
+    const struct {
+        const char* eingabe;
+        const char* erwartet;
+    } zeitraeume[] = {
+        {"2026.10.01-2026.10.07", "01.10.–07.10."},
+        {"2026.10.01 - 2026.10.07", "01.10.–07.10."},
+        {"  2026.12.29 -2027.01.04 ", "29.12.–04.01."},
+        {"KW 41", "KW 41"},
+        {"2026.10.01-2026.10.7", "2026.10.01-2026.10.7"},
+    };
+    for (const auto& z : zeitraeume)
+        EXPECT_EQ(_zeitraum_kurz(z.eingabe), q(z.erwartet)) << z.eingabe;
+}
+
+TEST(Begruessung, Entscheidungstabelle)
+{
+    const struct {
+        const char* einstellungen;
+        bool hat_haendler;
+        Begruessung erwartet;
+    } faelle[] = {
+        {"{}", false, Begruessung::Assistent},
+        {R"({"assistent_erledigt": false})", false, Begruessung::Assistent},
+        {"{}", true, Begruessung::Tipp},
+        {R"({"tipps_beim_start": false})", true, Begruessung::Nichts},
+        {R"({"assistent_erledigt": true})", false, Begruessung::Tipp},
+        {R"({"assistent_erledigt": true, "tipps_beim_start": false})", false, Begruessung::Nichts},
+        {R"({"assistent_erledigt": "ja"})", false, Begruessung::Assistent},
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(begruessung(Einstellungen::parse(f.einstellungen), f.hat_haendler), f.erwartet) << f.einstellungen;
+}
+
+TEST_F(AppTest, ErsterStartOhneAbrechnung)
+{
+    einstellungen("");
+    std::filesystem::remove(home / "einstellungen.json");
+    {
+        Datenbank db(home / "provisionen.db");
+        db.haendler_speichern(Haendler{0, "Müller", "", "", "", 80, false}, {});
+    }
+    starten();
+    EXPECT_EQ(root->windowTitle(), q("Vardelo"));
+    EXPECT_EQ(feld("info"), q(" Keine Abrechnung geöffnet – Datei ▸ Neue Abrechnung oder Import"));
+    EXPECT_EQ(feld("pos"), q(" 0 Positionen"));
+    EXPECT_EQ(feld("orig"), q(" Provision: 0,00 €"));
+    EXPECT_EQ(feld("ausz"), q(" Auszahlung: 0,00 €"));
+    EXPECT_EQ(app->f_p->titel(), q("Positionen – Alle Positionen"));
+    const auto& zeilen = static_cast<const HaendlerModell*>(app->htree->model())->zeilen();
+    ASSERT_EQ(zeilen.size(), 2U); // no "(Nicht zugeordnet)"
+    EXPECT_EQ(zeilen[0].name, q("(Alle Positionen)"));
+    EXPECT_EQ(zeilen[0].anzahl, q("0"));
+    EXPECT_EQ(zeilen[0].summe, q("0,00 €"));
+    EXPECT_EQ(zeilen[1].stil, HaendlerModell::Stil::Grau);
+    EXPECT_TRUE(zeilen[1].anzahl.isEmpty());
+    EXPECT_EQ(app->ptree->model()->rowCount(), 0);
+}
+
+TEST_F(AppTest, OeffnetDieZuletztGeaenderteAbrechnung)
+{
+    beispiel();
+    {
+        Datenbank db(home / "provisionen.db");
+        const std::int64_t spaeter = db.abrechnung_neu("September 2026");
+        db.touch(spaeter);
+    }
+    starten();
+    EXPECT_EQ(root->windowTitle(), q("Vardelo - [September 2026]"));
+    EXPECT_EQ(feld("info"), q(" Abrechnung: September 2026"));
+    EXPECT_EQ(app->ansicht, ALLE);
+}
+
+TEST_F(AppTest, HaendlerlisteUndGruppenJeAnsicht)
+{
+    beispiel();
+    starten();
+    const auto& zeilen = static_cast<const HaendlerModell*>(app->htree->model())->zeilen();
+    ASSERT_EQ(zeilen.size(), 5U);
+    EXPECT_EQ(zeilen[0].anzahl, q("6"));
+    EXPECT_EQ(zeilen[0].summe, q("174,00 €")); // 80 + 40 + 16 + 30 + 15 - 7 (unassigned at 100 %)
+    EXPECT_EQ(zeilen[1].name, q("Müller"));
+    EXPECT_EQ(zeilen[1].anzahl, q("3"));
+    EXPECT_EQ(zeilen[3].name, q("Zander"));
+    EXPECT_EQ(zeilen[3].stil, HaendlerModell::Stil::Grau);
+    EXPECT_EQ(zeilen[4].name, q("(Nicht zugeordnet)"));
+    EXPECT_EQ(zeilen[4].stil, HaendlerModell::Stil::Grau);
+
+    // All positions: dealer · type, the unassigned ones first.
+    EXPECT_EQ(labels(), (QStringList{q("(Nicht zugeordnet) · Aktivierung"), q("(Nicht zugeordnet) · Neuvertrag"),
+                                     q("Müller · (ohne)"), q("Müller · Aktivierung"), q("Schulze · Neuvertrag")}));
+    EXPECT_EQ(gruppe("Müller · Aktivierung").prozent, q("80 %"));
+    EXPECT_EQ(feld("pos"), q(" 6 Positionen"));
+
+    ansicht(mueller);
+    EXPECT_EQ(labels(), (QStringList{q("freenet · (ohne Provisionsart)"), q("freenet · Aktivierung")}));
+    EXPECT_EQ(app->f_p->titel(), q("Positionen – Müller"));
+    EXPECT_EQ(feld("ausz"), q(" Auszahlung: 136,00 €"));
+
+    ansicht(UNZUGEORDNET);
+    EXPECT_EQ(labels(), (QStringList{q("Vodafone · Kennung (leer)"), q("freenet · Kennung 999")}));
+    EXPECT_EQ(app->f_p->titel(), q("Positionen – Nicht zugeordnet"));
+}
+
+TEST_F(AppTest, ProzentzelleDerGruppe)
+{
+    const std::int64_t aid = beispiel();
+    starten();
+    EXPECT_EQ(gruppe("Müller · Aktivierung").prozent, q("80 %"));
+    const std::int64_t erste = gruppe("Müller · Aktivierung").positionen.front()->id;
+    {
+        // One of them set by hand: no single percentage any more.
+        Datenbank db(home / "provisionen.db");
+        db.betrag_setzen(erste, 5000);
+    }
+    app->_aktualisieren();
+    EXPECT_EQ(gruppe("Müller · Aktivierung").prozent, q("gemischt"));
+    {
+        // Differing percentages over a commission sum of 0: an empty cell.
+        Datenbank db(home / "provisionen.db");
+        ImportErgebnis e;
+        e.datei = "b.csv";
+        e.sha256 = std::string(64, 'b');
+        e.format = "freenet";
+        e.positionen = {position("freenet", "111", "Storno", "A", "B", 1000),
+                        position("freenet", "111", "Storno", "C", "D", -1000)};
+        db.importieren(aid, e);
+        const auto alle = db.positionen(aid);
+        db.prozent_anwenden({alle.back().id}, 50);
+    }
+    app->_aktualisieren();
+    EXPECT_EQ(gruppe("Müller · Storno").prozent, QString());
+}
+
+TEST(Stil, ErsteZutreffendeRegel)
+{
+    const struct {
+        Cent orig;
+        Cent betrag;
+        bool manuell;
+        Stil erwartet;
+    } faelle[] = {
+        {1000, 800, false, Stil::Abweichend},  // 80 %
+        {-500, -500, false, Stil::Keiner},     // negative at 100 % stays black
+        {1000, 0, false, Stil::Abweichend},    // nothing paid of a commission
+        {1000, 1000, true, Stil::Manuell},     // by hand wins, even when equal
+        {0, 0, false, Stil::Keiner},
+    };
+    for (const auto& f : faelle) {
+        PositionsZeile p;
+        p.betrag_orig = f.orig;
+        p.betrag = f.betrag;
+        p.manuell = f.manuell;
+        EXPECT_EQ(stil_von(p), f.erwartet) << f.orig << " " << f.betrag;
+    }
+}
+
+TEST_F(AppTest, SucheUeberFelderHinweg)
+{
+    beispiel();
+    starten();
+    const struct {
+        const char* suche;
+        const char* pos;
+    } faelle[] = {
+        {"  MÜLLER  ", " 1 Positionen"},
+        {"anna müller", " 1 Positionen"}, // first name and surname are neighbours
+        {"gross", " 0 Positionen"},       // no wildcard, no folding of ß
+        {"v9", " 1 Positionen"},
+        {"2026.10.01", " 6 Positionen"},
+        {"", " 6 Positionen"},
+    };
+    for (const auto& f : faelle) {
+        app->_suchfeld->setText(q(f.suche));
+        EXPECT_EQ(feld("pos"), q(f.pos)) << f.suche;
+        if (!q(f.suche).trimmed().isEmpty()) {
+            for (int i = 0; i < app->ptree->model()->rowCount(); ++i)
+                EXPECT_TRUE(app->ptree->isExpanded(app->ptree->model()->index(i, 0))) << f.suche;
+        }
+    }
+}
+
+TEST_F(AppTest, AufklappenBleibtJePlatzErhalten)
+{
+    beispiel();
+    starten();
+    auto* m = app->ptree->model();
+    for (int i = 0; i < m->rowCount(); ++i)
+        EXPECT_TRUE(app->ptree->isExpanded(m->index(i, 0))) << "erste Füllung klappt alles auf";
+    app->ptree->collapse(m->index(1, 0));
+    app->_aktualisieren();
+    EXPECT_FALSE(app->ptree->isExpanded(m->index(1, 0)));
+    EXPECT_TRUE(app->ptree->isExpanded(m->index(0, 0)));
+    app->_klappen(false);
+    app->_tabelle();
+    EXPECT_FALSE(app->ptree->isExpanded(m->index(0, 0)));
+    app->_klappen(true);
+    EXPECT_TRUE(app->ptree->isExpanded(m->index(2, 0)));
+}
+
+TEST_F(AppTest, SummenDerAuswahl)
+{
+    beispiel();
+    starten();
+    const QModelIndex gruppe_idx = gruppen_index("Müller · Aktivierung");
+    ASSERT_TRUE(gruppe_idx.isValid());
+    const QModelIndex erste = app->ptree->model()->index(0, 0, gruppe_idx);
+
+    waehlen(erste, QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(feld("pos"), q(" 6 Positionen")) << "eine Positionszeile lässt die Summen stehen";
+
+    waehlen(gruppe_idx, QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(feld("pos"), q(" 2 ausgewählt"));
+    EXPECT_EQ(feld("orig"), q(" Provision: 150,00 €"));
+    EXPECT_EQ(feld("ausz"), q(" Auszahlung: 120,00 €"));
+
+    waehlen(erste); // group and one of its own positions: counted once
+    EXPECT_EQ(app->_ausgewaehlte_pids().size(), 2U);
+    EXPECT_EQ(feld("pos"), q(" 2 ausgewählt"));
+
+    // Table order, first occurrence kept: a later group's position, then the first group.
+    waehlen(gruppen_index("Schulze · Neuvertrag"));
+    const auto pids = app->_ausgewaehlte_pids();
+    ASSERT_EQ(pids.size(), 3U);
+    EXPECT_EQ(pids[0], gruppe("Müller · Aktivierung").positionen[0]->id);
+    EXPECT_EQ(pids[2], gruppe("Schulze · Neuvertrag").positionen[0]->id);
+
+    // With a search only what is shown under the group counts.
+    app->_suchfeld->setText(q("anna"));
+    waehlen(app->ptree->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(feld("pos"), q(" 1 ausgewählt"));
+    EXPECT_EQ(feld("ausz"), q(" Auszahlung: 80,00 €"));
+}
+
+TEST_F(AppTest, FesteZuordnungUndRueckfallDerAnsicht)
+{
+    const std::int64_t aid = beispiel();
+    starten();
+    ansicht(UNZUGEORDNET);
+    ASSERT_EQ(app->ansicht, UNZUGEORDNET);
+    std::vector<std::int64_t> offen;
+    for (const PositionsZeile& p : app->positionen)
+        if (p.haendler_id == UNZUGEORDNET)
+            offen.push_back(p.id);
+    {
+        Datenbank db(home / "provisionen.db");
+        db.haendler_zuweisen({offen.front()}, UNZUGEORDNET); // fixed to no dealer
+    }
+    app->_aktualisieren();
+    EXPECT_EQ(app->ansicht, UNZUGEORDNET);
+    const QModelIndex fest = app->ptree->model()->index(0, PositionenModell::Kennung, app->ptree->model()->index(0, 0));
+    EXPECT_EQ(fest.data().toString(), q(" (fest)")); // the Vodafone position without identifier
+
+    {
+        Datenbank db(home / "provisionen.db");
+        db.haendler_zuweisen(offen, mueller);
+    }
+    app->_aktualisieren();
+    EXPECT_EQ(app->ansicht, ALLE) << "the row is gone, the view falls back";
+
+    ansicht(schulze);
+    {
+        Datenbank db(home / "provisionen.db");
+        db.haendler_loeschen(schulze);
+    }
+    app->_aktualisieren();
+    EXPECT_EQ(app->ansicht, ALLE);
+    EXPECT_EQ(*app->aid, aid);
+}
+
+TEST_F(AppTest, TastenNurMitFokusInDerTabelle)
+{
+    beispiel();
+    starten();
+    QApplication::setActiveWindow(root);
+    std::map<std::string, int> aufrufe;
+    for (const char* name : {"betrag_bearbeiten", "prozent", "neu"})
+        app->befehle[name] = [&aufrufe, name] { ++aufrufe[name]; };
+    app->befehle_anwenden();
+
+    app->_suchfeld->setFocus();
+    for (Qt::Key k : {Qt::Key_F2, Qt::Key_F4, Qt::Key_Return})
+        QTest::keyClick(app->_suchfeld, k);
+    EXPECT_TRUE(aufrufe.empty());
+
+    app->ptree->setFocus();
+    QTest::keyClick(app->ptree, Qt::Key_F2);
+    QTest::keyClick(app->ptree, Qt::Key_Return);
+    QTest::keyClick(app->ptree, Qt::Key_F4);
+    EXPECT_EQ(aufrufe["betrag_bearbeiten"], 2);
+    EXPECT_EQ(aufrufe["prozent"], 1);
+
+    // Everywhere-keys act from anywhere; Ctrl+F puts the cursor into the search entry.
+    QTest::keyClick(app->ptree, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(aufrufe["neu"], 1);
+    QTest::keyClick(app->ptree, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(app->_suchfeld->hasFocus());
+    // The menu entry and toolbar button act regardless of the focus.
+    app->menue_eintraege[q("Auszahlung in Prozent…")]->trigger();
+    EXPECT_EQ(aufrufe["prozent"], 2);
+}
+
+TEST_F(AppTest, SpaeterePunkteSindAbgeschaltet)
+{
+    starten();
+    EXPECT_FALSE(app->menue_eintraege[q("Exportieren…")]->isEnabled());
+    EXPECT_FALSE(app->tb[q("Export")]->isEnabled());
+    EXPECT_TRUE(app->menue_eintraege[q("Beenden")]->isEnabled());
+    EXPECT_TRUE(app->menue_eintraege[q("Neue Abrechnung…")]->isEnabled());
+    EXPECT_TRUE(app->menue_eintraege[q("Neue Abrechnung…")]->text().endsWith(q("\tStrg+N")));
+}
+
+TEST_F(AppTest, KopierenAlsTabulatorText)
+{
+    beispiel();
+    starten();
+    waehlen(gruppen_index("Müller · Aktivierung"), QItemSelectionModel::ClearAndSelect);
+    app->ptree->setFocus();
+    QTest::keyClick(app->ptree, Qt::Key_C, Qt::ControlModifier);
+    const QStringList zeilen = QApplication::clipboard()->text().split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(zeilen.size(), 3);
+    EXPECT_TRUE(zeilen[0].startsWith(q("Provisionsart / Kunde\tDatum")));
+    EXPECT_EQ(zeilen[1], q("Anna Müller\t05.10.2026\t0151 1234567\tAllnet Flat\t01.10.–07.10.\t111\t100,00\t80 %\t80,00"));
+}
+
+TEST_F(AppTest, NeueAbrechnungMitVorschlag)
+{
+    starten();
+    QTimer::singleShot(0, qApp, [] {
+        Dialog* d = offener_dialog();
+        ASSERT_TRUE(d);
+        auto* feld = d->findChild<QLineEdit*>();
+        const QDate vormonat = QDate::currentDate().addMonths(-1);
+        EXPECT_EQ(feld->text(), MONATE.at(vormonat.month() - 1) + u' ' + QString::number(vormonat.year()));
+        feld->setText(q("  Sonderlauf  "));
+        QTest::keyClick(feld, Qt::Key_Return);
+    });
+    EXPECT_TRUE(app->_brauche_abrechnung());
+    EXPECT_EQ(root->windowTitle(), q("Vardelo - [Sonderlauf]"));
+    EXPECT_FALSE(app->_brauche_abrechnung(false) == false);
+}
+
+// ---- Greeting -------------------------------------------------------------------------------------
+
+TEST_F(AppTest, BegruessungNachDerVerzoegerung)
+{
+    const struct {
+        const char* einstellungen;
+        bool haendler;
+        const char* erwartet;
+    } faelle[] = {
+        {"{}", false, "assistent"},
+        {"{}", true, "tipp_des_tages"},
+        {R"({"assistent_erledigt": true, "tipps_beim_start": false})", false, ""},
+    };
+    for (const auto& f : faelle) {
+        testhilfe::TempOrdner eigenes;
+        qputenv("VARDELO_HOME", QByteArray::fromStdString(eigenes.pfad().string()));
+        testhilfe::schreibe_datei(eigenes / "einstellungen.json", f.einstellungen);
+        if (f.haendler) {
+            Datenbank db(eigenes / "provisionen.db");
+            db.haendler_speichern(Haendler{0, "Müller", "", "", "", 100, true}, {});
+        }
+        starten();
+        std::vector<std::pair<std::string, qint64>> gerufen;
+        QElapsedTimer uhr;
+        uhr.start();
+        for (const char* name : {"assistent", "tipp_des_tages"})
+            app->befehle[name] = [&gerufen, &uhr, name] { gerufen.emplace_back(name, uhr.elapsed()); };
+        QTest::qWait(700);
+        if (*f.erwartet) {
+            ASSERT_EQ(gerufen.size(), 1U) << f.einstellungen;
+            EXPECT_EQ(gerufen[0].first, f.erwartet);
+            EXPECT_GE(gerufen[0].second, std::string(f.erwartet) == "assistent" ? 350 : 450);
+        } else {
+            EXPECT_TRUE(gerufen.empty());
+        }
+        delete root.data();
+    }
+}
+
+// ---- Errors ---------------------------------------------------------------------------------------
+
+TEST_F(AppTest, FehlerImBefehlWirdProtokolliertUndGezeigt)
+{
+    starten();
+    QApplication::setActiveWindow(root);
+    int nummer = 0;
+    app->befehle["neu"] = [&nummer] { throw std::runtime_error("Kaputt " + std::to_string(++nummer)); };
+    // The box waits in a loop of its own inside the key's handling: read and close it from there.
+    QStringList boxen;
+    QTimer waechter;
+    QObject::connect(&waechter, &QTimer::timeout, [&boxen] {
+        if (Dialog* box = offener_dialog(); box && box->windowTitle() == q("Allgemeine Schutzverletzung")) {
+            boxen << dialogtext(box);
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    waechter.start(10);
+    for (int i = 0; i < 2; ++i) {
+        QApplication::setActiveWindow(root);
+        QTest::keyClick(app->ptree, Qt::Key_N, Qt::ControlModifier);
+    }
+    waechter.stop();
+    ASSERT_EQ(boxen.size(), 2);
+    const QString log_pfad = QString::fromStdString((home / "fehler.log").string());
+    EXPECT_EQ(boxen[0], q("Im Programm ist ein Fehler aufgetreten:\n\nKaputt 1\n\nDetails stehen in ") + log_pfad);
+
+    const QString log = QString::fromStdString(testhilfe::lies_datei(home / "fehler.log"));
+    const QRegularExpression satz(QStringLiteral(
+        R"(--- \d{4}-\d\d-\d\d Vardelo\n((?:.+\n)*?)std::runtime_error: Kaputt (\d)\n\n)"));
+    auto treffer = satz.globalMatch(log);
+    QStringList nummern;
+    QString erster_verlauf;
+    while (treffer.hasNext()) {
+        const auto m = treffer.next();
+        nummern << m.captured(2);
+        if (erster_verlauf.isEmpty())
+            erster_verlauf = m.captured(1);
+    }
+    EXPECT_EQ(nummern, (QStringList{q("1"), q("2")})) << log.toStdString();
+    EXPECT_EQ(satz.match(log).capturedStart(), 0);
+    // The trace reaches into the failing command, not only the place that caught it.
+    EXPECT_TRUE(erster_verlauf.contains(q("FehlerImBefehlWirdProtokolliertUndGezeigt_Test::TestBody()::{lambda")))
+        << erster_verlauf.toStdString();
+    // Innermost last: the dispatch first, the command that threw at the end.
+    EXPECT_LT(erster_verlauf.indexOf(q("QShortcut::event")), erster_verlauf.indexOf(q("TestBody()::{lambda")));
+}
+
+// ---- Shutdown -------------------------------------------------------------------------------------
+
+TEST_F(AppTest, BeendenSchliesstFrageUndDialogVonInnenNachAussen)
+{
+    starten();
+    std::vector<QString> versteckt;
+    bool antwort = true;
+    bool danach_gezeigt = false;
+    bool fertig = false;
+    app->befehle["neu"] = [&] {
+        Dialog aussen(root, q("Außen"));
+        QTimer::singleShot(0, &aussen, [&] {
+            QTimer::singleShot(50, app, [&] { app->beenden(); });
+            antwort = frage(&aussen, q("Frage"), q("Wirklich?"));
+            // After the shutdown began no further dialog appears.
+            QTimer::singleShot(0, qApp, [&] { danach_gezeigt = offener_dialog() != nullptr; });
+            info(&aussen, q("Danach"), q("nie zu sehen"));
+        });
+        aussen.zeigen();
+        fertig = true;
+    };
+    struct Beobachter : QObject {
+        std::vector<QString>* liste;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Hide && qobject_cast<Dialog*>(o))
+                liste->push_back(static_cast<QWidget*>(o)->windowTitle());
+            return false;
+        }
+    } beobachter;
+    beobachter.liste = &versteckt;
+    qApp->installEventFilter(&beobachter);
+    QTimer::singleShot(0, app, [this] { app->befehl_ausfuehren("neu"); });
+    ASSERT_TRUE(warten_bis([this] { return root.isNull(); }, 3000));
+    qApp->removeEventFilter(&beobachter);
+    EXPECT_FALSE(antwort) << "an interrupted question counts as no";
+    EXPECT_TRUE(fertig);
+    EXPECT_FALSE(danach_gezeigt);
+    ASSERT_GE(versteckt.size(), 2U);
+    EXPECT_EQ(versteckt[0], q("Frage"));
+    EXPECT_EQ(versteckt[1], q("Außen"));
+    EXPECT_TRUE(gespeichert().contains("fenster"));
+    EXPECT_FALSE(std::filesystem::exists(home / "fehler.log"));
+}
+
+TEST_F(AppTest, FehlerWaehrendDesBeendensNurImProtokoll)
+{
+    starten();
+    app->befehle["neu"] = [this] {
+        Dialog d(root, q("Offen"));
+        QTimer::singleShot(20, app, [this] { app->beenden(); });
+        d.zeigen();
+        throw std::runtime_error("beim Schließen");
+    };
+    int boxen = 0;
+    QTimer::singleShot(0, app, [this] { app->befehl_ausfuehren("neu"); });
+    while (!root.isNull() && warten_bis([&] { return root.isNull() || offener_dialog(); }, 3000)) {
+        if (Dialog* d = offener_dialog(); d && d->windowTitle() == q("Allgemeine Schutzverletzung")) {
+            ++boxen;
+            d->abbrechen();
+        }
+        QTest::qWait(5);
+    }
+    EXPECT_EQ(boxen, 0);
+    const std::string log = testhilfe::lies_datei(home / "fehler.log");
+    EXPECT_NE(log.find("std::runtime_error: beim Schließen\n\n"), std::string::npos);
+}
+
+TEST_F(AppTest, MaximiertGeschlossenBehaeltDieGeometrieVonVorher)
+{
+    einstellungen(R"({"assistent_erledigt": true, "tipps_beim_start": false, "fenster": "1000x600+40+30"})");
+    starten();
+    app->rahmen->maximieren();
+    app->beenden();
+    ASSERT_TRUE(warten_bis([this] { return root.isNull(); }));
+    const auto s = gespeichert();
+    EXPECT_EQ(s.at("fenster"), "1000x600+40+30");
+    EXPECT_EQ(s.at("maximiert"), true);
+}
+
+// ---- A database that cannot be opened at start ------------------------------------------------------
+
+TEST_F(AppTest, UnbrauchbareDatenbankBietetDenStandardOrtAn)
+{
+    testhilfe::schreibe_datei(home / "keine.db", "Das ist keine Datenbank, sondern Text.\n");
+    const std::string eigene = (home / "keine.db").string();
+    for (const bool ja : {false, true}) {
+        einstellungen(nlohmann::json{{"db_pfad", eigene}, {"assistent_erledigt", true}, {"tipps_beim_start", false}}.dump());
+        QString text;
+        QTimer::singleShot(0, qApp, [&] {
+            ASSERT_TRUE(warten_bis([] { return offener_dialog() != nullptr; }));
+            text = dialogtext(offener_dialog());
+            QTest::keyClick(offener_dialog(), ja ? Qt::Key_Return : Qt::Key_Escape);
+        });
+        if (!ja) {
+            EXPECT_THROW(starten(), StartAbgebrochen);
+            delete root.data();
+        } else {
+            starten();
+            EXPECT_EQ(app->db->path(), home / "provisionen.db");
+            EXPECT_EQ(app->settings.at("db_pfad"), eigene) << "the settings keep the chosen place";
+        }
+        EXPECT_TRUE(text.contains(QString::fromStdString(eigene))) << text.toStdString();
+        EXPECT_TRUE(text.contains(q("Standard-Datenbank"))) << text.toStdString();
+        EXPECT_EQ(testhilfe::lies_datei(home / "keine.db"), "Das ist keine Datenbank, sondern Text.\n");
+    }
+    // A missing file at a place of the user's own is not created anew.
+    const auto fehlt = home / "netz" / "provisionen.db";
+    einstellungen(nlohmann::json{{"db_pfad", fehlt.string()}}.dump());
+    QTimer::singleShot(0, qApp, [] {
+        ASSERT_TRUE(warten_bis([] { return offener_dialog() != nullptr; }));
+        QTest::keyClick(offener_dialog(), Qt::Key_Escape);
+    });
+    EXPECT_THROW(starten(), StartAbgebrochen);
+    delete root.data();
+    EXPECT_FALSE(std::filesystem::exists(home / "netz"));
+}
+
+// ---- The real program -----------------------------------------------------------------------------
+
+TEST(Programm, SchliessenSpeichertGeometrie)
+{
+    testhilfe::TempOrdner home;
+    testhilfe::schreibe_datei(home / "einstellungen.json", R"({"assistent_erledigt": true, "tipps_beim_start": false})");
+    const std::string befehl = "VARDELO_HOME='" + home.pfad().string() + "' QT_QPA_PLATFORM=offscreen '"
+                               + testhilfe::vardelo_programm().string()
+                               + "' & pid=$!; sleep 2; kill -TERM $pid; wait $pid";
+    EXPECT_EQ(testhilfe::ausfuehren({"/bin/sh", "-c", befehl}), 0);
+    const auto s = nlohmann::json::parse(testhilfe::lies_datei(home / "einstellungen.json"));
+    EXPECT_TRUE(s.contains("fenster"));
+    EXPECT_EQ(s.at("maximiert"), false);
+    EXPECT_TRUE(std::filesystem::exists(home / "provisionen.db"));
+}
