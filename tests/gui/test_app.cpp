@@ -72,7 +72,8 @@ QString dialogtext(Dialog* d)
 {
     QString text;
     for (QLabel* l : d->findChildren<QLabel*>())
-        text += l->text();
+        if (!d->titelleiste || !d->titelleiste->isAncestorOf(l))
+            text += l->text();
     return text;
 }
 
