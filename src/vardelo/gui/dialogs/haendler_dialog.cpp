@@ -85,7 +85,6 @@ HaendlerDialog::HaendlerDialog(QWidget* master, Datenbank& db,
     : Dialog(master, u"Händler verwalten"_s, true), db_(db)
 {
     result = false;
-    setMinimumSize(640, 460);
 
     auto* spalte = new QVBoxLayout(inhalt);
     spalte->setContentsMargins(8, 8, 8, 8);
@@ -138,6 +137,10 @@ HaendlerDialog::HaendlerDialog(QWidget* master, Datenbank& db,
         if (!zeilen.isEmpty())
             waehlen(zeilen.first().data(SCHLUESSEL_ROLLE).toLongLong());
     });
+
+    // At least 640 × 460, and never smaller than the content needs.
+    layout()->activate();
+    setMinimumSize(layout()->minimumSize().expandedTo(QSize(640, 460)));
 
     // Opening.
     kennungen_.clear();
@@ -244,7 +247,10 @@ QWidget* HaendlerDialog::regeln_bauen()
     regel_tabelle->header()->setStretchLastSection(false);
     regel_tabelle->header()->setSectionsMovable(false);
     regel_tabelle->header()->resizeSection(RegelModell::Provisionsart, 240);
-    regel_tabelle->header()->resizeSection(RegelModell::Auszahlung, 70);
+    // 70 pixels, or what the heading needs in a larger font.
+    regel_tabelle->header()->resizeSection(
+        RegelModell::Auszahlung,
+        std::max(70, regel_tabelle->header()->sectionSizeHint(RegelModell::Auszahlung)));
     rahmen->setFixedHeight(regel_tabelle->header()->sizeHint().height()
                            + 4 * zeilenhoehe(regel_tabelle) + 2 * 2);
     spalte->addWidget(rahmen);
