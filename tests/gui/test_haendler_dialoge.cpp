@@ -12,6 +12,7 @@
 #include "testhilfe.hpp"
 
 #include <QApplication>
+#include <SQLiteCpp/Database.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -403,6 +404,28 @@ TEST_F(HaendlerDialoge, NamenGleichNurBeiAsciiGrossKlein)
             EXPECT_FALSE(d.geaendert());
         }
     }
+}
+
+TEST_F(HaendlerDialoge, AndereDatenbankfehlerBeimSpeichernAufDeutsch)
+{
+    // A trigger from another program refuses every new dealer with an English text.
+    {
+        SQLite::Database fremd(db.path().string(), SQLite::OPEN_READWRITE);
+        fremd.exec("CREATE TRIGGER sperre BEFORE INSERT ON haendler "
+                   "BEGIN SELECT RAISE(ABORT, 'inserts are disabled'); END");
+    }
+    HaendlerDialog d(&fenster, db);
+    d.v_name->setText(u"Anna"_s);
+    Meldungen meldungen;
+    d.speichern();
+    ASSERT_EQ(meldungen.boxen.size(), 1u);
+    EXPECT_EQ(meldungen.boxen[0].titel, u"Händler speichern"_s);
+    EXPECT_TRUE(meldungen.boxen[0].text.startsWith(u"Der Händler wurde nicht gespeichert"_s))
+        << meldungen.boxen[0].text.toStdString();
+    EXPECT_FALSE(meldungen.boxen[0].text.contains(u"inserts"_s));
+    EXPECT_TRUE(db.haendler_liste().empty());
+    EXPECT_FALSE(d.geaendert());
+    EXPECT_EQ(d.v_name->text(), u"Anna"_s);
 }
 
 TEST_F(HaendlerDialoge, KennungEinesInaktivenHaendlersWirdMitDerMeldungDesSpeichersAbgelehnt)
