@@ -60,8 +60,7 @@ public:
                    std::optional<Kennung> neue_kennung = std::nullopt);
 
     // zeigen() is the base's; its result is the changed flag as a bool (null only when the
-    // program was shutting down before the dialog opened).
-    // The changed flag, typed.
+    // program was shutting down before the dialog opened). The same flag, typed:
     bool geaendert() const { return geaendert_; }
     // The dealer of the form: a stored one, or id 0 for a new one; nullopt before the first
     // selection.

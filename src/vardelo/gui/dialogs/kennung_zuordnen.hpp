@@ -41,8 +41,8 @@ public:
     KennungZuordnen(QWidget* master, Datenbank& db, const std::string& anbieter,
                     const std::string& kennung);
 
-    // The result is null when cancelled, else the list ("neu", null) or ("alt", dealer id).
-    // (The base's zeigen; the focus stays on the dialog.)
+    // zeigen() is the base's: null when cancelled, else the list ("neu", null) or
+    // ("alt", dealer id as a 64-bit integer).
     // The same outcome, typed; nullopt until "OK" was accepted.
     std::optional<KennungZiel> ziel() const { return ziel_; }
 
