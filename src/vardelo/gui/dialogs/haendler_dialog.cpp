@@ -1,0 +1,464 @@
+// "Händler verwalten" (see haendler_dialog.hpp).
+#include "vardelo/gui/dialogs/haendler_dialog.hpp"
+
+#include "vardelo/db/datenbank.hpp"
+#include "vardelo/fehler.hpp"
+#include "vardelo/gui/dialogs/haendler_modelle.hpp"
+#include "vardelo/gui/dialogs/texte.hpp"
+#include "vardelo/gui/win95.hpp"
+#include "vardelo/money.hpp"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextDocument>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <SQLiteCpp/Exception.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <string_view>
+
+namespace vardelo::gui {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Row height of the views in the look: the larger of 18 and the line spacing + 5.
+int zeilenhoehe(const QWidget* w)
+{
+    return std::max(18, w->fontMetrics().lineSpacing() + 5);
+}
+
+// A view of the look for short lists: single selection, whole rows, no tree decoration.
+QTreeView* liste_im_rahmen(QWidget* eltern, QWidget** rahmen)
+{
+    auto [r, baum] = scroll_tree(eltern);
+    baum->setRootIsDecorated(false);
+    baum->setItemsExpandable(false);
+    baum->setSelectionMode(QAbstractItemView::SingleSelection);
+    baum->setSelectionBehavior(QAbstractItemView::SelectRows);
+    baum->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    baum->setAllColumnsShowFocus(true);
+    *rahmen = r;
+    return baum;
+}
+
+// The German text of a refused save. SQLite speaks English; its name constraint is the one
+// the user can cause, the rest are states of the file.
+QString speicherfehler(const SQLite::Exception& e, const QString& name)
+{
+    if (e.getExtendedErrorCode() == SQLITE_CONSTRAINT_UNIQUE
+        && std::string_view(e.what()).find("haendler.name") != std::string_view::npos)
+        return u"Es gibt bereits einen Händler „%1“."_s.arg(name);
+    switch (e.getErrorCode()) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return u"Die Datenbank wird gerade von einem anderen Programm oder PC benutzt. Bitte "
+               "gleich noch einmal speichern."_s;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return u"Die Datenbank ist schreibgeschützt; der Händler wurde nicht gespeichert."_s;
+    case SQLITE_FULL:
+        return u"Das Laufwerk der Datenbank ist voll; der Händler wurde nicht gespeichert."_s;
+    default:
+        return u"Der Händler wurde nicht gespeichert: Die Datenbank meldet den Fehler %1."_s.arg(
+            e.getExtendedErrorCode());
+    }
+}
+
+} // namespace
+
+HaendlerDialog::HaendlerDialog(QWidget* master, Datenbank& db,
+                               std::optional<std::int64_t> haendler_id,
+                               std::optional<Kennung> neue_kennung)
+    : Dialog(master, u"Händler verwalten"_s, true), db_(db)
+{
+    result = false;
+
+    auto* spalte = new QVBoxLayout(inhalt);
+    spalte->setContentsMargins(8, 8, 8, 8);
+    spalte->setSpacing(8);
+    auto* oben = new QHBoxLayout;
+    oben->setSpacing(10);
+
+    // Left: the dealers with "Neu" and "Löschen".
+    auto* links = new QVBoxLayout;
+    links->setSpacing(2);
+    links->addWidget(new QLabel(u"Händler:"_s, inhalt));
+    QWidget* rahmen = nullptr;
+    liste = liste_im_rahmen(inhalt, &rahmen);
+    liste->setHeaderHidden(true);
+    liste_modell_ = new HaendlerListenModell(this);
+    liste->setModel(liste_modell_);
+    rahmen->setFixedWidth(190 + 2 * 2);
+    rahmen->setMinimumHeight(16 * zeilenhoehe(liste) + 2 * 2);
+    links->addWidget(rahmen, 1);
+    auto* knoepfe = new QHBoxLayout;
+    knoepfe->setSpacing(4);
+    knoepfe->addWidget(knopf(inhalt, u"Neu"_s, [this] { neu(); }, {}, 8));
+    knoepfe->addWidget(knopf(inhalt, u"Löschen"_s, [this] { loeschen(); }, {}, 8));
+    knoepfe->addStretch(1);
+    links->addSpacing(4);
+    links->addLayout(knoepfe);
+    oben->addLayout(links);
+
+    // Right: master data, identifiers, rules.
+    auto* rechts = new QVBoxLayout;
+    rechts->setSpacing(8);
+    rechts->addWidget(stammdaten_bauen());
+    rechts->addWidget(kennungen_bauen());
+    rechts->addWidget(regeln_bauen());
+    rechts->addStretch(1);
+    oben->addLayout(rechts, 1);
+    spalte->addLayout(oben, 1);
+
+    auto* unten = new QHBoxLayout;
+    unten->setSpacing(6);
+    unten->addStretch(1);
+    knopf_speichern = knopf(inhalt, u"Speichern"_s, [this] { speichern(); }, {}, 10);
+    knopf_speichern->setDefault(true);
+    unten->addWidget(knopf_speichern);
+    unten->addWidget(knopf(inhalt, u"Schließen"_s, [this] { abbrechen(); }, {}, 10));
+    spalte->addLayout(unten);
+
+    connect(liste->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const QModelIndexList zeilen = liste->selectionModel()->selectedRows();
+        if (!zeilen.isEmpty())
+            waehlen(zeilen.first().data(SCHLUESSEL_ROLLE).toLongLong());
+    });
+
+    // At least 640 × 460, and never smaller than the content needs.
+    layout()->activate();
+    setMinimumSize(layout()->minimumSize().expandedTo(QSize(640, 460)));
+
+    // Opening.
+    kennungen_.clear();
+    liste_laden(haendler_id);
+    if (neue_kennung) {
+        neu();
+        kennungen_ = {*neue_kennung};
+        kennungen_zeichnen();
+    }
+}
+
+QWidget* HaendlerDialog::stammdaten_bauen()
+{
+    QGroupBox* g = gruppe(inhalt, u"Stammdaten"_s);
+    auto* raster = new QGridLayout(g);
+    raster->setHorizontalSpacing(6);
+    raster->setVerticalSpacing(4);
+
+    auto feld = [&](int zeile, const QString& text) {
+        raster->addWidget(new QLabel(text, g), zeile, 0);
+        auto* f = new QLineEdit(g);
+        f->setMinimumWidth(feld_breite(f, 36));
+        raster->addWidget(f, zeile, 1, 1, 2);
+        return f;
+    };
+    v_name = feld(0, u"Name / Firma:"_s);
+    v_ansprechpartner = feld(1, u"Ansprechpartner:"_s);
+    v_email = feld(2, u"E-Mail:"_s);
+
+    raster->addWidget(new QLabel(u"Standard-Auszahlung:"_s, g), 3, 0);
+    auto* prozent_zeile = new QHBoxLayout;
+    prozent_zeile->setSpacing(4);
+    v_prozent = new QLineEdit(g);
+    v_prozent->setAlignment(Qt::AlignRight);
+    v_prozent->setFixedWidth(feld_breite(v_prozent, 7));
+    prozent_zeile->addWidget(v_prozent);
+    prozent_zeile->addWidget(new QLabel(u"% der Provision"_s, g));
+    prozent_zeile->addStretch(1);
+    raster->addLayout(prozent_zeile, 3, 1);
+    v_aktiv = new QCheckBox(u"Aktiv"_s, g);
+    raster->addWidget(v_aktiv, 3, 2, Qt::AlignRight);
+
+    raster->addWidget(new QLabel(u"Notiz:"_s, g), 4, 0, Qt::AlignTop);
+    v_notiz = new QPlainTextEdit(g);
+    v_notiz->setTabChangesFocus(true);
+    v_notiz->setMinimumWidth(feld_breite(v_notiz, 36));
+    v_notiz->setFixedHeight(3 * v_notiz->fontMetrics().lineSpacing()
+                            + 2 * static_cast<int>(v_notiz->document()->documentMargin()) + 2 * 2);
+    raster->addWidget(v_notiz, 4, 1, 1, 2);
+    raster->setColumnStretch(1, 1);
+    return g;
+}
+
+QWidget* HaendlerDialog::kennungen_bauen()
+{
+    QGroupBox* g = gruppe(inhalt, u"Kennungen (ordnet Positionen diesem Händler zu)"_s);
+    auto* spalte = new QVBoxLayout(g);
+    spalte->setSpacing(4);
+
+    QWidget* rahmen = nullptr;
+    kennung_tabelle = liste_im_rahmen(g, &rahmen);
+    kennung_modell_ = new KennungModell(this);
+    kennung_tabelle->setModel(kennung_modell_);
+    kennung_tabelle->header()->setStretchLastSection(true);
+    kennung_tabelle->header()->setSectionsMovable(false);
+    kennung_tabelle->header()->resizeSection(KennungModell::Anbieter, 90);
+    kennung_tabelle->header()->resizeSection(KennungModell::Wert, 260);
+    rahmen->setFixedHeight(kennung_tabelle->header()->sizeHint().height()
+                           + 4 * zeilenhoehe(kennung_tabelle) + 2 * 2);
+    rahmen->setMinimumWidth(90 + 260 + 2 * 2);
+    spalte->addWidget(rahmen);
+
+    auto* zeile = new QHBoxLayout;
+    zeile->setSpacing(4);
+    v_art = new QComboBox(g);
+    for (const auto& [anbieter, beschriftung] : KENNUNG_ARTEN)
+        v_art->addItem(beschriftung);
+    v_art->setFixedWidth(feld_breite(v_art, 34) + 16);
+    zeile->addWidget(v_art);
+    v_wert = new QLineEdit(g);
+    v_wert->setFixedWidth(feld_breite(v_wert, 14));
+    zeile->addWidget(v_wert);
+    zeile->addWidget(knopf(g, u"Hinzufügen"_s, [this] { kennung_hinzufuegen(); }));
+    zeile->addWidget(knopf(g, u"Entfernen"_s, [this] { kennung_entfernen(); }));
+    zeile->addStretch(1);
+    spalte->addLayout(zeile);
+
+    connect(v_art, &QComboBox::currentIndexChanged, this, [this](int index) { art_gewaehlt(index); });
+    // Return in the value field adds; the key then goes on to the dialog, which binds nothing.
+    connect(v_wert, &QLineEdit::returnPressed, this, [this] { kennung_hinzufuegen(); });
+    return g;
+}
+
+QWidget* HaendlerDialog::regeln_bauen()
+{
+    QGroupBox* g = gruppe(inhalt, u"Abweichende Auszahlung je Provisionsart"_s);
+    auto* spalte = new QVBoxLayout(g);
+    spalte->setSpacing(4);
+
+    QWidget* rahmen = nullptr;
+    regel_tabelle = liste_im_rahmen(g, &rahmen);
+    regel_modell_ = new RegelModell(this);
+    regel_tabelle->setModel(regel_modell_);
+    regel_tabelle->header()->setStretchLastSection(false);
+    regel_tabelle->header()->setSectionsMovable(false);
+    regel_tabelle->header()->resizeSection(RegelModell::Provisionsart, 240);
+    // 70 pixels, or what the heading needs in a larger font.
+    regel_tabelle->header()->resizeSection(
+        RegelModell::Auszahlung,
+        std::max(70, regel_tabelle->header()->sectionSizeHint(RegelModell::Auszahlung)));
+    rahmen->setFixedHeight(regel_tabelle->header()->sizeHint().height()
+                           + 4 * zeilenhoehe(regel_tabelle) + 2 * 2);
+    spalte->addWidget(rahmen);
+
+    auto* zeile = new QHBoxLayout;
+    auto* hinweis = new QLabel(u"Regeln entstehen im Hauptfenster über „Prozent…“."_s, g);
+    QPalette grau = hinweis->palette();
+    grau.setColor(QPalette::WindowText, SHADOW);
+    hinweis->setPalette(grau);
+    zeile->addWidget(hinweis);
+    zeile->addStretch(1);
+    zeile->addWidget(knopf(g, u"Entfernen"_s, [this] { regel_entfernen(); }));
+    spalte->addLayout(zeile);
+    return g;
+}
+
+// ---- Loading and selecting ----
+
+void HaendlerDialog::liste_laden(std::optional<std::int64_t> id)
+{
+    liste_modell_->setzen(db_.haendler_liste());
+    std::optional<int> zeile = id ? liste_modell_->zeile_von(*id) : std::nullopt;
+    if (!zeile && liste_modell_->rowCount() > 0)
+        zeile = 0;
+    if (!zeile) {
+        neu();
+        return;
+    }
+    const QModelIndex index = liste_modell_->index(*zeile, 0);
+    liste->setCurrentIndex(index);  // single selection: selects it, which shows the dealer
+    liste->scrollTo(index);
+}
+
+void HaendlerDialog::waehlen(std::int64_t id)
+{
+    const std::optional<Haendler> h = db_.haendler(id);
+    if (!h)
+        return;
+    aktueller_ = h;
+    v_name->setText(qtext(h->name));
+    v_ansprechpartner->setText(qtext(h->ansprechpartner));
+    v_email->setText(qtext(h->email));
+    v_prozent->setText(prozent_feldtext(h->standard_prozent));
+    v_aktiv->setChecked(h->aktiv);
+    v_notiz->setPlainText(qtext(h->notiz));
+    kennungen_ = db_.kennungen(id);
+    kennungen_zeichnen();
+    regeln_zeichnen();
+}
+
+void HaendlerDialog::kennungen_zeichnen()
+{
+    kennung_modell_->setzen(kennungen_);
+}
+
+void HaendlerDialog::regeln_zeichnen()
+{
+    std::vector<std::pair<std::string, double>> regeln;
+    if (aktueller_ && aktueller_->id != 0) {
+        // std::map orders by the bytes of the type: plain character order.
+        for (const auto& [art, prozent] : db_.regeln(aktueller_->id))
+            regeln.emplace_back(art, prozent);
+    }
+    regel_modell_->setzen(std::move(regeln));
+}
+
+void HaendlerDialog::geaendert_setzen()
+{
+    geaendert_ = true;
+    // Kept in result at once, so that every way of closing reports it.
+    result = true;
+}
+
+// ---- Identifiers and rules ----
+
+void HaendlerDialog::art_gewaehlt(int index)
+{
+    v_wert->clear();
+    const bool caps = index >= 0 && index < static_cast<int>(KENNUNG_ARTEN.size())
+                      && KENNUNG_ARTEN[static_cast<std::size_t>(index)].first == CAPS_ANBIETER;
+    v_wert->setEnabled(!caps);
+}
+
+void HaendlerDialog::kennung_hinzufuegen()
+{
+    const int index = std::clamp(v_art->currentIndex(), 0, static_cast<int>(KENNUNG_ARTEN.size()) - 1);
+    const std::string& anbieter = KENNUNG_ARTEN[static_cast<std::size_t>(index)].first;
+    const std::string wert = anbieter == CAPS_ANBIETER ? std::string(CAPS_WERT)
+                                                       : utf8(v_wert->text().trimmed());
+    if (wert.empty())
+        return;
+    const Kennung k{anbieter, wert};
+    if (std::find(kennungen_.begin(), kennungen_.end(), k) == kennungen_.end())
+        kennungen_.push_back(k);
+    v_wert->clear();
+    kennungen_zeichnen();
+}
+
+void HaendlerDialog::kennung_entfernen()
+{
+    const QModelIndexList zeilen = kennung_tabelle->selectionModel()->selectedRows();
+    if (zeilen.isEmpty())
+        return;
+    const int zeile = zeilen.first().row();
+    if (zeile < 0 || zeile >= static_cast<int>(kennungen_.size()))
+        return;
+    kennungen_.erase(kennungen_.begin() + zeile);
+    kennungen_zeichnen();
+}
+
+void HaendlerDialog::regel_entfernen()
+{
+    const QModelIndexList zeilen = regel_tabelle->selectionModel()->selectedRows();
+    if (zeilen.isEmpty() || !aktueller_ || aktueller_->id == 0)
+        return;
+    const int zeile = zeilen.first().row();
+    if (zeile < 0 || zeile >= static_cast<int>(regel_modell_->regeln().size()))
+        return;
+    db_.regel_setzen(aktueller_->id, regel_modell_->regeln()[static_cast<std::size_t>(zeile)].first,
+                     std::nullopt);
+    geaendert_setzen();
+    regeln_zeichnen();
+}
+
+// ---- Dealers ----
+
+void HaendlerDialog::neu()
+{
+    liste->selectionModel()->clearSelection();
+    liste->selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
+    aktueller_ = Haendler{};
+    v_name->clear();
+    v_ansprechpartner->clear();
+    v_email->clear();
+    v_prozent->setText(u"100"_s);
+    v_aktiv->setChecked(true);
+    v_notiz->clear();
+    kennungen_.clear();
+    kennungen_zeichnen();
+    regeln_zeichnen();
+}
+
+void HaendlerDialog::speichern()
+{
+    const QString name = v_name->text().trimmed();
+    if (name.isEmpty()) {
+        warnung(this, u"Händler"_s, u"Bitte einen Namen eingeben."_s);
+        return;
+    }
+    double prozent = 0;
+    try {
+        prozent = parse_percent(utf8(v_prozent->text()));
+    } catch (const UngueltigerWert&) {
+        warnung(this, u"Händler"_s,
+                u"Die Standard-Auszahlung muss eine Zahl sein (z. B. 100 oder 85,5)."_s);
+        return;
+    }
+    // A number typed but not added still belongs to the dealer.
+    if (!v_wert->text().isEmpty())
+        kennung_hinzufuegen();
+
+    Haendler h;
+    h.id = aktueller_ ? aktueller_->id : 0;
+    h.name = utf8(name);
+    h.ansprechpartner = utf8(v_ansprechpartner->text().trimmed());
+    h.email = utf8(v_email->text().trimmed());
+    h.notiz = utf8(v_notiz->toPlainText().trimmed());
+    h.standard_prozent = prozent;
+    h.aktiv = v_aktiv->isChecked();
+
+    QString meldung;
+    std::int64_t id = 0;
+    try {
+        id = db_.haendler_speichern(h, kennungen_);
+    } catch (const UngueltigerWert& e) {
+        meldung = QString::fromUtf8(e.what());
+    } catch (const SQLite::Exception& e) {
+        meldung = speicherfehler(e, name);
+    } catch (const DatenbankFehler& e) {
+        meldung = QString::fromUtf8(e.what());
+    }
+    if (!meldung.isEmpty()) {
+        fehler(this, u"Händler speichern"_s, meldung);
+        return;
+    }
+    geaendert_setzen();
+    liste_laden(id);
+}
+
+void HaendlerDialog::loeschen()
+{
+    if (!aktueller_ || aktueller_->id == 0)
+        return;
+    const QString text = u"Händler „%1“ mit allen Kennungen und Regeln löschen?\n\nPositionen in "
+                         "Abrechnungen bleiben erhalten, gelten dann aber als „nicht zugeordnet“."_s
+                             .arg(qtext(aktueller_->name));
+    if (!frage(this, u"Händler löschen"_s, text, u"Ja"_s, u"Nein"_s, false))
+        return;
+    db_.haendler_loeschen(aktueller_->id);
+    geaendert_setzen();
+    aktueller_.reset();
+    liste_laden(std::nullopt);
+}
+
+void HaendlerDialog::abbrechen()
+{
+    result = geaendert_;
+    destroy();
+}
+
+} // namespace vardelo::gui
