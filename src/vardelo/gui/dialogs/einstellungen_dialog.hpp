@@ -1,0 +1,59 @@
+// "Einstellungen": the location of the database file and the choice between the self-drawn
+// Windows-95 title bar and the system's own.
+//
+// The dialog reads the settings and changes nothing: it hands back an EinstellungenWahl, and the
+// settings command stores the title-bar choice and switches the database. The save-file chooser
+// is a parameter so that the dialog can be driven without a system file dialog.
+#pragma once
+
+#include "vardelo/config.hpp"
+#include "vardelo/gui/dialog.hpp"
+
+#include <QMetaType>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QLineEdit;
+
+namespace vardelo::gui {
+
+// The path field stripped of surrounding blanks (empty: keep the open database) and whether the
+// self-drawn title bar is wanted.
+struct EinstellungenWahl {
+    QString pfad;
+    bool klassisch = true;
+};
+
+class EinstellungenDialog : public Dialog {
+    Q_OBJECT
+public:
+    // Chooses a database file to use or create: owner, title, start path -> the chosen path, or an
+    // empty text when cancelled. Must not ask about an existing file and must not create it.
+    using Dateiwahl = std::function<QString(QWidget* eltern, const QString& titel, const QString& start)>;
+
+    // Without `dateiwahl` the system's save-file dialog is used.
+    EinstellungenDialog(QWidget* master, const Einstellungen& einstellungen, const QString& db_pfad,
+                        Dateiwahl dateiwahl = {});
+
+    // The choice after "OK"; nullopt while open and after cancelling.
+    std::optional<EinstellungenWahl> wahl() const;
+
+    // The operations of the buttons.
+    void aendern();
+    void ok();
+
+    QLineEdit* pfad_feld() const { return pfad_feld_; }
+    QCheckBox* klassisch_box() const { return klassisch_; }
+
+private:
+    Dateiwahl dateiwahl_;
+    QLineEdit* pfad_feld_ = nullptr;
+    QCheckBox* klassisch_ = nullptr;
+};
+
+} // namespace vardelo::gui
+
+Q_DECLARE_METATYPE(vardelo::gui::EinstellungenWahl)

@@ -1,0 +1,223 @@
+#include "vardelo/gui/dialogs/export_dialog.hpp"
+
+#include "vardelo/gui/win95.hpp"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace vardelo::gui {
+
+namespace {
+
+const QString TITEL = QStringLiteral("Abrechnungen exportieren");
+const QString ORDNER_TITEL = QStringLiteral("Zielordner wählen");
+constexpr int SICHTBARE_ZEILEN = 8;
+
+// A flag of the settings; a missing key or one of another kind (hand-edited file) gives the default.
+bool schalter(const Einstellungen& e, const char* schluessel, bool standard)
+{
+    const auto it = e.find(schluessel);
+    return it != e.end() && it->is_boolean() ? it->get<bool>() : standard;
+}
+
+QString text(const Einstellungen& e, const char* schluessel)
+{
+    const auto it = e.find(schluessel);
+    return it != e.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+// Width of an entry field of n characters, with its sunken border.
+int feld_breite(const QWidget* feld, int zeichen)
+{
+    return feld->fontMetrics().horizontalAdvance(u'0') * zeichen + 2 * 2 + 4;
+}
+
+QString system_ordnerwahl(QWidget* eltern, const QString& titel, const QString& start)
+{
+    return QFileDialog::getExistingDirectory(eltern, titel, start);
+}
+
+} // namespace
+
+ExportDialog::ExportDialog(QWidget* master, std::vector<ExportHaendler> haendler,
+                           const std::set<std::int64_t>& vorauswahl, Einstellungen& einstellungen,
+                           const QString& titel, Ordnerwahl ordnerwahl)
+    : Dialog(master, TITEL), einstellungen_(einstellungen),
+      ordnerwahl_(ordnerwahl ? std::move(ordnerwahl) : Ordnerwahl(system_ordnerwahl))
+{
+    auto* spalte = new QVBoxLayout(inhalt);
+    spalte->setContentsMargins(10, 10, 10, 10);
+    spalte->setSpacing(0);
+
+    auto* hinweis = new QLabel(QStringLiteral("Für welche Händler soll eine Excel-Datei erstellt werden?"), inhalt);
+    hinweis->setTextFormat(Qt::PlainText);
+    spalte->addWidget(hinweis);
+    spalte->addSpacing(4);
+
+    // The list: tick column, name, count, payout sum.
+    modell_ = new ExportHaendlerModell(std::move(haendler), vorauswahl, this);
+    auto [rahmen, baum] = scroll_tree(inhalt);
+    liste_ = baum;
+    liste_->setModel(modell_);
+    liste_->setRootIsDecorated(false);
+    liste_->setItemsExpandable(false);
+    liste_->setAllColumnsShowFocus(true);
+    liste_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    liste_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    liste_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QHeaderView* kopf = liste_->header();
+    kopf->setSectionsMovable(false);
+    kopf->setMinimumSectionSize(20);
+    kopf->setStretchLastSection(true);
+    kopf->setSectionResizeMode(ExportHaendlerModell::Haken, QHeaderView::Fixed);
+    kopf->resizeSection(ExportHaendlerModell::Haken, 30);
+    kopf->resizeSection(ExportHaendlerModell::Haendler, 220);
+    kopf->resizeSection(ExportHaendlerModell::Anzahl, 50);
+    kopf->resizeSection(ExportHaendlerModell::Auszahlung, 100);
+    // Eight rows high under the headings; wide enough for the four columns and a scrollbar.
+    const int zeilen_hoehe = std::max(18, liste_->fontMetrics().lineSpacing() + 5);
+    liste_->setFixedHeight(kopf->sizeHint().height() + SICHTBARE_ZEILEN * zeilen_hoehe + 2);
+    rahmen->setMinimumWidth(30 + 220 + 50 + 100 + 16 + 2 * 2 + 2);
+    liste_->installEventFilter(this);
+    liste_->viewport()->installEventFilter(this);
+    spalte->addWidget(rahmen);
+
+    auto* knoepfe = new QHBoxLayout;
+    knoepfe->setContentsMargins(0, 4, 0, 0);
+    knoepfe->setSpacing(4);
+    knoepfe->addWidget(knopf(inhalt, QStringLiteral("Alle"), [this] { alle(); }));
+    knoepfe->addWidget(knopf(inhalt, QStringLiteral("Keine"), [this] { keine(); }));
+    knoepfe->addStretch(1);
+    spalte->addLayout(knoepfe);
+
+    // Options.
+    spalte->addSpacing(8);
+    QGroupBox* optionen = gruppe(inhalt, QStringLiteral("Optionen"));
+    auto* raster = new QGridLayout(optionen);
+    raster->setHorizontalSpacing(4);
+    raster->setVerticalSpacing(4);
+    raster->setColumnStretch(1, 1);
+
+    raster->addWidget(new QLabel(QStringLiteral("Bezeichnung im Dateinamen:"), optionen), 0, 0);
+    titel_feld_ = new QLineEdit(titel, optionen);
+    titel_feld_->setFixedWidth(feld_breite(titel_feld_, 30));
+    raster->addWidget(titel_feld_, 0, 1, 1, 2, Qt::AlignLeft);
+
+    raster->addWidget(new QLabel(QStringLiteral("Zielordner:"), optionen), 1, 0);
+    ordner_feld_ = new QLineEdit(text(einstellungen_, "export_ordner"), optionen);
+    ordner_feld_->setMinimumWidth(feld_breite(ordner_feld_, 40));
+    raster->addWidget(ordner_feld_, 1, 1);
+    raster->addWidget(knopf(optionen, QStringLiteral("Durchsuchen…"), [this] { durchsuchen(); }), 1, 2);
+
+    pro_anbieter_ = new QCheckBox(QStringLiteral("Pro Anbieter (freenet / Vodafone) eine eigene Datei"), optionen);
+    pro_anbieter_->setChecked(schalter(einstellungen_, "export_pro_anbieter", true));
+    kopfzeile_ = new QCheckBox(QStringLiteral("Kopfzeile mit Spaltennamen"), optionen);
+    kopfzeile_->setChecked(schalter(einstellungen_, "export_kopfzeile", false));
+    summe_ = new QCheckBox(QStringLiteral("Summenzeile unter der Tabelle"), optionen);
+    summe_->setChecked(schalter(einstellungen_, "export_summe", true));
+    // Not remembered: ticked at every opening.
+    oeffnen_ = new QCheckBox(QStringLiteral("Ordner nach dem Export öffnen"), optionen);
+    oeffnen_->setChecked(true);
+    int reihe = 2;
+    for (QCheckBox* box : {pro_anbieter_, kopfzeile_, summe_, oeffnen_})
+        raster->addWidget(box, reihe++, 0, 1, 3);
+    spalte->addWidget(optionen);
+
+    spalte->addSpacing(10);
+    spalte->addWidget(knopfleiste({{QStringLiteral("Exportieren"), [this] { exportieren(); }},
+                                   {QStringLiteral("Abbrechen"), [this] { abbrechen(); }}}),
+                      0, Qt::AlignRight);
+    bei_eingabetaste = [this] { exportieren(); };
+}
+
+std::optional<ExportWahl> ExportDialog::wahl() const
+{
+    if (!result.canConvert<ExportWahl>())
+        return std::nullopt;
+    return result.value<ExportWahl>();
+}
+
+void ExportDialog::alle()
+{
+    modell_->alle_setzen(true);
+}
+
+void ExportDialog::keine()
+{
+    modell_->alle_setzen(false);
+}
+
+void ExportDialog::auswahl_umschalten()
+{
+    std::vector<int> zeilen;
+    for (const QModelIndex& index : liste_->selectionModel()->selectedRows())
+        zeilen.push_back(index.row());
+    modell_->umschalten(zeilen);
+}
+
+void ExportDialog::durchsuchen()
+{
+    const QString gewaehlt = ordnerwahl_(this, ORDNER_TITEL, ordner_feld_->text().trimmed());
+    if (!gewaehlt.isEmpty())
+        ordner_feld_->setText(QDir::toNativeSeparators(gewaehlt));
+}
+
+void ExportDialog::exportieren()
+{
+    ExportWahl w;
+    w.ids = modell_->angehakte_ids();
+    if (w.ids.empty()) {
+        warnung(this, QStringLiteral("Export"), QStringLiteral("Bitte mindestens einen Händler anhaken."));
+        return;
+    }
+    if (ordner_feld_->text().trimmed().isEmpty())
+        durchsuchen();
+    w.ordner = ordner_feld_->text().trimmed();
+    if (w.ordner.isEmpty())
+        return;
+    w.titel = titel_feld_->text().trimmed();
+    w.pro_anbieter = pro_anbieter_->isChecked();
+    w.kopfzeile = kopfzeile_->isChecked();
+    w.summe = summe_->isChecked();
+    w.oeffnen = oeffnen_->isChecked();
+
+    einstellungen_["export_ordner"] = w.ordner.toStdString();
+    einstellungen_["export_pro_anbieter"] = w.pro_anbieter;
+    einstellungen_["export_kopfzeile"] = w.kopfzeile;
+    einstellungen_["export_summe"] = w.summe;
+
+    result = QVariant::fromValue(w);
+    destroy();
+}
+
+bool ExportDialog::eventFilter(QObject* objekt, QEvent* ereignis)
+{
+    if (liste_ && objekt == liste_ && ereignis->type() == QEvent::KeyPress) {
+        auto* taste = static_cast<QKeyEvent*>(ereignis);
+        if (taste->key() == Qt::Key_Space && taste->modifiers() == Qt::NoModifier) {
+            auswahl_umschalten();
+            return true;
+        }
+    }
+    // A press into the tick column flips that row; the press still selects the row as usual.
+    // A double click brings two presses (and a double-click event besides): it flips twice.
+    if (liste_ && objekt == liste_->viewport() && ereignis->type() == QEvent::MouseButtonPress) {
+        auto* maus = static_cast<QMouseEvent*>(ereignis);
+        const QModelIndex index = liste_->indexAt(maus->position().toPoint());
+        if (maus->button() == Qt::LeftButton && index.isValid() && index.column() == ExportHaendlerModell::Haken)
+            modell_->umschalten({index.row()});
+    }
+    return Dialog::eventFilter(objekt, ereignis);
+}
+
+} // namespace vardelo::gui

@@ -1,0 +1,91 @@
+// "Abrechnungen exportieren": the user ticks the dealers whose workbooks are to be written and
+// sets the folder, the title part of the file names and the export options.
+//
+// The dialog only asks. On "Exportieren" it puts the folder and the three options into the
+// settings map it was given (in memory; the export command saves the file) and hands back an
+// ExportWahl; cancelling leaves the map untouched. The folder chooser is a parameter so that the
+// dialog can be driven without a system file dialog.
+#pragma once
+
+#include "vardelo/config.hpp"
+#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/dialogs/export_haendler_modell.hpp"
+
+#include <QMetaType>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <vector>
+
+class QCheckBox;
+class QLineEdit;
+class QTreeView;
+
+namespace vardelo::gui {
+
+// What the user chose: the ticked dealer ids in list order, the folder and the title part
+// (both trimmed; the title may be empty), the three options, and whether to open the folder.
+struct ExportWahl {
+    std::vector<std::int64_t> ids;
+    QString ordner;
+    QString titel;
+    bool pro_anbieter = true;
+    bool kopfzeile = false;
+    bool summe = true;
+    bool oeffnen = true;
+};
+
+class ExportDialog : public Dialog {
+    Q_OBJECT
+public:
+    // Chooses a folder: owner, title, start folder (empty: the platform's default) -> the chosen
+    // folder, or an empty text when cancelled.
+    using Ordnerwahl = std::function<QString(QWidget* eltern, const QString& titel, const QString& start)>;
+
+    // `haendler` in the order to show; ids in `vorauswahl` start ticked. `einstellungen` must
+    // outlive the dialog. Without `ordnerwahl` the system's folder dialog is used.
+    ExportDialog(QWidget* master, std::vector<ExportHaendler> haendler, const std::set<std::int64_t>& vorauswahl,
+                 Einstellungen& einstellungen, const QString& titel, Ordnerwahl ordnerwahl = {});
+
+    // The choice after "Exportieren"; nullopt while open and after cancelling.
+    std::optional<ExportWahl> wahl() const;
+
+    // The operations of the buttons and keys.
+    void alle();
+    void keine();
+    void durchsuchen();
+    void exportieren();
+    // Space: flips the tick of every selected row.
+    void auswahl_umschalten();
+
+    ExportHaendlerModell* modell() const { return modell_; }
+    QTreeView* liste() const { return liste_; }
+    QLineEdit* titel_feld() const { return titel_feld_; }
+    QLineEdit* ordner_feld() const { return ordner_feld_; }
+    QCheckBox* pro_anbieter_box() const { return pro_anbieter_; }
+    QCheckBox* kopfzeile_box() const { return kopfzeile_; }
+    QCheckBox* summe_box() const { return summe_; }
+    QCheckBox* oeffnen_box() const { return oeffnen_; }
+
+protected:
+    bool eventFilter(QObject* objekt, QEvent* ereignis) override;
+
+private:
+    Einstellungen& einstellungen_;
+    Ordnerwahl ordnerwahl_;
+    ExportHaendlerModell* modell_ = nullptr;
+    QTreeView* liste_ = nullptr;
+    QLineEdit* titel_feld_ = nullptr;
+    QLineEdit* ordner_feld_ = nullptr;
+    QCheckBox* pro_anbieter_ = nullptr;
+    QCheckBox* kopfzeile_ = nullptr;
+    QCheckBox* summe_ = nullptr;
+    QCheckBox* oeffnen_ = nullptr;
+};
+
+} // namespace vardelo::gui
+
+Q_DECLARE_METATYPE(vardelo::gui::ExportWahl)

@@ -1,0 +1,122 @@
+#include "vardelo/gui/dialogs/export_haendler_modell.hpp"
+
+#include <algorithm>
+
+namespace vardelo::gui {
+
+ExportHaendlerModell::ExportHaendlerModell(std::vector<ExportHaendler> haendler,
+                                           const std::set<std::int64_t>& vorauswahl, QObject* parent)
+    : QAbstractTableModel(parent), haendler_(std::move(haendler))
+{
+    haken_.reserve(haendler_.size());
+    summen_text_.reserve(haendler_.size());
+    for (const ExportHaendler& h : haendler_) {
+        haken_.push_back(vorauswahl.count(h.id) ? 1 : 0);
+        summen_text_.push_back(QString::fromStdString(fmt(h.summe)));
+    }
+}
+
+int ExportHaendlerModell::rowCount(const QModelIndex& eltern) const
+{
+    return eltern.isValid() ? 0 : static_cast<int>(haendler_.size());
+}
+
+int ExportHaendlerModell::columnCount(const QModelIndex& eltern) const
+{
+    return eltern.isValid() ? 0 : SPALTEN;
+}
+
+QVariant ExportHaendlerModell::data(const QModelIndex& index, int rolle) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const auto zeile = static_cast<std::size_t>(index.row());
+    switch (rolle) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case Haken:
+            return haken_[zeile] ? QStringLiteral("[x]") : QStringLiteral("[ ]");
+        case Haendler:
+            return haendler_[zeile].name;
+        case Anzahl:
+            return QString::number(haendler_[zeile].anzahl);
+        case Auszahlung:
+            return summen_text_[zeile];
+        default:
+            return {};
+        }
+    case Qt::TextAlignmentRole:
+        return headerData(index.column(), Qt::Horizontal, rolle);
+    default:
+        return {};
+    }
+}
+
+QVariant ExportHaendlerModell::headerData(int abschnitt, Qt::Orientation richtung, int rolle) const
+{
+    if (richtung != Qt::Horizontal)
+        return {};
+    if (rolle == Qt::DisplayRole) {
+        switch (abschnitt) {
+        case Haendler:
+            return QStringLiteral("Händler");
+        case Anzahl:
+            return QStringLiteral("Pos.");
+        case Auszahlung:
+            return QStringLiteral("Auszahlung");
+        default:
+            return QString();
+        }
+    }
+    if (rolle == Qt::TextAlignmentRole) {
+        switch (abschnitt) {
+        case Haken:
+            return QVariant::fromValue(Qt::AlignHCenter | Qt::AlignVCenter);
+        case Anzahl:
+        case Auszahlung:
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        default:
+            return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+        }
+    }
+    return {};
+}
+
+bool ExportHaendlerModell::angehakt(int zeile) const
+{
+    return zeile >= 0 && zeile < rowCount() && haken_[static_cast<std::size_t>(zeile)];
+}
+
+void ExportHaendlerModell::umschalten(const std::vector<int>& zeilen)
+{
+    for (int zeile : zeilen) {
+        if (zeile < 0 || zeile >= rowCount())
+            continue;
+        char& haken = haken_[static_cast<std::size_t>(zeile)];
+        haken = haken ? 0 : 1;
+        haken_geaendert(zeile, zeile);
+    }
+}
+
+void ExportHaendlerModell::alle_setzen(bool an)
+{
+    std::fill(haken_.begin(), haken_.end(), an ? 1 : 0);
+    if (!haken_.empty())
+        haken_geaendert(0, rowCount() - 1);
+}
+
+std::vector<std::int64_t> ExportHaendlerModell::angehakte_ids() const
+{
+    std::vector<std::int64_t> ids;
+    for (std::size_t i = 0; i < haendler_.size(); ++i)
+        if (haken_[i])
+            ids.push_back(haendler_[i].id);
+    return ids;
+}
+
+void ExportHaendlerModell::haken_geaendert(int von, int bis)
+{
+    emit dataChanged(index(von, Haken), index(bis, Haken), {Qt::DisplayRole});
+}
+
+} // namespace vardelo::gui

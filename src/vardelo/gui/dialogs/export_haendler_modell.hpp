@@ -1,0 +1,57 @@
+// The dealer list of the export dialog: one row per dealer with positions in the open
+// settlement, in the order the export command hands them over, each with its tick.
+//
+// The model owns its records and ticks; ticking never touches the view's selection, and the
+// selection never touches a tick. Money and counts are formatted once, when the list is built.
+#pragma once
+
+#include "vardelo/money.hpp"
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+namespace vardelo::gui {
+
+// One dealer of the export list: id, name, number of positions and the sum of their payouts.
+struct ExportHaendler {
+    std::int64_t id = 0;
+    QString name;
+    int anzahl = 0;
+    Cent summe = 0;
+};
+
+class ExportHaendlerModell : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Spalte { Haken, Haendler, Anzahl, Auszahlung, SPALTEN };
+
+    ExportHaendlerModell(std::vector<ExportHaendler> haendler, const std::set<std::int64_t>& vorauswahl,
+                         QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& eltern = {}) const override;
+    int columnCount(const QModelIndex& eltern = {}) const override;
+    QVariant data(const QModelIndex& index, int rolle = Qt::DisplayRole) const override;
+    QVariant headerData(int abschnitt, Qt::Orientation richtung, int rolle = Qt::DisplayRole) const override;
+
+    bool angehakt(int zeile) const;
+    // Flips the tick of each row by itself; rows out of range are ignored.
+    void umschalten(const std::vector<int>& zeilen);
+    // Ticks (true) or clears (false) every row.
+    void alle_setzen(bool an);
+    // The ids of the ticked dealers, in list order.
+    std::vector<std::int64_t> angehakte_ids() const;
+    const ExportHaendler& haendler(int zeile) const { return haendler_.at(static_cast<std::size_t>(zeile)); }
+
+private:
+    void haken_geaendert(int von, int bis);
+
+    std::vector<ExportHaendler> haendler_;
+    std::vector<char> haken_;
+    std::vector<QString> summen_text_;
+};
+
+} // namespace vardelo::gui

@@ -1,0 +1,490 @@
+// The export, settings and about dialogs, driven through their buttons, keys and mouse clicks
+// while their nested loops run.
+#include "vardelo/config.hpp"
+#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/dialogs/einstellungen_dialog.hpp"
+#include "vardelo/gui/dialogs/export_dialog.hpp"
+#include "vardelo/gui/dialogs/info_dialog.hpp"
+#include "vardelo/gui/win95.hpp"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+using namespace vardelo;
+using namespace vardelo::gui;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Runs `schritt` once the event loop of the next dialog runs.
+void danach(std::function<void()> schritt)
+{
+    QTimer::singleShot(0, qApp, std::move(schritt));
+}
+
+Dialog* offener_dialog()
+{
+    return qobject_cast<Dialog*>(QApplication::activeModalWidget());
+}
+
+QPushButton* knopf_mit_text(QWidget* dialog, const QString& text)
+{
+    for (auto* k : dialog->findChildren<QPushButton*>())
+        if (k->text() == text)
+            return k;
+    return nullptr;
+}
+
+QStringList texte(QWidget* dialog)
+{
+    QStringList alle;
+    for (auto* l : dialog->findChildren<QLabel*>())
+        alle << l->text();
+    return alle;
+}
+
+const std::vector<ExportHaendler> VIER{
+    {7, u"Handy-Eck Schröder"_s, 66, 591175},
+    {3, u"Müller Mobilfunk"_s, 81, 720410},
+    {12, u"Telefonladen Özdemir"_s, 1, -5},
+    {5, u"Zentrale"_s, 0, 0},
+};
+
+// The tick column as one text, "x.x." for rows 1 and 3 ticked.
+QString haken(const ExportDialog& d)
+{
+    QString s;
+    for (int z = 0; z < d.modell()->rowCount(); ++z)
+        s += d.modell()->angehakt(z) ? u'x' : u'.';
+    return s;
+}
+
+// A folder chooser that records its calls and answers from a list.
+struct Ordnerwahl {
+    QStringList antworten;
+    std::vector<std::pair<QString, QString>> aufrufe; // (title, start)
+    ExportDialog::Ordnerwahl funktion()
+    {
+        return [this](QWidget*, const QString& titel, const QString& start) {
+            aufrufe.emplace_back(titel, start);
+            return antworten.isEmpty() ? QString() : antworten.takeFirst();
+        };
+    }
+};
+
+struct Dialoge : ::testing::Test {
+    QWidget fenster;
+    Einstellungen einstellungen = DEFAULTS();
+    void SetUp() override
+    {
+        fenster.setGeometry(100, 80, 900, 700);
+        fenster.show();
+        QApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST_F(Dialoge, ExportZeigtListeUndVorauswahl)
+{
+    struct Fall {
+        std::set<std::int64_t> vorauswahl;
+        QString soll;
+    };
+    for (const Fall& f : {Fall{{3}, u".x.."_s}, Fall{{7, 3, 12, 5}, u"xxxx"_s}, Fall{{}, u"...."_s},
+                          Fall{{99, 12}, u"..x."_s}}) {
+        ExportDialog d(&fenster, VIER, f.vorauswahl, einstellungen, u"Oktober 2026"_s);
+        EXPECT_EQ(haken(d), f.soll);
+    }
+    ExportDialog d(&fenster, VIER, {3}, einstellungen, u"Oktober 2026"_s);
+    const QAbstractItemModel* m = d.liste()->model();
+    ASSERT_EQ(m->rowCount(), 4);
+    ASSERT_EQ(m->columnCount(), 4);
+    const QStringList koepfe{u""_s, u"Händler"_s, u"Pos."_s, u"Auszahlung"_s};
+    for (int s = 0; s < 4; ++s)
+        EXPECT_EQ(m->headerData(s, Qt::Horizontal).toString(), koepfe[s]);
+    // Rows in the given order; the payout in the money format.
+    const std::vector<QStringList> zeilen{{u"[ ]"_s, u"Handy-Eck Schröder"_s, u"66"_s, u"5.911,75 €"_s},
+                                          {u"[x]"_s, u"Müller Mobilfunk"_s, u"81"_s, u"7.204,10 €"_s},
+                                          {u"[ ]"_s, u"Telefonladen Özdemir"_s, u"1"_s, u"-0,05 €"_s},
+                                          {u"[ ]"_s, u"Zentrale"_s, u"0"_s, u"0,00 €"_s}};
+    for (int z = 0; z < 4; ++z)
+        for (int s = 0; s < 4; ++s)
+            EXPECT_EQ(m->index(z, s).data().toString(), zeilen[z][s]) << z << "," << s;
+    EXPECT_EQ(d.liste()->header()->sectionSize(0), 30);
+    EXPECT_EQ(d.liste()->header()->sectionSize(1), 220);
+    EXPECT_EQ(d.titel_feld()->text(), u"Oktober 2026"_s);
+    EXPECT_EQ(d.ordner_feld()->text(), u""_s); // export_ordner null
+    EXPECT_TRUE(d.pro_anbieter_box()->isChecked());
+    EXPECT_FALSE(d.kopfzeile_box()->isChecked());
+    EXPECT_TRUE(d.summe_box()->isChecked());
+    EXPECT_TRUE(d.oeffnen_box()->isChecked());
+}
+
+TEST_F(Dialoge, ExportKlickInHakenspalteKipptKlickAufNamenWaehltNur)
+{
+    ExportDialog d(&fenster, VIER, {3}, einstellungen, u"T"_s);
+    danach([&] {
+        QTreeView* liste = d.liste();
+        auto klick = [&](int zeile, int spalte, Qt::KeyboardModifiers mod = {}) {
+            const QRect r = liste->visualRect(liste->model()->index(zeile, spalte));
+            ASSERT_TRUE(r.isValid());
+            QTest::mouseClick(liste->viewport(), Qt::LeftButton, mod, r.center());
+        };
+        klick(0, ExportHaendlerModell::Haendler);
+        EXPECT_EQ(haken(d), u".x.."_s);
+        EXPECT_TRUE(liste->selectionModel()->isRowSelected(0, {}));
+        klick(2, ExportHaendlerModell::Haken);
+        EXPECT_EQ(haken(d), u".xx."_s);
+        klick(1, ExportHaendlerModell::Haken, Qt::ControlModifier);
+        EXPECT_EQ(haken(d), u"..x."_s);
+        // A right click flips nothing.
+        const QRect r = liste->visualRect(liste->model()->index(3, 0));
+        QTest::mouseClick(liste->viewport(), Qt::RightButton, {}, r.center());
+        EXPECT_EQ(haken(d), u"..x."_s);
+        // Two quick clicks flip twice.
+        QTest::mouseDClick(liste->viewport(), Qt::LeftButton, {}, r.center());
+        EXPECT_EQ(haken(d), u"..x."_s);
+        d.abbrechen();
+    });
+    EXPECT_FALSE(d.zeigen().isValid());
+    EXPECT_FALSE(d.wahl().has_value());
+}
+
+TEST_F(Dialoge, ExportLeertasteKipptJedeMarkierteZeileEinzeln)
+{
+    ExportDialog d(&fenster, VIER, {7, 12}, einstellungen, u"T"_s);
+    danach([&] {
+        QTreeView* liste = d.liste();
+        QItemSelectionModel* auswahl = liste->selectionModel();
+        for (int z : {0, 1, 2})
+            auswahl->select(liste->model()->index(z, 1), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        liste->setFocus();
+        EXPECT_EQ(haken(d), u"x.x."_s);
+        QTest::keyClick(liste, Qt::Key_Space);
+        EXPECT_EQ(haken(d), u".x.."_s);
+        // The selection stays as it was, and the next Space flips back.
+        EXPECT_EQ(auswahl->selectedRows().size(), 3);
+        QTest::keyClick(liste, Qt::Key_Space);
+        EXPECT_EQ(haken(d), u"x.x."_s);
+        // Nothing selected: Space changes nothing.
+        auswahl->clearSelection();
+        QTest::keyClick(liste, Qt::Key_Space);
+        EXPECT_EQ(haken(d), u"x.x."_s);
+        // Escape in the list cancels the dialog.
+        QTest::keyClick(liste, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(d.zeigen().isValid());
+    EXPECT_TRUE(d.ist_zerstoert());
+}
+
+TEST_F(Dialoge, ExportAlleKeineUndWarnungOhneHaken)
+{
+    ExportDialog d(&fenster, VIER, {3}, einstellungen, u"T"_s, Ordnerwahl{}.funktion());
+    d.ordner_feld()->setText(u"/tmp/ziel"_s);
+    QStringList warnung_texte;
+    QString warnung_titel;
+    bool noch_offen = false;
+    danach([&] {
+        knopf_mit_text(&d, u"Alle"_s)->click();
+        EXPECT_EQ(haken(d), u"xxxx"_s);
+        knopf_mit_text(&d, u"Keine"_s)->click();
+        EXPECT_EQ(haken(d), u"...."_s);
+        danach([&] {
+            Dialog* box = offener_dialog();
+            ASSERT_TRUE(box);
+            ASSERT_NE(box, &d);
+            warnung_titel = box->windowTitle();
+            warnung_texte = texte(box);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        knopf_mit_text(&d, u"Exportieren"_s)->click();
+        noch_offen = d.isVisible() && !d.ist_zerstoert();
+        d.abbrechen();
+    });
+    EXPECT_FALSE(d.zeigen().isValid());
+    EXPECT_TRUE(noch_offen);
+    EXPECT_EQ(warnung_titel, u"Export"_s);
+    EXPECT_TRUE(warnung_texte.contains(u"Bitte mindestens einen Händler anhaken."_s));
+    EXPECT_EQ(einstellungen, DEFAULTS());
+}
+
+TEST_F(Dialoge, ExportOhneOrdnerFragtUndBleibtBeiAbbruchOffen)
+{
+    Ordnerwahl wahl;
+    ExportDialog d(&fenster, VIER, {3}, einstellungen, u"T"_s, wahl.funktion());
+    d.ordner_feld()->setText(u"   "_s);
+    d.kopfzeile_box()->setChecked(true);
+    bool nach_abbruch_offen = false;
+    Einstellungen nach_abbruch;
+    danach([&] {
+        d.exportieren(); // the chooser answers nothing
+        nach_abbruch_offen = d.isVisible() && !d.ist_zerstoert();
+        nach_abbruch = einstellungen;
+        wahl.antworten << u"/srv/export/Oktober"_s;
+        d.exportieren();
+    });
+    const QVariant r = d.zeigen();
+    EXPECT_TRUE(nach_abbruch_offen);
+    EXPECT_EQ(nach_abbruch, DEFAULTS());
+    ASSERT_EQ(wahl.aufrufe.size(), 2u);
+    EXPECT_EQ(wahl.aufrufe[0], std::pair(u"Zielordner wählen"_s, u""_s));
+    ASSERT_TRUE(r.isValid());
+    const std::optional<ExportWahl> w = d.wahl();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->ordner, QDir::toNativeSeparators(u"/srv/export/Oktober"_s));
+    EXPECT_TRUE(w->kopfzeile);
+}
+
+TEST_F(Dialoge, DurchsuchenStartetImFeldUndErsetztNurBeiWahl)
+{
+    Ordnerwahl wahl;
+    ExportDialog d(&fenster, VIER, {3}, einstellungen, u"T"_s, wahl.funktion());
+    d.ordner_feld()->setText(u" /home/laden/Export "_s);
+    knopf_mit_text(&d, u"Durchsuchen…"_s)->click(); // cancelled
+    EXPECT_EQ(d.ordner_feld()->text(), u" /home/laden/Export "_s);
+    wahl.antworten << u"/home/laden/Neu"_s;
+    knopf_mit_text(&d, u"Durchsuchen…"_s)->click();
+    EXPECT_EQ(d.ordner_feld()->text(), QDir::toNativeSeparators(u"/home/laden/Neu"_s));
+    ASSERT_EQ(wahl.aufrufe.size(), 2u);
+    EXPECT_EQ(wahl.aufrufe[0].second, u"/home/laden/Export"_s);
+    EXPECT_EQ(wahl.aufrufe[1].second, u"/home/laden/Export"_s);
+}
+
+TEST_F(Dialoge, ExportErgebnisUndGemerkteOptionen)
+{
+    einstellungen["tipp_nr"] = 4; // other keys stay as they are
+    ExportDialog d(&fenster, VIER, {12, 7}, einstellungen, u"Oktober 2026"_s);
+    danach([&] {
+        d.titel_feld()->setText(u"   "_s);
+        d.ordner_feld()->setText(u"  /srv/Händler  "_s);
+        d.pro_anbieter_box()->setChecked(false);
+        d.kopfzeile_box()->setChecked(true);
+        d.summe_box()->setChecked(false);
+        d.oeffnen_box()->setChecked(false);
+        QTest::keyClick(d.titel_feld(), Qt::Key_Return); // Return exports as the default button does
+    });
+    ASSERT_TRUE(d.zeigen().isValid());
+    const std::optional<ExportWahl> w = d.wahl();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->ids, (std::vector<std::int64_t>{7, 12})); // list order, not the order given
+    EXPECT_EQ(w->ordner, u"/srv/Händler"_s);
+    EXPECT_EQ(w->titel, u""_s);
+    EXPECT_FALSE(w->pro_anbieter);
+    EXPECT_TRUE(w->kopfzeile);
+    EXPECT_FALSE(w->summe);
+    EXPECT_FALSE(w->oeffnen);
+
+    Einstellungen soll = DEFAULTS();
+    soll["export_ordner"] = "/srv/Händler";
+    soll["export_pro_anbieter"] = false;
+    soll["export_kopfzeile"] = true;
+    soll["export_summe"] = false;
+    soll["tipp_nr"] = 4;
+    EXPECT_EQ(einstellungen, soll);
+
+    // The next opening shows the remembered choices; opening the folder is offered again.
+    ExportDialog wieder(&fenster, VIER, {}, einstellungen, u"November 2026"_s);
+    EXPECT_EQ(wieder.ordner_feld()->text(), u"/srv/Händler"_s);
+    EXPECT_FALSE(wieder.pro_anbieter_box()->isChecked());
+    EXPECT_TRUE(wieder.kopfzeile_box()->isChecked());
+    EXPECT_FALSE(wieder.summe_box()->isChecked());
+    EXPECT_TRUE(wieder.oeffnen_box()->isChecked());
+}
+
+TEST_F(Dialoge, AbbrechenLaesstEinstellungenUnveraendert)
+{
+    einstellungen["export_ordner"] = "/srv/alt";
+    const Einstellungen vorher = einstellungen;
+    struct Fall {
+        const char* name;
+        std::function<void(ExportDialog&)> schliessen;
+    };
+    const std::vector<Fall> faelle{
+        {"Abbrechen", [](ExportDialog& d) { knopf_mit_text(&d, u"Abbrechen"_s)->click(); }},
+        {"Escape", [](ExportDialog& d) { QTest::keyClick(d.ordner_feld(), Qt::Key_Escape); }},
+        {"Schließfeld", [](ExportDialog& d) { d.close(); }},
+    };
+    for (const Fall& f : faelle) {
+        ExportDialog d(&fenster, VIER, {3}, einstellungen, u"T"_s);
+        EXPECT_EQ(d.ordner_feld()->text(), u"/srv/alt"_s);
+        danach([&] {
+            d.ordner_feld()->setText(u"/srv/neu"_s);
+            d.pro_anbieter_box()->setChecked(false);
+            d.kopfzeile_box()->setChecked(true);
+            d.summe_box()->setChecked(false);
+            f.schliessen(d);
+        });
+        EXPECT_FALSE(d.zeigen().isValid()) << f.name;
+        EXPECT_FALSE(d.wahl().has_value()) << f.name;
+        EXPECT_EQ(einstellungen, vorher) << f.name;
+    }
+}
+
+TEST_F(Dialoge, ExportLiestFremdeWerteAlsVorgabe)
+{
+    // A hand-edited settings file: wrong kinds fall back to the defaults.
+    einstellungen["export_ordner"] = 17;
+    einstellungen["export_pro_anbieter"] = "nein";
+    einstellungen["export_kopfzeile"] = 1;
+    einstellungen.erase("export_summe");
+    ExportDialog d(&fenster, {}, {}, einstellungen, u""_s);
+    EXPECT_EQ(d.ordner_feld()->text(), u""_s);
+    EXPECT_TRUE(d.pro_anbieter_box()->isChecked());
+    EXPECT_FALSE(d.kopfzeile_box()->isChecked());
+    EXPECT_TRUE(d.summe_box()->isChecked());
+    EXPECT_EQ(d.modell()->rowCount(), 0);
+}
+
+// ---- Settings dialog ------------------------------------------------------------------------
+
+TEST_F(Dialoge, EinstellungenTitelleisteVorgabe)
+{
+    struct Fall {
+        std::optional<Einstellungen> wert; // nullopt: key missing
+        bool soll;
+    };
+    for (const Fall& f : {Fall{std::nullopt, true}, Fall{Einstellungen(true), true}, Fall{Einstellungen(false), false},
+                          Fall{Einstellungen(nullptr), true}}) {
+        Einstellungen e = DEFAULTS();
+        if (f.wert)
+            e["klassischer_rahmen"] = *f.wert;
+        EinstellungenDialog d(&fenster, e, u"/daten/provisionen.db"_s);
+        EXPECT_EQ(d.klassisch_box()->isChecked(), f.soll) << (f.wert ? f.wert->dump() : "fehlt");
+        EXPECT_EQ(d.pfad_feld()->text(), u"/daten/provisionen.db"_s);
+    }
+}
+
+TEST_F(Dialoge, EinstellungenErgebnis)
+{
+    struct Fall {
+        const char* name;
+        std::function<void(EinstellungenDialog&)> tun;
+        std::optional<QString> pfad; // nullopt: cancelled
+        bool klassisch;
+    };
+    const QString db = u"/daten/provisionen.db"_s;
+    const std::vector<Fall> faelle{
+        {"nur Titelleiste",
+         [](EinstellungenDialog& d) {
+             d.klassisch_box()->setChecked(false);
+             knopf_mit_text(&d, u"OK"_s)->click();
+         },
+         db, false},
+        {"Pfad geleert",
+         [](EinstellungenDialog& d) {
+             d.pfad_feld()->clear();
+             QTest::keyClick(d.pfad_feld(), Qt::Key_Return);
+         },
+         u""_s, true},
+        {"Pfad mit Leerraum",
+         [](EinstellungenDialog& d) {
+             d.pfad_feld()->setText(u"  \\\\server\\laden\\provisionen.db \t"_s);
+             knopf_mit_text(&d, u"OK"_s)->click();
+         },
+         u"\\\\server\\laden\\provisionen.db"_s, true},
+        {"Abbrechen nach Änderung",
+         [](EinstellungenDialog& d) {
+             d.klassisch_box()->setChecked(false);
+             d.pfad_feld()->setText(u"/anders.db"_s);
+             knopf_mit_text(&d, u"Abbrechen"_s)->click();
+         },
+         std::nullopt, true},
+        {"Escape", [](EinstellungenDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }, std::nullopt, true},
+    };
+    for (const Fall& f : faelle) {
+        const Einstellungen vorher = einstellungen;
+        EinstellungenDialog d(&fenster, einstellungen, db);
+        danach([&] { f.tun(d); });
+        const QVariant r = d.zeigen();
+        EXPECT_EQ(r.isValid(), f.pfad.has_value()) << f.name;
+        const std::optional<EinstellungenWahl> w = d.wahl();
+        ASSERT_EQ(w.has_value(), f.pfad.has_value()) << f.name;
+        if (w) {
+            EXPECT_EQ(w->pfad, *f.pfad) << f.name;
+            EXPECT_EQ(w->klassisch, f.klassisch) << f.name;
+        }
+        EXPECT_EQ(einstellungen, vorher) << f.name; // the dialog stores nothing
+    }
+}
+
+TEST_F(Dialoge, EinstellungenAendernWaehltDatei)
+{
+    std::vector<std::pair<QString, QString>> aufrufe;
+    QStringList antworten{u""_s, u"/mnt/netz/provisionen.db"_s};
+    EinstellungenDialog d(&fenster, einstellungen, u"/daten/provisionen.db"_s,
+                          [&](QWidget*, const QString& titel, const QString& start) {
+                              aufrufe.emplace_back(titel, start);
+                              return antworten.takeFirst();
+                          });
+    knopf_mit_text(&d, u"Ändern…"_s)->click(); // cancelled: the field stays
+    EXPECT_EQ(d.pfad_feld()->text(), u"/daten/provisionen.db"_s);
+    knopf_mit_text(&d, u"Ändern…"_s)->click();
+    EXPECT_EQ(d.pfad_feld()->text(), QDir::toNativeSeparators(u"/mnt/netz/provisionen.db"_s));
+    ASSERT_EQ(aufrufe.size(), 2u);
+    EXPECT_EQ(aufrufe[0], std::pair(u"Datenbank wählen oder neu anlegen"_s, u"/daten/provisionen.db"_s));
+}
+
+// ---- About box ------------------------------------------------------------------------------
+
+TEST_F(Dialoge, InfoZeigtVersionUndSchliesstOhneErgebnis)
+{
+    struct Fall {
+        const char* name;
+        std::function<void(Dialog*)> schliessen;
+    };
+    const std::vector<Fall> faelle{
+        {"OK", [](Dialog* d) { knopf_mit_text(d, u"OK"_s)->click(); }},
+        {"Return", [](Dialog* d) { QTest::keyClick(d, Qt::Key_Return); }},
+        {"Escape", [](Dialog* d) { QTest::keyClick(d, Qt::Key_Escape); }},
+        {"Schließfeld", [](Dialog* d) { d->close(); }},
+    };
+    for (const Fall& f : faelle) {
+        InfoDialog d(&fenster);
+        EXPECT_EQ(d.windowTitle(), u"Info über Vardelo"_s);
+        bool offen = false;
+        danach([&] {
+            offen = d.isVisible();
+            f.schliessen(&d);
+        });
+        EXPECT_FALSE(d.zeigen().isValid()) << f.name;
+        EXPECT_TRUE(offen) << f.name;
+        EXPECT_TRUE(d.ist_zerstoert()) << f.name;
+    }
+    InfoDialog d(&fenster);
+    const QStringList t = texte(&d);
+    EXPECT_TRUE(t.contains(u"Vardelo"_s));
+    EXPECT_TRUE(t.contains(u"Version 1.1.3"_s));
+    EXPECT_TRUE(t.contains(u"Arbeitsspeicher für Provisionen: reichlich"_s));
+    // The picture: teal inside a sunken border, the phone icon at scale 6 centred at (57, 57).
+    QImage bild;
+    for (auto* l : d.findChildren<QLabel*>())
+        if (l->pixmap().width() == 110)
+            bild = l->pixmap().toImage();
+    ASSERT_FALSE(bild.isNull());
+    EXPECT_EQ(bild.size(), QSize(110, 110));
+    EXPECT_EQ(QColor(bild.pixel(0, 0)), SHADOW);
+    EXPECT_EQ(QColor(bild.pixel(1, 1)), DARK);
+    EXPECT_EQ(QColor(bild.pixel(109, 109)), HILITE);
+    EXPECT_EQ(QColor(bild.pixel(2, 2)), TEAL);
+    const QImage icon = make_icon(u"app"_s, 6);
+    EXPECT_EQ(bild.copy(9, 9, 96, 96).convertToFormat(QImage::Format_RGB32),
+              [&] {
+                  QImage soll(96, 96, QImage::Format_RGB32);
+                  soll.fill(TEAL);
+                  QPainter(&soll).drawImage(0, 0, icon);
+                  return soll;
+              }());
+}
