@@ -207,7 +207,9 @@ ImportBericht::ImportBericht(QWidget* master, std::vector<BerichtZeile> zeilen,
     dateien_ = dateien.ansicht;
     // Only the identifiers are chosen from; the file lines are to be read.
     dateien_->setSelectionMode(QAbstractItemView::NoSelection);
-    spalte->addWidget(dateien.rahmen, datei_zeilen);
+    // No stretch factors: they would share the height by factor, not by requested rows; both
+    // tables start at their rows and share what the user adds.
+    spalte->addWidget(dateien.rahmen);
 
     const bool mit_kennungen = !unzugeordnet.empty();
     if (mit_kennungen) {
@@ -221,7 +223,7 @@ ImportBericht::ImportBericht(QWidget* master, std::vector<BerichtZeile> zeilen,
                                                        {UnzugeordnetModell::Kennung},
                                                        kennungen_zeilen);
         kennungen_ = kennungen.ansicht;
-        spalte->addWidget(kennungen.rahmen, kennungen_zeilen, Qt::AlignLeft);
+        spalte->addWidget(kennungen.rahmen, 0, Qt::AlignLeft);
     }
 
     spalte->addSpacing(10);

@@ -8,9 +8,12 @@
 // follows a chosen identifier is the caller's business.
 #pragma once
 
-#include "vardelo/db/haendler.hpp"
 #include "vardelo/gui/dialog.hpp"
+// Qt's moc cannot parse the core's C++20 headers; it does not need them.
+#ifndef Q_MOC_RUN
+#include "vardelo/db/haendler.hpp"
 #include "vardelo/gui/dialogs/bericht_zeile.hpp"
+#endif
 
 #include <optional>
 #include <vector>

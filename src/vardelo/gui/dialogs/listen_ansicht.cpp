@@ -85,7 +85,7 @@ QSize ListenAnsicht::minimumSizeHint() const
 {
     // Small enough to let the user shrink the window; the table scrolls then.
     const int balken = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    return {100 + balken, header()->sizeHint().height() + zeilen_hoehe() + balken};
+    return {100 + balken, header()->sizeHint().height() + zeilen_hoehe() + 2 * frameWidth()};
 }
 
 ListenTabelle listen_tabelle(QWidget* parent, QAbstractItemModel* modell,
