@@ -45,6 +45,7 @@ int ListenAnsicht::zeilen_hoehe() const
 {
     if (model() && model()->rowCount() > 0)
         return sizeHintForRow(0);
+    // Qt offers the view's item options only through a non-const member.
     QStyleOptionViewItem option;
     const_cast<ListenAnsicht*>(this)->initViewItemOption(&option);
     return style()->sizeFromContents(QStyle::CT_ItemViewItem, &option,
