@@ -118,7 +118,12 @@ QVariant Dialog::zeigen(QWidget* fokus)
     // Requested size, then the position: centred, one third down, never above or left of m.
     if (layout())
         layout()->activate();
-    adjustSize();
+    // The requested size also when it exceeds two thirds of the screen, where adjustSize()
+    // would cut a resizable dialog's tables short.
+    if (sizeHint().isValid())
+        resize(sizeHint().expandedTo(minimumSizeHint()));
+    else
+        adjustSize();
     if (m)
         move(dialog_position(QRect(m->mapToGlobal(QPoint(0, 0)), m->size()), size()));
 

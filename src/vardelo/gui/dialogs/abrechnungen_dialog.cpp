@@ -1,0 +1,260 @@
+// "Abrechnung öffnen" (see abrechnungen_dialog.hpp).
+#include "vardelo/gui/dialogs/abrechnungen_dialog.hpp"
+
+#include "vardelo/db/datenbank.hpp"
+#include "vardelo/gui/dialogs/listen_ansicht.hpp"
+#include "vardelo/gui/win95.hpp"
+
+#include <QAbstractTableModel>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace vardelo::gui {
+
+namespace {
+
+constexpr const char* ART_NAMEN[] = {"oeffnen", "geaendert", "geloescht"};
+
+QString q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+// The settlements as the store lists them, most recently changed first.
+class AbrechnungenModell : public QAbstractTableModel {
+public:
+    enum Spalte { Bezeichnung, Geaendert, Positionen, Dateien, SPALTEN };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setzen(std::vector<AbrechnungUebersicht> zeilen)
+    {
+        beginResetModel();
+        zeilen_ = std::move(zeilen);
+        endResetModel();
+    }
+    const std::vector<AbrechnungUebersicht>& zeilen() const { return zeilen_; }
+    int zeile_von(std::int64_t id) const
+    {
+        for (std::size_t i = 0; i < zeilen_.size(); ++i)
+            if (zeilen_[i].id == id)
+                return static_cast<int>(i);
+        return -1;
+    }
+
+    int rowCount(const QModelIndex& eltern = {}) const override
+    {
+        return eltern.isValid() ? 0 : static_cast<int>(zeilen_.size());
+    }
+    int columnCount(const QModelIndex& eltern = {}) const override
+    {
+        return eltern.isValid() ? 0 : SPALTEN;
+    }
+
+    QVariant data(const QModelIndex& index, int rolle) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        const AbrechnungUebersicht& a = zeilen_[static_cast<std::size_t>(index.row())];
+        switch (rolle) {
+        case Qt::DisplayRole:
+            switch (index.column()) {
+            case Bezeichnung:
+                return q(a.titel);
+            case Geaendert:
+                return q(a.geaendert).left(16); // date, hours and minutes
+            case Positionen:
+                return QString::number(a.anzahl);
+            case Dateien:
+                return a.dateien ? q(*a.dateien) : QString();
+            default:
+                return {};
+            }
+        case Qt::TextAlignmentRole:
+            return ausrichtung(index.column());
+        case Qt::UserRole:
+            return QVariant::fromValue<qint64>(a.id);
+        default:
+            return {};
+        }
+    }
+
+    QVariant headerData(int spalte, Qt::Orientation richtung, int rolle) const override
+    {
+        if (richtung != Qt::Horizontal)
+            return {};
+        if (rolle == Qt::TextAlignmentRole)
+            return ausrichtung(spalte);
+        if (rolle != Qt::DisplayRole)
+            return {};
+        switch (spalte) {
+        case Bezeichnung:
+            return u"Bezeichnung"_s;
+        case Geaendert:
+            return u"Zuletzt geändert"_s;
+        case Positionen:
+            return u"Positionen"_s;
+        case Dateien:
+            return u"Dateien"_s;
+        default:
+            return {};
+        }
+    }
+
+private:
+    static QVariant ausrichtung(int spalte)
+    {
+        const Qt::Alignment waagrecht = spalte == Positionen ? Qt::AlignRight : Qt::AlignLeft;
+        return QVariant::fromValue(waagrecht | Qt::AlignVCenter);
+    }
+
+    std::vector<AbrechnungUebersicht> zeilen_;
+};
+
+AbrechnungenDialog::AbrechnungenDialog(QWidget* master, vardelo::Datenbank& db,
+                                       std::optional<std::int64_t> offene_id)
+    : Dialog(master, u"Abrechnung öffnen"_s, true), db_(db)
+{
+    auto* spalte = new QVBoxLayout(inhalt);
+    spalte->setContentsMargins(10, 10, 10, 10);
+    spalte->setSpacing(0);
+
+    auto* label = new QLabel(u"Gespeicherte Abrechnungen:"_s, inhalt);
+    spalte->addWidget(label);
+    spalte->addSpacing(2);
+
+    modell_ = new AbrechnungenModell(this);
+    const ListenTabelle tabelle = listen_tabelle(inhalt, modell_, {180, 120, 70, 260},
+                                                 {AbrechnungenModell::Bezeichnung,
+                                                  AbrechnungenModell::Dateien},
+                                                 12);
+    tabelle_ = tabelle.ansicht;
+    spalte->addWidget(tabelle.rahmen, 1);
+    connect(tabelle_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            oeffnen();
+    });
+
+    spalte->addSpacing(10);
+    auto* knoepfe = new QHBoxLayout;
+    knoepfe->setContentsMargins(0, 0, 0, 0);
+    knoepfe->setSpacing(6);
+    QPushButton* oeffnen_knopf = knopf(inhalt, u"Öffnen"_s, [this] { oeffnen(); }, {}, 10);
+    oeffnen_knopf->setDefault(true);
+    knoepfe->addWidget(oeffnen_knopf);
+    knoepfe->addWidget(knopf(inhalt, u"Umbenennen…"_s, [this] { umbenennen(); }, {}, 12));
+    knoepfe->addWidget(knopf(inhalt, u"Löschen"_s, [this] { loeschen(); }, {}, 10));
+    knoepfe->addStretch(1);
+    knoepfe->addWidget(knopf(inhalt, u"Abbrechen"_s, [this] { abbrechen(); }, {}, 10));
+    spalte->addLayout(knoepfe);
+
+    bei_eingabetaste = [this] { oeffnen(); };
+    // The arrow keys move through the list from the start.
+    setFocusProxy(tabelle_);
+
+    laden(offene_id);
+}
+
+AbrechnungenDialog::~AbrechnungenDialog() = default;
+
+void AbrechnungenDialog::laden(std::optional<std::int64_t> waehlen)
+{
+    // Read first: a failing read leaves the table as it was.
+    std::vector<AbrechnungUebersicht> zeilen = db_.abrechnungen();
+    modell_->setzen(std::move(zeilen));
+    int zeile = waehlen ? modell_->zeile_von(*waehlen) : -1;
+    if (zeile < 0 && modell_->rowCount() > 0)
+        zeile = 0;
+    tabelle_->zeile_waehlen(zeile);
+}
+
+std::optional<std::int64_t> AbrechnungenDialog::gewaehlte_id() const
+{
+    const int zeile = tabelle_->gewaehlte_zeile();
+    if (zeile < 0)
+        return std::nullopt;
+    return modell_->zeilen()[static_cast<std::size_t>(zeile)].id;
+}
+
+void AbrechnungenDialog::setzen(Art art, std::int64_t id)
+{
+    result = QVariantList{QString::fromLatin1(ART_NAMEN[static_cast<int>(art)]),
+                          QVariant::fromValue<qint64>(id)};
+}
+
+std::optional<AbrechnungenDialog::Aktion> AbrechnungenDialog::aktion() const
+{
+    const QVariantList paar = result.toList();
+    if (paar.size() != 2)
+        return std::nullopt;
+    for (int i = 0; i < 3; ++i)
+        if (paar[0].toString() == QLatin1String(ART_NAMEN[i]))
+            return Aktion{static_cast<Art>(i), paar[1].toLongLong()};
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> AbrechnungenDialog::gewaehlt() const
+{
+    const std::optional<Aktion> a = aktion();
+    if (a && a->art == Art::oeffnen)
+        return a->id;
+    return std::nullopt;
+}
+
+void AbrechnungenDialog::oeffnen()
+{
+    const std::optional<std::int64_t> id = gewaehlte_id();
+    if (!id)
+        return;
+    setzen(Art::oeffnen, *id);
+    destroy();
+}
+
+void AbrechnungenDialog::umbenennen()
+{
+    const int zeile = tabelle_->gewaehlte_zeile();
+    if (zeile < 0)
+        return;
+    const AbrechnungUebersicht a = modell_->zeilen()[static_cast<std::size_t>(zeile)];
+    const QPointer<AbrechnungenDialog> selbst(this);
+    const std::optional<QString> titel = eingabe(this, u"Umbenennen"_s, u"Neue Bezeichnung:"_s, q(a.titel));
+    // The program may have begun to close meanwhile; then the input came back empty anyway.
+    if (!selbst || !titel || titel->trimmed().isEmpty())
+        return;
+    db_.abrechnung_umbenennen(a.id, titel->trimmed().toStdString());
+    setzen(Art::geaendert, a.id);
+    laden(a.id);
+}
+
+void AbrechnungenDialog::loeschen()
+{
+    const int zeile = tabelle_->gewaehlte_zeile();
+    if (zeile < 0)
+        return;
+    const AbrechnungUebersicht a = modell_->zeilen()[static_cast<std::size_t>(zeile)];
+    const QPointer<AbrechnungenDialog> selbst(this);
+    const bool ja = frage(this, u"Löschen"_s,
+                          u"Abrechnung „%1“ mit allen Positionen und Änderungen endgültig löschen?"_s.arg(q(a.titel)),
+                          u"Ja"_s, u"Nein"_s, false);
+    if (!selbst || !ja)
+        return;
+    db_.abrechnung_loeschen(a.id);
+    setzen(Art::geloescht, a.id);
+    laden(std::nullopt);
+}
+
+void AbrechnungenDialog::abbrechen()
+{
+    destroy();
+}
+
+} // namespace vardelo::gui

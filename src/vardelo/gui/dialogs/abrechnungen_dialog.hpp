@@ -1,0 +1,65 @@
+// "Abrechnung öffnen": the list of all stored settlements, from which the user opens, renames or
+// deletes one.
+//
+// The dialog borrows the caller's Datenbank for its lifetime and writes through it at once on
+// each confirmed rename or delete; nothing waits for the closing. Its outcome is the last action
+// (open, rename, delete) with the settlement's id: `result` holds it as the list
+// {"oeffnen"|"geaendert"|"geloescht", id}, aktion() as a typed value. "Abbrechen", Escape and
+// the close box keep the outcome of earlier renames and deletes. Store failures are not caught
+// here: they reach the program's error handler and the dialog stays open.
+#pragma once
+
+#include "vardelo/gui/dialog.hpp"
+
+#include <cstdint>
+#include <optional>
+
+namespace vardelo {
+class Datenbank;
+}
+
+namespace vardelo::gui {
+
+class ListenAnsicht;
+class AbrechnungenModell;
+
+class AbrechnungenDialog : public Dialog {
+    Q_OBJECT
+public:
+    enum class Art { oeffnen, geaendert, geloescht };
+    struct Aktion {
+        Art art;
+        std::int64_t id;
+        bool operator==(const Aktion&) const = default;
+    };
+
+    // offene_id: the settlement open in the main window; its row is selected at the start.
+    AbrechnungenDialog(QWidget* master, vardelo::Datenbank& db, std::optional<std::int64_t> offene_id);
+    ~AbrechnungenDialog() override;
+
+    // The last action, or nullopt when nothing was done.
+    std::optional<Aktion> aktion() const;
+    // The settlement to open: the id when the user chose "Öffnen", else nullopt.
+    std::optional<std::int64_t> gewaehlt() const;
+
+    // The buttons' operations; without a selected row they do nothing.
+    void oeffnen();
+    void umbenennen();
+    void loeschen();
+    // "Abbrechen", Escape and the close box: close, keeping the outcome.
+    void abbrechen() override;
+
+    ListenAnsicht* tabelle() const { return tabelle_; }
+    // The id of the selected row, or nullopt.
+    std::optional<std::int64_t> gewaehlte_id() const;
+
+private:
+    void laden(std::optional<std::int64_t> waehlen);
+    void setzen(Art art, std::int64_t id);
+
+    vardelo::Datenbank& db_;
+    AbrechnungenModell* modell_ = nullptr;
+    ListenAnsicht* tabelle_ = nullptr;
+};
+
+} // namespace vardelo::gui

@@ -1,0 +1,29 @@
+// What one import run hands to its report: a line per chosen file and the identifiers of the
+// settlement that no dealer holds. The import command fills them; ImportBericht shows them.
+#pragma once
+
+#include "vardelo/money.hpp"
+
+#include <cstdint>
+#include <string>
+
+namespace vardelo::gui {
+
+// The outcome of one chosen file, in the order of choosing. Texts are UTF-8.
+struct BerichtZeile {
+    std::string datei;       // base name, without folder
+    std::string format;      // the importer's format ("freenet", "freenet+vodafone"), "–" on failure
+    std::int64_t anzahl = 0; // positions imported; 0 when skipped or failed (the sum is then not shown)
+    Cent summe = 0;          // provider commissions of the imported positions
+    std::string hinweis;     // warnings joined by "; ", "OK", "übersprungen (bereits importiert)", the reason
+};
+
+// One (provider key, identifier) among the settlement's positions without dealer.
+struct UnzugeordneteKennung {
+    std::string anbieter;    // provider key ("freenet", "vodafone", …)
+    std::string kennung;     // may be empty
+    std::int64_t anzahl = 0; // positions
+    Cent summe = 0;          // their provider commissions (betrag_orig)
+};
+
+} // namespace vardelo::gui

@@ -1,0 +1,166 @@
+// "Importierte Dateien" (see dateien_dialog.hpp).
+#include "vardelo/gui/dialogs/dateien_dialog.hpp"
+
+#include "vardelo/db/datenbank.hpp"
+#include "vardelo/gui/dialogs/listen_ansicht.hpp"
+#include "vardelo/gui/win95.hpp"
+
+#include <QAbstractTableModel>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace vardelo::gui {
+
+// The settlement's imported files in import order.
+class DateienModell : public QAbstractTableModel {
+public:
+    enum Spalte { Datei, Format, Positionen, Importiert, SPALTEN };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setzen(std::vector<DateiZeile> zeilen)
+    {
+        beginResetModel();
+        zeilen_ = std::move(zeilen);
+        endResetModel();
+    }
+    const std::vector<DateiZeile>& zeilen() const { return zeilen_; }
+
+    int rowCount(const QModelIndex& eltern = {}) const override
+    {
+        return eltern.isValid() ? 0 : static_cast<int>(zeilen_.size());
+    }
+    int columnCount(const QModelIndex& eltern = {}) const override
+    {
+        return eltern.isValid() ? 0 : SPALTEN;
+    }
+
+    QVariant data(const QModelIndex& index, int rolle) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        const DateiZeile& d = zeilen_[static_cast<std::size_t>(index.row())];
+        switch (rolle) {
+        case Qt::DisplayRole:
+            switch (index.column()) {
+            case Datei:
+                return QString::fromStdString(d.dateiname);
+            case Format:
+                return QString::fromStdString(d.format);
+            case Positionen:
+                return QString::number(d.anzahl);
+            case Importiert:
+                return QString::fromStdString(d.importiert).left(16); // date, hours and minutes
+            default:
+                return {};
+            }
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+        case Qt::UserRole:
+            return QVariant::fromValue<qint64>(d.id);
+        default:
+            return {};
+        }
+    }
+
+    QVariant headerData(int spalte, Qt::Orientation richtung, int rolle) const override
+    {
+        if (richtung != Qt::Horizontal)
+            return {};
+        if (rolle == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+        if (rolle != Qt::DisplayRole)
+            return {};
+        switch (spalte) {
+        case Datei:
+            return u"Datei"_s;
+        case Format:
+            return u"Format"_s;
+        case Positionen:
+            return u"Positionen"_s;
+        case Importiert:
+            return u"Importiert"_s;
+        default:
+            return {};
+        }
+    }
+
+private:
+    std::vector<DateiZeile> zeilen_;
+};
+
+DateienDialog::DateienDialog(QWidget* master, vardelo::Datenbank& db, std::int64_t abrechnung_id)
+    : Dialog(master, u"Importierte Dateien"_s, true), db_(db), abrechnung_id_(abrechnung_id)
+{
+    result = false;
+    auto* spalte = new QVBoxLayout(inhalt);
+    spalte->setContentsMargins(10, 10, 10, 10);
+    spalte->setSpacing(0);
+
+    modell_ = new DateienModell(this);
+    const ListenTabelle tabelle = listen_tabelle(inhalt, modell_, {260, 80, 70, 120},
+                                                 {DateienModell::Datei}, 8);
+    tabelle_ = tabelle.ansicht;
+    spalte->addWidget(tabelle.rahmen, 1);
+
+    spalte->addSpacing(10);
+    auto* knoepfe = new QHBoxLayout;
+    knoepfe->setContentsMargins(0, 0, 0, 0);
+    knoepfe->addWidget(knopf(inhalt, u"Datei entfernen"_s, [this] { entfernen(); }));
+    knoepfe->addStretch(1);
+    knoepfe->addWidget(knopf(inhalt, u"Schließen"_s, [this] { abbrechen(); }, {}, 10));
+    spalte->addLayout(knoepfe);
+
+    setFocusProxy(tabelle_);
+    laden();
+}
+
+DateienDialog::~DateienDialog() = default;
+
+void DateienDialog::laden()
+{
+    std::vector<DateiZeile> zeilen = db_.dateien(abrechnung_id_);
+    modell_->setzen(std::move(zeilen));
+    tabelle_->zeile_waehlen(-1);
+}
+
+std::optional<std::int64_t> DateienDialog::gewaehlte_id() const
+{
+    const int zeile = tabelle_->gewaehlte_zeile();
+    if (zeile < 0)
+        return std::nullopt;
+    return modell_->zeilen()[static_cast<std::size_t>(zeile)].id;
+}
+
+void DateienDialog::entfernen()
+{
+    const int zeile = tabelle_->gewaehlte_zeile();
+    if (zeile < 0)
+        return;
+    const DateiZeile d = modell_->zeilen()[static_cast<std::size_t>(zeile)];
+    const QPointer<DateienDialog> selbst(this);
+    const bool ja = frage(this, u"Datei entfernen"_s,
+                          u"Alle Positionen aus „%1“ aus dieser Abrechnung entfernen?\n"
+                          u"Von Hand geänderte Beträge dieser Datei gehen verloren."_s
+                              .arg(QString::fromStdString(d.dateiname)),
+                          u"Ja"_s, u"Nein"_s, false);
+    if (!selbst || !ja)
+        return;
+    db_.datei_entfernen(d.id);
+    geaendert_ = true;
+    result = true;
+    laden();
+}
+
+void DateienDialog::abbrechen()
+{
+    result = geaendert_;
+    destroy();
+}
+
+} // namespace vardelo::gui

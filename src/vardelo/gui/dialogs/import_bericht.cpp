@@ -1,0 +1,274 @@
+// "Import abgeschlossen" (see import_bericht.hpp).
+#include "vardelo/gui/dialogs/import_bericht.hpp"
+
+#include "vardelo/gui/dialogs/listen_ansicht.hpp"
+#include "vardelo/gui/win95.hpp"
+#include "vardelo/importer/position.hpp"
+#include "vardelo/money.hpp"
+
+#include <QAbstractTableModel>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace vardelo::gui {
+
+namespace {
+
+QString q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+QVariant links()
+{
+    return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+QVariant rechts()
+{
+    return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+} // namespace
+
+// One line per chosen file.
+class BerichtModell : public QAbstractTableModel {
+public:
+    enum Spalte { Datei, Format, Anzahl, Summe, Hinweis, SPALTEN };
+
+    BerichtModell(QObject* eltern, std::vector<BerichtZeile> zeilen)
+        : QAbstractTableModel(eltern), zeilen_(std::move(zeilen))
+    {
+    }
+
+    int rowCount(const QModelIndex& eltern = {}) const override
+    {
+        return eltern.isValid() ? 0 : static_cast<int>(zeilen_.size());
+    }
+    int columnCount(const QModelIndex& eltern = {}) const override
+    {
+        return eltern.isValid() ? 0 : SPALTEN;
+    }
+
+    QVariant data(const QModelIndex& index, int rolle) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        const BerichtZeile& z = zeilen_[static_cast<std::size_t>(index.row())];
+        if (rolle == Qt::TextAlignmentRole)
+            return ausrichtung(index.column());
+        if (rolle != Qt::DisplayRole)
+            return {};
+        switch (index.column()) {
+        case Datei:
+            return q(z.datei);
+        case Format:
+            return q(z.format);
+        case Anzahl:
+            return QString::number(z.anzahl);
+        case Summe:
+            // A file that brought nothing shows no sum.
+            return z.anzahl == 0 ? QString() : q(fmt(z.summe));
+        case Hinweis:
+            return q(z.hinweis);
+        default:
+            return {};
+        }
+    }
+
+    QVariant headerData(int spalte, Qt::Orientation richtung, int rolle) const override
+    {
+        if (richtung != Qt::Horizontal)
+            return {};
+        if (rolle == Qt::TextAlignmentRole)
+            return ausrichtung(spalte);
+        if (rolle != Qt::DisplayRole)
+            return {};
+        switch (spalte) {
+        case Datei:
+            return u"Datei"_s;
+        case Format:
+            return u"Format"_s;
+        case Anzahl:
+            return u"Pos."_s;
+        case Summe:
+            return u"Summe"_s;
+        case Hinweis:
+            return u"Hinweis"_s;
+        default:
+            return {};
+        }
+    }
+
+private:
+    static QVariant ausrichtung(int spalte)
+    {
+        return spalte == Anzahl || spalte == Summe ? rechts() : links();
+    }
+
+    std::vector<BerichtZeile> zeilen_;
+};
+
+// The identifiers without dealer, in the order given (provider key, then identifier).
+class UnzugeordnetModell : public QAbstractTableModel {
+public:
+    enum Spalte { Anbieter, Kennung, Anzahl, Summe, SPALTEN };
+
+    UnzugeordnetModell(QObject* eltern, std::vector<UnzugeordneteKennung> zeilen)
+        : QAbstractTableModel(eltern), zeilen_(std::move(zeilen))
+    {
+    }
+    const std::vector<UnzugeordneteKennung>& zeilen() const { return zeilen_; }
+
+    int rowCount(const QModelIndex& eltern = {}) const override
+    {
+        return eltern.isValid() ? 0 : static_cast<int>(zeilen_.size());
+    }
+    int columnCount(const QModelIndex& eltern = {}) const override
+    {
+        return eltern.isValid() ? 0 : SPALTEN;
+    }
+
+    QVariant data(const QModelIndex& index, int rolle) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        const UnzugeordneteKennung& k = zeilen_[static_cast<std::size_t>(index.row())];
+        if (rolle == Qt::TextAlignmentRole)
+            return ausrichtung(index.column());
+        if (rolle != Qt::DisplayRole)
+            return {};
+        switch (index.column()) {
+        case Anbieter:
+            return q(anbieter_name(k.anbieter));
+        case Kennung:
+            return k.kennung.empty() ? u"(leer)"_s : q(k.kennung);
+        case Anzahl:
+            return QString::number(k.anzahl);
+        case Summe:
+            return q(fmt(k.summe));
+        default:
+            return {};
+        }
+    }
+
+    QVariant headerData(int spalte, Qt::Orientation richtung, int rolle) const override
+    {
+        if (richtung != Qt::Horizontal)
+            return {};
+        if (rolle == Qt::TextAlignmentRole)
+            return ausrichtung(spalte);
+        if (rolle != Qt::DisplayRole)
+            return {};
+        switch (spalte) {
+        case Anbieter:
+            return u"Anbieter"_s;
+        case Kennung:
+            return u"Kennung"_s;
+        case Anzahl:
+            return u"Pos."_s;
+        case Summe:
+            return u"Summe"_s;
+        default:
+            return {};
+        }
+    }
+
+private:
+    static QVariant ausrichtung(int spalte)
+    {
+        return spalte == Anzahl || spalte == Summe ? rechts() : links();
+    }
+
+    std::vector<UnzugeordneteKennung> zeilen_;
+};
+
+ImportBericht::ImportBericht(QWidget* master, std::vector<BerichtZeile> zeilen,
+                             std::vector<UnzugeordneteKennung> unzugeordnet)
+    : Dialog(master, u"Import abgeschlossen"_s, true)
+{
+    auto* spalte = new QVBoxLayout(inhalt);
+    spalte->setContentsMargins(10, 10, 10, 10);
+    spalte->setSpacing(0);
+
+    spalte->addWidget(new QLabel(u"Folgende Dateien wurden eingelesen:"_s, inhalt));
+    spalte->addSpacing(2);
+    const int datei_zeilen = std::clamp(static_cast<int>(zeilen.size()), MIN_ZEILEN, MAX_ZEILEN);
+    bericht_modell_ = new BerichtModell(this, std::move(zeilen));
+    const ListenTabelle dateien = listen_tabelle(inhalt, bericht_modell_, {220, 70, 50, 90, 260},
+                                                 {BerichtModell::Datei, BerichtModell::Hinweis},
+                                                 datei_zeilen);
+    dateien_ = dateien.ansicht;
+    // Only the identifiers are chosen from; the file lines are to be read.
+    dateien_->setSelectionMode(QAbstractItemView::NoSelection);
+    // No stretch factors: they would share the height by factor, not by requested rows; both
+    // tables start at their rows and share what the user adds.
+    spalte->addWidget(dateien.rahmen);
+
+    const bool mit_kennungen = !unzugeordnet.empty();
+    if (mit_kennungen) {
+        spalte->addSpacing(10);
+        spalte->addWidget(new QLabel(
+            u"Nicht zugeordnete Kennungen (kein Händler hinterlegt – z. B. eigene Filiale):"_s, inhalt));
+        spalte->addSpacing(2);
+        const int kennungen_zeilen = std::min(static_cast<int>(unzugeordnet.size()), MAX_ZEILEN);
+        kennungen_modell_ = new UnzugeordnetModell(this, std::move(unzugeordnet));
+        const ListenTabelle kennungen = listen_tabelle(inhalt, kennungen_modell_, {90, 140, 50, 90},
+                                                       {UnzugeordnetModell::Kennung},
+                                                       kennungen_zeilen);
+        kennungen_ = kennungen.ansicht;
+        spalte->addWidget(kennungen.rahmen, 0, Qt::AlignLeft);
+    }
+
+    spalte->addSpacing(10);
+    auto* knoepfe = new QHBoxLayout;
+    knoepfe->setContentsMargins(0, 0, 0, 0);
+    if (mit_kennungen) {
+        zuordnen_knopf_ = knopf(inhalt, u"Kennung einem Händler zuordnen…"_s, [this] { zuordnen(); });
+        knoepfe->addWidget(zuordnen_knopf_);
+    }
+    knoepfe->addStretch(1);
+    QPushButton* ok_knopf = knopf(inhalt, u"OK"_s, [this] { ok(); }, {}, 10);
+    ok_knopf->setDefault(true);
+    knoepfe->addWidget(ok_knopf);
+    spalte->addLayout(knoepfe);
+
+    bei_eingabetaste = [this] { ok(); };
+    if (kennungen_)
+        setFocusProxy(kennungen_);
+}
+
+ImportBericht::~ImportBericht() = default;
+
+std::optional<vardelo::Kennung> ImportBericht::kennung() const
+{
+    const QStringList paar = result.toStringList();
+    if (!result.isValid() || paar.size() != 2)
+        return std::nullopt;
+    return vardelo::Kennung{paar[0].toStdString(), paar[1].toStdString()};
+}
+
+void ImportBericht::zuordnen()
+{
+    if (!kennungen_)
+        return;
+    const int zeile = kennungen_->gewaehlte_zeile();
+    if (zeile < 0)
+        return;
+    const UnzugeordneteKennung& k = kennungen_modell_->zeilen()[static_cast<std::size_t>(zeile)];
+    result = QStringList{q(k.anbieter), q(k.kennung)};
+    destroy();
+}
+
+void ImportBericht::ok()
+{
+    abbrechen();
+}
+
+} // namespace vardelo::gui

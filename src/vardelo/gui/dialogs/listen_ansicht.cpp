@@ -1,0 +1,113 @@
+// The flat list table of the dialogs (see listen_ansicht.hpp).
+#include "vardelo/gui/dialogs/listen_ansicht.hpp"
+
+#include <QAbstractItemModel>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+
+#include <algorithm>
+#include <numeric>
+
+namespace vardelo::gui {
+
+ListenAnsicht::ListenAnsicht(QWidget* parent) : QTreeView(parent)
+{
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSortingEnabled(false);
+    header()->setSectionsMovable(false);
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::Interactive);
+}
+
+void ListenAnsicht::set_spalten_breiten(const std::vector<int>& breiten)
+{
+    breiten_ = breiten;
+    for (int spalte = 0; spalte < static_cast<int>(breiten.size()); ++spalte)
+        header()->resizeSection(spalte, breiten[static_cast<std::size_t>(spalte)]);
+    updateGeometry();
+}
+
+void ListenAnsicht::set_zeilen(int zeilen)
+{
+    zeilen_ = std::max(1, zeilen);
+    updateGeometry();
+}
+
+int ListenAnsicht::zeilen_hoehe() const
+{
+    if (model() && model()->rowCount() > 0)
+        return sizeHintForRow(0);
+    // Qt offers the view's item options only through a non-const member.
+    QStyleOptionViewItem option;
+    const_cast<ListenAnsicht*>(this)->initViewItemOption(&option);
+    return style()->sizeFromContents(QStyle::CT_ItemViewItem, &option,
+                                     QSize(0, fontMetrics().height()), this).height();
+}
+
+int ListenAnsicht::gewaehlte_zeile() const
+{
+    if (!selectionModel())
+        return -1;
+    const QModelIndexList zeilen = selectionModel()->selectedRows();
+    return zeilen.isEmpty() ? -1 : zeilen.first().row();
+}
+
+void ListenAnsicht::zeile_waehlen(int zeile)
+{
+    if (!model() || !selectionModel())
+        return;
+    if (zeile < 0 || zeile >= model()->rowCount()) {
+        selectionModel()->clearSelection();
+        return;
+    }
+    const QModelIndex index = model()->index(zeile, 0);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect
+                                                 | QItemSelectionModel::Rows);
+    scrollTo(index);
+}
+
+QSize ListenAnsicht::sizeHint() const
+{
+    const int spalten = std::accumulate(breiten_.begin(), breiten_.end(), 0);
+    const int balken = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int rand = 2 * frameWidth();
+    return {spalten + balken + rand, header()->sizeHint().height() + zeilen_ * zeilen_hoehe() + rand};
+}
+
+QSize ListenAnsicht::minimumSizeHint() const
+{
+    // Small enough to let the user shrink the window; the table scrolls then.
+    const int balken = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return {100 + balken, header()->sizeHint().height() + zeilen_hoehe() + 2 * frameWidth()};
+}
+
+ListenTabelle listen_tabelle(QWidget* parent, QAbstractItemModel* modell,
+                             const std::vector<int>& breiten, const std::vector<int>& flexibel,
+                             int zeilen)
+{
+    auto* ansicht = new ListenAnsicht;
+    const ScrollBaum baum = scroll_tree(parent, ansicht);
+    ansicht->setModel(modell);
+    ansicht->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ansicht->set_spalten_breiten(breiten);
+    ansicht->set_zeilen(zeilen);
+    if (!flexibel.empty()) {
+        std::vector<FlexSpalte> flex;
+        for (int spalte : flexibel) {
+            const int breite = breiten.at(static_cast<std::size_t>(spalte));
+            flex.push_back({spalte, static_cast<double>(breite), breite});
+        }
+        auto_breite(ansicht, flex, 0);
+    }
+    return {baum.rahmen, ansicht};
+}
+
+} // namespace vardelo::gui

@@ -1,0 +1,55 @@
+// The flat list table of the dialogs: a tree view without tree decoration over a model, with
+// column widths in pixels, a requested height of a given number of rows, whole-row single
+// selection and no editing.
+//
+// The view asks the dialog's layout for exactly its columns plus the vertical scrollbar, which
+// is always shown, so the columns keep their widths at the dialog's first size; the columns
+// named flexible share whatever the user adds by widening the window (never below their width).
+#pragma once
+
+#include "vardelo/gui/win95.hpp"
+
+#include <QTreeView>
+
+#include <vector>
+
+class QAbstractItemModel;
+
+namespace vardelo::gui {
+
+class ListenAnsicht : public QTreeView {
+    Q_OBJECT
+public:
+    explicit ListenAnsicht(QWidget* parent = nullptr);
+
+    // Widths of the columns in pixels, in column order; set after the model.
+    void set_spalten_breiten(const std::vector<int>& breiten);
+    // Rows the view asks room for (the header comes on top).
+    void set_zeilen(int zeilen);
+    int zeilen() const { return zeilen_; }
+    // Height of one row: the first row's, or what the style gives an empty view.
+    int zeilen_hoehe() const;
+    // The selected row, or -1.
+    int gewaehlte_zeile() const;
+    // Selects the row (and makes it current); -1 clears the selection.
+    void zeile_waehlen(int zeile);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+private:
+    std::vector<int> breiten_;
+    int zeilen_ = 1;
+};
+
+// A list table inside its sunken white frame: columns with fixed widths, the flexible ones
+// growing with the window in proportion to their widths. The caller lays out `rahmen`.
+struct ListenTabelle {
+    Sunken* rahmen;
+    ListenAnsicht* ansicht;
+};
+ListenTabelle listen_tabelle(QWidget* parent, QAbstractItemModel* modell,
+                             const std::vector<int>& breiten, const std::vector<int>& flexibel,
+                             int zeilen);
+
+} // namespace vardelo::gui
