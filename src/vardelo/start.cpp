@@ -14,6 +14,8 @@
 #include "vardelo/gui/app/app.hpp"
 #include "vardelo/gui/win95.hpp"
 #include "vardelo/importer/pruefen.hpp"
+#include "vardelo/pfad.hpp"
+#include "vardelo/selbsttest/selbsttest.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -115,6 +117,19 @@ int fenster(int argc, char** argv, const std::vector<std::string>& args)
     return anwendung.exec();
 }
 
+// The self-check: its own main windows on the same application object, then the exit code.
+int selbsttest_starten(int argc, char** argv, const std::vector<std::string>& args)
+{
+#ifdef _WIN32
+    SetProcessDpiAwareness(PROCESS_SYSTEM_DPI_AWARE);
+#endif
+    vardelo::gui::Anwendung anwendung(argc, argv);
+    QCoreApplication::setApplicationName(QString::fromLatin1(vardelo::FENSTERKLASSE));
+    vardelo::gui::deutsch_laden(anwendung);
+    const std::string ergebnis = args.size() > 1 ? args[1] : "selbsttest.txt";
+    return vardelo::selbsttest::ausfuehren(vardelo::pfad_aus_utf8(ergebnis));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -122,11 +137,7 @@ int main(int argc, char** argv)
     const std::vector<std::string> args = argumente(argc, argv);
     if (!args.empty() && args.front() == "--pruefen")
         return vardelo::pruefen(args, std::cout, std::cerr);
-    if (!args.empty() && args.front() == "--selbsttest") {
-        const std::string ergebnis = args.size() > 1 ? args[1] : "selbsttest.txt";
-        std::cerr << "Der Selbsttest ist in dieser Ausgabe noch nicht enthalten (" << ergebnis
-                  << ").\n";
-        return 1;
-    }
+    if (!args.empty() && args.front() == "--selbsttest")
+        return selbsttest_starten(argc, argv, args);
     return fenster(argc, argv, args);
 }
