@@ -8,6 +8,7 @@
 
 #include "testhilfe.hpp"
 
+#include <QCloseEvent>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -208,10 +209,24 @@ TEST(Selbsttest, FehlerInBeidenSzenarienMitZeitueberschreitung)
     EXPECT_TRUE(std::filesystem::exists(tmp / "lauf" / "freenet.csv"));
 }
 
-TEST(Selbsttest, FehlendesTippbildUndFehlerImRundgang)
+namespace {
+
+// A window of the program that refuses to close, so the shutdown never completes.
+class Hartnaeckig : public QWidget {
+public:
+    explicit Hartnaeckig(QWidget* eltern) : QWidget(eltern, Qt::Window) {}
+
+protected:
+    void closeEvent(QCloseEvent* ereignis) override { ereignis->ignore(); }
+};
+
+} // namespace
+
+TEST(Selbsttest, FehlendesTippbildFehlerImRundgangUndKeinEnde)
 {
-    // The first scenario runs as it should; in the second the tip picture cannot be loaded and
-    // the tour command fails, so the program never reaches the last step.
+    // In the first scenario a window refuses to close, so the program does not end after the
+    // last step; in the second the tip picture cannot be loaded and the tour command fails, so
+    // the program never reaches the last step.
     {
         Einstellungen e = Einstellungen::object();
         gui::TippDesTages registriert(nullptr, e);
@@ -223,7 +238,9 @@ TEST(Selbsttest, FehlendesTippbildUndFehlerImRundgang)
     optionen.zeitlimit = 10s;
     optionen.basis = tmp / "lauf";
     optionen.vorbereiten = [](_Szenario& s) {
-        if (s.name == q(SZENARIO_HAUPT))
+        if (s.name == q(SZENARIO_SCHLIESSEN))
+            (new Hartnaeckig(s.root))->show();
+        else
             s.app->befehle["rundgang"] = [] { throw std::runtime_error("Rundgang kaputt"); };
     };
     const int status = ausfuehren(tmp / "ergebnis.txt", optionen);
@@ -233,6 +250,7 @@ TEST(Selbsttest, FehlendesTippbildUndFehlerImRundgang)
     const QString b = prefix(SZENARIO_HAUPT);
     erwarte_ergebnis(testhilfe::lies_datei(tmp / "ergebnis.txt"),
                      {
+                         prefix(SZENARIO_SCHLIESSEN) + genau("Zeitüberschreitung bei: Ende"),
                          b + genau(BILD_FEHLT),
                          b + VERLAUF + genau("std::runtime_error: Rundgang kaputt"),
                          b + genau("Zeitüberschreitung bei: Beenden während Rundgang"),
