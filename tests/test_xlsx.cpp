@@ -7,11 +7,11 @@
 
 #include "lesehilfe.hpp"
 #include "testhilfe.hpp"
-#include "vardelo/importer/arbeitsmappe.hpp"
+#include "vardelo/importer/xlsx/arbeitsmappe.hpp"
 #include "vardelo/importer/lesen.hpp"
-#include "vardelo/importer/xml_scanner.hpp"
-#include "vardelo/importer/zip_archiv.hpp"
-#include "vardelo/importer/zahlformat.hpp"
+#include "vardelo/importer/xlsx/xml_scanner.hpp"
+#include "vardelo/importer/xlsx/zip_archiv.hpp"
+#include "vardelo/importer/xlsx/zahlformat.hpp"
 
 using namespace vardelo;
 using testhilfe::testdaten;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "vardelo/config.hpp"
-#include "vardelo/importer/pruefen.hpp"
+#include "vardelo/start/pruefen.hpp"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "vardelo/importer/pruefen.hpp"
+#include "vardelo/start/pruefen.hpp"
 
 #include <cmath>
 #include <exception>

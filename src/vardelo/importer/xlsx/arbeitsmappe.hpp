@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "vardelo/importer/zahlformat.hpp"
-#include "vardelo/importer/zip_archiv.hpp"
+#include "vardelo/importer/xlsx/zahlformat.hpp"
+#include "vardelo/importer/xlsx/zip_archiv.hpp"
 
 namespace vardelo {
 

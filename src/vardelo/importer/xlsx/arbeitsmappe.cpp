@@ -1,4 +1,4 @@
-#include "vardelo/importer/arbeitsmappe.hpp"
+#include "vardelo/importer/xlsx/arbeitsmappe.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +10,7 @@
 
 #include "vardelo/importer/lesen.hpp"
 #include "vardelo/text.hpp"
-#include "vardelo/importer/xml_scanner.hpp"
+#include "vardelo/importer/xlsx/xml_scanner.hpp"
 
 namespace vardelo {
 

@@ -6,11 +6,11 @@
 #include <charconv>
 #include <cmath>
 
-#include "vardelo/importer/arbeitsmappe.hpp"
+#include "vardelo/importer/xlsx/arbeitsmappe.hpp"
 #include "vardelo/importer/lesen.hpp"
 #include "vardelo/text.hpp"
-#include "vardelo/importer/xml_scanner.hpp"
-#include "vardelo/importer/zip_archiv.hpp"
+#include "vardelo/importer/xlsx/xml_scanner.hpp"
+#include "vardelo/importer/xlsx/zip_archiv.hpp"
 
 namespace vardelo {
 
