@@ -256,7 +256,9 @@ TEST(XlsxLesen, BetraegeAusEchtenZellen)
     EXPECT_EQ(e.positionen[14].provisionsart, "");
     EXPECT_EQ(e.warnungen, std::vector<std::string>{});
 
-    EXPECT_EQ(fehler_beim_lesen(testdaten("xlsx/betrag_wahrheitswert.xlsx")), "Ungültiger Betrag");
+    EXPECT_EQ(fehler_beim_lesen(testdaten("xlsx/betrag_wahrheitswert.xlsx")),
+              "Ungültiger Betrag – in „betrag_wahrheitswert.xlsx“, Blatt „Sheet“, Zeile 2, Spalte "
+              "„Betrag“.");
 }
 
 TEST(XlsxLesen, DateienDieNichtSindWasIhreEndungSagt)

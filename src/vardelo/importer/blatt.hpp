@@ -2,6 +2,7 @@
 // The readers hand a file's sheets over row by row, so that no sheet is ever held whole and the
 // table discovery can stop a sheet early (a sheet formatted far beyond its data).
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,6 +24,13 @@ public:
     // may move the cells out.  Returning false skips the rest of this sheet.
     virtual bool zeile(Zeile& zellen) = 0;
     virtual void blatt_ende() = 0;
+    // The header text of a column of the current sheet's table once its header row is known,
+    // else the empty text: for messages that name a cell.
+    virtual std::string spaltenkopf(std::size_t spalte) const
+    {
+        (void)spalte;
+        return {};
+    }
 };
 
 // A whole sheet in memory, for small files and tests.

@@ -14,6 +14,7 @@
 
 #include "vardelo/pfad.hpp"
 #include "vardelo/speicher.hpp"
+#include "vardelo/text.hpp"
 
 namespace vardelo {
 
@@ -44,6 +45,10 @@ bool TabellenSuche::kopfzeile_pruefen(const Zeile& zellen)
             positionen_.reserve(platz_);
             grosse_seiten(positionen_.data(), positionen_.capacity() * sizeof(Position));
             kopf_.emplace(zellen);
+            kopf_texte_.clear();
+            for (const auto& zelle : zellen)
+                kopf_texte_.emplace_back(ist_null(zelle) ? std::string_view()
+                                                         : text::trimme(text_form(zelle)));
             roh_vorbereiten(zellen);
             return true;
         }
@@ -139,6 +144,11 @@ void TabellenSuche::roh_schreiben(const Zeile& zellen, std::string& roh)
     roh = std::string(anfang, static_cast<std::size_t>(aus - anfang));
 }
 
+std::string TabellenSuche::spaltenkopf(std::size_t spalte) const
+{
+    return spalte < kopf_texte_.size() ? kopf_texte_[spalte] : std::string();
+}
+
 bool TabellenSuche::zeile(Zeile& zellen)
 {
     ++zeilen_;
@@ -169,6 +179,13 @@ bool TabellenSuche::zeile(Zeile& zellen)
                                " Positionen. So große Dateien werden nicht eingelesen; bitte die "
                                "Abrechnung aufteilen.");
         roh_schreiben(zellen, position.roh);
+    } catch (const FeldFehler& e) {
+        // The cell's place: the rows are counted from the sheet's first, as the spreadsheet
+        // numbers them.
+        positionen_.pop_back();
+        const std::size_t spalte = kopf_->spalte(e.feld);
+        throw UngueltigerWert(e.what(), Fundstelle{datei_, blatt_, zeilen_, spalte,
+                                                   spaltenkopf(spalte)});
     } catch (...) {
         positionen_.pop_back();
         throw;
@@ -231,6 +248,10 @@ public:
         // Once the first sheet holds a Vodafone table, every other sheet is dropped whatever it
         // holds: it is read only until it shows a table, to be named in the warning.
         return !(nur_erkennen_ && suche_->anzahl() > 0);
+    }
+    std::string spaltenkopf(std::size_t spalte) const override
+    {
+        return suche_ ? suche_->spaltenkopf(spalte) : std::string();
     }
     void blatt_ende() override
     {

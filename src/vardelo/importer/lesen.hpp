@@ -45,6 +45,8 @@ public:
     TabellenSuche(std::string datei, std::string blatt, std::size_t platz = 0,
                   std::size_t hoechstens = MAX_POSITIONEN);
     bool zeile(Zeile& zellen);
+    // The header text of a column once the header row is found (trimmed), else "".
+    std::string spaltenkopf(std::size_t spalte) const;
     // Positions found so far.
     std::size_t anzahl() const { return positionen_.size(); }
     // The result: nullopt when the sheet has no known header row.
@@ -63,6 +65,7 @@ private:
     std::size_t hoechstens_ = MAX_POSITIONEN;
     const Format* format_ = nullptr;
     std::optional<Kopf> kopf_;
+    std::vector<std::string> kopf_texte_;  // per column, for messages that name a cell
     // roh keys: for each column its key slot (-1: no key), the keys in first-column order as
     // JSON text with ": " behind, the slot of a key "_blatt" (-1: none).
     std::vector<int> roh_slot_;

@@ -122,6 +122,20 @@ PositionsZeile als_auszahlung(const Position& p, std::int64_t reihenfolge)
     return z;
 }
 
+// The line of a file that failed; an error of one cell adds its place, so that a script can
+// point at the cell (blatt null for CSV files).
+Json fehler_json(const std::string& datei, const std::exception& e, bool importfehler)
+{
+    Json zeile{{"datei", datei}, {"fehler", e.what()}, {"importfehler", importfehler}};
+    const auto* mit = dynamic_cast<const MitFundstelle*>(&e);
+    if (const Fundstelle* ort = mit ? mit->fundstelle() : nullptr) {
+        zeile["blatt"] = ort->blatt.empty() ? Json(nullptr) : Json(ort->blatt);
+        zeile["zeile"] = ort->zeile;
+        zeile["spalte"] = ort->spalte_text();
+    }
+    return zeile;
+}
+
 // Reads one file into its JSON line; the positions read are appended to vorschau if given.
 Json datei_pruefen(const std::string& argument, bool kurz, bool& ok,
                    std::vector<PositionsZeile>* vorschau)
@@ -159,9 +173,9 @@ Json datei_pruefen(const std::string& argument, bool kurz, bool& ok,
         ok = true;
         return zeile;
     } catch (const ImportFehler& e) {
-        zeile = Json{{"datei", datei}, {"fehler", e.what()}, {"importfehler", true}};
+        zeile = fehler_json(datei, e, true);
     } catch (const std::exception& e) {
-        zeile = Json{{"datei", datei}, {"fehler", e.what()}, {"importfehler", false}};
+        zeile = fehler_json(datei, e, false);
     }
     ok = false;
     return zeile;

@@ -113,6 +113,7 @@ public:
     Zeilenablage(ZeilenZiel& ziel, bool geordnet) : ziel_(ziel), geordnet_(geordnet) {}
 
     bool weiter() const { return !abgebrochen_; }
+    const ZeilenZiel& ziel() const { return ziel_; }
 
     // The place of a cell, for the caller to fill at once: null, or holding what this row left
     // there (an earlier value of the same cell, or a value of the row before).  A new row hands
@@ -353,6 +354,12 @@ private:
             f.text_biff5_anhaengen(text_, mappe_.codepage);
     }
 
+    Fundstelle fundstelle(const Zellort& ort) const
+    {
+        return Fundstelle{datei_, blatt_.name, std::size_t{ort.zeile} + 1, ort.spalte,
+                          ablage_.ziel().spaltenkopf(ort.spalte)};
+    }
+
     void zahl(const Zellort& ort, double wert)
     {
         const Zahlart art = ort.xf < mappe_.xf_art.size() ? mappe_.xf_art[ort.xf] : Zahlart::Zahl;
@@ -362,10 +369,9 @@ private:
         }
         auto zelle = zahl_zelle(wert, art, mappe_.system1904, tage_);
         if (!zelle)
-            throw UngueltigerWert(fmt::format(
-                "Die Zelle {} auf dem Blatt „{}“ in „{}“ enthält die Tageszahl {}, die außerhalb "
-                "des Kalenders liegt.",
-                zellname(ort.zeile, ort.spalte), blatt_.name, datei_, zahl_text(wert)));
+            throw UngueltigerWert("Ungültiges Datum: Die Tageszahl " + zahl_text(wert) +
+                                      " liegt außerhalb der Jahre 1 bis 9999.",
+                                  fundstelle(ort));
         ablage_.platz(ort.zeile, ort.spalte) = std::move(*zelle);
     }
 
