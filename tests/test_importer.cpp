@@ -415,6 +415,30 @@ als_xls("Todesfälle.xls", [NOTIZ, ("arts", freenet(betrag="at the"))])
 tage = 10000000.0
 als_xls("datum.xls", [NOTIZ, ("arts", freenet(aktiv=tage))], datum=tage)
 als_xls("vodafone.xls", [("All", vodafone("ca. 5 €"))])
+# One text longer than a cell holds, used by every row below the header; in the workbooks one
+# shared text.  The writers refuse such texts, so XlsxWriter's shared text is replaced in its
+# part afterwards and xlwt is allowed what the legacy format allows (65,535 characters).
+import xlsxwriter, zipfile, xlwt.BIFFRecords
+lang = "Zeitraum " + "x" * 40000
+def lang_ab(zeilen, spalte, text):
+    return [z if i < 5 else [text if k == spalte else w for k, w in enumerate(z)]
+            for i, z in enumerate(zeilen)]
+als_csv("lang.csv", lang_ab(freenet(), 0, lang))
+wb = xlsxwriter.Workbook(pfad("lang.tmp"))
+for titel, zeilen in [NOTIZ, ("arts", lang_ab(freenet(), 0, "PLATZHALTER"))]:
+    ws = wb.add_worksheet(titel)
+    for r, zeile in enumerate(zeilen):
+        for c, wert in enumerate(zeile):
+            ws.write_string(r, c, wert)
+wb.close()
+with zipfile.ZipFile(pfad("lang.tmp")) as ein, zipfile.ZipFile(pfad("lang.xlsx"), "w") as aus:
+    for info in ein.infolist():
+        aus.writestr(info.filename, ein.read(info.filename).replace(b"PLATZHALTER", lang.encode()))
+def upack2_lang(s, encoding="ascii"):
+    return struct.pack("<HB", len(s), 0) + s.encode("latin1")
+import struct
+xlwt.BIFFRecords.upack2 = upack2_lang
+als_xls("lang.xls", [NOTIZ, ("arts", lang_ab(freenet(), 0, lang))])
 )";
     ASSERT_EQ(testhilfe::python(code, {ordner.string()}), 0);
 }
@@ -448,6 +472,17 @@ TEST(LiesDatei, ZellfehlerNennenIhreFundstelle)
         {"vodafone.xls", "Ungültiger Betrag: 'ca. 5 €' – in „vodafone.xls“, Blatt „All“, Zeile 8, "
                          "Spalte „Prämie in EUR“."},
     };
+    const std::string zu_lang =
+        "ImportFehler: Zu langer Text: Eine Zelle enthält mehr als 32.767 Zeichen – in ";
+    const struct {
+        const char* datei;
+        std::string meldung;
+    } zu_lange[] = {
+        // in the first cell of the first data row: the header is known all the same
+        {"lang.csv", zu_lang + "„lang.csv“, Zeile 6, Spalte „Zeitraum“."},
+        {"lang.xlsx", zu_lang + "„lang.xlsx“, Blatt „arts“, Zeile 6, Spalte „Zeitraum“."},
+        {"lang.xls", zu_lang + "„lang.xls“, Blatt „arts“, Zeile 6, Spalte „Zeitraum“."},
+    };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.datei);
         try {
@@ -458,5 +493,9 @@ TEST(LiesDatei, ZellfehlerNennenIhreFundstelle)
             ASSERT_NE(e.fundstelle(), nullptr);
             EXPECT_EQ(e.fundstelle()->zeile, 8u);
         }
+    }
+    for (const auto& f : zu_lange) {
+        SCOPED_TRACE(f.datei);
+        EXPECT_EQ(fehler_beim_lesen(tmp / f.datei), f.meldung);
     }
 }

@@ -174,8 +174,20 @@ Json datei_pruefen(const std::string& argument, bool kurz, bool& ok,
         return zeile;
     } catch (const ImportFehler& e) {
         zeile = fehler_json(datei, e, true);
-    } catch (const std::exception& e) {
+    } catch (const LeseFehler& e) {
         zeile = fehler_json(datei, e, false);
+    } catch (const UngueltigerWert& e) {
+        zeile = fehler_json(datei, e, false);
+    } catch (const std::bad_alloc&) {
+        // What was read is gone with the stack: the next file has the memory again.
+        zeile = fehler_json(
+            datei, LeseFehler("Nicht genug Arbeitsspeicher, um „" + datei + "“ zu lesen."), false);
+    } catch (const std::exception&) {
+        // Never a library's English words in front of the user.
+        zeile = fehler_json(datei,
+                            LeseFehler("„" + datei +
+                                       "“ kann wegen eines unerwarteten Fehlers nicht geprüft werden."),
+                            false);
     }
     ok = false;
     return zeile;
@@ -222,8 +234,18 @@ int pruefen(const std::vector<std::string>& argumente, std::ostream& aus, std::o
     if (xlsx_ziel) {
         try {
             schreibe_xlsx(pfad_aus_utf8(*xlsx_ziel), vorschau, {.kopfzeile = true, .summe = true});
-        } catch (const std::exception& e) {
+        } catch (const ExportFehler& e) {
             fehler << e.what() << '\n';
+            return 1;
+        } catch (const UngueltigerWert& e) {
+            fehler << e.what() << '\n';
+            return 1;
+        } catch (const std::bad_alloc&) {
+            fehler << "Nicht genug Arbeitsspeicher, um „" << *xlsx_ziel << "“ zu schreiben.\n";
+            return 1;
+        } catch (const std::exception&) {
+            fehler << "„" << *xlsx_ziel
+                   << "“ kann wegen eines unerwarteten Fehlers nicht geschrieben werden.\n";
             return 1;
         }
     }
