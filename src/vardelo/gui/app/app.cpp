@@ -322,7 +322,6 @@ void App::koerper_bauen(QWidget* eltern)
 
     // Dealer pane.
     f_h = new Fenster(teiler, QStringLiteral("Händler"), icons(QStringLiteral("haendler")));
-    f_h->setAccessibleName(QStringLiteral("Händler"));
     f_h->setMinimumWidth(240);
     auto* h_spalte = new QVBoxLayout(f_h->inhalt);
     h_spalte->setContentsMargins(0, 0, 0, 0);
@@ -349,7 +348,6 @@ void App::koerper_bauen(QWidget* eltern)
 
     // Positions pane.
     f_p = new Fenster(teiler, QStringLiteral("Positionen"), icons(QStringLiteral("neu")));
-    f_p->setAccessibleName(QStringLiteral("Positionen"));
     f_p->setMinimumWidth(500);
     auto* p_spalte = new QVBoxLayout(f_p->inhalt);
     p_spalte->setContentsMargins(0, 0, 0, 0);
@@ -424,8 +422,9 @@ void App::statusleiste_bauen(QWidget* eltern)
     status = new Statusleiste(unten, {{QStringLiteral("info"), 0}, {QStringLiteral("pos"), 16},
                                       {QStringLiteral("orig"), 22}, {QStringLiteral("ausz"), 22}});
     status->setAccessibleName(QStringLiteral("Statusleiste"));
-    for (const char* feld : {"info", "pos", "orig", "ausz"})
-        status->feld(QString::fromLatin1(feld))->setAccessibleName(QStringLiteral("Status %1").arg(QString::fromLatin1(feld)));
+    for (const auto& [feld, name] : {std::pair{"info", "Status: Abrechnung"}, std::pair{"pos", "Status: Positionen"},
+                                      std::pair{"orig", "Status: Provision"}, std::pair{"ausz", "Status: Auszahlung"}})
+        status->feld(QString::fromLatin1(feld))->setAccessibleName(QString::fromUtf8(name));
     zeile->addWidget(status, 1);
     if (QWidget* griff = rahmen->griff(unten))
         zeile->addWidget(griff, 0, Qt::AlignRight | Qt::AlignBottom);

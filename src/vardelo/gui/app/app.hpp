@@ -171,7 +171,8 @@ private:
     std::map<std::string, std::vector<QWidget*>> knoepfe_;
     HaendlerModell* hmodell = nullptr;
     PositionenModell* pmodell = nullptr;
-    // Per position (same index as `positionen`): the lower-cased search text; per refresh.
+    // Per position (same index as `positionen`): the lower-cased search text; made on the first
+    // keystroke after a refresh.
     std::vector<std::string> suchtexte_;
     // All positions in table order, computed once per refresh; each fill filters it.
     std::vector<const PositionsZeile*> reihenfolge_;
