@@ -110,7 +110,7 @@ Lauf programm(const std::filesystem::path& ordner, const std::vector<std::string
     return lauf;
 }
 
-std::string text(const std::optional<QString>& fehler)
+std::string fehler_oder_nichts(const std::optional<QString>& fehler)
 {
     return fehler ? fehler->toStdString() : std::string("(kein Fehler)");
 }
@@ -158,18 +158,18 @@ TEST(Selbsttest, ExportPruefung)
 {
     testhilfe::TempOrdner tmp;
     // Two dealer positions of one provider give one workbook; unassigned positions stay out.
-    EXPECT_EQ(text(export_pruefen({zeile("freenet", 1, 800), zeile("freenet", 0, 500), zeile("freenet", 1, 17000)},
+    EXPECT_EQ(fehler_oder_nichts(export_pruefen({zeile("freenet", 1, 800), zeile("freenet", 0, 500), zeile("freenet", 1, 17000)},
                                   tmp / "gut")),
               "(kein Fehler)");
     EXPECT_TRUE(std::filesystem::exists(tmp / "gut" / "Selbsttest - freenet - Test.xlsx"));
 
     const QString ein = QString::fromStdString((tmp / "eins" / "Selbsttest - freenet - Test.xlsx").string());
-    EXPECT_EQ(text(export_pruefen({zeile("freenet", 1, 800), zeile("freenet", 0, 500)}, tmp / "eins")),
+    EXPECT_EQ(fehler_oder_nichts(export_pruefen({zeile("freenet", 1, 800), zeile("freenet", 0, 500)}, tmp / "eins")),
               q("Export fehlerhaft: 1 Positionen, Dateien [%1]").arg(ein).toStdString());
 
     const QString f = QString::fromStdString((tmp / "zwei" / "Selbsttest - freenet - Test.xlsx").string());
     const QString v = QString::fromStdString((tmp / "zwei" / "Selbsttest - Vodafone - Test.xlsx").string());
-    EXPECT_EQ(text(export_pruefen({zeile("vodafone", 1, 800), zeile("freenet", 1, 500)}, tmp / "zwei")),
+    EXPECT_EQ(fehler_oder_nichts(export_pruefen({zeile("vodafone", 1, 800), zeile("freenet", 1, 500)}, tmp / "zwei")),
               q("Export fehlerhaft: 2 Positionen, Dateien [%1, %2]").arg(f, v).toStdString());
 }
 
