@@ -571,9 +571,13 @@ void Einrichtungsassistent::seite_haendler(QWidget* s)
     v_prozent = new QLineEdit(QStringLiteral("100"), s);
     v_prozent->setAlignment(Qt::AlignRight);
     v_prozent->setFixedWidth(v_prozent->fontMetrics().horizontalAdvance(u'0') * 6 + 2 * 2 + 4);
-    raster->addWidget(v_prozent, 1, 1, Qt::AlignLeft);
-    auto* prozent = new QLabel(QStringLiteral("% der Provision"), s);
-    raster->addWidget(prozent, 1, 2);
+    // The field and its unit side by side, however wide the column grows.
+    auto* prozent_zeile = new QHBoxLayout;
+    prozent_zeile->setSpacing(4);
+    prozent_zeile->addWidget(v_prozent);
+    prozent_zeile->addWidget(new QLabel(QStringLiteral("% der Provision"), s));
+    prozent_zeile->addStretch(1);
+    raster->addLayout(prozent_zeile, 1, 1, 1, 2);
     beschriftung(2, QStringLiteral("freenet Unterhändler-Nr.:"));
     v_fn = nummernwahl("freenet");
     raster->addWidget(v_fn, 2, 1, 1, 2);

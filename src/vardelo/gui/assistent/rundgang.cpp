@@ -117,6 +117,7 @@ Sprechblase::Sprechblase(QWidget* hauptfenster, Rundgang& rundgang, int nr, int 
     grau.setColor(QPalette::WindowText, SHADOW);
     zaehler->setPalette(grau);
     fuss->addWidget(zaehler);
+    fuss->addSpacing(12);
     fuss->addStretch(1);
     const bool letzter = nr + 1 >= anzahl;
     if (!letzter) {
@@ -298,6 +299,9 @@ void Rundgang::aufraeumen()
         modal_.reset();
     }
     entfernen(blase_, umriss_);
+    // The keyboard goes back to the main window, where the user left it.
+    if (hauptfenster_ && hauptfenster_->isVisible() && !schliesst(hauptfenster_))
+        hauptfenster_->activateWindow();
 }
 
 } // namespace vardelo::gui
