@@ -457,6 +457,9 @@ void App::befehle_eintragen()
 {
     befehle["beenden"] = [this] { beenden(); };
     befehle["neu"] = [this] { neu(); };
+    befehle["assistent"] = [this] { assistent(); };
+    befehle["rundgang"] = [this] { rundgang(); };
+    befehle["tipp_des_tages"] = [this] { tipp_des_tages(); };
 }
 
 bool App::eventFilter(QObject* objekt, QEvent* ereignis)

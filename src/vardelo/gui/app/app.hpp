@@ -94,6 +94,14 @@ public:
     QString _vorschlag_titel() const;
     bool neu();
 
+    // ---- Guidance: wizard, tour, tip of the day (app_fuehrung.cpp) ----
+    void assistent();
+    void rundgang();
+    void tipp_des_tages();
+    // The database the wizard asks the command "db_wechseln_ziel" to switch to (nullopt: the
+    // standard location); that command throws DatenbankFehler when it cannot be opened.
+    std::optional<std::filesystem::path> _wechsel_ziel;
+
     // ---- Errors and shutdown (app_fehler.cpp) ----
     void _fehler_handler(const Fehlerbericht& bericht);
     bool _lebt() const;
