@@ -458,6 +458,12 @@ void App::befehle_eintragen()
 {
     befehle["beenden"] = [this] { beenden(); };
     befehle["neu"] = [this] { neu(); };
+    befehle["exportieren"] = [this] { exportieren(); };
+    befehle["sicherung"] = [this] { sicherung(); };
+    befehle["wiederherstellen"] = [this] { wiederherstellen(); };
+    befehle["einstellungen"] = [this] { einstellungen(); };
+    befehle["hilfe"] = [this] { hilfe(); };
+    befehle["info"] = [this] { info_zeigen(); };
 }
 
 bool App::eventFilter(QObject* objekt, QEvent* ereignis)
