@@ -108,25 +108,38 @@ std::vector<Box> mit_antworten(const std::function<void()>& befehl, std::vector<
 
 const Antwort OK = [](Dialog* d) { QTest::keyClick(d, Qt::Key_Return); };
 
-// Reads a workbook with openpyxl: sheet names and every row's values (dates as ISO text).
+// Reads workbooks with openpyxl, all in one run: per path the sheet names and every row's values
+// (dates as ISO text).
 const char* const LESER = R"PY(
 import json, sys, datetime, openpyxl
-wb = openpyxl.load_workbook(sys.argv[1])
-ws = wb.worksheets[0]
 def wert(v):
     if isinstance(v, datetime.datetime):
         return v.date().isoformat()
     return v
-print(json.dumps({"blaetter": wb.sheetnames,
-                  "zeilen": [[wert(v) for v in zeile] for zeile in ws.iter_rows(values_only=True)]}))
+mappen = {}
+for pfad in sys.argv[1:]:
+    wb = openpyxl.load_workbook(pfad)
+    ws = wb.worksheets[0]
+    mappen[pfad] = {"blaetter": wb.sheetnames,
+                    "zeilen": [[wert(v) for v in zeile] for zeile in ws.iter_rows(values_only=True)]}
+print(json.dumps(mappen))
 )PY";
+
+json lies_workbooks(const std::vector<fs::path>& pfade)
+{
+    std::vector<std::string> argumente;
+    for (const fs::path& p : pfade)
+        argumente.push_back(p.string());
+    std::string ausgabe;
+    const int status = testhilfe::python(LESER, argumente, &ausgabe);
+    EXPECT_EQ(status, 0) << ausgabe;
+    return status == 0 ? json::parse(ausgabe) : json::object();
+}
 
 json lies_workbook(const fs::path& pfad)
 {
-    std::string ausgabe;
-    const int status = testhilfe::python(LESER, {pfad.string()}, &ausgabe);
-    EXPECT_EQ(status, 0) << ausgabe;
-    return status == 0 ? json::parse(ausgabe) : json::object();
+    const json mappen = lies_workbooks({pfad});
+    return mappen.contains(pfad.string()) ? mappen.at(pfad.string()) : json::object();
 }
 
 std::set<std::string> dateien_in(const fs::path& ordner)
@@ -362,12 +375,16 @@ TEST_F(AppExportTest, SechzehnDateienFuenfzehnNamenUndJedeMappeLesbar)
     EXPECT_EQ(dateien_in(ordner), std::set<std::string>(erwartet.begin(), erwartet.end()));
 
     // Every workbook: heading, the dealer's positions of that provider at 5.00 €, the sum row.
+    std::vector<fs::path> pfade;
+    for (const std::string& name : erwartet)
+        pfade.push_back(ordner / pfad_aus_utf8(name));
+    const json mappen = lies_workbooks(pfade);
     for (std::size_t i = 0; i < NAMEN.size(); ++i) {
         for (const char* anbieter : {"freenet", "Vodafone"}) {
             const bool freenet = std::string(anbieter) == "freenet";
             const fs::path datei = ordner / pfad_aus_utf8(NAMEN[i] + " - " + anbieter + " - Oktober 2026.xlsx");
-            const json wb = lies_workbook(datei);
-            ASSERT_TRUE(wb.contains("zeilen")) << datei;
+            ASSERT_TRUE(mappen.contains(datei.string())) << datei;
+            const json& wb = mappen.at(datei.string());
             EXPECT_EQ(wb.at("blaetter"), json::array({"Tabelle1"}));
             const json& zeilen = wb.at("zeilen");
             const std::size_t n = freenet ? i + 1 : 2;
@@ -500,9 +517,15 @@ TEST_F(AppExportTest, AbbrechenZwischenZweiHaendlern)
     EXPECT_TRUE(boxen[1].text.startsWith(q("Der Export wurde abgebrochen.\n\n%1 Datei(en) gespeichert in:\n")
                                              .arg(geschrieben.size())))
         << boxen[1].text.toStdString();
+    std::vector<fs::path> pfade;
     for (const std::string& name : geschrieben) {
         EXPECT_TRUE(boxen[1].text.contains(QString::fromStdString(name))) << name;
-        EXPECT_EQ(lies_workbook(ordner / pfad_aus_utf8(name)).at("zeilen").size(), 1502U) << name;
+        pfade.push_back(ordner / pfad_aus_utf8(name));
+    }
+    const json mappen = lies_workbooks(pfade);
+    for (const fs::path& pfad : pfade) {
+        ASSERT_TRUE(mappen.contains(pfad.string())) << pfad;
+        EXPECT_EQ(mappen.at(pfad.string()).at("zeilen").size(), 1502U) << pfad;
     }
 }
 
