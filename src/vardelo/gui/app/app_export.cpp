@@ -360,8 +360,9 @@ void App::wiederherstellen()
             } catch (const DatenbankFehler& e) {
                 ungueltig = u8(e.what());
             }
-            // 7.-8. A backup that passed the test but cannot be opened or read after all gives
-            // way to the safety copy: the program never goes on without its data.
+            // 7.-8. A file that cannot be opened or read after all (a backup that passed the
+            // test but is no database of this program) gives way to the safety copy: the program
+            // never goes on without its data.
             const auto oeffnen_und_zeigen = [this, &ziel] {
                 db = std::make_unique<Datenbank>(ziel);
                 neueste_zeigen(*this);
@@ -370,14 +371,10 @@ void App::wiederherstellen()
             try {
                 oeffnen_und_zeigen();
             } catch (const DatenbankFehler& e) {
-                if (ungueltig)
-                    throw;
-                ungueltig = u8(e.what());
+                ungueltig = ungueltig.value_or(u8(e.what()));
                 zurueck = true;
             } catch (const SQLite::Exception& e) {
-                if (ungueltig)
-                    throw;
-                ungueltig = u8(e.what());
+                ungueltig = ungueltig.value_or(u8(e.what()));
                 zurueck = true;
             }
             if (zurueck) {
