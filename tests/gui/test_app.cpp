@@ -493,6 +493,9 @@ TEST_F(AppTest, TastenNurMitFokusInDerTabelle)
 TEST_F(AppTest, SpaeterePunkteSindAbgeschaltet)
 {
     starten();
+    // A command missing from the table is shown disabled, in the menu and on the toolbar.
+    app->befehle.erase("exportieren");
+    app->befehle_anwenden();
     EXPECT_FALSE(app->menue_eintraege[q("Exportieren…")]->isEnabled());
     EXPECT_FALSE(app->tb[q("Export")]->isEnabled());
     EXPECT_TRUE(app->menue_eintraege[q("Beenden")]->isEnabled());

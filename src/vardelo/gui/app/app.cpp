@@ -457,6 +457,17 @@ void App::befehle_eintragen()
 {
     befehle["beenden"] = [this] { beenden(); };
     befehle["neu"] = [this] { neu(); };
+    befehle["assistent"] = [this] { assistent(); };
+    befehle["rundgang"] = [this] { rundgang(); };
+    befehle["tipp_des_tages"] = [this] { tipp_des_tages(); };
+    befehle["exportieren"] = [this] { exportieren(); };
+    befehle["sicherung"] = [this] { sicherung(); };
+    befehle["wiederherstellen"] = [this] { wiederherstellen(); };
+    befehle["einstellungen"] = [this] { einstellungen(); };
+    befehle["hilfe"] = [this] { hilfe(); };
+    befehle["info"] = [this] { info_zeigen(); };
+    // The wizard's choice of a database place.
+    befehle["db_wechseln_ziel"] = [this] { db_wechseln(_wechsel_ziel); };
 }
 
 bool App::eventFilter(QObject* objekt, QEvent* ereignis)
