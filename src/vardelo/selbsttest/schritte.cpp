@@ -7,18 +7,11 @@
 
 #include "vardelo/export/export.hpp"
 #include "vardelo/gui/app/app.hpp"
+#include "vardelo/gui/assistent/einrichtungsassistent.hpp"
 #include "vardelo/gui/assistent/tipp_des_tages.hpp"
 #include "vardelo/gui/dialogs/import_bericht.hpp"
 #include "vardelo/pfad.hpp"
 
-#if __has_include("vardelo/gui/assistent/einrichtungsassistent.hpp")
-#include "vardelo/gui/assistent/einrichtungsassistent.hpp"
-#define VARDELO_MIT_ASSISTENT 1
-#else
-#define VARDELO_MIT_ASSISTENT 0
-#endif
-
-#include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -31,12 +24,11 @@
 namespace vardelo::selbsttest {
 
 using gui::App;
+using gui::Einrichtungsassistent;
 using gui::ImportBericht;
 using gui::TippDesTages;
 
 namespace {
-
-constexpr const char* ASSISTENT = "vardelo::gui::Einrichtungsassistent";
 
 // The sample statement, line by line (only ASCII, so its bytes are the same in Windows-1252).
 constexpr std::array<const char*, 3> BEISPIEL = {
@@ -77,44 +69,6 @@ T& offen(_Szenario& s, const char* was)
     return *d;
 }
 
-#if VARDELO_MIT_ASSISTENT
-using gui::Einrichtungsassistent;
-
-// The wizard's fields as a user fills them: typed text, a cleared check box, a chosen file.
-[[maybe_unused]] void eintippen(QLineEdit* feld, const QString& text)
-{
-    feld->setText(text);
-}
-[[maybe_unused]] void eintippen(QComboBox* feld, const QString& text)
-{
-    feld->setEditText(text);
-}
-[[maybe_unused]] void abwaehlen(bool& flag)
-{
-    flag = false;
-}
-[[maybe_unused]] void abwaehlen(QAbstractButton* knopf)
-{
-    knopf->setChecked(false);
-}
-[[maybe_unused]] void datei_dazu(QStringList& liste, const QString& pfad)
-{
-    if (!liste.contains(pfad))
-        liste << pfad;
-}
-[[maybe_unused]] void datei_dazu(std::vector<std::filesystem::path>& liste, const QString& pfad)
-{
-    const std::filesystem::path p = pfad_aus_utf8(pfad.toStdString());
-    if (std::find(liste.begin(), liste.end(), p) == liste.end())
-        liste.push_back(p);
-}
-[[maybe_unused]] void datei_dazu(std::vector<std::string>& liste, const QString& pfad)
-{
-    const std::string p = pfad.toStdString();
-    if (std::find(liste.begin(), liste.end(), p) == liste.end())
-        liste.push_back(p);
-}
-
 Einrichtungsassistent& assistent(_Szenario& s)
 {
     return offen<Einrichtungsassistent>(s, "Der Einrichtungs-Assistent");
@@ -128,7 +82,6 @@ std::function<bool()> auf_seite(_Szenario& s, int seite)
         return a && a->nr == seite;
     };
 }
-#endif
 
 } // namespace
 
@@ -171,7 +124,7 @@ std::vector<Schritt> schritte_schliessen(_Szenario& s)
             fenster->close();
     };
     return {
-        {[&s] { return s.dialog(ASSISTENT) != nullptr; }, {}, q("Assistent erscheint")},
+        {[&s] { return s.dialog<Einrichtungsassistent>() != nullptr; }, {}, q("Assistent erscheint")},
         {[] { return true; }, schliessen, q("Fenster schließen")},
     };
 }
@@ -180,17 +133,18 @@ std::vector<Schritt> schritte_haupt(_Szenario& s, const std::filesystem::path& b
 {
     const QString csv = QString::fromStdString(utf8_aus_pfad(basis / "freenet.csv"));
     const std::filesystem::path export_ordner = basis / "export";
-    std::vector<Schritt> schritte;
-#if VARDELO_MIT_ASSISTENT
-    schritte = {
+    std::vector<Schritt> schritte = {
         {auf_seite(s, 0), [&s] { assistent(s)._weiter(); }, q("Willkommen")},
         // The default storage location stays chosen.
         {auf_seite(s, 1), [&s] { assistent(s)._weiter(); }, q("Speicherort")},
         {auf_seite(s, 2),
          [&s] {
              Einrichtungsassistent& a = assistent(s);
-             eintippen(a.v_name, q("Selbsttest-Händler"));
-             eintippen(a.v_fn, q("111"));
+             // What typing into the two fields leaves there.
+             if (!a.v_name || !a.v_fn)
+                 throw std::runtime_error("Die Händlerseite hat keine Eingabefelder.");
+             a.v_name->setText(q("Selbsttest-Händler"));
+             a.v_fn->setEditText(q("111"));
              a._haendler_dazu();
          },
          q("Händler anlegen")},
@@ -199,23 +153,16 @@ std::vector<Schritt> schritte_haupt(_Szenario& s, const std::filesystem::path& b
         {auf_seite(s, 3),
          [&s, csv] {
              Einrichtungsassistent& a = assistent(s);
-             datei_dazu(a.dateien, csv);
-             abwaehlen(a.v_rundgang);
+             // As "Dateien hinzufügen…" would add it, without the system's file dialog.
+             if (!a.dateien.contains(csv))
+                 a.dateien << csv;
+             a.v_rundgang = false;
              a._weiter();
          },
          q("Abrechnung mit Datei")},
         // Finishing: the main window creates the settlement and imports the file.
         {auf_seite(s, 4), [&s] { assistent(s)._weiter(); }, q("Fertig stellen")},
     };
-#else
-    // Without the wizard in this build the scenario cannot get past its first page.
-    for (const char* name : {"Willkommen", "Speicherort", "Händler anlegen", "Händler → weiter",
-                             "Abrechnung mit Datei", "Fertig stellen"}) {
-        schritte.push_back({[&s] { return s.dialog(ASSISTENT) != nullptr; },
-                            [] { throw std::runtime_error("Der Einrichtungs-Assistent fehlt in dieser Ausgabe."); },
-                            q(name)});
-    }
-#endif
     const std::vector<Schritt> rest = {
         {[&s] { return s.dialog<ImportBericht>() != nullptr; },
          [&s] { offen<ImportBericht>(s, "Der Import-Bericht").abbrechen(); }, q("Import-Bericht schließen")},
