@@ -222,11 +222,12 @@ protected:
 
 } // namespace
 
-TEST(Selbsttest, FehlendesTippbildFehlerImRundgangUndKeinEnde)
+TEST(Selbsttest, FehlerWaehrendDesAblaufs)
 {
-    // In the first scenario a window refuses to close, so the program does not end after the
-    // last step; in the second the tip picture cannot be loaded and the tour command fails, so
-    // the program never reaches the last step.
+    // In the first scenario an error escapes while the program shuts down (logged, no box) and
+    // a window refuses to close, so the program does not end after the last step; in the second
+    // the tip picture cannot be loaded and the tour command fails, so the program never reaches
+    // the last step.
     {
         Einstellungen e = Einstellungen::object();
         gui::TippDesTages registriert(nullptr, e);
@@ -238,19 +239,31 @@ TEST(Selbsttest, FehlendesTippbildFehlerImRundgangUndKeinEnde)
     optionen.zeitlimit = 10s;
     optionen.basis = tmp / "lauf";
     optionen.vorbereiten = [](_Szenario& s) {
-        if (s.name == q(SZENARIO_SCHLIESSEN))
+        if (s.name == q(SZENARIO_SCHLIESSEN)) {
             (new Hartnaeckig(s.root))->show();
-        else
+            auto* uhr = new QTimer(s.app.data());
+            QObject::connect(uhr, &QTimer::timeout, s.app.data(), [app = s.app, uhr] {
+                if (app && app->_schliesst) {
+                    uhr->stop();
+                    throw std::runtime_error("Fehler beim Schließen");
+                }
+            });
+            uhr->start(5);
+        } else {
             s.app->befehle["rundgang"] = [] { throw std::runtime_error("Rundgang kaputt"); };
+        }
     };
     const int status = ausfuehren(tmp / "ergebnis.txt", optionen);
     tippbild_zurueck();
 
     EXPECT_EQ(status, 1);
+    const QString a = prefix(SZENARIO_SCHLIESSEN);
     const QString b = prefix(SZENARIO_HAUPT);
     erwarte_ergebnis(testhilfe::lies_datei(tmp / "ergebnis.txt"),
                      {
-                         prefix(SZENARIO_SCHLIESSEN) + genau("Zeitüberschreitung bei: Ende"),
+                         a + VERLAUF + genau("std::runtime_error: Fehler beim Schließen"),
+                         a + genau("Zeitüberschreitung bei: Ende"),
+                         a + genau("fehler.log:\n") + log_eintrag("std::runtime_error: Fehler beim Schließen"),
                          b + genau(BILD_FEHLT),
                          b + VERLAUF + genau("std::runtime_error: Rundgang kaputt"),
                          b + genau("Zeitüberschreitung bei: Beenden während Rundgang"),
