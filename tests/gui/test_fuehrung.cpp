@@ -305,16 +305,15 @@ TEST_F(Fuehrung, SpeicherortLeerUnbrauchbarNeuOderUnveraendert)
         bool eigener;
         std::string pfad; // typed into the field
         const char* box;  // expected box text ("" = none)
-        int wechsel;      // calls of the switch
         bool weiter;      // page 3 reached
         std::filesystem::path danach;
     } faelle[] = {
-        {"leer", true, "   ", "Bitte einen Speicherort angeben.", 0, false, standard},
-        {"unbrauchbar", true, (home / "keine.db").string(), "Die Datenbank konnte nicht angelegt werden:\n", 1, false,
+        {"leer", true, "   ", "Bitte einen Speicherort angeben.", false, standard},
+        {"unbrauchbar", true, (home / "keine.db").string(), "Die Datenbank konnte nicht angelegt werden:\n", false,
          standard},
-        {"neu", true, "  " + (home / "netz" / "daten.db").string() + " ", "", 1, true, home / "netz" / "daten.db"},
-        {"unveraendert", false, "", "", 0, true, standard},
-        {"gleicher Ort anders geschrieben", true, (home / "netz" / ".." / "provisionen.db").string(), "", 0, true,
+        {"neu", true, "  " + (home / "netz" / "daten.db").string() + " ", "", true, home / "netz" / "daten.db"},
+        {"unveraendert", false, "", "", true, standard},
+        {"gleicher Ort anders geschrieben", true, (home / "netz" / ".." / "provisionen.db").string(), "", true,
          standard},
     };
     for (const auto& f : faelle) {
@@ -323,14 +322,6 @@ TEST_F(Fuehrung, SpeicherortLeerUnbrauchbarNeuOderUnveraendert)
         std::filesystem::create_directories(home / "netz");
         starten();
         haendler("Müller", {{"freenet", "111"}});
-        int wechsel = 0;
-        // Like the main window's switch: the new database first, the old one stays on failure.
-        app->befehle["db_wechseln_ziel"] = [this, &wechsel, standard] {
-            ++wechsel;
-            auto neu = std::make_unique<Datenbank>(app->_wechsel_ziel.value_or(standard));
-            app->db->close();
-            app->db = std::move(neu);
-        };
         auto a = assistent();
         a->_zeige(1);
         if (f.eigener) {
@@ -341,7 +332,6 @@ TEST_F(Fuehrung, SpeicherortLeerUnbrauchbarNeuOderUnveraendert)
         }
         Boxen boxen;
         a->_weiter();
-        EXPECT_EQ(wechsel, f.wechsel);
         if (*f.box) {
             ASSERT_EQ(boxen.gesehen.size(), 1U);
             EXPECT_EQ(boxen.gesehen[0].titel, q("Speicherort"));
@@ -366,11 +356,6 @@ TEST_F(Fuehrung, StandardOrtWechseltOhnePfadUndDurchsuchenWaehltEigenenOrt)
     einstellungen(nlohmann::json{{"assistent_erledigt", true}, {"tipps_beim_start", false}, {"db_pfad", eigene.string()}}
                       .dump());
     starten();
-    std::vector<std::optional<std::filesystem::path>> ziele;
-    app->befehle["db_wechseln_ziel"] = [this, &ziele] {
-        ziele.push_back(app->_wechsel_ziel);
-        app->db = std::make_unique<Datenbank>(app->_wechsel_ziel.value_or(home / "provisionen.db"));
-    };
     const QString gewaehlt = QString::fromStdString((home / "gewaehlt.db").string());
     QStringList titel;
     auto a = assistent({}, [&](QWidget*, const QString& t) {
@@ -388,10 +373,9 @@ TEST_F(Fuehrung, StandardOrtWechseltOhnePfadUndDurchsuchenWaehltEigenenOrt)
     a->v_standard->setChecked(true);
     EXPECT_EQ(a->v_pfad->text(), QString::fromStdString((home / "provisionen.db").string()));
     a->_weiter();
-    ASSERT_EQ(ziele.size(), 1U);
-    EXPECT_FALSE(ziele[0]);
+    EXPECT_EQ(app->db->path(), home / "provisionen.db");
+    EXPECT_TRUE(app->settings.at("db_pfad").is_null()) << "the standard place is stored as no path";
     EXPECT_EQ(a->nr, 2);
-    EXPECT_FALSE(app->_wechsel_ziel);
 }
 
 // ---- Wizard: dealers -------------------------------------------------------------------------------

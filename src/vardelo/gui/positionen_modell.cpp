@@ -224,6 +224,14 @@ bool PositionenModell::hasChildren(const QModelIndex& parent) const
     return rowCount(parent) > 0;
 }
 
+Qt::ItemFlags PositionenModell::flags(const QModelIndex& index) const
+{
+    // Position rows are leaves: said so, the view keeps no persistent index per row when it
+    // expands every group (which otherwise grows with the square of the rows).
+    const Qt::ItemFlags f = QAbstractItemModel::flags(index);
+    return index.isValid() && index.internalId() ? f | Qt::ItemNeverHasChildren : f;
+}
+
 QVariant PositionenModell::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal)

@@ -466,8 +466,6 @@ void App::befehle_eintragen()
     befehle["einstellungen"] = [this] { einstellungen(); };
     befehle["hilfe"] = [this] { hilfe(); };
     befehle["info"] = [this] { info_zeigen(); };
-    // The wizard's choice of a database place.
-    befehle["db_wechseln_ziel"] = [this] { db_wechseln(_wechsel_ziel); };
 }
 
 bool App::eventFilter(QObject* objekt, QEvent* ereignis)

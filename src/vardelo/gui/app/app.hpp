@@ -98,9 +98,6 @@ public:
     void assistent();
     void rundgang();
     void tipp_des_tages();
-    // The database the wizard asks the command "db_wechseln_ziel" to switch to (nullopt: the
-    // standard location); that command throws DatenbankFehler when it cannot be opened.
-    std::optional<std::filesystem::path> _wechsel_ziel;
 
     // ---- Errors and shutdown (app_fehler.cpp) ----
     void _fehler_handler(const Fehlerbericht& bericht);

@@ -512,20 +512,11 @@ bool Einrichtungsassistent::ort_pruefen()
         return true;
 
     // The main window switches; the standard location is asked for without a path.
-    const QString fehler_text = QStringLiteral("Die Datenbank konnte nicht angelegt werden:\n%1");
-    app_._wechsel_ziel = eigener_ort ? std::optional<std::filesystem::path>(ziel) : std::nullopt;
     try {
-        app_.befehl_ausfuehren("db_wechseln_ziel");
+        app_.db_wechseln(eigener_ort ? std::optional<std::filesystem::path>(ziel) : std::nullopt);
     } catch (const DatenbankFehler& e) {
-        app_._wechsel_ziel.reset();
-        fehler(this, QStringLiteral("Speicherort"), fehler_text.arg(u8(e.what())));
-        return false;
-    }
-    app_._wechsel_ziel.reset();
-    // A switch that did not happen must not look like one.
-    if (!app_.db || !gleicher_ort(ziel, app_.db->path())) {
         fehler(this, QStringLiteral("Speicherort"),
-               fehler_text.arg(QStringLiteral("Der Wechsel der Datenbank ist nicht möglich.")));
+               QStringLiteral("Die Datenbank konnte nicht angelegt werden:\n%1").arg(u8(e.what())));
         return false;
     }
     db_pfad = pfad_text(app_.db->path());

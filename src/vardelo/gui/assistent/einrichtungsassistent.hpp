@@ -3,9 +3,8 @@
 //
 // It works on the main window's controller: its database (read afresh at every use, because
 // leaving page 2 may switch it), settings, title proposal and icons. What it stores, it stores at
-// once: the database switch when page 2 is left forwards (through the controller's command
-// "db_wechseln_ziel", which opens `App::_wechsel_ziel` and throws DatenbankFehler when that
-// fails), each dealer on "Händler hinzufügen", each deletion on "Entfernen". The settlement, the
+// once: the database switch when page 2 is left forwards (the controller's db_wechseln, which
+// keeps the old database open and throws DatenbankFehler when the new one fails), each dealer on "Händler hinzufügen", each deletion on "Entfernen". The settlement, the
 // import and the tour are not its business: it hands them back in its result, and the wizard
 // command carries them out after it has closed.
 //
