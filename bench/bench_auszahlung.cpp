@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QItemSelectionModel>
@@ -150,8 +151,56 @@ void BM_neu_berechnen(benchmark::State& state)
         f.app->neu_berechnen();
 }
 
+// The parts, to see where the time goes.
+void BM_teil_aktualisieren(benchmark::State& state)
+{
+    Fenster f;
+    for (auto _ : state)
+        f.app->_aktualisieren();
+}
+
+void BM_teil_listen(benchmark::State& state)
+{
+    Fenster f;
+    for (auto _ : state) {
+        f.app->_haendlerliste();
+        f.app->_tabelle();
+    }
+}
+
+void BM_teil_positionen_lesen(benchmark::State& state)
+{
+    Fenster f;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.app->db->positionen(*f.app->aid, false));
+}
+
+void BM_teil_prozent_anwenden(benchmark::State& state)
+{
+    Fenster f;
+    f.gruppe_waehlen(QStringLiteral("Händler 3 · Aktivierung"));
+    const std::vector<std::int64_t> pids = f.app->_ausgewaehlte_pids();
+    bool umschalten = false;
+    for (auto _ : state) {
+        f.app->db->prozent_anwenden(pids, umschalten ? 72.5 : 70);
+        umschalten = !umschalten;
+    }
+}
+
+void BM_teil_neu_berechnen_db(benchmark::State& state)
+{
+    Fenster f;
+    for (auto _ : state)
+        f.app->db->neu_berechnen(*f.app->aid);
+}
+
 } // namespace
 
+BENCHMARK(BM_teil_aktualisieren)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_teil_listen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_teil_positionen_lesen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_teil_prozent_anwenden)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_teil_neu_berechnen_db)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_prozent_gruppe)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_neu_berechnen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -200,6 +200,21 @@ struct AuszahlungTest : ::testing::Test {
                 return p;
         throw std::runtime_error("keine Position " + std::to_string(id));
     }
+    // The window's records carry exactly the payouts the file holds.
+    void wie_gespeichert() const
+    {
+        const std::vector<PositionsZeile> datei = app->db->positionen(aid, false);
+        ASSERT_EQ(app->positionen.size(), datei.size());
+        for (std::size_t i = 0; i < datei.size(); ++i) {
+            const PositionsZeile& a = app->positionen[i];
+            const PositionsZeile& b = datei[i];
+            EXPECT_EQ(a.id, b.id);
+            EXPECT_EQ(a.betrag, b.betrag) << a.vorname;
+            EXPECT_EQ(a.prozent, b.prozent) << a.vorname;
+            EXPECT_EQ(a.manuell, b.manuell) << a.vorname;
+            EXPECT_EQ(a.haendler_id, b.haendler_id) << a.vorname;
+        }
+    }
     std::int64_t pid(const char* vorname) const
     {
         for (const PositionsZeile& p : app->positionen)
@@ -278,6 +293,7 @@ TEST_F(AuszahlungTest, EditorUndEingabefeldLesenGeldbetraege)
         EXPECT_TRUE(p.manuell) << f.text;
         EXPECT_FALSE(p.prozent) << f.text;
         EXPECT_TRUE(app->ptree->hasFocus()) << "the focus goes back to the table";
+        wie_gespeichert();
         app->db->prozent_anwenden({pid("Max")}, 80);
         app->_aktualisieren();
 
@@ -290,6 +306,7 @@ TEST_F(AuszahlungTest, EditorUndEingabefeldLesenGeldbetraege)
         EXPECT_TRUE(w.fertig());
         EXPECT_EQ(gespeichert(pid("Anna")).betrag, f.cent) << f.text;
         EXPECT_TRUE(gespeichert(pid("Anna")).manuell) << f.text;
+        wie_gespeichert();
         app->db->prozent_anwenden({pid("Anna")}, 80);
         app->_aktualisieren();
     }
@@ -353,6 +370,7 @@ TEST_F(AuszahlungTest, EditorTastenInnerhalbDerGruppe)
     EXPECT_EQ(gespeichert(pid("Max")).betrag, 3000);
     EXPECT_EQ(app->_ausgewaehlte_pids(), std::vector<std::int64_t>{pid("Max")});
     EXPECT_TRUE(app->ptree->hasFocus());
+    wie_gespeichert();
 
     // Up from Max goes back to Anna; Up on the first row closes.
     editor = editor_auf("Max");
@@ -632,6 +650,10 @@ TEST_F(AuszahlungTest, ProzentMitRegelGiltFuerSpaeterenImport)
     EXPECT_EQ(gespeichert(pid("Max")).betrag, 1234);
     EXPECT_TRUE(gespeichert(pid("Max")).manuell);
     EXPECT_EQ(app->db->regeln(mueller), (std::map<std::string, double>{{"Aktivierung", 72.5}}));
+    wie_gespeichert();
+    EXPECT_EQ(gruppe("Müller · Aktivierung").siblingAtColumn(PositionenModell::Auszahlung).data().toString(),
+              q("84,84 €"));
+    EXPECT_EQ(feld("info"), q(" Abrechnung: Oktober 2026"));
     // The selection is back, the collapsed group stays collapsed.
     const auto gewaehlt = app->ptree->selectionModel()->selectedRows();
     ASSERT_EQ(gewaehlt.size(), 1);
@@ -676,6 +698,7 @@ TEST_F(AuszahlungTest, ProzentUeberschreibtVonHandNurAufWunsch)
     EXPECT_EQ(gespeichert(pid("Max")).betrag, 2500);
     EXPECT_FALSE(gespeichert(pid("Max")).manuell);
     EXPECT_TRUE(app->db->regeln(mueller).empty());
+    wie_gespeichert();
     // Both rows selected again.
     EXPECT_EQ(app->_ausgewaehlte_pids(), (std::vector<std::int64_t>{pid("Anna"), pid("Max")}));
 }
@@ -734,6 +757,7 @@ TEST_F(AuszahlungTest, ZuruecksetzenUndNullAuchFuerVonHand)
     EXPECT_EQ(app->_ausgewaehlte_pids(), (std::vector<std::int64_t>{pid("Jürgen"), pid("Anna")}));
     // Max was not selected and keeps his 80 %.
     EXPECT_EQ(gespeichert(pid("Max")).betrag, 4000);
+    wie_gespeichert();
 
     // Zero for the group, a hand-set position included.
     app->db->betrag_setzen(pid("Max"), 4444);
@@ -749,6 +773,33 @@ TEST_F(AuszahlungTest, ZuruecksetzenUndNullAuchFuerVonHand)
     EXPECT_EQ(zeile("Anna").siblingAtColumn(PositionenModell::Prozent).data().toString(), q("0 %"));
     EXPECT_EQ(zeile("Anna").data(Qt::ForegroundRole).value<QColor>(), QColor(0xa0, 0, 0));
     EXPECT_EQ(app->ptree->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(feld("pos"), q(" 2 ausgewählt"));
+    wie_gespeichert();
+}
+
+TEST_F(AuszahlungTest, FensterFolgtDerDateiWennEsVonIhrAbweicht)
+{
+    beispiel();
+    starten();
+    // Anna set by hand behind the window's back: the window still thinks she follows 80 %.
+    {
+        Datenbank anderer(home / "provisionen.db");
+        anderer.betrag_setzen(pid("Anna"), 1111);
+    }
+    waehlen(gruppe("Müller · Aktivierung"));
+    Waechter w;
+    w.dann([](Dialog* d) {
+        auto* dialog = qobject_cast<ProzentDialog*>(d);
+        ASSERT_TRUE(dialog);
+        dialog->v_regel->setChecked(false);
+        dialog->v_prozent->setText(q("50"));
+        dialog->ok();
+    });
+    app->prozent();
+    EXPECT_EQ(gespeichert(pid("Anna")).betrag, 1111);
+    EXPECT_EQ(gespeichert(pid("Max")).betrag, 2500);
+    wie_gespeichert();
+    EXPECT_EQ(zeile("Anna").siblingAtColumn(PositionenModell::Prozent).data().toString(), q("manuell"));
     EXPECT_EQ(feld("pos"), q(" 2 ausgewählt"));
 }
 
@@ -1025,6 +1076,7 @@ TEST_F(AuszahlungTest, KontextmenueLaesstAuswahlStehenUndWirktAufAlle)
     EXPECT_EQ(gespeichert(pid("Anna")).betrag, 0);
     EXPECT_EQ(gespeichert(pid("Max")).betrag, 0);
     EXPECT_EQ(gespeichert(pid("Jürgen")).betrag, -700);
+    wie_gespeichert();
 
     // "Betrag ändern…" edits the row under the pointer.
     QTimer::singleShot(50, app, [] {

@@ -104,6 +104,12 @@ public:
         std::vector<std::int64_t> pids;                // selected position ids (selection rule)
         std::vector<const PositionsZeile*> positionen; // their records, settlement order
     };
+    // A position's payout as the store leaves it after a change.
+    struct Auszahlung {
+        Cent betrag = 0;
+        std::optional<double> prozent;
+        bool manuell = false;
+    };
     void haendler(std::optional<std::int64_t> hid = std::nullopt,
                   std::optional<Kennung> neue_kennung = std::nullopt);
     void _nach_haendler_aenderung();
@@ -193,6 +199,13 @@ private:
     void editor_abbrechen(QLineEdit* editor);
     // The row of a row identifier ("g3", "p17") in the table as it is now; invalid when gone.
     QModelIndex zeile_von(const QString& iid) const;
+    // The refresh after the store changed only payouts: `neu` tells for each record what the
+    // store made of it (none: left alone), the records take it over, both lists are refilled. Order, groups and search
+    // texts do not depend on amounts, and rereading the whole settlement would cost far more
+    // than the change. When the records disagree with the store's count, the full refresh runs.
+    void betrag_speichern(std::int64_t pid, Cent cent);
+    void auszahlung_nachziehen(const std::vector<std::int64_t>& pids, std::int64_t geaendert,
+                               const std::function<std::optional<Auszahlung>(const PositionsZeile&)>& neu);
     // Construction steps (app.cpp).
     void datenbank_oeffnen();
     void menues_bauen();

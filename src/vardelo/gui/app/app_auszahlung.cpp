@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 #include <utility>
 
 namespace vardelo::gui {
@@ -117,6 +118,15 @@ private:
         }
     }
 };
+
+// What the store makes of a position when it applies a percentage to it; none when it leaves
+// the position alone (set by hand, without the overwrite).
+std::optional<App::Auszahlung> mit_prozent(const PositionsZeile& p, double prozent, bool auch_manuelle)
+{
+    if (p.manuell && !auch_manuelle)
+        return std::nullopt;
+    return App::Auszahlung{apply_percent(p.betrag_orig, prozent), prozent, false};
+}
 
 // Removes an editor without saving; the caller has cleared `_edit` before, so that the focus
 // loss of hiding it saves nothing.
@@ -317,10 +327,14 @@ void App::prozent()
     if (wahl->als_regel && regel_moeglich)
         db->regel_setzen(hid, art, wahl->prozent);
     // 9.
-    db->prozent_anwenden(auswahl.pids, wahl->prozent, wahl->auch_manuelle);
+    const double prozent = wahl->prozent;
+    const bool auch_manuelle = wahl->auch_manuelle;
+    const std::int64_t n = db->prozent_anwenden(auswahl.pids, prozent, auch_manuelle);
     // 10.
     db->touch(*aid);
-    _aktualisieren();
+    auszahlung_nachziehen(auswahl.pids, n, [prozent, auch_manuelle](const PositionsZeile& p) {
+        return mit_prozent(p, prozent, auch_manuelle);
+    });
     _auswahl_wiederherstellen(auswahl.zeilen);
 }
 
@@ -341,10 +355,14 @@ void App::zuruecksetzen()
             it = prozente.emplace(schluessel, db->prozent_fuer(p->haendler_id, p->provisionsart)).first;
         je_prozent[it->second].push_back(p->id);
     }
+    std::int64_t n = 0;
     for (const auto& [prozent, ids] : je_prozent)
-        db->prozent_anwenden(ids, prozent, true);
+        n += db->prozent_anwenden(ids, prozent, true);
     db->touch(*aid);
-    _aktualisieren();
+    // Records of one dealer and type share one percentage; the map holds it.
+    auszahlung_nachziehen(auswahl.pids, n, [&prozente](const PositionsZeile& p) {
+        return mit_prozent(p, prozente.at({p.haendler_id, p.provisionsart}), true);
+    });
     _auswahl_wiederherstellen(auswahl.zeilen);
 }
 
@@ -371,7 +389,9 @@ void App::neu_berechnen()
     {
         const Sanduhr sanduhr;
         n = db->neu_berechnen(abrechnung, auch_manuelle);
-        _aktualisieren();
+        // Nothing written: the window shows the stored state already.
+        if (n > 0)
+            _aktualisieren();
     }
     info(root, QStringLiteral("Neu berechnen"), QStringLiteral("%1 Position(en) wurden neu berechnet.").arg(n));
 }
@@ -382,9 +402,9 @@ void App::_null()
     if (auswahl.pids.empty())
         return;
     const Sanduhr sanduhr;
-    db->prozent_anwenden(auswahl.pids, 0, true);
+    const std::int64_t n = db->prozent_anwenden(auswahl.pids, 0, true);
     db->touch(*aid);
-    _aktualisieren();
+    auszahlung_nachziehen(auswahl.pids, n, [](const PositionsZeile& p) { return mit_prozent(p, 0, true); });
     _auswahl_wiederherstellen(auswahl.zeilen);
 }
 
@@ -575,12 +595,8 @@ void App::editor_speichern(QLineEdit* editor, std::int64_t pid, Cent betrag, int
     _edit = nullptr;
     editor_entsorgen(editor);
     // 4.
-    if (cent != betrag) {
-        const Sanduhr sanduhr;
-        db->betrag_setzen(pid, cent);
-        db->touch(*aid);
-        _aktualisieren();
-    }
+    if (cent != betrag)
+        betrag_speichern(pid, cent);
     // 5. In the table as it is now, under the same group row.
     const QModelIndex bearbeitet = pmodell->positions_index(pid);
     QModelIndex naechste;
@@ -638,10 +654,53 @@ void App::_betrag_dialog(const PositionsZeile& zeile)
                                     [&](const PositionsZeile& q) { return q.id == p.id; });
     if (!aid || jetzt == positionen.end() || jetzt->betrag == cent)
         return;
+    betrag_speichern(p.id, cent);
+}
+
+void App::betrag_speichern(std::int64_t pid, Cent cent)
+{
     const Sanduhr sanduhr;
-    db->betrag_setzen(p.id, cent);
+    db->betrag_setzen(pid, cent);
     db->touch(*aid);
-    _aktualisieren();
+    auszahlung_nachziehen({pid}, 1, [cent](const PositionsZeile&) {
+        return std::optional(Auszahlung{cent, std::nullopt, true});
+    });
+}
+
+void App::auszahlung_nachziehen(const std::vector<std::int64_t>& pids, std::int64_t geaendert,
+                                const std::function<std::optional<Auszahlung>(const PositionsZeile&)>& neu)
+{
+    std::unordered_map<std::int64_t, PositionsZeile*> nach_id;
+    nach_id.reserve(positionen.size());
+    for (PositionsZeile& p : positionen)
+        nach_id.emplace(p.id, &p);
+    // Worked out completely first: a disagreement must leave no half-changed list behind.
+    std::vector<std::pair<PositionsZeile*, Auszahlung>> aenderungen;
+    aenderungen.reserve(pids.size());
+    bool passt = true;
+    for (const std::int64_t id : pids) {
+        const auto it = nach_id.find(id);
+        if (it == nach_id.end()) {
+            passt = false; // the window shows another state than the one changed
+            break;
+        }
+        if (std::optional<Auszahlung> a = neu(*it->second))
+            aenderungen.emplace_back(it->second, *a);
+    }
+    if (!passt || static_cast<std::int64_t>(aenderungen.size()) != geaendert) {
+        _aktualisieren();
+        return;
+    }
+    for (const auto& [p, a] : aenderungen) {
+        p->betrag = a.betrag;
+        p->prozent = a.prozent;
+        p->manuell = a.manuell;
+    }
+    // What the full refresh shows besides the lists.
+    if (const std::optional<AbrechnungZeile> abrechnung = db->abrechnung(*aid))
+        status->set(QStringLiteral("info"), QStringLiteral(" Abrechnung: %1").arg(u8(abrechnung->titel)));
+    _haendlerliste();
+    _tabelle();
 }
 
 } // namespace vardelo::gui
