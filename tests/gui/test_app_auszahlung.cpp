@@ -139,7 +139,8 @@ Waechter::Schritt bestaetigen()
 }
 
 struct AuszahlungTest : ::testing::Test {
-    testhilfe::TempOrdner home;
+    testhilfe::TempOrdner eigener_ordner;
+    std::filesystem::path home = eigener_ordner.pfad();
     QPointer<QWidget> root;
     QPointer<App> app;
     std::int64_t aid = 0;
@@ -148,10 +149,11 @@ struct AuszahlungTest : ::testing::Test {
 
     void SetUp() override
     {
-        qputenv("VARDELO_HOME", QByteArray::fromStdString(home.pfad().string()));
+        qputenv("VARDELO_HOME", QByteArray::fromStdString(home.string()));
         testhilfe::schreibe_datei(home / "einstellungen.json",
                                   R"({"assistent_erledigt": true, "tipps_beim_start": false, "klassischer_rahmen": false})");
     }
+    void home_umlenken(const testhilfe::TempOrdner& ordner) { home = ordner.pfad(); }
     void TearDown() override
     {
         delete root.data();
@@ -1089,4 +1091,49 @@ TEST_F(AuszahlungTest, KontextmenueLaesstAuswahlStehenUndWirktAufAlle)
     ASSERT_TRUE(app->_edit);
     EXPECT_EQ(app->_edit->text(), q("0,00"));
     QTest::keyClick(app->_edit, Qt::Key_Escape);
+}
+
+// ---- Shutdown while a command waits ----------------------------------------------------------------
+
+TEST_F(AuszahlungTest, BeendenWaehrendEinBefehlWartet)
+{
+    const char* befehle[] = {"prozent", "haendler_zuweisen", "betrag_dialog", "haendler", "kennung"};
+    for (const char* befehl : befehle) {
+        testhilfe::TempOrdner eigenes;
+        qputenv("VARDELO_HOME", QByteArray::fromStdString(eigenes.pfad().string()));
+        testhilfe::schreibe_datei(eigenes / "einstellungen.json",
+                                  R"({"assistent_erledigt": true, "tipps_beim_start": false})");
+        home_umlenken(eigenes);
+        beispiel();
+        starten();
+        waehlen(gruppe("Müller · Aktivierung"));
+        const std::vector<PositionsZeile> vorher = app->db->positionen(aid, false);
+        // The dialog is open; the window is closed under it.
+        Waechter w;
+        w.dann([this](Dialog*) { QTimer::singleShot(0, app, [this] { app->beenden(); }); });
+        const std::string name = befehl;
+        if (name == "betrag_dialog") {
+            const auto it = std::find_if(app->positionen.begin(), app->positionen.end(),
+                                         [](const PositionsZeile& x) { return x.vorname == "Anna"; });
+            app->_betrag_dialog(*it);
+        } else if (name == "kennung") {
+            app->kennung_zuordnen("freenet", "999");
+        } else {
+            app->befehl_ausfuehren(name);
+        }
+        const QPointer<QWidget> fenster = root;
+        QElapsedTimer uhr;
+        uhr.start();
+        while (!fenster.isNull() && uhr.elapsed() < 3000)
+            QTest::qWait(10);
+        EXPECT_TRUE(fenster.isNull()) << befehl;
+        Datenbank db(eigenes / "provisionen.db");
+        const std::vector<PositionsZeile> nachher = db.positionen(aid, false);
+        ASSERT_EQ(nachher.size(), vorher.size());
+        for (std::size_t i = 0; i < vorher.size(); ++i) {
+            EXPECT_EQ(nachher[i].betrag, vorher[i].betrag) << befehl;
+            EXPECT_EQ(nachher[i].haendler_fest, vorher[i].haendler_fest) << befehl;
+        }
+        EXPECT_FALSE(std::filesystem::exists(eigenes / "fehler.log")) << befehl;
+    }
 }
