@@ -325,7 +325,6 @@ void App::koerper_bauen(QWidget* eltern)
 
     // Dealer pane.
     f_h = new Fenster(teiler, QStringLiteral("Händler"), icons(QStringLiteral("haendler")));
-    f_h->setAccessibleName(QStringLiteral("Händler"));
     f_h->setMinimumWidth(240);
     auto* h_spalte = new QVBoxLayout(f_h->inhalt);
     h_spalte->setContentsMargins(0, 0, 0, 0);
@@ -352,7 +351,6 @@ void App::koerper_bauen(QWidget* eltern)
 
     // Positions pane.
     f_p = new Fenster(teiler, QStringLiteral("Positionen"), icons(QStringLiteral("neu")));
-    f_p->setAccessibleName(QStringLiteral("Positionen"));
     f_p->setMinimumWidth(500);
     auto* p_spalte = new QVBoxLayout(f_p->inhalt);
     p_spalte->setContentsMargins(0, 0, 0, 0);
@@ -431,8 +429,9 @@ void App::statusleiste_bauen(QWidget* eltern)
     status = new Statusleiste(unten, {{QStringLiteral("info"), 0}, {QStringLiteral("pos"), 16},
                                       {QStringLiteral("orig"), 22}, {QStringLiteral("ausz"), 22}});
     status->setAccessibleName(QStringLiteral("Statusleiste"));
-    for (const char* feld : {"info", "pos", "orig", "ausz"})
-        status->feld(QString::fromLatin1(feld))->setAccessibleName(QStringLiteral("Status %1").arg(QString::fromLatin1(feld)));
+    for (const auto& [feld, name] : {std::pair{"info", "Status: Abrechnung"}, std::pair{"pos", "Status: Positionen"},
+                                      std::pair{"orig", "Status: Provision"}, std::pair{"ausz", "Status: Auszahlung"}})
+        status->feld(QString::fromLatin1(feld))->setAccessibleName(QString::fromUtf8(name));
     zeile->addWidget(status, 1);
     if (QWidget* griff = rahmen->griff(unten))
         zeile->addWidget(griff, 0, Qt::AlignRight | Qt::AlignBottom);
@@ -465,6 +464,17 @@ void App::befehle_eintragen()
 {
     befehle["beenden"] = [this] { beenden(); };
     befehle["neu"] = [this] { neu(); };
+    befehle["assistent"] = [this] { assistent(); };
+    befehle["rundgang"] = [this] { rundgang(); };
+    befehle["tipp_des_tages"] = [this] { tipp_des_tages(); };
+    befehle["exportieren"] = [this] { exportieren(); };
+    befehle["sicherung"] = [this] { sicherung(); };
+    befehle["wiederherstellen"] = [this] { wiederherstellen(); };
+    befehle["einstellungen"] = [this] { einstellungen(); };
+    befehle["hilfe"] = [this] { hilfe(); };
+    befehle["info"] = [this] { info_zeigen(); };
+    // The wizard's choice of a database place.
+    befehle["db_wechseln_ziel"] = [this] { db_wechseln(_wechsel_ziel); };
 
     // Payouts and assignment (app_auszahlung.cpp).
     befehle["haendler"] = [this] { haendler(); };

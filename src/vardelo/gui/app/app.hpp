@@ -97,6 +97,14 @@ public:
     QString _vorschlag_titel() const;
     bool neu();
 
+    // ---- Guidance: wizard, tour, tip of the day (app_fuehrung.cpp) ----
+    void assistent();
+    void rundgang();
+    void tipp_des_tages();
+    // The database the wizard asks the command "db_wechseln_ziel" to switch to (nullopt: the
+    // standard location); that command throws DatenbankFehler when it cannot be opened.
+    std::optional<std::filesystem::path> _wechsel_ziel;
+
     // ---- Payouts and assignment (app_auszahlung.cpp) ----
     // The selection as the payout commands see it.
     struct Auswahl {
@@ -144,6 +152,27 @@ public:
     void beenden();
     // The error log in the application folder.
     static std::filesystem::path fehlerlog_pfad();
+
+    // ---- Export, backup, settings and help (app_export.cpp) ----
+    void exportieren();
+    void sicherung();
+    void wiederherstellen();
+    // Uses the database at `pfad` (created when missing), or with nullopt the default file in the
+    // application folder, and remembers the choice. Throws DatenbankFehler when it cannot be
+    // opened or read; the current database then stays in use and shown.
+    void db_wechseln(const std::optional<std::filesystem::path>& pfad);
+    void einstellungen();
+    void hilfe();
+    void info_zeigen();
+    // The system's file choosers of these commands (owner, title, proposal or start -> the chosen
+    // path, empty when cancelled); empty functions use the system's dialogs. Tests replace them.
+    using Dateiwahl = std::function<QString(QWidget* eltern, const QString& titel, const QString& vorschlag)>;
+    Dateiwahl _sicherung_ziel_waehlen;
+    Dateiwahl _sicherung_quelle_waehlen;
+    Dateiwahl _export_ordner_waehlen;
+    Dateiwahl _db_datei_waehlen;
+    // An export still running after this long shows its progress window.
+    int _fortschritt_nach_ms = 1000;
 
     // ---- Small helpers ----
     static void _oeffne_ordner(const QString& pfad);
@@ -227,7 +256,8 @@ private:
     std::map<std::string, std::vector<QWidget*>> knoepfe_;
     HaendlerModell* hmodell = nullptr;
     PositionenModell* pmodell = nullptr;
-    // Per position (same index as `positionen`): the lower-cased search text; per refresh.
+    // Per position (same index as `positionen`): the lower-cased search text; made on the first
+    // keystroke after a refresh.
     std::vector<std::string> suchtexte_;
     // All positions in table order, computed once per refresh; each fill filters it.
     std::vector<const PositionsZeile*> reihenfolge_;
