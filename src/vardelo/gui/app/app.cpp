@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTimer>
@@ -23,6 +24,8 @@
 #include <QVBoxLayout>
 
 #include <fmt/format.h>
+
+#include <utility>
 
 namespace vardelo::gui {
 
@@ -372,8 +375,12 @@ void App::koerper_bauen(QWidget* eltern)
     ptree->installEventFilter(this);
     p_spalte->addWidget(p.rahmen, 1);
     connect(ptree->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { _status_auswahl(); });
-    connect(ptree, &QTreeView::doubleClicked, this, [this] { befehl_ausfuehren("_doppelklick"); });
-    connect(ptree, &QWidget::customContextMenuRequested, this, [this] { befehl_ausfuehren("_kontextmenue"); });
+    // The double click is taken before the table's own handling, which it may replace.
+    ptree->viewport()->installEventFilter(this);
+    connect(ptree, &QWidget::customContextMenuRequested, this, [this](const QPoint& ort) {
+        _zeiger = ort;
+        befehl_ausfuehren("_kontextmenue");
+    });
 
     // Buttons under the table.
     auto* leiste = new QHBoxLayout;
@@ -466,6 +473,23 @@ void App::befehle_eintragen()
     befehle["einstellungen"] = [this] { einstellungen(); };
     befehle["hilfe"] = [this] { hilfe(); };
     befehle["info"] = [this] { info_zeigen(); };
+
+    // Payouts and assignment (app_auszahlung.cpp).
+    befehle["haendler"] = [this] { haendler(); };
+    befehle["kennung_zuordnen_auswahl"] = [this] { kennung_zuordnen_auswahl(); };
+    befehle["kennung_aus_bericht"] = [this] {
+        if (const std::optional<Kennung> k = std::exchange(_bericht_kennung, std::nullopt))
+            kennung_zuordnen(k->anbieter, k->wert);
+    };
+    befehle["prozent"] = [this] { prozent(); };
+    befehle["zuruecksetzen"] = [this] { zuruecksetzen(); };
+    befehle["neu_berechnen"] = [this] { neu_berechnen(); };
+    befehle["betrag_bearbeiten"] = [this] { betrag_bearbeiten(); };
+    befehle["haendler_zuweisen"] = [this] { haendler_zuweisen(false); };
+    befehle["haendler_zuweisen_auto"] = [this] { haendler_zuweisen(true); };
+    befehle["_null"] = [this] { _null(); };
+    befehle["_doppelklick"] = [this] { _zeiger_verbraucht = _doppelklick(_zeiger); };
+    befehle["_kontextmenue"] = [this] { _kontextmenue(_zeiger); };
 }
 
 bool App::eventFilter(QObject* objekt, QEvent* ereignis)
@@ -475,6 +499,15 @@ bool App::eventFilter(QObject* objekt, QEvent* ereignis)
         ereignis->ignore();
         beenden();
         return true;
+    }
+    if (ptree && objekt == ptree->viewport() && ereignis->type() == QEvent::MouseButtonDblClick) {
+        auto* maus = static_cast<QMouseEvent*>(ereignis);
+        if (maus->button() != Qt::LeftButton)
+            return false;
+        _zeiger = maus->position().toPoint();
+        _zeiger_verbraucht = false;
+        befehl_ausfuehren("_doppelklick");
+        return std::exchange(_zeiger_verbraucht, false);
     }
     if (objekt == ptree && ereignis->type() == QEvent::KeyPress) {
         // Keys of the positions table: only while it has the focus.

@@ -156,7 +156,7 @@ void App::_haendler_doppelklick()
     if (ansicht == UNZUGEORDNET)
         befehl_ausfuehren("kennung_zuordnen_auswahl");
     else if (ansicht != ALLE)
-        befehl_ausfuehren("haendler_gewaehlt_verwalten");
+        haendler(ansicht);
 }
 
 std::vector<const PositionsZeile*> App::_gefiltert() const
