@@ -320,6 +320,8 @@ TEST_F(Fuehrung, SpeicherortLeerUnbrauchbarNeuOderUnveraendert)
         SCOPED_TRACE(f.name);
         std::filesystem::remove_all(home / "netz");
         std::filesystem::create_directories(home / "netz");
+        // A switch of the case before is remembered in the settings: start each case afresh.
+        einstellungen(R"({"assistent_erledigt": true, "tipps_beim_start": false})");
         starten();
         haendler("Müller", {{"freenet", "111"}});
         auto a = assistent();
