@@ -24,6 +24,8 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+
 namespace vardelo::gui {
 
 const QStringList MONATE = {
@@ -74,6 +76,7 @@ App::App(QWidget* root_) : QObject(root_), root(root_)
 
     // 5.-6. Close request and the error handler.
     root->installEventFilter(this);
+    root->setAcceptDrops(true);
     if (Anwendung* anwendung = Anwendung::instanz())
         anwendung->fehler_handler = [this](const Fehlerbericht& b) { _fehler_handler(b); };
 
@@ -176,8 +179,15 @@ void App::datenbank_oeffnen()
 void App::befehl_ausfuehren(const std::string& name)
 {
     const auto it = befehle.find(name);
-    if (it != befehle.end() && it->second)
-        it->second();
+    if (it == befehle.end() || !it->second)
+        return;
+    // A timer (greeting, start import) that fires while an import processes its events: the
+    // command follows once the import has ended.
+    if (_import_laeuft) {
+        QTimer::singleShot(100, this, [this, name] { befehl_ausfuehren(name); });
+        return;
+    }
+    it->second();
 }
 
 void App::befehle_anwenden()
@@ -458,6 +468,10 @@ void App::befehle_eintragen()
 {
     befehle["beenden"] = [this] { beenden(); };
     befehle["neu"] = [this] { neu(); };
+    befehle["abrechnung_waehlen"] = [this] { abrechnung_waehlen(); };
+    befehle["importieren"] = [this] { importieren(); };
+    befehle["dateien"] = [this] { dateien(); };
+    befehle["start_import"] = [this] { importieren(std::exchange(start_dateien, {})); };
 }
 
 bool App::eventFilter(QObject* objekt, QEvent* ereignis)
@@ -468,6 +482,8 @@ bool App::eventFilter(QObject* objekt, QEvent* ereignis)
         beenden();
         return true;
     }
+    if (objekt == root && _ablage(ereignis))
+        return true;
     if (objekt == ptree && ereignis->type() == QEvent::KeyPress) {
         // Keys of the positions table: only while it has the focus.
         auto* taste = static_cast<QKeyEvent*>(ereignis);
