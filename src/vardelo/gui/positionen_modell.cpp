@@ -219,6 +219,16 @@ int PositionenModell::columnCount(const QModelIndex&) const
     return SPALTEN;
 }
 
+Qt::ItemFlags PositionenModell::flags(const QModelIndex& index) const
+{
+    // Without it the view keeps an expanded state for every position when all groups are
+    // opened at once, which takes many seconds on a large settlement.
+    Qt::ItemFlags f = QAbstractItemModel::flags(index);
+    if (index.isValid() && !ist_gruppe(index))
+        f |= Qt::ItemNeverHasChildren;
+    return f;
+}
+
 bool PositionenModell::hasChildren(const QModelIndex& parent) const
 {
     return rowCount(parent) > 0;
