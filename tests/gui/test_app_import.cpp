@@ -456,8 +456,10 @@ TEST_F(ImportTest, OhneDateienOeffnetSichDieDateiwahl)
             start = wahl->directory().absolutePath();
             EXPECT_EQ(wahl->fileMode(), QFileDialog::ExistingFiles);
             if (f.waehlen) {
-                wahl->setDirectory(q(ordner.pfad()));
-                wahl->selectFile(q("liste.csv"));
+                // Typed as the user would: the folder list loads in the background.
+                auto* name = wahl->findChild<QLineEdit*>(q("fileNameEdit"));
+                ASSERT_TRUE(name);
+                name->setText(q(ordner / "liste.csv"));
                 static_cast<QDialog*>(wahl)->accept(); // the dialog's own accept checks the choice
             } else {
                 wahl->reject();
