@@ -80,6 +80,8 @@ TEST(Fuzzfunde, XlsMappen)
         // The reader that keeps every row takes other paths through the sheets.
         try {
             lies_xls_blaetter(fund);
+        } catch (const ImportFehler& e) {
+            meldung_pruefen(e.what(), fund);
         } catch (const LeseFehler& e) {
             meldung_pruefen(e.what(), fund);
         } catch (const UngueltigerWert& e) {

@@ -331,9 +331,8 @@ TEST(Grenzen, HoechstzahlDerPositionen)
         ADD_FAILURE() << "nicht abgelehnt";
     } catch (const ImportFehler& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "„gross.csv“ enthält mehr als " + std::to_string(MAX_POSITIONEN) +
-                      " Positionen. So große Dateien werden nicht eingelesen; bitte die "
-                      "Abrechnung aufteilen.");
+                  "„gross.csv“ enthält mehr als 250.000 Positionen. So große Dateien werden "
+                  "nicht eingelesen; bitte die Abrechnung aufteilen.");
     }
 }
 
@@ -347,27 +346,69 @@ TEST(Grenzen, CsvMitEinerZeileVon50MB)
     struct Fall {
         const char* name;
         std::function<std::string()> inhalt;  // made when needed: one 50 MB text at a time
-        const char* meldung;
+        std::string meldung;
     };
+    // A field longer than a cell can hold is refused before it is kept, where it stands.
+    const std::string zu_lang = "ImportFehler: Zu langer Text: Eine Zelle enthält mehr als 32.767 Zeichen – in ";
     const Fall faelle[] = {
         {"langes_feld.csv",
-         [&] { return FREENET_KOPF + ("2024-03;" + std::string(mb50, 'x') + ";1;5\n"); }, ""},
+         [&] { return FREENET_KOPF + ("2024-03;" + std::string(mb50, 'x') + ";1;5\n"); },
+         zu_lang + "„langes_feld.csv“, Zeile 2, Spalte „Verguetungsart“."},
         {"trenner.csv", [&] { return FREENET_KOPF + std::string(mb50, ';') + "\n"; },
-         "Die Datei „trenner.csv“ wird nicht gelesen: Zeile 2 hat mehr als 16384 Felder. Ist sie "
+         "Die Datei „trenner.csv“ wird nicht gelesen: Zeile 2 hat mehr als 16.384 Felder. Ist sie "
          "wirklich eine Abrechnung im CSV-Format?"},
         {"ohne_zeilenende.csv", [&] { return std::string(mb50, 'x'); },
-         "ImportFehler: In „ohne_zeilenende.csv“ wurde keine bekannte Provisionsliste gefunden."},
+         zu_lang + "„ohne_zeilenende.csv“, Zeile 1, Spalte A."},
         {"offenes_zitat.csv",
-         [&] { return FREENET_KOPF + ("2024-03;\"" + std::string(mb50, 'x')); }, ""},
+         [&] { return FREENET_KOPF + ("2024-03;\"" + std::string(mb50, 'x')); },
+         zu_lang + "„offenes_zitat.csv“, Zeile 2, Spalte „Verguetungsart“."},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
         testhilfe::schreibe_datei(tmp / f.name, f.inhalt());
-        const std::string m = meldung(tmp / f.name);
-        EXPECT_EQ(m.substr(0, std::string(f.meldung).size()), f.meldung);
-        if (std::string(f.meldung).empty()) {
-            EXPECT_EQ(lies_datei(tmp / f.name).positionen.at(0).provisionsart.size(), mb50);
-        }
+        EXPECT_EQ(meldung(tmp / f.name), f.meldung);
         std::filesystem::remove(tmp / f.name);
+    }
+}
+
+// The text a file's positions hold is counted while reading: a file that gives more than the
+// budget is refused, across its sheets as the position limit is.
+TEST(Grenzen, TextJeDatei)
+{
+    std::string text = FREENET_KOPF;
+    for (int i = 0; i < 1000; ++i)
+        text += "2024-03;Bonus mit etwas Text;" + std::to_string(i) + ";5\n";
+    struct Suche : ZeilenZiel {
+        std::optional<TabellenSuche> suche;
+        std::size_t text_hoechstens;
+        std::size_t text = 0;
+        explicit Suche(std::size_t h) : text_hoechstens(h) {}
+        void blatt_beginn(const std::string&) override
+        {
+            suche.emplace("gross.csv", "", 0, MAX_POSITIONEN, text_hoechstens);
+        }
+        bool zeile(Zeile& z) override { return suche->zeile(z); }
+        void blatt_ende() override
+        {
+            text = suche->text();
+            ASSERT_EQ(std::move(*suche).ergebnis()->positionen.size(), 1000u);
+        }
+    };
+    Suche genug(MAX_TEXT);
+    csv::lies_bytes(text, "gross.csv", genug);
+    // fields and roh of each row: well over a hundred bytes
+    EXPECT_GT(genug.text, 1000u * 100);
+    EXPECT_LT(genug.text, 1000u * 200);
+    Suche knapp(2 * genug.text);
+    csv::lies_bytes(text, "gross.csv", knapp);
+    EXPECT_EQ(knapp.text, genug.text);
+    Suche zu_wenig(genug.text - 1);
+    try {
+        csv::lies_bytes(text, "gross.csv", zu_wenig);
+        ADD_FAILURE() << "nicht abgelehnt";
+    } catch (const ImportFehler& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "„gross.csv“ ergibt mehr als 256 MB Text. So große Dateien werden nicht "
+                  "eingelesen; bitte die Abrechnung aufteilen.");
     }
 }

@@ -157,7 +157,8 @@ TEST(LiesDatei, LeserNachEndung)
 
 TEST(LiesDatei, BetragDerKeinerIstBeendetDieDatei)
 {
-    EXPECT_EQ(fehler_beim_lesen(testdaten("csv/betrag_ungueltig.csv")), "Ungültiger Betrag: 'abc'");
+    EXPECT_EQ(fehler_beim_lesen(testdaten("csv/betrag_ungueltig.csv")),
+              "Ungültiger Betrag: 'abc' – in „betrag_ungueltig.csv“, Zeile 3, Spalte „Betrag“.");
     EXPECT_THROW(lies_datei(testdaten("csv/betrag_ungueltig.csv")), UngueltigerWert);
 }
 
@@ -357,5 +358,144 @@ TEST(RohJson, GrenzeDerWerteReicht)
         std::string angehaengt = "x";
         json_wert_anhaengen(angehaengt, wert);
         EXPECT_EQ(angehaengt, "x" + json);
+    }
+}
+
+namespace {
+
+// Statements with one bad cell each, written by real writers (csv, openpyxl, xlwt) into ordner:
+// notes in rows 1 to 4, the header in row 5, the bad cell in row 8; in the workbooks the table
+// stands on the second sheet "arts" behind a sheet of notes, except for the Vodafone list,
+// whose table must stand on the first.
+void zellfehler_schreiben(const std::filesystem::path& ordner)
+{
+    const std::string code = R"(
+import csv, datetime, os, sys
+import openpyxl, xlwt
+ordner = sys.argv[1]
+HINWEISE = [["Provisionsabrechnung März"], [], ["Erstellt am 01.04.2024"], []]
+FREENET = ["Zeitraum", "Verguetungsart", "Unterhaendler", "Aktiv", "Betrag"]
+VODAFONE = ["Abrechnungslauf", "Vo-Nr", "Anschaltdatum", "Artikelbezeichnung", "Prämie in EUR"]
+def freenet(betrag="12,50", aktiv="05.03.2024"):
+    gut = ["2024-03", "Aktivierung", "111", "05.03.2024", "12,50"]
+    return HINWEISE + [FREENET, gut, gut, ["2024-03", "Bonus", "111", aktiv, betrag]]
+def vodafone(praemie):
+    gut = ["Lauf 1", "12345", "05.03.2024", "Red M", "5,00"]
+    return HINWEISE + [VODAFONE, gut, gut, ["Lauf 1", "12345", "05.03.2024", "Red M", praemie]]
+def pfad(name):
+    return os.path.join(ordner, name)
+def als_csv(name, zeilen):
+    with open(pfad(name), "w", newline="", encoding="utf-8") as f:
+        csv.writer(f, delimiter=";").writerows(zeilen)
+def als_xlsx(name, blaetter):
+    wb = openpyxl.Workbook()
+    wb.remove(wb.active)
+    for titel, zeilen in blaetter:
+        ws = wb.create_sheet(titel)
+        for zeile in zeilen:
+            ws.append(zeile)
+    wb.save(pfad(name))
+def als_xls(name, blaetter, datum=None):
+    wb = xlwt.Workbook(encoding="utf-8")
+    for titel, zeilen in blaetter:
+        ws = wb.add_sheet(titel)
+        for r, zeile in enumerate(zeilen):
+            for c, wert in enumerate(zeile):
+                if wert is datum and datum is not None:
+                    ws.write(r, c, wert, xlwt.easyxf(num_format_str="DD.MM.YYYY"))
+                else:
+                    ws.write(r, c, wert)
+    wb.save(pfad(name))
+NOTIZ = ("Hinweise", [["Bitte bis 10.04. prüfen"]])
+als_csv("Todesfälle.csv", freenet(betrag="at the"))
+als_xlsx("Todesfälle.xlsx", [NOTIZ, ("arts", freenet(betrag="at the"))])
+als_xlsx("datum.xlsx", [NOTIZ, ("arts", freenet(aktiv=10000000000))])
+als_xlsx("vodafone.xlsx", [("All", vodafone("ca. 5 €"))])
+als_xls("Todesfälle.xls", [NOTIZ, ("arts", freenet(betrag="at the"))])
+tage = 10000000.0
+als_xls("datum.xls", [NOTIZ, ("arts", freenet(aktiv=tage))], datum=tage)
+als_xls("vodafone.xls", [("All", vodafone("ca. 5 €"))])
+# One text longer than a cell holds, used by every row below the header; in the workbooks one
+# shared text.  The writers refuse such texts, so XlsxWriter's shared text is replaced in its
+# part afterwards and xlwt is allowed what the legacy format allows (65,535 characters).
+import xlsxwriter, zipfile, xlwt.BIFFRecords
+lang = "Zeitraum " + "x" * 40000
+def lang_ab(zeilen, spalte, text):
+    return [z if i < 5 else [text if k == spalte else w for k, w in enumerate(z)]
+            for i, z in enumerate(zeilen)]
+als_csv("lang.csv", lang_ab(freenet(), 0, lang))
+wb = xlsxwriter.Workbook(pfad("lang.tmp"))
+for titel, zeilen in [NOTIZ, ("arts", lang_ab(freenet(), 0, "PLATZHALTER"))]:
+    ws = wb.add_worksheet(titel)
+    for r, zeile in enumerate(zeilen):
+        for c, wert in enumerate(zeile):
+            ws.write_string(r, c, wert)
+wb.close()
+with zipfile.ZipFile(pfad("lang.tmp")) as ein, zipfile.ZipFile(pfad("lang.xlsx"), "w") as aus:
+    for info in ein.infolist():
+        aus.writestr(info.filename, ein.read(info.filename).replace(b"PLATZHALTER", lang.encode()))
+def upack2_lang(s, encoding="ascii"):
+    return struct.pack("<HB", len(s), 0) + s.encode("latin1")
+import struct
+xlwt.BIFFRecords.upack2 = upack2_lang
+als_xls("lang.xls", [NOTIZ, ("arts", lang_ab(freenet(), 0, lang))])
+)";
+    ASSERT_EQ(testhilfe::python(code, {ordner.string()}), 0);
+}
+
+} // namespace
+
+// Every error of one cell names the file, the sheet, the row as the spreadsheet shows it and
+// the column's header, behind its own message on the same line.
+TEST(LiesDatei, ZellfehlerNennenIhreFundstelle)
+{
+    testhilfe::TempOrdner tmp;
+    zellfehler_schreiben(tmp.pfad());
+    const struct {
+        const char* datei;
+        std::string meldung;
+    } faelle[] = {
+        // A CSV file has no sheet; its date cells are texts, and a text that is no date gives
+        // a position without date rather than an error.
+        {"Todesfälle.csv", "Ungültiger Betrag: 'at the' – in „Todesfälle.csv“, Zeile 8, Spalte „Betrag“."},
+        {"Todesfälle.xlsx",
+         "Ungültiger Betrag: 'at the' – in „Todesfälle.xlsx“, Blatt „arts“, Zeile 8, Spalte „Betrag“."},
+        {"datum.xlsx", "Ungültiges Datum: Die Tageszahl 10000000000 liegt außerhalb der Jahre 1 bis "
+                       "9999. – in „datum.xlsx“, Blatt „arts“, Zeile 8, Spalte „Aktiv“."},
+        {"vodafone.xlsx", "Ungültiger Betrag: 'ca. 5 €' – in „vodafone.xlsx“, Blatt „All“, Zeile 8, "
+                          "Spalte „Prämie in EUR“."},
+        {"Todesfälle.xls",
+         "Ungültiger Betrag: 'at the' – in „Todesfälle.xls“, Blatt „arts“, Zeile 8, Spalte „Betrag“."},
+        // A date-formatted cell outside the calendar is refused by the legacy reader itself.
+        {"datum.xls", "Ungültiges Datum: Die Tageszahl 1e+07 liegt außerhalb der Jahre 1 bis "
+                      "9999. – in „datum.xls“, Blatt „arts“, Zeile 8, Spalte „Aktiv“."},
+        {"vodafone.xls", "Ungültiger Betrag: 'ca. 5 €' – in „vodafone.xls“, Blatt „All“, Zeile 8, "
+                         "Spalte „Prämie in EUR“."},
+    };
+    const std::string zu_lang =
+        "ImportFehler: Zu langer Text: Eine Zelle enthält mehr als 32.767 Zeichen – in ";
+    const struct {
+        const char* datei;
+        std::string meldung;
+    } zu_lange[] = {
+        // in the first cell of the first data row: the header is known all the same
+        {"lang.csv", zu_lang + "„lang.csv“, Zeile 6, Spalte „Zeitraum“."},
+        {"lang.xlsx", zu_lang + "„lang.xlsx“, Blatt „arts“, Zeile 6, Spalte „Zeitraum“."},
+        {"lang.xls", zu_lang + "„lang.xls“, Blatt „arts“, Zeile 6, Spalte „Zeitraum“."},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.datei);
+        try {
+            lies_datei(tmp / f.datei);
+            ADD_FAILURE() << "kein Fehler";
+        } catch (const UngueltigerWert& e) {
+            EXPECT_EQ(e.what(), f.meldung);
+            ASSERT_NE(e.fundstelle(), nullptr);
+            EXPECT_EQ(e.fundstelle()->zeile, 8u);
+        }
+    }
+    for (const auto& f : zu_lange) {
+        SCOPED_TRACE(f.datei);
+        EXPECT_EQ(fehler_beim_lesen(tmp / f.datei), f.meldung);
     }
 }

@@ -125,8 +125,11 @@ TEST(Pruefen, FehlerJeDateiUndExitStatus)
     EXPECT_EQ(lauf.zeilen[2]["fehler"],
               "„text_als.xlsx“ ist keine gültige Excel-Arbeitsmappe: Die Datei ist kein ZIP-Archiv "
               "oder unvollständig.");
-    EXPECT_EQ(lauf.zeilen[3]["fehler"], "Ungültiger Betrag: 'abc'");
-    EXPECT_EQ(lauf.zeilen[3]["importfehler"], false);
+    // An error of one cell names its place in the message and in fields of their own.
+    EXPECT_EQ(lauf.zeilen[3],
+              Json::parse(R"({"datei": "betrag_ungueltig.csv", "fehler": "Ungültiger Betrag: 'abc' )"
+                          R"(– in „betrag_ungueltig.csv“, Zeile 3, Spalte „Betrag“.", )"
+                          R"("importfehler": false, "blatt": null, "zeile": 3, "spalte": "Betrag"})"));
     EXPECT_EQ(lauf.zeilen[4]["datei"], "nicht.csv");
     EXPECT_EQ(lauf.zeilen[4]["fehler"], "Die Datei „nicht.csv“ wurde nicht gefunden.");
 }
@@ -177,4 +180,27 @@ TEST(Pruefen, VorschauDieNichtGeschriebenWerdenKann)
     std::string ausgabe;
     EXPECT_EQ(testhilfe::ausfuehren(befehl, &ausgabe), 1);
     EXPECT_NE(ausgabe.find("\"format\":\"freenet\""), std::string::npos);
+}
+
+// A workbook's error names its sheet in the JSON line as well.
+TEST(Pruefen, FundstelleEinerArbeitsmappe)
+{
+    testhilfe::TempOrdner tmp;
+    const std::string code = R"(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+wb.active.title = "Hinweise"
+ws = wb.create_sheet("März")
+ws.append(["Zeitraum", "Verguetungsart", "Unterhaendler", "Betrag"])
+ws.append(["2024-03", "Aktivierung", "111", "at the"])
+wb.save(sys.argv[1])
+)";
+    ASSERT_EQ(testhilfe::python(code, {(tmp / "liste.xlsx").string()}), 0);
+    const Lauf lauf = pruefen({(tmp / "liste.xlsx").string(), "--kurz"});
+    ASSERT_EQ(lauf.zeilen.size(), 1u);
+    EXPECT_EQ(lauf.zeilen[0]["fehler"],
+              "Ungültiger Betrag: 'at the' – in „liste.xlsx“, Blatt „März“, Zeile 2, Spalte „Betrag“.");
+    EXPECT_EQ(lauf.zeilen[0]["blatt"], "März");
+    EXPECT_EQ(lauf.zeilen[0]["zeile"], 2);
+    EXPECT_EQ(lauf.zeilen[0]["spalte"], "Betrag");
 }

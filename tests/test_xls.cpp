@@ -675,8 +675,9 @@ TEST(XlsBeschaedigt, DatumAusserhalbDesKalenders)
         lies_xls_blaetter(tmp / "kaputt.xls");
         ADD_FAILURE() << "kein Fehler";
     } catch (const UngueltigerWert& e) {
-        EXPECT_STREQ(e.what(), "Die Zelle F2 auf dem Blatt „Werte“ in „kaputt.xls“ enthält die "
-                               "Tageszahl -1e+07, die außerhalb des Kalenders liegt.");
+        // Without a table the column is named by its letters.
+        EXPECT_STREQ(e.what(), "Ungültiges Datum: Die Tageszahl -1e+07 liegt außerhalb der Jahre 1 "
+                               "bis 9999. – in „kaputt.xls“, Blatt „Werte“, Zeile 2, Spalte F.");
     }
 }
 

@@ -7,11 +7,11 @@
 
 #include "lesehilfe.hpp"
 #include "testhilfe.hpp"
-#include "vardelo/importer/arbeitsmappe.hpp"
+#include "vardelo/importer/xlsx/arbeitsmappe.hpp"
 #include "vardelo/importer/lesen.hpp"
-#include "vardelo/importer/xml_scanner.hpp"
-#include "vardelo/importer/zip_archiv.hpp"
-#include "vardelo/importer/zahlformat.hpp"
+#include "vardelo/importer/xlsx/xml_scanner.hpp"
+#include "vardelo/importer/xlsx/zip_archiv.hpp"
+#include "vardelo/importer/xlsx/zahlformat.hpp"
 
 using namespace vardelo;
 using testhilfe::testdaten;
@@ -256,7 +256,9 @@ TEST(XlsxLesen, BetraegeAusEchtenZellen)
     EXPECT_EQ(e.positionen[14].provisionsart, "");
     EXPECT_EQ(e.warnungen, std::vector<std::string>{});
 
-    EXPECT_EQ(fehler_beim_lesen(testdaten("xlsx/betrag_wahrheitswert.xlsx")), "Ungültiger Betrag");
+    EXPECT_EQ(fehler_beim_lesen(testdaten("xlsx/betrag_wahrheitswert.xlsx")),
+              "Ungültiger Betrag – in „betrag_wahrheitswert.xlsx“, Blatt „Sheet“, Zeile 2, Spalte "
+              "„Betrag“.");
 }
 
 TEST(XlsxLesen, DateienDieNichtSindWasIhreEndungSagt)

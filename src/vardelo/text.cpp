@@ -181,4 +181,25 @@ std::string erste_zeichen(std::string_view s, std::size_t n)
     return std::string(s.substr(0, i));
 }
 
+std::size_t zeichen_zahl(std::string_view s, std::size_t bis)
+{
+    std::size_t zeichen = 0;
+    for (std::size_t i = 0; i < s.size() && zeichen <= bis; ++i)
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80)
+            ++zeichen;
+    return zeichen;
+}
+
+std::string gruppiert(std::uint64_t zahl)
+{
+    const std::string ziffern = std::to_string(zahl);
+    std::string aus;
+    for (std::size_t i = 0; i < ziffern.size(); ++i) {
+        if (i > 0 && (ziffern.size() - i) % 3 == 0)
+            aus += '.';
+        aus += ziffern[i];
+    }
+    return aus;
+}
+
 } // namespace vardelo::text

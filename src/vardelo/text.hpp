@@ -26,6 +26,13 @@ char* utf8_schreiben(char* aus, char32_t zeichen);
 // The first n characters (code points) of well-formed UTF-8 text.
 std::string erste_zeichen(std::string_view s, std::size_t n);
 
+// The number of characters (code points) of UTF-8 text, counted at most up to bis + 1: enough
+// to tell whether a text is longer than bis without walking all of a long one.
+std::size_t zeichen_zahl(std::string_view s, std::size_t bis = static_cast<std::size_t>(-1));
+
+// A whole number with German grouping: 250000 → "250.000".
+std::string gruppiert(std::uint64_t zahl);
+
 // ASCII letters to lower case, other bytes unchanged.
 std::string ascii_klein(std::string_view s);
 

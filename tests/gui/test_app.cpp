@@ -493,6 +493,9 @@ TEST_F(AppTest, TastenNurMitFokusInDerTabelle)
 TEST_F(AppTest, SpaeterePunkteSindAbgeschaltet)
 {
     starten();
+    // A command missing from the table is shown disabled, in the menu and on the toolbar.
+    app->befehle.erase("exportieren");
+    app->befehle_anwenden();
     EXPECT_FALSE(app->menue_eintraege[q("Exportieren…")]->isEnabled());
     EXPECT_FALSE(app->tb[q("Export")]->isEnabled());
     EXPECT_TRUE(app->menue_eintraege[q("Beenden")]->isEnabled());
@@ -749,4 +752,25 @@ TEST(Programm, SchliessenSpeichertGeometrie)
     EXPECT_TRUE(s.contains("fenster"));
     EXPECT_EQ(s.at("maximiert"), false);
     EXPECT_TRUE(std::filesystem::exists(home / "provisionen.db"));
+}
+
+TEST_F(AppTest, SelbstGezeichneteTeileHabenNamen)
+{
+    beispiel();
+    starten();
+    const std::vector<std::pair<QWidget*, const char*>> teile = {
+        {app->rahmen->titelleiste->knopf_min, "Minimieren"},
+        {app->rahmen->titelleiste->knopf_max, "Maximieren"},
+        {app->rahmen->titelleiste->knopf_schliessen, "Schließen"},
+        {app->rahmen->titelleiste, "Vardelo - [Oktober 2026]"},
+        {app->tb.at(q("Export")), "Export"},
+        {app->f_h, "Händler"},
+        {app->f_p, "Positionen – Alle Positionen"},
+        {app->status->feld(q("pos")), "Status: Positionen"},
+        {app->_suchfeld, "Suchen"},
+    };
+    for (const auto& [widget, name] : teile)
+        EXPECT_EQ(widget->accessibleName(), q(name)) << name;
+    app->rahmen->maximieren();
+    EXPECT_EQ(app->rahmen->titelleiste->knopf_max->accessibleName(), q("Wiederherstellen"));
 }

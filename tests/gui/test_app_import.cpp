@@ -384,6 +384,7 @@ TEST_F(ImportTest, BerichtNenntAuchFruehereUnzugeordneteUndLeereKennung)
     const QString liste = kopie("csv/freenet_utf8.csv", "liste.csv");
 
     // Without the follow-up command the assign button is off.
+    app->befehle.erase("kennung_aus_bericht");
     {
         Waechter w([this](QWidget* d) { bericht_lesen(d); });
         app->importieren(QStringList{liste});

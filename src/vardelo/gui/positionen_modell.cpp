@@ -219,19 +219,17 @@ int PositionenModell::columnCount(const QModelIndex&) const
     return SPALTEN;
 }
 
-Qt::ItemFlags PositionenModell::flags(const QModelIndex& index) const
-{
-    // Without it the view keeps an expanded state for every position when all groups are
-    // opened at once, which takes many seconds on a large settlement.
-    Qt::ItemFlags f = QAbstractItemModel::flags(index);
-    if (index.isValid() && !ist_gruppe(index))
-        f |= Qt::ItemNeverHasChildren;
-    return f;
-}
-
 bool PositionenModell::hasChildren(const QModelIndex& parent) const
 {
     return rowCount(parent) > 0;
+}
+
+Qt::ItemFlags PositionenModell::flags(const QModelIndex& index) const
+{
+    // Position rows are leaves: said so, the view keeps no persistent index per row when it
+    // expands every group (which otherwise grows with the square of the rows).
+    const Qt::ItemFlags f = QAbstractItemModel::flags(index);
+    return index.isValid() && index.internalId() ? f | Qt::ItemNeverHasChildren : f;
 }
 
 QVariant PositionenModell::headerData(int section, Qt::Orientation orientation, int role) const

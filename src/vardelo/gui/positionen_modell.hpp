@@ -86,7 +86,6 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     bool hasChildren(const QModelIndex& parent = {}) const override;
-    // Position rows carry Qt::ItemNeverHasChildren.
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:

@@ -177,11 +177,20 @@ Titelleiste::Titelleiste(QWidget* parent, QWidget* fenster, const QString& titel
         zeile->addWidget(knopf_schliessen = new TitelKnopf(this, glyph(g.at(QStringLiteral("close"))),
                                                            std::move(bei_schliessen)));
     }
+    // Names for screen readers: the glyphs say nothing to them.
+    if (knopf_min)
+        knopf_min->setAccessibleName(QStringLiteral("Minimieren"));
+    if (knopf_max)
+        knopf_max->setAccessibleName(QStringLiteral("Maximieren"));
+    if (knopf_schliessen)
+        knopf_schliessen->setAccessibleName(QStringLiteral("Schließen"));
+    setAccessibleName(titel);
 }
 
 void Titelleiste::set_titel(const QString& titel)
 {
     titel_label_->setText(titel);
+    setAccessibleName(titel);
 }
 
 QString Titelleiste::titel() const
@@ -191,8 +200,10 @@ QString Titelleiste::titel() const
 
 void Titelleiste::max_symbol(bool maximiert)
 {
-    if (knopf_max)
+    if (knopf_max) {
         knopf_max->set_bild(glyph(GLYPHEN().at(maximiert ? QStringLiteral("restore") : QStringLiteral("max"))));
+        knopf_max->setAccessibleName(maximiert ? QStringLiteral("Wiederherstellen") : QStringLiteral("Maximieren"));
+    }
 }
 
 void Titelleiste::mousePressEvent(QMouseEvent* ereignis)

@@ -67,6 +67,7 @@ Fenster::Fenster(QWidget* parent, const QString& titel, const QPixmap& icon) : Q
         bild->setPixmap(icon);
         zeile->addWidget(bild);
     }
+    setAccessibleName(titel);
     titel_label_ = new QLabel(titel, titelleiste);
     titel_label_->setFont(FONT_BOLD());
     titel_label_->setContentsMargins(3, 0, 3, 0);
@@ -86,6 +87,7 @@ Fenster::Fenster(QWidget* parent, const QString& titel, const QPixmap& icon) : Q
 void Fenster::set_titel(const QString& titel)
 {
     titel_label_->setText(titel);
+    setAccessibleName(titel);
 }
 
 QString Fenster::titel() const

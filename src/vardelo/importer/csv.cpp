@@ -66,12 +66,26 @@ bool zerlegen(std::string_view text, char trenner,
     std::size_t i = 0;
     std::size_t saetze = 0;
 
+    // A field longer than a cell can hold is refused before it is kept: its characters are
+    // counted only once its bytes pass the bound, and each byte only once.
+    std::size_t gezaehlt = 0;  // bytes of feld counted
+    std::size_t zeichen = 0;   // their characters
+    auto anhaengen = [&](std::string_view stueck) {
+        if (feld.size() + stueck.size() > MAX_ZELLTEXT) {
+            zeichen += text::zeichen_zahl(std::string_view(feld).substr(gezaehlt));
+            gezaehlt = feld.size();
+            if (zeichen + text::zeichen_zahl(stueck, MAX_ZELLTEXT - zeichen) > MAX_ZELLTEXT)
+                throw ZuLangesFeld{saetze + 1, zellen.size()};
+        }
+        feld.append(stueck);
+    };
     auto feld_ende = [&] {
         // A line of nothing but delimiters would otherwise make millions of empty cells.
         if (zellen.size() == MAX_FELDER)
             throw ZuVieleFelder{saetze + 1};
         zellen.emplace_back(std::move(feld));
         feld.clear();
+        gezaehlt = zeichen = 0;
     };
     // Ends the record at a line break at text[i] (LF, CRLF or a lone CR); i moves past it.
     auto satz_ende = [&]() -> bool {
@@ -116,7 +130,7 @@ bool zerlegen(std::string_view text, char trenner,
             std::size_t j = i;
             while (j < n && text[j] != trenner && text[j] != '\n' && text[j] != '\r')
                 ++j;
-            feld.append(text.substr(i, j - i));
+            anhaengen(text.substr(i, j - i));
             i = j;
             if (i == n)
                 break;
@@ -132,18 +146,18 @@ bool zerlegen(std::string_view text, char trenner,
         case IN_ANF: {
             const std::size_t j = text.find('"', i);
             if (j == std::string_view::npos) {
-                feld.append(text.substr(i));  // an unclosed quote runs to the end of the file
+                anhaengen(text.substr(i));  // an unclosed quote runs to the end of the file
                 i = n;
                 break;
             }
-            feld.append(text.substr(i, j - i));
+            anhaengen(text.substr(i, j - i));
             i = j + 1;
             zustand = ANF_IN_ANF;
             continue;
         }
         case ANF_IN_ANF:
             if (c == '"') {
-                feld += '"';
+                anhaengen("\"");
                 ++i;
                 zustand = IN_ANF;
             } else if (c == trenner) {
@@ -257,8 +271,8 @@ void _lies_csv(const std::filesystem::path& pfad, ZeilenZiel& ziel)
     const auto groesse = std::filesystem::file_size(pfad, fehler);
     if (!fehler && groesse > csv::MAX_GROESSE)
         throw LeseFehler("Die Datei „" + name + "“ wird nicht gelesen: Sie ist mit " +
-                         std::to_string(groesse >> 20) + " MB größer als " +
-                         std::to_string(csv::MAX_GROESSE >> 20) +
+                         text::gruppiert(groesse >> 20) + " MB größer als " +
+                         text::gruppiert(csv::MAX_GROESSE >> 20) +
                          " MB, so groß ist keine Abrechnung. Bitte die Datei aufteilen.");
     csv::lies_bytes(datei_inhalt(pfad), name, ziel);
 }
@@ -282,8 +296,10 @@ void csv::lies_bytes(std::string bytes, const std::string& name, ZeilenZiel& zie
     } catch (const csv::ZuVieleFelder& e) {
         throw LeseFehler("Die Datei „" + name + "“ wird nicht gelesen: Zeile " +
                          std::to_string(e.zeile) + " hat mehr als " +
-                         std::to_string(csv::MAX_FELDER) +
+                         text::gruppiert(csv::MAX_FELDER) +
                          " Felder. Ist sie wirklich eine Abrechnung im CSV-Format?");
+    } catch (const csv::ZuLangesFeld& e) {
+        zelltext_zu_lang(ziel, name, "", e.zeile, e.spalte);
     }
     ziel.blatt_ende();
 }

@@ -26,11 +26,17 @@ struct ZuVieleFelder {
     std::size_t zeile;  // the record's number, counted from 1
 };
 
+// Thrown by zerlegen for a field of more than MAX_ZELLTEXT characters, before it is kept whole.
+struct ZuLangesFeld {
+    std::size_t zeile;   // the record's number, counted from 1
+    std::size_t spalte;  // the field's index in its record, from 0
+};
+
 // Splits decoded text into records with the standard quoting: a field in double quotes may
 // hold the delimiter, line breaks and doubled quotes; records end at LF, CRLF or a lone CR; an
 // empty line is a record without cells.  Calls datensatz for each record with whether it ended
 // at a line break (false only for the last record of the text); stops when it returns false.
-// Returns false when stopped.  Throws ZuVieleFelder.
+// Returns false when stopped.  Throws ZuVieleFelder and ZuLangesFeld.
 bool zerlegen(std::string_view text, char trenner,
               const std::function<bool(Zeile&, bool zeilenende)>& datensatz);
 
@@ -41,7 +47,7 @@ char trenner_erkennen(std::string_view text, std::size_t zeichen = 5000);
 
 // The CSV reader over a file's bytes: decodes them, detects the delimiter and hands the records
 // to the target as one sheet without a name.  Throws LeseFehler naming the file `name` for a
-// record with too many fields.
+// record with too many fields, ImportFehler naming the cell for a field too long for a cell.
 void lies_bytes(std::string bytes, const std::string& name, ZeilenZiel& ziel);
 
 } // namespace csv

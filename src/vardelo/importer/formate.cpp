@@ -365,6 +365,25 @@ const Zellwert& roh(const ZeilenMap& zeile, Feld feld)
     return w ? *w : nichts;
 }
 
+// The amount and the date of a field's raw cell; their errors name the field.
+std::int64_t betrag_aus(const ZeilenMap& zeile, Feld feld)
+{
+    try {
+        return parse_cent(roh(zeile, feld));
+    } catch (const UngueltigerWert& e) {
+        throw FeldFehler(e.what(), feld);
+    }
+}
+
+std::optional<Datum> datum_aus(const ZeilenMap& zeile, Feld feld)
+{
+    try {
+        return _datum(roh(zeile, feld));
+    } catch (const UngueltigerWert& e) {
+        throw FeldFehler(e.what(), feld);
+    }
+}
+
 // Does text hold wort (lower-case ASCII) when its ASCII letters are taken in lower case?
 bool enthaelt_klein(std::string_view text, std::string_view wort)
 {
@@ -399,14 +418,14 @@ bool FreenetFormat::zeile(const ZeilenMap& z, const std::string& datei, Position
     p.anbieter = anbieter;
     nachschlagen(p.zeitraum, z, Feld::zeitraum);
     nachschlagen(p.kennung, z, Feld::unterhaendler, Feld::haendlernummer);
-    p.datum = _datum(roh(z, Feld::aktiv));
+    p.datum = datum_aus(z, Feld::aktiv);
     nachschlagen(p.rufnummer, z, Feld::rufnummer);
     nachschlagen(p.imei, z, Feld::imei_sn);
     nachschlagen(p.geraet, z, Feld::geraetename);
     nachschlagen(p.vorname, z, Feld::kundenvorname);
     nachschlagen(p.name, z, Feld::kundename);
     nachschlagen(p.tarif, z, Feld::tarif);
-    p.betrag_cent = parse_cent(roh(z, Feld::betrag));
+    p.betrag_cent = betrag_aus(z, Feld::betrag);
     nachschlagen(p.netz, z, Feld::netz);
     nachschlagen(p.dienst, z, Feld::dienst);
     nachschlagen(p.aktionscode, z, Feld::aktionscode, Feld::couponcode);
@@ -435,12 +454,12 @@ bool VodafoneFormat::zeile(const ZeilenMap& z, const std::string& datei, Positio
     p.anbieter = anbieter;
     nachschlagen(p.zeitraum, z, Feld::abrechnungslauf);
     nachschlagen(p.kennung, z, Feld::vo_nr);
-    p.datum = _datum(roh(z, Feld::anschaltdatum));
+    p.datum = datum_aus(z, Feld::anschaltdatum);
     nachschlagen(p.rufnummer, z, Feld::rufnummer);
     nachschlagen(p.imei, z, Feld::imei, Feld::kartennummer);
     nachschlagen(p.name, z, Feld::kunde);
     nachschlagen(p.tarif, z, Feld::tarif);
-    p.betrag_cent = parse_cent(praemie);
+    p.betrag_cent = betrag_aus(z, Feld::praemie);
     nachschlagen(p.dienst, z, Feld::tarifkey02);
     nachschlagen(p.aktionscode, z, Feld::text);
     p.quelle = datei;

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "vardelo/fehler.hpp"
 #include "vardelo/importer/blatt.hpp"
 #include "vardelo/importer/position.hpp"
 #include "vardelo/zelle.hpp"
@@ -70,6 +71,15 @@ inline constexpr std::size_t FELD_ANZAHL = static_cast<std::size_t>(Feld::text) 
 
 // The normalised header name of a field ("vonr" for Feld::vo_nr).
 std::string_view feld_name(Feld feld);
+
+// The error of the cell under one field of a data row (an amount that is no amount, a day
+// number outside the calendar): the conversion's message and the field, so that the table
+// discovery can name the cell's place.
+class FeldFehler : public UngueltigerWert {
+public:
+    FeldFehler(const std::string& meldung, Feld feld_) : UngueltigerWert(meldung), feld(feld_) {}
+    Feld feld;
+};
 
 // A header row: its normalised names and, for each name, the first column that carries it.
 class Kopf {
@@ -135,7 +145,8 @@ public:
     // True when every required name occurs among the normalised header cells.
     bool passt(const std::vector<std::string>& normalisierte_zellen) const;
     // The position of one data row, or nullopt when the row is to be skipped.  Throws
-    // UngueltigerWert for an amount that is no amount or a day number outside the calendar.
+    // FeldFehler (an UngueltigerWert) for an amount that is no amount or a day number outside
+    // the calendar.
     std::optional<Position> zeile(const ZeilenMap& zeile, const std::string& datei) const;
     // The same written into p, a new (default-constructed) position: true when the row gives a
     // position, false when it is to be skipped (p is then to be dropped; so it is when this

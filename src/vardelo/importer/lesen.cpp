@@ -14,6 +14,7 @@
 
 #include "vardelo/pfad.hpp"
 #include "vardelo/speicher.hpp"
+#include "vardelo/text.hpp"
 
 namespace vardelo {
 
@@ -26,11 +27,31 @@ const std::string BLATT_SCHLUESSEL = "\"_blatt\": ";
 } // namespace
 
 TabellenSuche::TabellenSuche(std::string datei, std::string blatt, std::size_t platz,
-                             std::size_t hoechstens)
+                             std::size_t hoechstens, std::size_t text_hoechstens)
     : datei_(std::move(datei)), blatt_(std::move(blatt)), platz_(std::min(platz, hoechstens)),
-      hoechstens_(hoechstens)
+      hoechstens_(hoechstens), text_hoechstens_(text_hoechstens)
 {
 }
+
+void text_zu_viel(const std::string& datei)
+{
+    throw ImportFehler("„" + datei + "“ ergibt mehr als " + text::gruppiert(MAX_TEXT >> 20) +
+                       " MB Text. So große Dateien werden nicht eingelesen; bitte die Abrechnung "
+                       "aufteilen.");
+}
+
+namespace {
+
+// Bytes of text in a position's fields.
+std::size_t felder_text(const Position& p)
+{
+    return p.anbieter.size() + p.zeitraum.size() + p.provisionsart.size() + p.kennung.size() +
+           p.rufnummer.size() + p.imei.size() + p.geraet.size() + p.vorname.size() +
+           p.name.size() + p.tarif.size() + p.netz.size() + p.dienst.size() +
+           p.aktionscode.size() + p.quelle.size();
+}
+
+} // namespace
 
 bool TabellenSuche::kopfzeile_pruefen(const Zeile& zellen)
 {
@@ -44,6 +65,10 @@ bool TabellenSuche::kopfzeile_pruefen(const Zeile& zellen)
             positionen_.reserve(platz_);
             grosse_seiten(positionen_.data(), positionen_.capacity() * sizeof(Position));
             kopf_.emplace(zellen);
+            kopf_texte_.clear();
+            for (const auto& zelle : zellen)
+                kopf_texte_.emplace_back(ist_null(zelle) ? std::string_view()
+                                                         : text::trimme(text_form(zelle)));
             roh_vorbereiten(zellen);
             return true;
         }
@@ -85,7 +110,7 @@ void TabellenSuche::roh_vorbereiten(const Zeile& kopfzellen)
         roh_fest_ += 2 + schluessel.size();
 }
 
-void TabellenSuche::roh_schreiben(const Zeile& zellen, std::string& roh)
+void TabellenSuche::roh_schreiben(const Zeile& zellen, std::string& roh, std::size_t rest)
 {
     // The row as read: header text → cell, the later of two equal header texts winning in the
     // earlier one's place, the keys in the order of their first column.
@@ -100,7 +125,11 @@ void TabellenSuche::roh_schreiben(const Zeile& zellen, std::string& roh)
     }
 
     // Written into a buffer kept from row to row, with room for the longest text the row can
-    // give, then copied at its exact size.
+    // give, then copied at its exact size.  A row that could give more than the text the file
+    // has left is refused before the room is made (at the budget's very end this may be a row
+    // that would have fitted: a few kilobytes of hundreds of megabytes).
+    if (hoechstens > rest)
+        text_zu_viel(datei_);
     if (roh_puffer_.size() < hoechstens)
         roh_puffer_.resize(std::max(hoechstens, 2 * roh_puffer_.size()));
     char* const anfang = roh_puffer_.data();
@@ -139,6 +168,11 @@ void TabellenSuche::roh_schreiben(const Zeile& zellen, std::string& roh)
     roh = std::string(anfang, static_cast<std::size_t>(aus - anfang));
 }
 
+std::string TabellenSuche::spaltenkopf(std::size_t spalte) const
+{
+    return spalte < kopf_texte_.size() ? kopf_texte_[spalte] : std::string();
+}
+
 bool TabellenSuche::zeile(Zeile& zellen)
 {
     ++zeilen_;
@@ -165,10 +199,21 @@ bool TabellenSuche::zeile(Zeile& zellen)
         }
         if (positionen_.size() > hoechstens_)
             throw ImportFehler("„" + datei_ + "“ enthält mehr als " +
-                               std::to_string(MAX_POSITIONEN) +
+                               text::gruppiert(MAX_POSITIONEN) +
                                " Positionen. So große Dateien werden nicht eingelesen; bitte die "
                                "Abrechnung aufteilen.");
-        roh_schreiben(zellen, position.roh);
+        const std::size_t felder = felder_text(position);
+        if (felder > text_hoechstens_ - text_)
+            text_zu_viel(datei_);
+        roh_schreiben(zellen, position.roh, text_hoechstens_ - text_ - felder);
+        text_ += felder + position.roh.size();
+    } catch (const FeldFehler& e) {
+        // The cell's place: the rows are counted from the sheet's first, as the spreadsheet
+        // numbers them.
+        positionen_.pop_back();
+        const std::size_t spalte = kopf_->spalte(e.feld);
+        throw UngueltigerWert(e.what(), Fundstelle{datei_, blatt_, zeilen_, spalte,
+                                                   spaltenkopf(spalte)});
     } catch (...) {
         positionen_.pop_back();
         throw;
@@ -225,7 +270,8 @@ public:
     {
         blattnamen.push_back(name);
         nur_erkennen_ = vodafone_vorn_ && name != blattnamen.front();
-        suche_.emplace(datei_, name, nur_erkennen_ ? 0 : platz_, MAX_POSITIONEN - gelesen_);
+        suche_.emplace(datei_, name, nur_erkennen_ ? 0 : platz_, MAX_POSITIONEN - gelesen_,
+                       MAX_TEXT - text_);
     }
     bool zeile(Zeile& zellen) override
     {
@@ -238,15 +284,21 @@ public:
         // holds: it is read only until it shows a table, to be named in the warning.
         return !(nur_erkennen_ && suche_->anzahl() > 0);
     }
+    std::string spaltenkopf(std::size_t spalte) const override
+    {
+        return suche_ ? suche_->spaltenkopf(spalte) : std::string();
+    }
     void blatt_ende() override
     {
         if (!suche_)
             return;
+        const std::size_t text = suche_->text();
         std::optional<Tabelle> t = std::move(*suche_).ergebnis();
         suche_.reset();
         if (!t || t->positionen.empty())
             return;
         gelesen_ += t->positionen.size();
+        text_ += text;
         if (blattnamen.size() == 1 && t->format->key == "vodafone")
             vodafone_vorn_ = true;
         tabellen.push_back(BlattTabelle{blattnamen.back(), std::move(*t)});
@@ -256,6 +308,7 @@ private:
     std::string datei_;
     std::size_t platz_;
     std::size_t gelesen_ = 0;  // positions of the sheets before
+    std::size_t text_ = 0;     // and their bytes of text
     bool vodafone_vorn_ = false;  // the first sheet holds a Vodafone table
     bool nur_erkennen_ = false;   // the current sheet is dropped in any case
     std::optional<TabellenSuche> suche_;
@@ -286,12 +339,9 @@ std::size_t platz_schaetzen(const std::filesystem::path& pfad)
 
 } // namespace
 
-ImportErgebnis lies_datei(const std::filesystem::path& pfad)
-{
-    return lies_datei(pfad, LeseFortschritt());
-}
+namespace {
 
-ImportErgebnis lies_datei(const std::filesystem::path& pfad, const LeseFortschritt& fortschritt)
+ImportErgebnis datei_lesen(const std::filesystem::path& pfad, const LeseFortschritt& fortschritt)
 {
     const std::string datei = utf8_aus_pfad(pfad.filename());
     const std::string ext = endung(pfad);
@@ -373,11 +423,39 @@ ImportErgebnis lies_datei(const std::filesystem::path& pfad, const LeseFortschri
     const auto ohne = std::count_if(ergebnis.positionen.begin(), ergebnis.positionen.end(),
                                     [](const Position& p) { return p.kennung.empty(); });
     if (ohne > 0)
-        ergebnis.warnungen.push_back(std::to_string(ohne) +
+        ergebnis.warnungen.push_back(text::gruppiert(static_cast<std::uint64_t>(ohne)) +
                                      " Position(en) ohne Unterhändler-/VO-Nummer.");
 
     ergebnis.sha256 = digest.get();
     return ergebnis;
+}
+
+} // namespace
+
+ImportErgebnis lies_datei(const std::filesystem::path& pfad)
+{
+    return lies_datei(pfad, LeseFortschritt());
+}
+
+ImportErgebnis lies_datei(const std::filesystem::path& pfad, const LeseFortschritt& fortschritt)
+{
+    // Callers get the importer's own errors with German messages; a library's error (memory
+    // exhausted, say) must not reach the user in its English words.
+    try {
+        return datei_lesen(pfad, fortschritt);
+    } catch (const ImportFehler&) {
+        throw;
+    } catch (const LeseFehler&) {
+        throw;
+    } catch (const UngueltigerWert&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw LeseFehler("Nicht genug Arbeitsspeicher, um „" + utf8_aus_pfad(pfad.filename()) +
+                         "“ zu lesen.");
+    } catch (const std::exception&) {
+        throw LeseFehler("„" + utf8_aus_pfad(pfad.filename()) +
+                         "“ kann wegen eines unerwarteten Fehlers nicht gelesen werden.");
+    }
 }
 
 std::string _sha256(const std::filesystem::path& pfad)
@@ -390,7 +468,8 @@ std::string _sha256(const std::filesystem::path& pfad)
     // statement then costs a few milliseconds instead of a good part of the read.
     const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> hash(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     if (!hash || EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr) != 1)
-        throw std::runtime_error("SHA-256 ist nicht verfügbar.");
+        throw LeseFehler("Die Prüfsumme von „" + utf8_aus_pfad(pfad.filename()) +
+                         "“ kann nicht berechnet werden: SHA-256 ist nicht verfügbar.");
     std::vector<char> block(65536);
     while (ein) {
         ein.read(block.data(), static_cast<std::streamsize>(block.size()));

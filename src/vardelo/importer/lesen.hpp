@@ -17,14 +17,17 @@
 
 namespace vardelo {
 
-// Reads a statement file.  Throws ImportFehler when the file type is unknown or no known
-// statement table is found, LeseFehler for a file that cannot be opened or is damaged, and
-// UngueltigerWert for an amount that is no amount or a day number outside the calendar.
-// Nothing is returned in part.
+// Reads a statement file.  Throws ImportFehler when the file type is unknown, no known
+// statement table is found or a limit is passed (positions, text, a cell's length), LeseFehler
+// for a file that cannot be opened or is damaged (and for memory running out), and
+// UngueltigerWert for an amount that is no amount or a day number outside the calendar; an
+// error of one cell names its place (MitFundstelle).  No other error leaves it.  Nothing is
+// returned in part.
 ImportErgebnis lies_datei(const std::filesystem::path& pfad);
 
 // Told the number of rows read so far, every LESE_TAKT rows while a file is read (from the same
-// thread, between two rows).  It may throw to stop the reading; the error reaches the caller.
+// thread, between two rows).  It should not throw: its error would reach the caller as a
+// LeseFehler about the file.
 using LeseFortschritt = std::function<void(std::size_t zeilen)>;
 inline constexpr std::size_t LESE_TAKT = 512;
 // The same, reporting its progress; an empty fortschritt is not called.
@@ -38,6 +41,15 @@ std::string _sha256(const std::filesystem::path& pfad);
 // to some 450 MB.
 inline constexpr std::size_t MAX_POSITIONEN = 250000;
 
+// At most this much text is made from one file: bytes of the positions' fields and roh texts
+// (and, each on its own, of a workbook's shared texts); a file that gives more is refused.  A genuine statement
+// row gives well under a kilobyte, so 250,000 positions pass with room to spare, while a file
+// whose long texts are used by row after row stops here instead of filling the memory.
+inline constexpr std::size_t MAX_TEXT = 256u << 20;
+
+// Refuses the file datei for giving more than MAX_TEXT of text (ImportFehler).
+[[noreturn]] void text_zu_viel(const std::string& datei);
+
 // The table of one sheet: the format that recognised its header row and the positions below.
 struct Tabelle {
     const Format* format = nullptr;
@@ -50,19 +62,25 @@ class TabellenSuche {
 public:
     // platz: how many positions to make room for once the header is found (a guess from the
     // file's size, so that a large table is not moved again and again while it grows).
-    // hoechstens: positions allowed; one more throws ImportFehler.
+    // hoechstens: positions allowed; one more throws ImportFehler.  text_hoechstens: bytes of
+    // text the positions may hold (see MAX_TEXT); more throws ImportFehler.
     TabellenSuche(std::string datei, std::string blatt, std::size_t platz = 0,
-                  std::size_t hoechstens = MAX_POSITIONEN);
+                  std::size_t hoechstens = MAX_POSITIONEN,
+                  std::size_t text_hoechstens = MAX_TEXT);
     bool zeile(Zeile& zellen);
+    // The header text of a column once the header row is found (trimmed), else "".
+    std::string spaltenkopf(std::size_t spalte) const;
     // Positions found so far.
     std::size_t anzahl() const { return positionen_.size(); }
+    // Bytes of text the positions found so far hold.
+    std::size_t text() const { return text_; }
     // The result: nullopt when the sheet has no known header row.
     std::optional<Tabelle> ergebnis() &&;
 
 private:
     bool kopfzeile_pruefen(const Zeile& zellen);
     void roh_vorbereiten(const Zeile& kopfzellen);
-    void roh_schreiben(const Zeile& zellen, std::string& roh);
+    void roh_schreiben(const Zeile& zellen, std::string& roh, std::size_t rest);
 
     std::string datei_;
     std::string blatt_;
@@ -70,8 +88,11 @@ private:
     std::size_t leer_ = 0;     // consecutive empty rows below the header
     std::size_t platz_ = 0;
     std::size_t hoechstens_ = MAX_POSITIONEN;
+    std::size_t text_hoechstens_ = MAX_TEXT;
+    std::size_t text_ = 0;
     const Format* format_ = nullptr;
     std::optional<Kopf> kopf_;
+    std::vector<std::string> kopf_texte_;  // per column, for messages that name a cell
     // roh keys: for each column its key slot (-1: no key), the keys in first-column order as
     // JSON text with ": " behind, the slot of a key "_blatt" (-1: none).
     std::vector<int> roh_slot_;

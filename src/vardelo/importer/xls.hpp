@@ -20,8 +20,9 @@ namespace vardelo {
 // result.  Numbers formatted as dates become dates with time in the workbook's date system,
 // numbers below one day formatted as times only become times of day (both to the millisecond,
 // Excel's resolution), numbers formatted as elapsed time ([h]:mm) stay numbers.  Reading a sheet
-// stops when the target declines a row.  Throws LeseFehler, and UngueltigerWert for a date cell
-// outside the years 1 to 9999; the target may have received sheets before the failure.  Memory
+// stops when the target declines a row.  Throws LeseFehler, UngueltigerWert for a date cell
+// outside the years 1 to 9999 and ImportFehler for a text longer than a cell holds (both naming
+// the cell); the target may have received sheets before the failure.  Memory
 // stays proportional to the file's size apart from what the target keeps.
 void _lies_xls(const std::filesystem::path& pfad, ZeilenZiel& ziel);
 

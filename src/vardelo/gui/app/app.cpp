@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTimer>
@@ -332,7 +333,6 @@ void App::koerper_bauen(QWidget* eltern)
 
     // Dealer pane.
     f_h = new Fenster(teiler, QStringLiteral("Händler"), icons(QStringLiteral("haendler")));
-    f_h->setAccessibleName(QStringLiteral("Händler"));
     f_h->setMinimumWidth(240);
     auto* h_spalte = new QVBoxLayout(f_h->inhalt);
     h_spalte->setContentsMargins(0, 0, 0, 0);
@@ -359,7 +359,6 @@ void App::koerper_bauen(QWidget* eltern)
 
     // Positions pane.
     f_p = new Fenster(teiler, QStringLiteral("Positionen"), icons(QStringLiteral("neu")));
-    f_p->setAccessibleName(QStringLiteral("Positionen"));
     f_p->setMinimumWidth(500);
     auto* p_spalte = new QVBoxLayout(f_p->inhalt);
     p_spalte->setContentsMargins(0, 0, 0, 0);
@@ -384,8 +383,12 @@ void App::koerper_bauen(QWidget* eltern)
     ptree->installEventFilter(this);
     p_spalte->addWidget(p.rahmen, 1);
     connect(ptree->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { _status_auswahl(); });
-    connect(ptree, &QTreeView::doubleClicked, this, [this] { befehl_ausfuehren("_doppelklick"); });
-    connect(ptree, &QWidget::customContextMenuRequested, this, [this] { befehl_ausfuehren("_kontextmenue"); });
+    // The double click is taken before the table's own handling, which it may replace.
+    ptree->viewport()->installEventFilter(this);
+    connect(ptree, &QWidget::customContextMenuRequested, this, [this](const QPoint& ort) {
+        _zeiger = ort;
+        befehl_ausfuehren("_kontextmenue");
+    });
 
     // Buttons under the table.
     auto* leiste = new QHBoxLayout;
@@ -434,8 +437,9 @@ void App::statusleiste_bauen(QWidget* eltern)
     status = new Statusleiste(unten, {{QStringLiteral("info"), 0}, {QStringLiteral("pos"), 16},
                                       {QStringLiteral("orig"), 22}, {QStringLiteral("ausz"), 22}});
     status->setAccessibleName(QStringLiteral("Statusleiste"));
-    for (const char* feld : {"info", "pos", "orig", "ausz"})
-        status->feld(QString::fromLatin1(feld))->setAccessibleName(QStringLiteral("Status %1").arg(QString::fromLatin1(feld)));
+    for (const auto& [feld, name] : {std::pair{"info", "Status: Abrechnung"}, std::pair{"pos", "Status: Positionen"},
+                                      std::pair{"orig", "Status: Provision"}, std::pair{"ausz", "Status: Auszahlung"}})
+        status->feld(QString::fromLatin1(feld))->setAccessibleName(QString::fromUtf8(name));
     zeile->addWidget(status, 1);
     if (QWidget* griff = rahmen->griff(unten))
         zeile->addWidget(griff, 0, Qt::AlignRight | Qt::AlignBottom);
@@ -472,6 +476,32 @@ void App::befehle_eintragen()
     befehle["importieren"] = [this] { importieren(); };
     befehle["dateien"] = [this] { dateien(); };
     befehle["start_import"] = [this] { importieren(std::exchange(start_dateien, {})); };
+    befehle["assistent"] = [this] { assistent(); };
+    befehle["rundgang"] = [this] { rundgang(); };
+    befehle["tipp_des_tages"] = [this] { tipp_des_tages(); };
+    befehle["exportieren"] = [this] { exportieren(); };
+    befehle["sicherung"] = [this] { sicherung(); };
+    befehle["wiederherstellen"] = [this] { wiederherstellen(); };
+    befehle["einstellungen"] = [this] { einstellungen(); };
+    befehle["hilfe"] = [this] { hilfe(); };
+    befehle["info"] = [this] { info_zeigen(); };
+
+    // Payouts and assignment (app_auszahlung.cpp).
+    befehle["haendler"] = [this] { haendler(); };
+    befehle["kennung_zuordnen_auswahl"] = [this] { kennung_zuordnen_auswahl(); };
+    befehle["kennung_aus_bericht"] = [this] {
+        if (const std::optional<Kennung> k = std::exchange(_bericht_kennung, std::nullopt))
+            kennung_zuordnen(k->anbieter, k->wert);
+    };
+    befehle["prozent"] = [this] { prozent(); };
+    befehle["zuruecksetzen"] = [this] { zuruecksetzen(); };
+    befehle["neu_berechnen"] = [this] { neu_berechnen(); };
+    befehle["betrag_bearbeiten"] = [this] { betrag_bearbeiten(); };
+    befehle["haendler_zuweisen"] = [this] { haendler_zuweisen(false); };
+    befehle["haendler_zuweisen_auto"] = [this] { haendler_zuweisen(true); };
+    befehle["_null"] = [this] { _null(); };
+    befehle["_doppelklick"] = [this] { _zeiger_verbraucht = _doppelklick(_zeiger); };
+    befehle["_kontextmenue"] = [this] { _kontextmenue(_zeiger); };
 }
 
 bool App::eventFilter(QObject* objekt, QEvent* ereignis)
@@ -484,6 +514,15 @@ bool App::eventFilter(QObject* objekt, QEvent* ereignis)
     }
     if (objekt == root && _ablage(ereignis))
         return true;
+    if (ptree && objekt == ptree->viewport() && ereignis->type() == QEvent::MouseButtonDblClick) {
+        auto* maus = static_cast<QMouseEvent*>(ereignis);
+        if (maus->button() != Qt::LeftButton)
+            return false;
+        _zeiger = maus->position().toPoint();
+        _zeiger_verbraucht = false;
+        befehl_ausfuehren("_doppelklick");
+        return std::exchange(_zeiger_verbraucht, false);
+    }
     if (objekt == ptree && ereignis->type() == QEvent::KeyPress) {
         // Keys of the positions table: only while it has the focus.
         auto* taste = static_cast<QKeyEvent*>(ereignis);

@@ -21,10 +21,12 @@
 #include "vardelo/db/datenbank.hpp"
 #include "vardelo/gui/anwendung.hpp"
 #include "vardelo/gui/win95.hpp"
+#include "vardelo/money.hpp"
 
 #include <QDate>
 #include <QHash>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QStringList>
 
@@ -41,6 +43,7 @@
 class QAction;
 class QLineEdit;
 class QMenu;
+class QModelIndex;
 class QTreeView;
 
 namespace vardelo::gui {
@@ -106,12 +109,55 @@ public:
     void importieren(std::optional<QStringList> dateien = std::nullopt);
     // Drag and drop of statement files onto the main window (called from the event filter).
     bool _ablage(QEvent* ereignis);
-    // The identifier the user chose in the last import report; "kennung_aus_bericht" takes it.
-    std::optional<Kennung> _bericht_kennung;
     // True while an import runs; commands asked for meanwhile (timers) wait until it ends.
     bool _import_laeuft = false;
     // How long an import runs before its progress window appears.
     int _fortschritt_ms = 1000;
+
+    // ---- Guidance: wizard, tour, tip of the day (app_fuehrung.cpp) ----
+    void assistent();
+    void rundgang();
+    void tipp_des_tages();
+
+    // ---- Payouts and assignment (app_auszahlung.cpp) ----
+    // The selection as the payout commands see it.
+    struct Auswahl {
+        QStringList zeilen;                            // selected row identifiers, table order
+        std::vector<std::int64_t> pids;                // selected position ids (selection rule)
+        std::vector<const PositionsZeile*> positionen; // their records, settlement order
+    };
+    // A position's payout as the store leaves it after a change.
+    struct Auszahlung {
+        Cent betrag = 0;
+        std::optional<double> prozent;
+        bool manuell = false;
+    };
+    void haendler(std::optional<std::int64_t> hid = std::nullopt,
+                  std::optional<Kennung> neue_kennung = std::nullopt);
+    void _nach_haendler_aenderung();
+    void kennung_zuordnen(const std::string& anbieter, const std::string& kennung);
+    void kennung_zuordnen_auswahl();
+    Auswahl _auswahl_info() const;
+    void prozent();
+    void _auswahl_wiederherstellen(const QStringList& zeilen);
+    void zuruecksetzen();
+    void neu_berechnen();
+    // Double click at a point of the table's viewport; true: the table's own handling (expand or
+    // collapse a group) is to be suppressed.
+    bool _doppelklick(const QPoint& ort);
+    // iid: a position row identifier ("p17"); none: the selected position.
+    void betrag_bearbeiten(const std::optional<QString>& iid = std::nullopt);
+    void _betrag_dialog(const PositionsZeile& p);
+    // Right mouse button at a point of the table's viewport.
+    void _kontextmenue(const QPoint& ort);
+    void haendler_zuweisen(bool automatisch = false);
+    void _null();
+    // The identifier chosen in the import report, for the command "kennung_aus_bericht".
+    std::optional<Kennung> _bericht_kennung;
+    // Where the last mouse command of the table happened (viewport coordinates) and whether
+    // the table is to skip its own handling of it.
+    QPoint _zeiger;
+    bool _zeiger_verbraucht = false;
 
     // ---- Errors and shutdown (app_fehler.cpp) ----
     void _fehler_handler(const Fehlerbericht& bericht);
@@ -120,6 +166,27 @@ public:
     void beenden();
     // The error log in the application folder.
     static std::filesystem::path fehlerlog_pfad();
+
+    // ---- Export, backup, settings and help (app_export.cpp) ----
+    void exportieren();
+    void sicherung();
+    void wiederherstellen();
+    // Uses the database at `pfad` (created when missing), or with nullopt the default file in the
+    // application folder, and remembers the choice. Throws DatenbankFehler when it cannot be
+    // opened or read; the current database then stays in use and shown.
+    void db_wechseln(const std::optional<std::filesystem::path>& pfad);
+    void einstellungen();
+    void hilfe();
+    void info_zeigen();
+    // The system's file choosers of these commands (owner, title, proposal or start -> the chosen
+    // path, empty when cancelled); empty functions use the system's dialogs. Tests replace them.
+    using Dateiwahl = std::function<QString(QWidget* eltern, const QString& titel, const QString& vorschlag)>;
+    Dateiwahl _sicherung_ziel_waehlen;
+    Dateiwahl _sicherung_quelle_waehlen;
+    Dateiwahl _export_ordner_waehlen;
+    Dateiwahl _db_datei_waehlen;
+    // An export still running after this long shows its progress window.
+    int _fortschritt_nach_ms = 1000;
 
     // ---- Small helpers ----
     static void _oeffne_ordner(const QString& pfad);
@@ -169,6 +236,19 @@ public:
     QString v_suche() const;
 
 private:
+    // The inline amount editor (app_auszahlung.cpp).
+    void editor_oeffnen(const QModelIndex& zeile);
+    void editor_speichern(QLineEdit* editor, std::int64_t pid, Cent betrag, int weiter, bool fokus_verloren);
+    void editor_abbrechen(QLineEdit* editor);
+    // The row of a row identifier ("g3", "p17") in the table as it is now; invalid when gone.
+    QModelIndex zeile_von(const QString& iid) const;
+    // The refresh after the store changed only payouts: `neu` tells for each record what the
+    // store made of it (none: left alone), the records take it over, both lists are refilled. Order, groups and search
+    // texts do not depend on amounts, and rereading the whole settlement would cost far more
+    // than the change. When the records disagree with the store's count, the full refresh runs.
+    void betrag_speichern(std::int64_t pid, Cent cent);
+    void auszahlung_nachziehen(const std::vector<std::int64_t>& pids, std::int64_t geaendert,
+                               const std::function<std::optional<Auszahlung>(const PositionsZeile&)>& neu);
     // Construction steps (app.cpp).
     void datenbank_oeffnen();
     void menues_bauen();
@@ -190,7 +270,8 @@ private:
     std::map<std::string, std::vector<QWidget*>> knoepfe_;
     HaendlerModell* hmodell = nullptr;
     PositionenModell* pmodell = nullptr;
-    // Per position (same index as `positionen`): the lower-cased search text; per refresh.
+    // Per position (same index as `positionen`): the lower-cased search text; made on the first
+    // keystroke after a refresh.
     std::vector<std::string> suchtexte_;
     // All positions in table order, computed once per refresh; each fill filters it.
     std::vector<const PositionsZeile*> reihenfolge_;

@@ -79,11 +79,8 @@ void App::_aktualisieren()
         status->set(QStringLiteral("info"),
                     QStringLiteral(" Keine Abrechnung geöffnet – Datei ▸ Neue Abrechnung oder Import"));
     }
-    // What every fill and every keystroke needs, computed once per refresh.
+    // What every fill needs, computed once per refresh; the search texts on the first keystroke.
     suchtexte_.clear();
-    suchtexte_.reserve(positionen.size());
-    for (const PositionsZeile& p : positionen)
-        suchtexte_.push_back(suchtext(p));
     reihenfolge_ = sortiert_zeiger(positionen);
 
     // Until the table is refilled its rows point into the old list: never leave it so.
@@ -159,7 +156,7 @@ void App::_haendler_doppelklick()
     if (ansicht == UNZUGEORDNET)
         befehl_ausfuehren("kennung_zuordnen_auswahl");
     else if (ansicht != ALLE)
-        befehl_ausfuehren("haendler_gewaehlt_verwalten");
+        haendler(ansicht);
 }
 
 std::vector<const PositionsZeile*> App::_gefiltert() const
@@ -206,6 +203,12 @@ void App::_tabelle()
 
     // 4.-6. View and search.
     const std::string suche = v_suche().trimmed().toLower().toStdString();
+    if (!suche.empty() && suchtexte_.size() != positionen.size()) {
+        suchtexte_.clear();
+        suchtexte_.reserve(positionen.size());
+        for (const PositionsZeile& p : positionen)
+            suchtexte_.push_back(suchtext(p));
+    }
     std::vector<const PositionsZeile*> gezeigt;
     gezeigt.reserve(ansicht == ALLE ? reihenfolge_.size() : 0);
     for (const PositionsZeile* p : reihenfolge_) {

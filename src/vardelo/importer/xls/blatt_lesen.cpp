@@ -113,6 +113,7 @@ public:
     Zeilenablage(ZeilenZiel& ziel, bool geordnet) : ziel_(ziel), geordnet_(geordnet) {}
 
     bool weiter() const { return !abgebrochen_; }
+    const ZeilenZiel& ziel() const { return ziel_; }
 
     // The place of a cell, for the caller to fill at once: null, or holding what this row left
     // there (an earlier value of the same cell, or a value of the row before).  A new row hands
@@ -279,14 +280,21 @@ public:
                                               "der Texte hat aber nur {}",
                                               zellname(ort.zeile, ort.spalte), index,
                                               mappe_.texte.size()));
-            text_setzen(ablage_.platz(ort.zeile, ort.spalte), mappe_.texte[index]);
+            // One long text may stand in many cells: refused before its first copy.
+            Zellwert& platz = ablage_.platz(ort.zeile, ort.spalte);
+            if (ueber_zellgrenze(mappe_.texte[index]))
+                zu_lang(ort);
+            text_setzen(platz, mappe_.texte[index]);
             break;
         }
         case satz::LABEL:
         case satz::RSTRING: {
             const Zellort ort = ort_lesen(satz, 6);
             text_lesen(satz.daten.subspan(6), leser);
-            text_setzen(ablage_.platz(ort.zeile, ort.spalte), text_);
+            Zellwert& platz = ablage_.platz(ort.zeile, ort.spalte);
+            if (ueber_zellgrenze(text_))
+                zu_lang(ort);
+            text_setzen(platz, text_);
             break;
         }
         case satz::BOOLERR: {
@@ -304,7 +312,10 @@ public:
         case satz::STRING:
             if (formel_text_) {
                 text_lesen(satz.daten, leser);
-                text_setzen(ablage_.platz(formel_text_->zeile, formel_text_->spalte), text_);
+                Zellwert& platz = ablage_.platz(formel_text_->zeile, formel_text_->spalte);
+                if (ueber_zellgrenze(text_))
+                    zu_lang(*formel_text_);
+                text_setzen(platz, text_);
                 formel_text_.reset();
             }
             break;
@@ -353,6 +364,22 @@ private:
             f.text_biff5_anhaengen(text_, mappe_.codepage);
     }
 
+    Fundstelle fundstelle(const Zellort& ort) const
+    {
+        return Fundstelle{datei_, blatt_.name, std::size_t{ort.zeile} + 1, ort.spalte,
+                          ablage_.ziel().spaltenkopf(ort.spalte)};
+    }
+
+    // A text too long for the cell at ort, whose place was just asked for (so that the rows
+    // before it, the header among them, have reached the target): refused, unless the target
+    // wants no more of the sheet.
+    void zu_lang(const Zellort& ort) const
+    {
+        if (ablage_.weiter())
+            zelltext_zu_lang(ablage_.ziel(), datei_, blatt_.name, std::size_t{ort.zeile} + 1,
+                             ort.spalte);
+    }
+
     void zahl(const Zellort& ort, double wert)
     {
         const Zahlart art = ort.xf < mappe_.xf_art.size() ? mappe_.xf_art[ort.xf] : Zahlart::Zahl;
@@ -360,13 +387,13 @@ private:
             zahl_setzen(ablage_.platz(ort.zeile, ort.spalte), wert);
             return;
         }
+        Zellwert& platz = ablage_.platz(ort.zeile, ort.spalte);  // the rows before reach the target
         auto zelle = zahl_zelle(wert, art, mappe_.system1904, tage_);
         if (!zelle)
-            throw UngueltigerWert(fmt::format(
-                "Die Zelle {} auf dem Blatt „{}“ in „{}“ enthält die Tageszahl {}, die außerhalb "
-                "des Kalenders liegt.",
-                zellname(ort.zeile, ort.spalte), blatt_.name, datei_, zahl_text(wert)));
-        ablage_.platz(ort.zeile, ort.spalte) = std::move(*zelle);
+            throw UngueltigerWert("Ungültiges Datum: Die Tageszahl " + zahl_text(wert) +
+                                      " liegt außerhalb der Jahre 1 bis 9999.",
+                                  fundstelle(ort));
+        platz = std::move(*zelle);
     }
 
     // The result stored with a formula: a number, or marked by 0xFFFF in its last two bytes a

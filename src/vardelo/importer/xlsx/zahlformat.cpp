@@ -1,4 +1,4 @@
-#include "vardelo/importer/zahlformat.hpp"
+#include "vardelo/importer/xlsx/zahlformat.hpp"
 
 namespace vardelo {
 

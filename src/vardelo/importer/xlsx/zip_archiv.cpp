@@ -1,4 +1,4 @@
-#include "vardelo/importer/zip_archiv.hpp"
+#include "vardelo/importer/xlsx/zip_archiv.hpp"
 
 #include <fstream>
 #include <memory>

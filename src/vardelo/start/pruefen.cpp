@@ -1,4 +1,4 @@
-#include "vardelo/importer/pruefen.hpp"
+#include "vardelo/start/pruefen.hpp"
 
 #include <cmath>
 #include <exception>
@@ -122,6 +122,20 @@ PositionsZeile als_auszahlung(const Position& p, std::int64_t reihenfolge)
     return z;
 }
 
+// The line of a file that failed; an error of one cell adds its place, so that a script can
+// point at the cell (blatt null for CSV files).
+Json fehler_json(const std::string& datei, const std::exception& e, bool importfehler)
+{
+    Json zeile{{"datei", datei}, {"fehler", e.what()}, {"importfehler", importfehler}};
+    const auto* mit = dynamic_cast<const MitFundstelle*>(&e);
+    if (const Fundstelle* ort = mit ? mit->fundstelle() : nullptr) {
+        zeile["blatt"] = ort->blatt.empty() ? Json(nullptr) : Json(ort->blatt);
+        zeile["zeile"] = ort->zeile;
+        zeile["spalte"] = ort->spalte_text();
+    }
+    return zeile;
+}
+
 // Reads one file into its JSON line; the positions read are appended to vorschau if given.
 Json datei_pruefen(const std::string& argument, bool kurz, bool& ok,
                    std::vector<PositionsZeile>* vorschau)
@@ -159,9 +173,21 @@ Json datei_pruefen(const std::string& argument, bool kurz, bool& ok,
         ok = true;
         return zeile;
     } catch (const ImportFehler& e) {
-        zeile = Json{{"datei", datei}, {"fehler", e.what()}, {"importfehler", true}};
-    } catch (const std::exception& e) {
-        zeile = Json{{"datei", datei}, {"fehler", e.what()}, {"importfehler", false}};
+        zeile = fehler_json(datei, e, true);
+    } catch (const LeseFehler& e) {
+        zeile = fehler_json(datei, e, false);
+    } catch (const UngueltigerWert& e) {
+        zeile = fehler_json(datei, e, false);
+    } catch (const std::bad_alloc&) {
+        // What was read is gone with the stack: the next file has the memory again.
+        zeile = fehler_json(
+            datei, LeseFehler("Nicht genug Arbeitsspeicher, um „" + datei + "“ zu lesen."), false);
+    } catch (const std::exception&) {
+        // Never a library's English words in front of the user.
+        zeile = fehler_json(datei,
+                            LeseFehler("„" + datei +
+                                       "“ kann wegen eines unerwarteten Fehlers nicht geprüft werden."),
+                            false);
     }
     ok = false;
     return zeile;
@@ -208,8 +234,18 @@ int pruefen(const std::vector<std::string>& argumente, std::ostream& aus, std::o
     if (xlsx_ziel) {
         try {
             schreibe_xlsx(pfad_aus_utf8(*xlsx_ziel), vorschau, {.kopfzeile = true, .summe = true});
-        } catch (const std::exception& e) {
+        } catch (const ExportFehler& e) {
             fehler << e.what() << '\n';
+            return 1;
+        } catch (const UngueltigerWert& e) {
+            fehler << e.what() << '\n';
+            return 1;
+        } catch (const std::bad_alloc&) {
+            fehler << "Nicht genug Arbeitsspeicher, um „" << *xlsx_ziel << "“ zu schreiben.\n";
+            return 1;
+        } catch (const std::exception&) {
+            fehler << "„" << *xlsx_ziel
+                   << "“ kann wegen eines unerwarteten Fehlers nicht geschrieben werden.\n";
             return 1;
         }
     }

@@ -1,4 +1,4 @@
-#include "vardelo/importer/xml_scanner.hpp"
+#include "vardelo/importer/xlsx/xml_scanner.hpp"
 
 #include <algorithm>
 

@@ -13,7 +13,7 @@
 #include "vardelo/gui/anwendung.hpp"
 #include "vardelo/gui/app/app.hpp"
 #include "vardelo/gui/win95.hpp"
-#include "vardelo/importer/pruefen.hpp"
+#include "vardelo/start/pruefen.hpp"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -6,11 +6,11 @@
 #include <charconv>
 #include <cmath>
 
-#include "vardelo/importer/arbeitsmappe.hpp"
+#include "vardelo/importer/xlsx/arbeitsmappe.hpp"
 #include "vardelo/importer/lesen.hpp"
 #include "vardelo/text.hpp"
-#include "vardelo/importer/xml_scanner.hpp"
-#include "vardelo/importer/zip_archiv.hpp"
+#include "vardelo/importer/xlsx/xml_scanner.hpp"
+#include "vardelo/importer/xlsx/zip_archiv.hpp"
 
 namespace vardelo {
 
@@ -19,6 +19,7 @@ namespace {
 constexpr std::size_t MAX_ZEILE = 1048576;  // rows and columns of the largest sheet
 constexpr std::size_t MAX_SPALTE = 16384;
 constexpr std::size_t MAX_AUFFUELLEN = 1024;  // columns rows are filled up to at most
+constexpr std::size_t MAX_ZEILENTEXT = 16u << 20;  // bytes of text in the cells of one row
 
 std::string_view ascii_trimmen(std::string_view s)
 {
@@ -171,8 +172,10 @@ std::string text_wert(std::string_view roh)
 // consulted.
 class BlattLeser : public XmlEmpfaenger {
 public:
-    BlattLeser(ZeilenZiel& ziel, const Mappe& mappe, std::string wo)
-        : ziel_(ziel), mappe_(mappe), wo_(std::move(wo))
+    BlattLeser(ZeilenZiel& ziel, const Mappe& mappe, std::string wo, std::string datei,
+               std::string blatt)
+        : ziel_(ziel), mappe_(mappe), wo_(std::move(wo)), datei_(std::move(datei)),
+          blatt_(std::move(blatt))
     {
     }
 
@@ -238,10 +241,24 @@ public:
     }
 
     bool will_text() const override { return in_v_ || in_t_; }
-    void text(std::string_view stueck) override { (in_v_ ? v_ : is_).append(stueck); }
+    void text(std::string_view stueck) override
+    {
+        // A character takes at most 7 bytes here (_xHHHH_): a longer text is too long for a
+        // cell whatever it holds, and is refused before it grows any further.
+        std::string& ziel = in_v_ ? v_ : is_;
+        if (ziel.size() + stueck.size() > 7 * MAX_ZELLTEXT)
+            zu_lang();
+        ziel.append(stueck);
+    }
 
 private:
     [[noreturn]] void beschaedigt(const std::string& was) const { throw LeseFehler(wo_ + " " + was); }
+
+    // The current cell holds more than a cell can.
+    [[noreturn]] void zu_lang() const
+    {
+        zelltext_zu_lang(ziel_, datei_, blatt_, letzte_zeile_ + 1, spalte_);
+    }
 
     // The end of the sheet data: nothing after it matters.
     static bool beenden() { return false; }
@@ -276,6 +293,7 @@ private:
         }
         zellen_.clear();
         naechste_spalte_ = 0;
+        zeilentext_ = 0;
         in_zeile_ = true;
         return true;
     }
@@ -344,12 +362,25 @@ private:
     void zelle_beenden()
     {
         in_zelle_ = false;
+        Zellwert w = wert();
+        if (const auto* s = std::get_if<std::string>(&w)) {
+            if (ueber_zellgrenze(*s))
+                zu_lang();
+            // One shared text in every cell of a row of 16,384 columns would make a row of
+            // gigabytes; no statement row comes near the bound.
+            zeilentext_ += s->size();
+            if (zeilentext_ > MAX_ZEILENTEXT)
+                throw ImportFehler("Zu viel Text in einer Zeile: mehr als " +
+                                       text::gruppiert(MAX_ZEILENTEXT >> 20) + " MB",
+                                   Fundstelle{datei_, blatt_, letzte_zeile_ + 1, spalte_,
+                                              ziel_.spaltenkopf(spalte_)});
+        }
         if (zellen_.size() == spalte_) {
-            zellen_.push_back(wert());  // the usual case: cells in order without gaps
+            zellen_.push_back(std::move(w));  // the usual case: cells in order without gaps
         } else {
             if (zellen_.size() < spalte_ + 1)
                 zellen_.resize(spalte_ + 1);
-            zellen_[spalte_] = wert();
+            zellen_[spalte_] = std::move(w);
         }
         naechste_spalte_ = spalte_ + 1;
     }
@@ -365,6 +396,8 @@ private:
             const auto [ende, fehler] = std::from_chars(s.data(), s.data() + s.size(), i);
             if (fehler != std::errc() || ende != s.data() + s.size() || i >= mappe_.texte.anzahl())
                 beschaedigt("verweist auf einen fehlenden gemeinsamen Text (" + std::string(s) + ").");
+            if (mappe_.texte.ist_zu_lang(i))
+                zu_lang();
             return std::string(mappe_.texte[i]);
         }
         case Typ::formeltext:
@@ -413,6 +446,9 @@ private:
     ZeilenZiel& ziel_;
     const Mappe& mappe_;
     std::string wo_;
+    std::string datei_;
+    std::string blatt_;
+    std::size_t zeilentext_ = 0;  // bytes of text in the cells of the current row
 
     bool in_daten_ = false;
     bool in_zeile_ = false;
@@ -440,7 +476,7 @@ void _lies_xlsx(const std::filesystem::path& pfad, ZeilenZiel& ziel)
         const std::string name(text::trimme(blatt.name));
         const std::string wo = "„" + zip.name() + "“ ist beschädigt: Das Blatt „" + name + "“";
         ziel.blatt_beginn(name);
-        BlattLeser leser(ziel, mappe, wo);
+        BlattLeser leser(ziel, mappe, wo, zip.name(), name);
         XmlScanner scanner(leser, wo);
         bool weiter = true;
         zip.lesen(blatt.teil, [&](const char* daten, std::size_t laenge) {

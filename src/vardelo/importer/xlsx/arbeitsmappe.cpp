@@ -1,4 +1,4 @@
-#include "vardelo/importer/arbeitsmappe.hpp"
+#include "vardelo/importer/xlsx/arbeitsmappe.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +10,7 @@
 
 #include "vardelo/importer/lesen.hpp"
 #include "vardelo/text.hpp"
-#include "vardelo/importer/xml_scanner.hpp"
+#include "vardelo/importer/xlsx/xml_scanner.hpp"
 
 namespace vardelo {
 
@@ -162,7 +162,10 @@ constexpr std::uint64_t TEXTE_PLATZ = 32u << 20;
 
 class TexteLeser : public XmlEmpfaenger {
 public:
-    TexteLeser(GeteilteTexte& texte, std::string wo) : texte_(texte), wo_(std::move(wo)) {}
+    TexteLeser(GeteilteTexte& texte, std::string wo, std::string datei)
+        : texte_(texte), wo_(std::move(wo)), datei_(std::move(datei))
+    {
+    }
     bool start(std::string_view name, const std::vector<XmlAttribut>&, bool leer) override
     {
         if (ist(name, "si")) {
@@ -190,24 +193,42 @@ public:
         return true;
     }
     bool will_text() const override { return in_t_; }
-    void text(std::string_view stueck) override { roh_.append(stueck); }
+    void text(std::string_view stueck) override
+    {
+        // A character takes at most 7 bytes here (_xHHHH_): beyond that the text is too long
+        // for a cell whatever it holds, and the rest is not kept.
+        if (roh_.size() + stueck.size() > 7 * MAX_ZELLTEXT)
+            ueberlang_ = true;
+        else
+            roh_.append(stueck);
+    }
 
 private:
     void abschliessen()
     {
         if (texte_.anzahl() >= MAX_GETEILTE_TEXTE)
-            throw LeseFehler(wo_ + " enthält mehr als " + std::to_string(MAX_GETEILTE_TEXTE) +
+            throw LeseFehler(wo_ + " enthält mehr als " + text::gruppiert(MAX_GETEILTE_TEXTE) +
                              " Texte.");
+        const std::size_t vorher = texte_.text.size();
         if (roh_.find("_x") != std::string::npos)
             texte_.text += ooxml_entschluesseln(roh_);
         else
             texte_.text += roh_;
+        if (ueberlang_ || ueber_zellgrenze(std::string_view(texte_.text).substr(vorher))) {
+            texte_.text.resize(vorher);
+            texte_.zu_lang.push_back(texte_.anzahl());
+        }
+        ueberlang_ = false;
+        if (texte_.text.size() > MAX_TEXT)
+            text_zu_viel(datei_);
         texte_.anfang.push_back(texte_.text.size());
     }
     GeteilteTexte& texte_;
     std::string wo_;
+    std::string datei_;
     std::string roh_;
     bool in_si_ = false, in_rph_ = false, in_t_ = false;
+    bool ueberlang_ = false;
 };
 
 int zahl_attribut(const char* wert, int vorgabe)
@@ -393,7 +414,7 @@ Mappe mappe_lesen(const ZipArchiv& zip)
         mappe.texte.text.reserve(static_cast<std::size_t>(groesse));
         mappe.texte.anfang.reserve(static_cast<std::size_t>(groesse / 16 + 1));
         const std::string wo = beschaedigt + "Der Teil „" + texte + "“";
-        TexteLeser leser(mappe.texte, wo);
+        TexteLeser leser(mappe.texte, wo, zip.name());
         XmlScanner scanner(leser, wo);
         zip.lesen(texte, [&](const char* daten, std::size_t laenge) {
             return scanner.futtern(daten, laenge);

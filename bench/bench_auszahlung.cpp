@@ -1,0 +1,226 @@
+// The payout commands of the main window on a settlement of 100,000 positions, offscreen. Eight
+// dealers hold 12,500 positions each: a group "Aktivierung" of 10,000 and a group "Verlängerung"
+// of 2,500.
+//
+//   prozent_gruppe   the command "prozent" on one dealer's group of 10,000 positions: the dialog
+//                    opens and is answered at once, the percentage is stored, the window is
+//                    refreshed and the selection restored                        target ≤ 300 ms
+//   neu_berechnen    the command "neu_berechnen" with nothing to change (no row is written),
+//                    its closing message answered at once                        target ≤ 200 ms
+//
+//   build/bench/bench_auszahlung [Google Benchmark options]
+//
+// The settlement is made once per process in a temporary application folder, removed at the end.
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QTreeView>
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include "vardelo/db/datenbank.hpp"
+#include "vardelo/gui/app/app.hpp"
+#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/dialogs/prozent_dialog.hpp"
+#include "vardelo/gui/positionen_modell.hpp"
+#include "vardelo/importer/position.hpp"
+
+using namespace vardelo;
+using namespace vardelo::gui;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int POSITIONEN = 100000;
+constexpr int HAENDLER = 8;
+
+fs::path g_home;
+
+// Dealer d holds the freenet identifier 5000d; every fifth of his positions is a renewal.
+void abrechnung_anlegen(const fs::path& home)
+{
+    Datenbank db(home / "provisionen.db");
+    for (int d = 0; d < HAENDLER; ++d) {
+        Haendler h;
+        h.name = fmt::format("Händler {}", d);
+        h.standard_prozent = 70 + d;
+        db.haendler_speichern(h, {{"freenet", fmt::format("5000{}", d)}});
+    }
+    const std::int64_t aid = db.abrechnung_neu("März 2025");
+    ImportErgebnis e;
+    e.datei = "Provisionsliste.csv";
+    e.sha256 = std::string(64, 'a');
+    e.format = "freenet";
+    e.positionen.reserve(POSITIONEN);
+    for (int i = 0; i < POSITIONEN; ++i) {
+        Position p;
+        p.anbieter = "freenet";
+        p.kennung = fmt::format("5000{}", i % HAENDLER);
+        p.provisionsart = (i / HAENDLER) % 5 == 4 ? "Verlängerung" : "Aktivierung";
+        p.zeitraum = "2025.03.01-2025.03.07";
+        p.datum = Datum{2025, 3, 1 + i % 28};
+        p.rufnummer = "0171 " + std::to_string(1000000 + i);
+        p.imei = std::to_string(350000000000000LL + i);
+        p.vorname = "Erika";
+        p.name = "Mustermann";
+        p.tarif = "freenet Allnet Flat 20 GB";
+        p.aktionscode = "FRUEHLING25";
+        p.betrag_cent = 2500 + i % 10000;
+        e.positionen.push_back(std::move(p));
+    }
+    db.importieren(aid, e);
+}
+
+// The main window on the settlement, shown offscreen, with a helper that answers every dialog the
+// moment it opens: the percent dialog with `antwort`, everything else with its cancel (the
+// closing message boxes).
+struct Fenster {
+    QWidget* root = new QWidget;
+    App* app = nullptr;
+    QTimer antworter;
+    QString antwort = QStringLiteral("70");
+
+    Fenster()
+    {
+        app = new App(root);
+        root->resize(1280, 800);
+        root->show();
+        QApplication::processEvents();
+        QObject::connect(&antworter, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible() || dialog->ist_zerstoert())
+                return;
+            if (auto* prozent = qobject_cast<ProzentDialog*>(dialog)) {
+                prozent->v_prozent->setText(antwort);
+                prozent->ok();
+            } else {
+                dialog->abbrechen();
+            }
+        });
+        antworter.start(0);
+    }
+    ~Fenster() { delete root; }
+
+    void gruppe_waehlen(const QString& label)
+    {
+        const auto& gruppen = app->_gruppen();
+        for (std::size_t i = 0; i < gruppen.size(); ++i) {
+            if (gruppen[i].label == label) {
+                app->ptree->selectionModel()->select(app->ptree->model()->index(static_cast<int>(i), 0),
+                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                return;
+            }
+        }
+    }
+};
+
+void BM_prozent_gruppe(benchmark::State& state)
+{
+    Fenster f;
+    const QString label = QStringLiteral("Händler 3 · Aktivierung");
+    f.gruppe_waehlen(label);
+    if (f.app->_ausgewaehlte_pids().size() != 10000) {
+        state.SkipWithError("die Gruppe hat nicht 10.000 Positionen");
+        return;
+    }
+    bool umschalten = false;
+    for (auto _ : state) {
+        // Another percentage each time, so that every run writes all 10,000 rows.
+        f.antwort = umschalten ? QStringLiteral("72,5") : QStringLiteral("70");
+        umschalten = !umschalten;
+        f.app->prozent();
+    }
+    if (f.app->_ausgewaehlte_pids().size() != 10000)
+        state.SkipWithError("die Auswahl ist nicht wiederhergestellt");
+}
+
+void BM_neu_berechnen(benchmark::State& state)
+{
+    Fenster f;
+    for (auto _ : state)
+        f.app->neu_berechnen();
+}
+
+// The parts, to see where the time goes.
+void BM_teil_aktualisieren(benchmark::State& state)
+{
+    Fenster f;
+    for (auto _ : state)
+        f.app->_aktualisieren();
+}
+
+void BM_teil_listen(benchmark::State& state)
+{
+    Fenster f;
+    for (auto _ : state) {
+        f.app->_haendlerliste();
+        f.app->_tabelle();
+    }
+}
+
+void BM_teil_positionen_lesen(benchmark::State& state)
+{
+    Fenster f;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.app->db->positionen(*f.app->aid, false));
+}
+
+void BM_teil_prozent_anwenden(benchmark::State& state)
+{
+    Fenster f;
+    f.gruppe_waehlen(QStringLiteral("Händler 3 · Aktivierung"));
+    const std::vector<std::int64_t> pids = f.app->_ausgewaehlte_pids();
+    bool umschalten = false;
+    for (auto _ : state) {
+        f.app->db->prozent_anwenden(pids, umschalten ? 72.5 : 70);
+        umschalten = !umschalten;
+    }
+}
+
+void BM_teil_neu_berechnen_db(benchmark::State& state)
+{
+    Fenster f;
+    for (auto _ : state)
+        f.app->db->neu_berechnen(*f.app->aid);
+}
+
+} // namespace
+
+BENCHMARK(BM_teil_aktualisieren)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_teil_listen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_teil_positionen_lesen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_teil_prozent_anwenden)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_teil_neu_berechnen_db)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_prozent_gruppe)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_neu_berechnen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    g_home = fs::temp_directory_path() / ("vardelo-bench-auszahlung-" + std::to_string(getpid()));
+    fs::create_directories(g_home);
+    qputenv("VARDELO_HOME", QByteArray::fromStdString(g_home.string()));
+    {
+        FILE* datei = std::fopen((g_home / "einstellungen.json").c_str(), "w");
+        std::fputs(R"({"assistent_erledigt": true, "tipps_beim_start": false})", datei);
+        std::fclose(datei);
+    }
+    abrechnung_anlegen(g_home);
+
+    QApplication anwendung(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fs::remove_all(g_home);
+    return 0;
+}

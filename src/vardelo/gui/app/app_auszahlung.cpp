@@ -1,0 +1,706 @@
+// Payout and assignment commands: dealer management and identifier assignment, percent, back to
+// the rule, recompute, the inline amount editor and its input box, zero payout, fixed and
+// automatic assignment, and the table's double click and context menu that lead to them.
+//
+// Every command acts on the table's selection (a group row stands for the positions shown under
+// it), changes positions only through Datenbank and ends with a refresh. Code after a dialog
+// or menu takes nothing from before it for granted: the table may have been refilled meanwhile.
+#include "vardelo/gui/app/app.hpp"
+
+#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/dialogs/haendler_dialog.hpp"
+#include "vardelo/gui/dialogs/haendler_waehlen.hpp"
+#include "vardelo/gui/dialogs/kennung_zuordnen.hpp"
+#include "vardelo/gui/dialogs/prozent_dialog.hpp"
+#include "vardelo/gui/positionen_modell.hpp"
+#include "vardelo/gui/rahmen.hpp"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QItemSelection>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTreeView>
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+#include <utility>
+
+namespace vardelo::gui {
+
+namespace {
+
+QString u8(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// The customer as the table shows him.
+QString kunde(const PositionsZeile& p)
+{
+    if (p.vorname.empty() && p.name.empty())
+        return QStringLiteral("(ohne Name)");
+    if (p.vorname.empty() || p.name.empty())
+        return u8(p.vorname.empty() ? p.name : p.vorname);
+    return u8(p.vorname + ' ' + p.name);
+}
+
+// The busy cursor while a command writes and refreshes; never held across a dialog.
+class Sanduhr {
+public:
+    Sanduhr() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Sanduhr() { QApplication::restoreOverrideCursor(); }
+    Sanduhr(const Sanduhr&) = delete;
+    Sanduhr& operator=(const Sanduhr&) = delete;
+};
+
+const QString EDITOR_STIL = QStringLiteral("QLineEdit { border: 1px solid #000000; padding: 0px; }");
+const QString EDITOR_STIL_FEHLER =
+    QStringLiteral("QLineEdit { border: 1px solid #000000; padding: 0px; background: #ffc0c0; }");
+
+// The inline amount editor over one "Auszahlung" cell. Its keys are its own: they never reach
+// the table (whose Return would open the editor again) or the window.
+class BetragEditor : public QLineEdit {
+public:
+    // weiter: 0 stay, +1 next row, -1 previous row.
+    std::function<void(int weiter)> speichern;
+    std::function<void()> abbrechen;
+    std::function<void()> fokus_verloren;
+
+    explicit BetragEditor(QWidget* eltern) : QLineEdit(eltern) {}
+
+protected:
+    bool event(QEvent* ereignis) override
+    {
+        // Before any shortcut and before Tab moves the focus.
+        if (ereignis->type() == QEvent::ShortcutOverride || ereignis->type() == QEvent::KeyPress) {
+            const int weiter = richtung(static_cast<QKeyEvent*>(ereignis)->key());
+            if (weiter == KEINE)
+                return QLineEdit::event(ereignis);
+            ereignis->accept();
+            if (ereignis->type() == QEvent::KeyPress) {
+                if (weiter == ABBRUCH)
+                    abbrechen();
+                else
+                    speichern(weiter);
+            }
+            return true;
+        }
+        return QLineEdit::event(ereignis);
+    }
+    void focusOutEvent(QFocusEvent* ereignis) override
+    {
+        QLineEdit::focusOutEvent(ereignis);
+        fokus_verloren();
+    }
+
+private:
+    static constexpr int KEINE = 99;
+    static constexpr int ABBRUCH = 98;
+    static int richtung(int taste)
+    {
+        switch (taste) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return 0;
+        case Qt::Key_Tab:
+        case Qt::Key_Down:
+            return 1;
+        case Qt::Key_Up:
+            return -1;
+        case Qt::Key_Escape:
+            return ABBRUCH;
+        default:
+            return KEINE;
+        }
+    }
+};
+
+// What the store makes of a position when it applies a percentage to it; none when it leaves
+// the position alone (set by hand, without the overwrite).
+std::optional<App::Auszahlung> mit_prozent(const PositionsZeile& p, double prozent, bool auch_manuelle)
+{
+    if (p.manuell && !auch_manuelle)
+        return std::nullopt;
+    return App::Auszahlung{apply_percent(p.betrag_orig, prozent), prozent, false};
+}
+
+// Removes an editor without saving; the caller has cleared `_edit` before, so that the focus
+// loss of hiding it saves nothing.
+void editor_entsorgen(QLineEdit* editor)
+{
+    editor->hide();
+    editor->deleteLater();
+}
+
+} // namespace
+
+// ---- Dealers and identifiers ------------------------------------------------------------------
+
+void App::haendler(std::optional<std::int64_t> hid, std::optional<Kennung> neue_kennung)
+{
+    QPointer<HaendlerDialog> dialog = new HaendlerDialog(root, *db, hid, std::move(neue_kennung));
+    dialog->zeigen();
+    const bool geaendert = dialog && dialog->geaendert();
+    delete dialog.data();
+    if (_schliesst || !geaendert)
+        return;
+    _nach_haendler_aenderung();
+}
+
+void App::_nach_haendler_aenderung()
+{
+    // 1. New identifiers and rules reach the positions not set by hand. Not a change of the
+    //    settlement itself: its change time stays.
+    std::int64_t n = 0;
+    {
+        const Sanduhr sanduhr;
+        if (aid)
+            n = db->neu_berechnen(*aid, false);
+        // 2.
+        _aktualisieren();
+    }
+    // 3. Until the next refresh.
+    if (n > 0)
+        status->set(QStringLiteral("info"), QStringLiteral(" %1 Position(en) nach neuen Händler-Regeln berechnet").arg(n));
+}
+
+void App::kennung_zuordnen(const std::string& anbieter, const std::string& kennung)
+{
+    QPointer<KennungZuordnen> dialog = new KennungZuordnen(root, *db, anbieter, kennung);
+    dialog->zeigen();
+    const std::optional<KennungZiel> ziel = dialog ? dialog->ziel() : std::nullopt;
+    delete dialog.data();
+    if (_schliesst || !ziel)
+        return;
+    if (ziel->art == KennungZiel::Art::Neu)
+        haendler(std::nullopt, Kennung{anbieter, kennung});
+    else
+        _nach_haendler_aenderung(); // the dialog has stored the identifier already
+}
+
+void App::kennung_zuordnen_auswahl()
+{
+    const QString titel = QStringLiteral("Kennung zuordnen");
+    // 1.-2.
+    const std::vector<const PositionsZeile*> auswahl = ausgewaehlte_positionen();
+    if (auswahl.empty()) {
+        info(root, titel, QStringLiteral("Bitte zuerst eine Position oder Gruppe auswählen."));
+        return;
+    }
+    const PositionsZeile p = *auswahl.front();
+    // 3. Whatever made it his: identifier, capitals rule or fixed assignment.
+    if (p.haendler_id != UNZUGEORDNET) {
+        const auto it = haendler_namen.find(p.haendler_id);
+        const QString name = it != haendler_namen.end() ? it->second : QString::number(p.haendler_id);
+        info(root, titel, QStringLiteral("Die Kennung %1 gehört bereits zu „%2“.").arg(u8(p.kennung), name));
+        return;
+    }
+    // An empty identifier cannot be given to anybody: the store would drop it and the
+    // positions would stay where they are.
+    if (p.kennung.empty()) {
+        info(root, titel,
+             QStringLiteral("Diese Position hat keine Kennung, die einem Händler zugeordnet werden kann.\n\n"
+                            "Mit „Händler zuweisen…“ lässt sie sich fest einem Händler zuweisen."));
+        return;
+    }
+    // 4.
+    kennung_zuordnen(p.anbieter, p.kennung);
+}
+
+// ---- Selection --------------------------------------------------------------------------------
+
+App::Auswahl App::_auswahl_info() const
+{
+    Auswahl a;
+    QModelIndexList zeilen = ptree->selectionModel()->selectedRows();
+    const auto ort = [this](const QModelIndex& i) {
+        return std::pair{pmodell->gruppe(i), pmodell->ist_gruppe(i) ? -1 : i.row()};
+    };
+    std::sort(zeilen.begin(), zeilen.end(), [&](const QModelIndex& x, const QModelIndex& y) { return ort(x) < ort(y); });
+    for (const QModelIndex& i : zeilen)
+        a.zeilen << i.data(PositionenModell::KennungRolle).toString();
+    a.positionen = ausgewaehlte_positionen();
+    a.pids.reserve(a.positionen.size());
+    for (const PositionsZeile* p : a.positionen)
+        a.pids.push_back(p->id);
+    // The records point into `positionen`, which is in the settlement's order.
+    std::sort(a.positionen.begin(), a.positionen.end());
+    return a;
+}
+
+QModelIndex App::zeile_von(const QString& iid) const
+{
+    bool zahl = false;
+    const qlonglong nummer = iid.mid(1).toLongLong(&zahl);
+    if (!zahl)
+        return {};
+    if (iid.startsWith(u'g'))
+        return nummer >= 0 && nummer < pmodell->rowCount() ? pmodell->gruppen_index(static_cast<int>(nummer)) : QModelIndex();
+    if (iid.startsWith(u'p'))
+        return pmodell->positions_index(nummer);
+    return {};
+}
+
+void App::_auswahl_wiederherstellen(const QStringList& zeilen)
+{
+    // A group row identifier denotes the group now at that place.
+    QItemSelection auswahl;
+    QModelIndex erste;
+    for (const QString& iid : zeilen) {
+        const QModelIndex i = zeile_von(iid);
+        if (!i.isValid())
+            continue;
+        auswahl.select(i, i);
+        if (!erste.isValid())
+            erste = i;
+    }
+    if (!erste.isValid())
+        return;
+    ptree->selectionModel()->select(auswahl, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ptree->selectionModel()->setCurrentIndex(erste, QItemSelectionModel::NoUpdate);
+    ptree->scrollTo(erste);
+}
+
+// ---- Percent, rule, recompute, zero -------------------------------------------------------------
+
+void App::prozent()
+{
+    // 1.
+    const Auswahl auswahl = _auswahl_info();
+    if (auswahl.positionen.empty()) {
+        info(root, QStringLiteral("Auszahlung"),
+             QStringLiteral("Bitte zuerst eine Provisionsart (Gruppe) oder einzelne Positionen in der Liste auswählen."));
+        return;
+    }
+    // 2. The one dealer and the one commission type of all, if there are such.
+    const PositionsZeile& erste = *auswahl.positionen.front();
+    bool ein_haendler = true;
+    bool eine_art = true;
+    Cent summe = 0;
+    // 5. Positions set by hand carry no percentage and do not count.
+    std::optional<double> vorschlag;
+    bool verschiedene = false;
+    for (const PositionsZeile* p : auswahl.positionen) {
+        ein_haendler = ein_haendler && p->haendler_id == erste.haendler_id;
+        eine_art = eine_art && p->provisionsart == erste.provisionsart;
+        summe += p->betrag_orig;
+        if (p->manuell || !p->prozent)
+            continue;
+        if (!vorschlag)
+            vorschlag = p->prozent;
+        else if (*vorschlag != *p->prozent)
+            verschiedene = true;
+    }
+    // 3.-4.
+    const std::int64_t hid = erste.haendler_id;
+    const std::string art = erste.provisionsart;
+    std::string haendler_text = "(mehrere)";
+    if (ein_haendler && hid == UNZUGEORDNET) {
+        haendler_text = "(Nicht zugeordnet)";
+    } else if (ein_haendler) {
+        const auto it = haendler_namen.find(hid);
+        haendler_text = it != haendler_namen.end() ? it->second.toStdString() : std::to_string(hid);
+    }
+    // 6. A single position is no commission type of its own.
+    const bool eine_gruppe = auswahl.zeilen.size() == 1 && auswahl.zeilen.front().startsWith(u'g');
+    const std::optional<std::string> art_text =
+        eine_art && (eine_gruppe || auswahl.positionen.size() > 1) ? std::optional(art) : std::nullopt;
+    const bool regel_moeglich = ein_haendler && hid > 0 && art_text.has_value();
+
+    // 7. What the dialog's answer applies to is fixed now; the table may be refilled meanwhile.
+    const std::optional<std::int64_t> abrechnung = aid;
+    QPointer<ProzentDialog> dialog =
+        new ProzentDialog(root, haendler_text, art_text, static_cast<std::int64_t>(auswahl.positionen.size()), summe,
+                          vorschlag && !verschiedene ? *vorschlag : 100.0, regel_moeglich);
+    dialog->zeigen();
+    const std::optional<ProzentWahl> wahl = dialog ? dialog->wahl() : std::nullopt;
+    delete dialog.data();
+    if (!wahl || _schliesst || aid != abrechnung)
+        return;
+
+    const Sanduhr sanduhr;
+    // 8. The rule first: it is what later imports and recomputations use.
+    if (wahl->als_regel && regel_moeglich)
+        db->regel_setzen(hid, art, wahl->prozent);
+    // 9.
+    const double prozent = wahl->prozent;
+    const bool auch_manuelle = wahl->auch_manuelle;
+    const std::int64_t n = db->prozent_anwenden(auswahl.pids, prozent, auch_manuelle);
+    // 10.
+    db->touch(*aid);
+    auszahlung_nachziehen(auswahl.pids, n, [prozent, auch_manuelle](const PositionsZeile& p) {
+        return mit_prozent(p, prozent, auch_manuelle);
+    });
+    _auswahl_wiederherstellen(auswahl.zeilen);
+}
+
+void App::zuruecksetzen()
+{
+    const Auswahl auswahl = _auswahl_info();
+    if (auswahl.positionen.empty())
+        return;
+    const Sanduhr sanduhr;
+    // The percentage that applies now, per dealer and commission type; positions of equal
+    // percentage are written together.
+    std::map<std::pair<std::int64_t, std::string>, double> prozente;
+    std::map<double, std::vector<std::int64_t>> je_prozent;
+    for (const PositionsZeile* p : auswahl.positionen) {
+        const auto schluessel = std::pair{p->haendler_id, p->provisionsart};
+        auto it = prozente.find(schluessel);
+        if (it == prozente.end())
+            it = prozente.emplace(schluessel, db->prozent_fuer(p->haendler_id, p->provisionsart)).first;
+        je_prozent[it->second].push_back(p->id);
+    }
+    std::int64_t n = 0;
+    for (const auto& [prozent, ids] : je_prozent)
+        n += db->prozent_anwenden(ids, prozent, true);
+    db->touch(*aid);
+    // Records of one dealer and type share one percentage; the map holds it.
+    auszahlung_nachziehen(auswahl.pids, n, [&prozente](const PositionsZeile& p) {
+        return mit_prozent(p, prozente.at({p.haendler_id, p.provisionsart}), true);
+    });
+    _auswahl_wiederherstellen(auswahl.zeilen);
+}
+
+void App::neu_berechnen()
+{
+    // 1.
+    if (!aid)
+        return;
+    const std::int64_t abrechnung = *aid;
+    // 2.
+    const auto von_hand = std::count_if(positionen.begin(), positionen.end(), [](const PositionsZeile& p) { return p.manuell; });
+    bool auch_manuelle = false;
+    if (von_hand > 0) {
+        auch_manuelle = frage(root, QStringLiteral("Neu berechnen"),
+                              QStringLiteral("%1 Position(en) wurden von Hand geändert.\n\n"
+                                             "Sollen diese ebenfalls nach den Händler-Regeln neu berechnet werden?")
+                                  .arg(von_hand),
+                              QStringLiteral("Ja, alle"), QStringLiteral("Nein, behalten"), false);
+        if (_schliesst || aid != abrechnung)
+            return;
+    }
+    // 3.-4. The change time stays: nothing the user decided has changed.
+    std::int64_t n = 0;
+    {
+        const Sanduhr sanduhr;
+        n = db->neu_berechnen(abrechnung, auch_manuelle);
+        // Nothing written: the window shows the stored state already.
+        if (n > 0)
+            _aktualisieren();
+    }
+    info(root, QStringLiteral("Neu berechnen"), QStringLiteral("%1 Position(en) wurden neu berechnet.").arg(n));
+}
+
+void App::_null()
+{
+    const Auswahl auswahl = _auswahl_info();
+    if (auswahl.pids.empty())
+        return;
+    const Sanduhr sanduhr;
+    const std::int64_t n = db->prozent_anwenden(auswahl.pids, 0, true);
+    db->touch(*aid);
+    auszahlung_nachziehen(auswahl.pids, n, [](const PositionsZeile& p) { return mit_prozent(p, 0, true); });
+    _auswahl_wiederherstellen(auswahl.zeilen);
+}
+
+// ---- Fixed and automatic assignment -----------------------------------------------------------
+
+void App::haendler_zuweisen(bool automatisch)
+{
+    // 1.
+    const std::vector<std::int64_t> pids = _ausgewaehlte_pids();
+    if (pids.empty()) {
+        info(root, QStringLiteral("Händler zuweisen"), QStringLiteral("Bitte zuerst Positionen oder eine Gruppe auswählen."));
+        return;
+    }
+    // 2. Automatic: no fixed dealer any more.
+    std::optional<std::int64_t> ziel;
+    if (!automatisch) {
+        const std::optional<std::int64_t> abrechnung = aid;
+        QPointer<HaendlerWaehlen> dialog = new HaendlerWaehlen(root, *db, static_cast<std::int64_t>(pids.size()));
+        dialog->zeigen();
+        ziel = dialog ? dialog->haendler_id() : std::nullopt;
+        delete dialog.data();
+        if (!ziel || _schliesst || aid != abrechnung)
+            return;
+    }
+    // 3.-4. The selection is not restored: the positions may have left the view.
+    const Sanduhr sanduhr;
+    db->haendler_zuweisen(pids, ziel);
+    db->touch(*aid);
+    _aktualisieren();
+}
+
+// ---- Table mouse ------------------------------------------------------------------------------
+
+bool App::_doppelklick(const QPoint& ort)
+{
+    // 1.
+    const QModelIndex zelle = ptree->indexAt(ort);
+    if (!zelle.isValid())
+        return false;
+    const QModelIndex zeile = zelle.siblingAtColumn(0);
+    ptree->selectionModel()->setCurrentIndex(zeile, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // 2. A group's percent and payout cells mean its payout; elsewhere the group opens or closes.
+    //    The tree column is the table's own; on the other cells the view would do nothing, as
+    //    only the tree column carries the children.
+    if (pmodell->ist_gruppe(zeile)) {
+        if (zelle.column() == PositionenModell::Prozent || zelle.column() == PositionenModell::Auszahlung)
+            prozent();
+        else if (zelle.column() != 0)
+            ptree->setExpanded(zeile, !ptree->isExpanded(zeile));
+        else
+            return false;
+        return true;
+    }
+    // 3.
+    betrag_bearbeiten(zeile.data(PositionenModell::KennungRolle).toString());
+    return true;
+}
+
+void App::_kontextmenue(const QPoint& ort)
+{
+    // 1.
+    const QModelIndex zelle = ptree->indexAt(ort);
+    if (!zelle.isValid())
+        return;
+    // 2. A selected row keeps the selection, so that the menu acts on all of it.
+    const QModelIndex zeile = zelle.siblingAtColumn(0);
+    if (!ptree->selectionModel()->isRowSelected(zeile.row(), zeile.parent()))
+        ptree->selectionModel()->setCurrentIndex(zeile, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QString iid = zeile.data(PositionenModell::KennungRolle).toString();
+
+    // 3.
+    QPointer<QMenu> menue = new QMenu(root);
+    std::vector<std::pair<QAction*, std::function<void()>>> eintraege;
+    const auto eintrag = [&](const QString& text, std::function<void()> befehl) {
+        eintraege.emplace_back(menue->addAction(text), std::move(befehl));
+    };
+    if (!pmodell->ist_gruppe(zeile))
+        eintrag(QStringLiteral("Betrag ändern…"), [this, iid] { betrag_bearbeiten(iid); });
+    eintrag(QStringLiteral("Auszahlung in Prozent…"), [this] { prozent(); });
+    eintrag(QStringLiteral("Auf Regel zurücksetzen"), [this] { zuruecksetzen(); });
+    menue->addSeparator();
+    eintrag(QStringLiteral("Auszahlung 0 € (nicht auszahlen)"), [this] { _null(); });
+    menue->addSeparator();
+    eintrag(QStringLiteral("Händler zuweisen…"), [this] { haendler_zuweisen(false); });
+    eintrag(QStringLiteral("Automatisch zuordnen"), [this] { haendler_zuweisen(true); });
+    if (ansicht == ALLE || ansicht == UNZUGEORDNET)
+        eintrag(QStringLiteral("Kennung einem Händler zuordnen…"), [this] { kennung_zuordnen_auswahl(); });
+    QAction* gewaehlt = menue->exec(ptree->viewport()->mapToGlobal(ort));
+    std::function<void()> befehl;
+    for (auto& [aktion, b] : eintraege)
+        if (gewaehlt && aktion == gewaehlt)
+            befehl = b;
+    delete menue.data();
+    if (befehl && !_schliesst)
+        befehl();
+}
+
+// ---- One amount ---------------------------------------------------------------------------------
+
+void App::betrag_bearbeiten(const std::optional<QString>& iid)
+{
+    QModelIndex zeile;
+    if (iid) {
+        zeile = zeile_von(*iid);
+        if (!zeile.isValid() || pmodell->ist_gruppe(zeile))
+            return;
+    } else {
+        // 1. Exactly one position row, whatever group rows are selected besides.
+        const QModelIndexList gewaehlt = ptree->selectionModel()->selectedRows();
+        int positionen_gewaehlt = 0;
+        bool gruppe_gewaehlt = false;
+        for (const QModelIndex& i : gewaehlt) {
+            if (pmodell->ist_gruppe(i)) {
+                gruppe_gewaehlt = true;
+            } else {
+                ++positionen_gewaehlt;
+                zeile = i;
+            }
+        }
+        if (positionen_gewaehlt != 1) {
+            if (gruppe_gewaehlt || positionen_gewaehlt > 1)
+                prozent();
+            else
+                info(root, QStringLiteral("Betrag ändern"), QStringLiteral("Bitte eine einzelne Position auswählen."));
+            return;
+        }
+    }
+    editor_oeffnen(zeile);
+}
+
+void App::editor_oeffnen(const QModelIndex& zeile)
+{
+    const PositionsZeile* p = pmodell->position(zeile);
+    if (!p)
+        return;
+    // One editor at a time: one left open (with an unreadable text) goes unsaved.
+    if (_edit) {
+        QLineEdit* alt = _edit;
+        _edit = nullptr;
+        editor_entsorgen(alt);
+    }
+    // 2. The scroll opens a closed group and lays the rows out.
+    const QModelIndex zelle = zeile.siblingAtColumn(PositionenModell::Auszahlung);
+    ptree->scrollTo(zelle);
+    const QRect box = ptree->visualRect(zelle);
+    // 3.
+    if (!ptree->viewport()->isVisible() || box.intersected(ptree->viewport()->rect()).isEmpty()) {
+        _betrag_dialog(*p);
+        return;
+    }
+    // 4.
+    auto* editor = new BetragEditor(ptree->viewport());
+    const std::int64_t pid = p->id;
+    const Cent betrag = p->betrag;
+    const QPointer<QLineEdit> selbst(editor);
+    editor->speichern = [this, selbst, pid, betrag](int weiter) { editor_speichern(selbst, pid, betrag, weiter, false); };
+    editor->fokus_verloren = [this, selbst, pid, betrag] { editor_speichern(selbst, pid, betrag, 0, true); };
+    editor->abbrechen = [this, selbst] { editor_abbrechen(selbst); };
+    editor->setObjectName(QStringLiteral("betrag_editor"));
+    editor->setAccessibleName(QStringLiteral("Auszahlung"));
+    editor->setContextMenuPolicy(Qt::NoContextMenu);
+    editor->setFont(FONT());
+    editor->setFrame(false);
+    editor->setStyleSheet(EDITOR_STIL);
+    editor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    editor->setText(u8(fmt(betrag, false)));
+    editor->setGeometry(box);
+    _edit = editor;
+    editor->show();
+    editor->setFocus(Qt::OtherFocusReason);
+    editor->selectAll();
+}
+
+void App::editor_speichern(QLineEdit* editor, std::int64_t pid, Cent betrag, int weiter, bool fokus_verloren)
+{
+    // 1. Closed meanwhile (refill, cancel, an earlier save): the other one had the last word.
+    if (!editor || _edit != editor)
+        return;
+    // 2.
+    Cent cent = 0;
+    try {
+        cent = parse_cent(editor->text().toStdString());
+    } catch (const UngueltigerWert&) {
+        editor->setStyleSheet(EDITOR_STIL_FEHLER);
+        return;
+    }
+    // 3. Cleared first: the focus loss of removing it must not save again.
+    _edit = nullptr;
+    editor_entsorgen(editor);
+    // 4.
+    if (cent != betrag)
+        betrag_speichern(pid, cent);
+    // 5. In the table as it is now, under the same group row.
+    const QModelIndex bearbeitet = pmodell->positions_index(pid);
+    QModelIndex naechste;
+    if (bearbeitet.isValid() && weiter != 0) {
+        const int reihe = bearbeitet.row() + weiter;
+        if (reihe >= 0 && reihe < pmodell->rowCount(bearbeitet.parent()))
+            naechste = pmodell->index(reihe, 0, bearbeitet.parent());
+    }
+    // 6.-7.
+    QItemSelectionModel* auswahl = ptree->selectionModel();
+    if (bearbeitet.isValid())
+        auswahl->setCurrentIndex(bearbeitet, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (naechste.isValid()) {
+        auswahl->setCurrentIndex(naechste, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        editor_oeffnen(naechste);
+    } else if (!fokus_verloren) {
+        // After a focus loss the focus is where the user put it.
+        ptree->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void App::editor_abbrechen(QLineEdit* editor)
+{
+    if (!editor || _edit != editor)
+        return;
+    _edit = nullptr;
+    editor_entsorgen(editor);
+    ptree->setFocus(Qt::OtherFocusReason);
+}
+
+void App::_betrag_dialog(const PositionsZeile& zeile)
+{
+    // A copy: a refresh while the box is open replaces the list the reference points into.
+    const PositionsZeile p = zeile;
+    const QString titel = QStringLiteral("Betrag ändern");
+    const QString text = QStringLiteral("Auszahlung für %1\n%2 – Provision %3:")
+                             .arg(kunde(p), u8(p.provisionsart), u8(fmt(p.betrag_orig)));
+    const QString vorschlag = u8(fmt(p.betrag, false));
+    Cent cent = 0;
+    for (;;) {
+        const std::optional<QString> antwort = eingabe(root, titel, text, vorschlag);
+        if (!antwort || _schliesst)
+            return;
+        try {
+            cent = parse_cent(antwort->toStdString());
+            break;
+        } catch (const UngueltigerWert&) {
+            warnung(root, titel, QStringLiteral("Bitte einen Betrag eingeben, z. B. 25 oder 12,50."));
+            if (_schliesst)
+                return;
+        }
+    }
+    // Compared with the payout as it is now; a position no longer open is left alone.
+    const auto jetzt = std::find_if(positionen.begin(), positionen.end(),
+                                    [&](const PositionsZeile& q) { return q.id == p.id; });
+    if (!aid || jetzt == positionen.end() || jetzt->betrag == cent)
+        return;
+    betrag_speichern(p.id, cent);
+}
+
+void App::betrag_speichern(std::int64_t pid, Cent cent)
+{
+    const Sanduhr sanduhr;
+    db->betrag_setzen(pid, cent);
+    db->touch(*aid);
+    auszahlung_nachziehen({pid}, 1, [cent](const PositionsZeile&) {
+        return std::optional(Auszahlung{cent, std::nullopt, true});
+    });
+}
+
+void App::auszahlung_nachziehen(const std::vector<std::int64_t>& pids, std::int64_t geaendert,
+                                const std::function<std::optional<Auszahlung>(const PositionsZeile&)>& neu)
+{
+    std::unordered_map<std::int64_t, PositionsZeile*> nach_id;
+    nach_id.reserve(positionen.size());
+    for (PositionsZeile& p : positionen)
+        nach_id.emplace(p.id, &p);
+    // Worked out completely first: a disagreement must leave no half-changed list behind.
+    std::vector<std::pair<PositionsZeile*, Auszahlung>> aenderungen;
+    aenderungen.reserve(pids.size());
+    bool passt = true;
+    for (const std::int64_t id : pids) {
+        const auto it = nach_id.find(id);
+        if (it == nach_id.end()) {
+            passt = false; // the window shows another state than the one changed
+            break;
+        }
+        if (std::optional<Auszahlung> a = neu(*it->second))
+            aenderungen.emplace_back(it->second, *a);
+    }
+    if (!passt || static_cast<std::int64_t>(aenderungen.size()) != geaendert) {
+        _aktualisieren();
+        return;
+    }
+    for (const auto& [p, a] : aenderungen) {
+        p->betrag = a.betrag;
+        p->prozent = a.prozent;
+        p->manuell = a.manuell;
+    }
+    // What the full refresh shows besides the lists.
+    if (const std::optional<AbrechnungZeile> abrechnung = db->abrechnung(*aid))
+        status->set(QStringLiteral("info"), QStringLiteral(" Abrechnung: %1").arg(u8(abrechnung->titel)));
+    _haendlerliste();
+    _tabelle();
+}
+
+} // namespace vardelo::gui

@@ -1,0 +1,484 @@
+// The commands on the whole data: export of the dealers' workbooks, backup and restore of the
+// database, switching the database file, the settings, the short guide and the about box.
+#include "vardelo/gui/app/app.hpp"
+
+#include "vardelo/export/export.hpp"
+#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/dialogs/einstellungen_dialog.hpp"
+#include "vardelo/gui/dialogs/export_dialog.hpp"
+#include "vardelo/gui/dialogs/fortschritt_dialog.hpp"
+#include "vardelo/gui/dialogs/info_dialog.hpp"
+#include "vardelo/pfad.hpp"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <SQLiteCpp/Exception.h>
+
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+
+namespace vardelo::gui {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// At most this many file names in the export's summary.
+constexpr std::size_t MAX_NAMEN = 15;
+
+const QString KURZANLEITUNG = QStringLiteral(
+    "1.  Händler anlegen (Strg+H): Name, Standard-Auszahlung in % und die Kennungen –\n"
+    "     bei freenet die Unterhändlernummer, bei Vodafone die VO-Nr. oder die Regel\n"
+    "     „Name in GROSSBUCHSTABEN“. Einzelne Positionen: Rechtsklick ▸ Händler zuweisen.\n"
+    "\n"
+    "2.  Neue Abrechnung (Strg+N), z. B. „Oktober 2026“.\n"
+    "\n"
+    "3.  Dateien importieren (Strg+I) – mehrere CSV/Excel auf einmal möglich,\n"
+    "     auch alle Wochenlisten eines Monats.\n"
+    "\n"
+    "4.  Links den Händler wählen. Positionen sind nach Provisionsart gruppiert.\n"
+    "     • Gruppe wählen + „Prozent…“ (F4): Auszahlung für die ganze Provisionsart,\n"
+    "       optional als Standard für diesen Händler merken.\n"
+    "     • Doppelklick / F2 auf eine Position: Betrag frei ändern\n"
+    "       (Enter = speichern, ↓/Tab = nächste Zeile, Esc = abbrechen).\n"
+    "\n"
+    "5.  Exportieren (Strg+E): je Händler eine Excel-Datei im Abrechnungsformat.\n"
+    "\n"
+    "Alles wird automatisch in der Datenbank gespeichert.");
+
+QString u8(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+QString text_von(const fs::path& pfad)
+{
+    return QDir::toNativeSeparators(u8(utf8_aus_pfad(pfad)));
+}
+
+fs::path pfad_von(const QString& text)
+{
+    return pfad_aus_utf8(text.toStdString());
+}
+
+// The busy cursor while files are written.
+class Sanduhr {
+public:
+    Sanduhr() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Sanduhr() { QApplication::restoreOverrideCursor(); }
+    Sanduhr(const Sanduhr&) = delete;
+    Sanduhr& operator=(const Sanduhr&) = delete;
+};
+
+// A modal system file dialog; created on the heap because a shutdown may delete its owner
+// while it waits.
+QString datei_dialog(QWidget* eltern, const QString& titel, const QString& vorschlag, QFileDialog::AcceptMode art,
+                     const QString& filter)
+{
+    QPointer<QFileDialog> wahl = new QFileDialog(eltern, titel, {}, filter);
+    wahl->setAcceptMode(art);
+    if (art == QFileDialog::AcceptSave) {
+        wahl->setDefaultSuffix(QStringLiteral("db"));
+        wahl->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        wahl->selectFile(vorschlag);
+    } else {
+        wahl->setFileMode(QFileDialog::ExistingFile);
+    }
+    const bool gewaehlt = wahl->exec() == QDialog::Accepted;
+    if (!wahl)
+        return {};
+    const QStringList dateien = wahl->selectedFiles();
+    delete wahl.data();
+    return gewaehlt && !dateien.isEmpty() ? dateien.constFirst() : QString();
+}
+
+QString system_speichern(QWidget* eltern, const QString& titel, const QString& vorschlag)
+{
+    return datei_dialog(eltern, titel, vorschlag, QFileDialog::AcceptSave, QStringLiteral("Datenbank (*.db)"));
+}
+
+QString system_oeffnen(QWidget* eltern, const QString& titel, const QString& vorschlag)
+{
+    return datei_dialog(eltern, titel, vorschlag, QFileDialog::AcceptOpen,
+                        QStringLiteral("Datenbank (*.db);;Alle Dateien (*.*)"));
+}
+
+bool gleiche_datei(const fs::path& a, const fs::path& b)
+{
+    std::error_code fehler;
+    if (fs::equivalent(a, b, fehler))
+        return true;
+    return fs::absolute(a, fehler).lexically_normal() == fs::absolute(b, fehler).lexically_normal();
+}
+
+// The most recently changed settlement of the open database, or none, in the view of all
+// positions.
+void neueste_zeigen(App& app)
+{
+    const std::vector<AbrechnungUebersicht> liste = app.db->abrechnungen();
+    app.aid = liste.empty() ? std::nullopt : std::optional<std::int64_t>(liste.front().id);
+    app.ansicht = ALLE;
+    app._aktualisieren();
+}
+
+// What the export loop leaves behind.
+struct ExportLauf {
+    std::vector<fs::path> dateien;
+    std::optional<ExportFehler> fehler;
+    bool abgebrochen = false;
+};
+
+} // namespace
+
+// ---- Export ------------------------------------------------------------------------------------
+
+void App::exportieren()
+{
+    // 1. Something to export.
+    if (!aid || positionen.empty()) {
+        info(root, QStringLiteral("Export"),
+             QStringLiteral("Diese Abrechnung enthält noch keine Positionen.\nBitte zuerst Dateien importieren."));
+        return;
+    }
+
+    // 2. Count and sum per dealer; positions of no dealer never leave the program.
+    std::unordered_map<std::int64_t, ExportHaendler> je_haendler;
+    for (const PositionsZeile& p : positionen) {
+        if (p.haendler_id == UNZUGEORDNET)
+            continue;
+        ExportHaendler& h = je_haendler[p.haendler_id];
+        h.id = p.haendler_id;
+        ++h.anzahl;
+        h.summe += p.betrag;
+    }
+    // 3.
+    if (je_haendler.empty()) {
+        warnung(root, QStringLiteral("Export"),
+                QStringLiteral("Keine Position ist einem Händler zugeordnet.\n\n"
+                               "Lege unter „Händler“ die Unterhändler mit ihren Kennungen an."));
+        return;
+    }
+
+    // 4. The dialog's list, by the lower-cased name.
+    std::vector<ExportHaendler> liste;
+    liste.reserve(je_haendler.size());
+    for (auto& [id, h] : je_haendler) {
+        const auto name = haendler_namen.find(id);
+        h.name = name != haendler_namen.end() ? name->second : QString::number(id);
+        liste.push_back(std::move(h));
+    }
+    std::sort(liste.begin(), liste.end(), [](const ExportHaendler& a, const ExportHaendler& b) {
+        const QString x = a.name.toLower();
+        const QString y = b.name.toLower();
+        return x != y ? x < y : a.id < b.id;
+    });
+
+    // 5. The dealer of the view, else everyone.
+    std::set<std::int64_t> vorauswahl;
+    if (je_haendler.count(ansicht))
+        vorauswahl.insert(ansicht);
+    else
+        for (const ExportHaendler& h : liste)
+            vorauswahl.insert(h.id);
+
+    // 6.
+    const std::optional<AbrechnungZeile> abrechnung = db->abrechnung(*aid);
+    const QString titel = abrechnung ? u8(abrechnung->titel) : QString();
+    QPointer<ExportDialog> dialog = new ExportDialog(root, liste, vorauswahl, settings, titel, _export_ordner_waehlen);
+    dialog->zeigen();
+    std::optional<ExportWahl> wahl;
+    if (dialog) {
+        wahl = dialog->wahl();
+        delete dialog.data();
+    }
+    if (!wahl || _schliesst)
+        return;
+
+    // 7. The dialog has put folder and options into the map.
+    save(settings);
+
+    // 8.-9. One dealer after another; the positions are taken now, so that nothing the window
+    // does while the progress window lets events through can change what is written.
+    std::unordered_map<std::int64_t, std::vector<PositionsZeile>> je_id;
+    for (const std::int64_t id : wahl->ids)
+        je_id[id];
+    std::unordered_map<std::int64_t, QString> haendler_name_von;
+    for (const ExportHaendler& h : liste)
+        haendler_name_von.emplace(h.id, h.name);
+    for (const PositionsZeile& p : positionen)
+        if (const auto it = je_id.find(p.haendler_id); it != je_id.end())
+            it->second.push_back(p);
+
+    const fs::path ordner = pfad_von(wahl->ordner);
+    const std::string dateititel = wahl->titel.toStdString();
+    const ExportOptionen optionen{wahl->pro_anbieter, wahl->kopfzeile, wahl->summe};
+    ExportLauf lauf;
+    {
+        Sanduhr sanduhr;
+        FortschrittDialog fortschritt(root, QStringLiteral("Export"), _fortschritt_nach_ms);
+        const std::size_t n = wahl->ids.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::int64_t id = wahl->ids[i];
+            const QString& haendler_name = haendler_name_von[id];
+            fortschritt.melden(QStringLiteral("Händler %1 von %2").arg(i + 1).arg(n), haendler_name,
+                               static_cast<double>(i) / static_cast<double>(n));
+            // Stopping is possible between two dealers, never inside a workbook.
+            if (i > 0 && fortschritt.abgebrochen()) {
+                lauf.abgebrochen = true;
+                break;
+            }
+            try {
+                std::vector<fs::path> pfade =
+                    exportiere_haendler(ordner, haendler_name.toStdString(), je_id[id], dateititel, optionen);
+                lauf.dateien.insert(lauf.dateien.end(), pfade.begin(), pfade.end());
+            } catch (const ExportFehler& e) {
+                lauf.fehler = e;
+                break;
+            }
+        }
+    }
+    if (_schliesst)
+        return;
+
+    if (lauf.fehler) {
+        // The workbooks written before stay; no summary, the folder stays closed.
+        const QString datei = text_von(lauf.fehler->datei());
+        if (lauf.fehler->zugriff_verweigert())
+            fehler(root, QStringLiteral("Export"),
+                   QStringLiteral("Die Datei konnte nicht geschrieben werden:\n%1\n\n"
+                                  "Ist sie vielleicht noch in Excel geöffnet?")
+                       .arg(datei));
+        else
+            fehler(root, QStringLiteral("Export"),
+                   QStringLiteral("Die Datei konnte nicht geschrieben werden:\n%1\n\n"
+                                  "Ist der Zielordner noch erreichbar und auf dem Laufwerk genug Platz frei?")
+                       .arg(datei));
+        return;
+    }
+
+    // 10. The summary.
+    QString text = QStringLiteral("%1 Datei(en) gespeichert in:\n%2\n\n").arg(lauf.dateien.size()).arg(wahl->ordner);
+    QStringList namen;
+    for (std::size_t i = 0; i < lauf.dateien.size() && i < MAX_NAMEN; ++i)
+        namen << u8(utf8_aus_pfad(lauf.dateien[i].filename()));
+    if (lauf.dateien.size() > MAX_NAMEN)
+        namen << QStringLiteral("…");
+    text += namen.join(u'\n');
+    if (lauf.abgebrochen)
+        text = QStringLiteral("Der Export wurde abgebrochen.\n\n") + text;
+    info(root, QStringLiteral("Export"), text);
+
+    // 11.
+    if (wahl->oeffnen && !lauf.abgebrochen && !_schliesst)
+        _oeffne_ordner(wahl->ordner);
+}
+
+// ---- Backup and restore ------------------------------------------------------------------------
+
+void App::sicherung()
+{
+    // 1.
+    const QString vorschlag = QStringLiteral("Provisionen-Sicherung-%1.db")
+                                  .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    const Dateiwahl& waehlen = _sicherung_ziel_waehlen ? _sicherung_ziel_waehlen : Dateiwahl(system_speichern);
+    const QString ziel = waehlen(root, QStringLiteral("Datensicherung speichern"), vorschlag);
+    if (ziel.isEmpty() || _schliesst)
+        return;
+
+    // 2.
+    try {
+        Sanduhr sanduhr;
+        db->backup(pfad_von(ziel));
+    } catch (const DatenbankFehler& e) {
+        fehler(root, QStringLiteral("Datensicherung"),
+               QStringLiteral("Die Sicherung konnte nicht gespeichert werden.\n\n%1").arg(u8(e.what())));
+        return;
+    }
+    info(root, QStringLiteral("Datensicherung"),
+         QStringLiteral("Sicherung gespeichert:\n%1").arg(QDir::toNativeSeparators(ziel)));
+}
+
+void App::wiederherstellen()
+{
+    // 1.
+    const Dateiwahl& waehlen = _sicherung_quelle_waehlen ? _sicherung_quelle_waehlen : Dateiwahl(system_oeffnen);
+    const QString gewaehlt = waehlen(root, QStringLiteral("Datensicherung einspielen"), QString());
+    if (gewaehlt.isEmpty() || _schliesst)
+        return;
+    // 2.
+    if (!frage(root, QStringLiteral("Datensicherung einspielen"),
+               QStringLiteral("Die aktuelle Datenbank wird durch die Sicherung ERSETZT.\n"
+                              "Vorher wird automatisch eine Kopie (*.vor-wiederherstellung.db) angelegt.\n\n"
+                              "Fortfahren?"),
+               QStringLiteral("Ja"), QStringLiteral("Nein"), false)
+        || _schliesst)
+        return;
+
+    // 3.-4. The safety copy beside the database; without it nothing is replaced.
+    const fs::path ziel = db->path();
+    fs::path kopie = ziel;
+    kopie.replace_extension(".vor-wiederherstellung.db");
+    fs::path quelle = pfad_von(gewaehlt);
+    // Restoring the safety copy itself (undoing a restore) must not overwrite it first: it is
+    // read from a copy in a temporary folder.
+    std::optional<QTemporaryDir> zwischenablage;
+    if (gleiche_datei(quelle, kopie)) {
+        zwischenablage.emplace();
+        if (!zwischenablage->isValid())
+            throw DatenbankFehler("Kein temporärer Ordner für die Wiederherstellung verfügbar.");
+        const fs::path zwischen = pfad_von(zwischenablage->path()) / "sicherung.db";
+        std::error_code kopierfehler;
+        fs::copy_file(quelle, zwischen, kopierfehler);
+        if (kopierfehler) {
+            fehler(root, QStringLiteral("Datensicherung"),
+                   QStringLiteral("Die Datei ist keine gültige Sicherung:\n„%1“ kann nicht gelesen werden.")
+                       .arg(text_von(quelle)));
+            return;
+        }
+        quelle = zwischen;
+    }
+    std::optional<QString> kopie_fehler;
+    std::optional<QString> ungueltig;
+    {
+        Sanduhr sanduhr;
+        try {
+            db->backup(kopie);
+        } catch (const DatenbankFehler& e) {
+            kopie_fehler = u8(e.what());
+        }
+        if (!kopie_fehler) {
+            // 5.-6.
+            db->close();
+            try {
+                Datenbank::restore(quelle, ziel);
+            } catch (const DatenbankFehler& e) {
+                ungueltig = u8(e.what());
+            }
+            // 7.-8. A file that cannot be opened or read after all (a backup that passed the
+            // test but is no database of this program) gives way to the safety copy: the program
+            // never goes on without its data.
+            const auto oeffnen_und_zeigen = [this, &ziel] {
+                db = std::make_unique<Datenbank>(ziel);
+                neueste_zeigen(*this);
+            };
+            bool zurueck = false;
+            try {
+                oeffnen_und_zeigen();
+            } catch (const DatenbankFehler& e) {
+                ungueltig = ungueltig.value_or(u8(e.what()));
+                zurueck = true;
+            } catch (const SQLite::Exception& e) {
+                ungueltig = ungueltig.value_or(u8(e.what()));
+                zurueck = true;
+            }
+            if (zurueck) {
+                db->close();
+                Datenbank::restore(kopie, ziel);
+                oeffnen_und_zeigen();
+            }
+        }
+    }
+    if (_schliesst)
+        return;
+    if (kopie_fehler)
+        fehler(root, QStringLiteral("Datensicherung"),
+               QStringLiteral("Die Kopie der aktuellen Datenbank konnte nicht angelegt werden; "
+                              "die Sicherung wurde nicht eingespielt.\n\n%1")
+                   .arg(*kopie_fehler));
+    else if (ungueltig)
+        fehler(root, QStringLiteral("Datensicherung"),
+               QStringLiteral("Die Datei ist keine gültige Sicherung:\n%1").arg(*ungueltig));
+}
+
+// ---- Database switch ---------------------------------------------------------------------------
+
+void App::db_wechseln(const std::optional<fs::path>& pfad)
+{
+    // 1.-2. The new file first; a failure leaves everything as it is.
+    const fs::path ziel = pfad ? *pfad : app_dir() / "provisionen.db";
+    auto neu = std::make_unique<Datenbank>(ziel);
+
+    // 3. and 5. Show it; a file that opens but cannot be read gives way to the old one again.
+    std::unique_ptr<Datenbank> alt = std::move(db);
+    const std::optional<std::int64_t> alte_abrechnung = aid;
+    const std::int64_t alte_ansicht = ansicht;
+    db = std::move(neu);
+    try {
+        neueste_zeigen(*this);
+    } catch (const SQLite::Exception& e) {
+        db = std::move(alt);
+        aid = alte_abrechnung;
+        ansicht = alte_ansicht;
+        _aktualisieren();
+        throw DatenbankFehler("Die Datei „" + utf8_aus_pfad(ziel) + "“ ist keine Datenbank dieses Programms ("
+                              + e.what() + ").");
+    }
+    alt->close();
+
+    // 4. Remembered for the next start.
+    settings["db_pfad"] = pfad ? Einstellungen(utf8_aus_pfad(*pfad)) : Einstellungen(nullptr);
+    save(settings);
+}
+
+// ---- Settings and help -------------------------------------------------------------------------
+
+void App::einstellungen()
+{
+    // 1.
+    QPointer<EinstellungenDialog> dialog =
+        new EinstellungenDialog(root, settings, text_von(db->path()), _db_datei_waehlen);
+    dialog->zeigen();
+    std::optional<EinstellungenWahl> wahl;
+    if (dialog) {
+        wahl = dialog->wahl();
+        delete dialog.data();
+    }
+    if (!wahl || _schliesst)
+        return;
+
+    // 2. The frame is built once; the choice counts from the next start.
+    const auto gespeichert = settings.find("klassischer_rahmen");
+    const bool klassisch = gespeichert == settings.end() || !gespeichert->is_boolean() || gespeichert->get<bool>();
+    if (wahl->klassisch != klassisch) {
+        settings["klassischer_rahmen"] = wahl->klassisch;
+        save(settings);
+        info(root, QStringLiteral("Einstellungen"),
+             QStringLiteral("Die Änderung der Titelleiste wird beim nächsten Programmstart wirksam."));
+        if (_schliesst)
+            return;
+    }
+
+    // 3.
+    if (wahl->pfad.isEmpty())
+        return;
+    const fs::path neu = pfad_von(wahl->pfad);
+    if (gleiche_datei(neu, db->path()))
+        return;
+    try {
+        Sanduhr sanduhr;
+        db_wechseln(neu);
+    } catch (const DatenbankFehler& e) {
+        fehler(root, QStringLiteral("Einstellungen"),
+               QStringLiteral("Datenbank konnte nicht geöffnet werden:\n%1").arg(u8(e.what())));
+    }
+}
+
+void App::hilfe()
+{
+    info(root, QStringLiteral("Kurzanleitung"), KURZANLEITUNG);
+}
+
+void App::info_zeigen()
+{
+    QPointer<InfoDialog> dialog = new InfoDialog(root);
+    dialog->zeigen();
+    delete dialog.data();
+}
+
+} // namespace vardelo::gui

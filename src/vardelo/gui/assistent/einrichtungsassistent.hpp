@@ -1,0 +1,154 @@
+// "Vardelo – Einrichtung": the five-page setup wizard (welcome, database location, dealers,
+// first settlement, finish) with a picture at the left and "< Zurück", "Weiter >", "Abbrechen".
+//
+// It works on the main window's controller: its database (read afresh at every use, because
+// leaving page 2 may switch it), settings, title proposal and icons. What it stores, it stores at
+// once: the database switch when page 2 is left forwards (the controller's db_wechseln, which
+// keeps the old database open and throws DatenbankFehler when the new one fails), each dealer on "Händler hinzufügen", each deletion on "Entfernen". The settlement, the
+// import and the tour are not its business: it hands them back in its result, and the wizard
+// command carries them out after it has closed.
+//
+// The members the self-check drives (nr, v_name, v_fn, _haendler_dazu, dateien, v_rundgang,
+// _weiter) are public. The file choosers are parameters so the dialog can be driven without
+// system dialogs.
+#pragma once
+
+#include "vardelo/gui/dialog.hpp"
+
+#include <QMetaType>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QRadioButton;
+
+namespace vardelo::gui {
+
+class App;
+
+// What the caller does after "Fertig stellen": the settlement title (empty: none) with the files
+// to import into it, and whether the tour starts.
+struct AssistentErgebnis {
+    QString titel;
+    QStringList dateien;
+    bool rundgang = true;
+};
+
+class Einrichtungsassistent : public Dialog {
+    Q_OBJECT
+public:
+    static constexpr int SEITEN = 5;
+    static constexpr int SEITE_BREITE = 470;
+    static constexpr int SEITE_HOEHE = 340;
+
+    // Chooses statement files: owner, title -> full paths (empty when cancelled).
+    using Dateiwahl = std::function<QStringList(QWidget* eltern, const QString& titel)>;
+    // Chooses a database file to use or create: owner, title -> path (empty when cancelled).
+    using Speicherwahl = std::function<QString(QWidget* eltern, const QString& titel)>;
+
+    // Shows the first page at once. Without choosers the system's file dialogs are used.
+    explicit Einrichtungsassistent(App& app, Dateiwahl dateiwahl = {}, Speicherwahl speicherwahl = {});
+
+    // The result after "Fertig stellen"; nullopt while open and after a cancel.
+    std::optional<AssistentErgebnis> ergebnis() const;
+
+    // ---- Navigation ----
+    void _zeige(int n);
+    // "Weiter >" / "Fertig stellen": the page's check first; on the last page the result.
+    void _weiter();
+    // "< Zurück": the previous page, unchecked.
+    void _zurueck();
+    // "Abbrechen", Escape, the close box: asks first.
+    void abbrechen() override;
+
+    // ---- Page 2 ----
+    void _durchsuchen();
+    void _ort_waehlen(bool eigener);
+    // ---- Page 3 ----
+    // "Händler hinzufügen": whether a dealer was stored.
+    bool _haendler_dazu();
+    // "Nummern aus Abrechnung vorschlagen…": the chooser, then _vorschlagen_aus.
+    void _vorschlagen();
+    void _vorschlagen_aus(const QStringList& pfade);
+    // "Entfernen" under the dealer list.
+    void _haendler_entfernen();
+    // ---- Page 4 ----
+    void _dateien_dazu();
+    void _datei_entfernen();
+    void _anlegen_setzen(bool an);
+
+    // The identifiers of a number field: parentheses dropped, split at commas, from each piece
+    // the leading run of ASCII letters and digits.
+    static std::vector<std::string> _nummern(const QString& text);
+    // "Müller  –  85,5 %  –  freenet 111, GROSSBUCHSTABEN".
+    QString _haendler_zeile(std::int64_t haendler_id) const;
+
+    // ---- State of the whole wizard ----
+    int nr = 0;
+    QStringList dateien;
+    std::map<std::string, QStringList> vorschlaege{{"freenet", {}}, {"vodafone", {}}};
+    int caps_anzahl = 0;
+    QString titel;
+    bool anlegen = true;
+    bool v_rundgang = true;
+    bool eigener_ort = false;
+    QString db_pfad;
+
+    // ---- Fields of the page on show (null on the other pages) ----
+    QPointer<QRadioButton> v_standard;
+    QPointer<QRadioButton> v_eigen;
+    QPointer<QLineEdit> v_pfad;
+    QPointer<QLineEdit> v_name;
+    QPointer<QLineEdit> v_prozent;
+    QPointer<QComboBox> v_fn;
+    QPointer<QComboBox> v_vo;
+    QPointer<QCheckBox> v_caps;
+    QPointer<QListView> v_haendler;
+    QPointer<QCheckBox> v_anlegen;
+    QPointer<QLineEdit> v_titel;
+    QPointer<QListView> v_dateien;
+    QPointer<QPushButton> b_datei_dazu;
+    QPointer<QPushButton> b_datei_weg;
+    QPointer<QCheckBox> v_rundgang_box;
+    // The page on show.
+    QPointer<QWidget> seite;
+
+    QPushButton* b_zurueck = nullptr;
+    QPushButton* b_weiter = nullptr;
+    QPushButton* b_abbrechen = nullptr;
+
+private:
+    bool pruefen();
+    bool ort_pruefen();
+    bool haendler_pruefen();
+    bool abrechnung_pruefen();
+    void seite_willkommen(QWidget* s);
+    void seite_ort(QWidget* s);
+    void seite_haendler(QWidget* s);
+    void seite_abrechnung(QWidget* s);
+    void seite_fertig(QWidget* s);
+
+    App& app_;
+    Dateiwahl dateiwahl_;
+    Speicherwahl speicherwahl_;
+    QWidget* bereich_ = nullptr;
+    // Page 3: the dealer of each line of the list.
+    std::vector<std::int64_t> haendler_ids_;
+};
+
+} // namespace vardelo::gui
+
+Q_DECLARE_METATYPE(vardelo::gui::AssistentErgebnis)

@@ -1,0 +1,1139 @@
+// The payout and assignment commands of the main window on a real database file: the inline
+// amount editor driven by real key events, the input box, percent with its proposal and rule,
+// back to the rule, zero payout, recompute, fixed and automatic assignment, dealer and
+// identifier follow-ups, the table's double click and context menu.
+#include "vardelo/gui/app/app.hpp"
+#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/dialogs/haendler_dialog.hpp"
+#include "vardelo/gui/dialogs/haendler_waehlen.hpp"
+#include "vardelo/gui/dialogs/kennung_zuordnen.hpp"
+#include "vardelo/gui/dialogs/prozent_dialog.hpp"
+#include "vardelo/gui/haendler_modell.hpp"
+#include "vardelo/gui/positionen_modell.hpp"
+#include "vardelo/gui/rahmen.hpp"
+#include "vardelo/importer/position.hpp"
+
+#include "testhilfe.hpp"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+using namespace vardelo;
+using namespace vardelo::gui;
+
+namespace {
+
+QString q(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+Position position(const char* anbieter, const char* kennung, const char* art, const char* vorname,
+                  const char* name, Cent cent)
+{
+    Position p;
+    p.anbieter = anbieter;
+    p.kennung = kennung;
+    p.provisionsart = art;
+    p.vorname = vorname;
+    p.name = name;
+    p.betrag_cent = cent;
+    p.zeitraum = "2026.10.01-2026.10.07";
+    p.datum = Datum{2026, 10, 5};
+    p.rufnummer = "0151 1234567";
+    p.tarif = "Allnet Flat";
+    return p;
+}
+
+Dialog* offener_dialog()
+{
+    auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+    return d && d->isVisible() && !d->ist_zerstoert() ? d : nullptr;
+}
+
+QString dialogtext(Dialog* d)
+{
+    QString text;
+    for (QLabel* l : d->findChildren<QLabel*>())
+        if (!d->titelleiste || !d->titelleiste->isAncestorOf(l))
+            text += l->text();
+    return text;
+}
+
+// Acts on the modal dialogs as they open, one step per dialog, while a command waits for them.
+// A dialog nobody expected is recorded and cancelled, so that a test never hangs.
+class Waechter {
+public:
+    using Schritt = std::function<void(Dialog*)>;
+
+    Waechter()
+    {
+        QObject::connect(&uhr_, &QTimer::timeout, [this] { pruefen(); });
+        uhr_.start(10);
+    }
+    void dann(Schritt s) { schritte_.push_back(std::move(s)); }
+    bool fertig() const { return schritte_.empty(); }
+    // Title and text of every dialog seen, in order.
+    QStringList gesehen;
+
+private:
+    void pruefen()
+    {
+        Dialog* d = offener_dialog();
+        if (!d || d == letzter_)
+            return;
+        letzter_ = d;
+        gesehen << d->windowTitle() + QStringLiteral(" | ") + dialogtext(d);
+        if (schritte_.empty()) {
+            d->abbrechen();
+            return;
+        }
+        Schritt s = std::move(schritte_.front());
+        schritte_.pop_front();
+        s(d);
+    }
+
+    QTimer uhr_;
+    std::deque<Schritt> schritte_;
+    QPointer<Dialog> letzter_;
+};
+
+// Presses Return in an input box after typing the text.
+Waechter::Schritt eingeben(const QString& text)
+{
+    return [text](Dialog* d) {
+        auto* feld = d->findChild<QLineEdit*>();
+        ASSERT_TRUE(feld);
+        feld->setText(text);
+        QTest::keyClick(feld, Qt::Key_Return);
+    };
+}
+
+// A double click as the window system delivers it: press, release, double click, release.
+void doppelklick(QWidget* ziel, QPoint ort)
+{
+    QTest::mousePress(ziel, Qt::LeftButton, {}, ort);
+    QTest::mouseRelease(ziel, Qt::LeftButton, {}, ort);
+    QTest::mouseDClick(ziel, Qt::LeftButton, {}, ort);
+    QTest::mouseRelease(ziel, Qt::LeftButton, {}, ort);
+}
+
+Waechter::Schritt bestaetigen()
+{
+    return [](Dialog* d) { QTest::keyClick(d, Qt::Key_Return); };
+}
+
+struct AuszahlungTest : ::testing::Test {
+    testhilfe::TempOrdner eigener_ordner;
+    std::filesystem::path home = eigener_ordner.pfad();
+    QPointer<QWidget> root;
+    QPointer<App> app;
+    std::int64_t aid = 0;
+    std::int64_t mueller = 0;
+    std::int64_t schulze = 0;
+
+    void SetUp() override
+    {
+        qputenv("VARDELO_HOME", QByteArray::fromStdString(home.string()));
+        testhilfe::schreibe_datei(home / "einstellungen.json",
+                                  R"({"assistent_erledigt": true, "tipps_beim_start": false, "klassischer_rahmen": false})");
+    }
+    void home_umlenken(const testhilfe::TempOrdner& ordner) { home = ordner.pfad(); }
+    void TearDown() override
+    {
+        delete root.data();
+        QApplication::processEvents();
+    }
+
+    // Müller at 80 % on freenet 111, Schulze at 100 % on Vodafone V9, the inactive Zander, and
+    // "Oktober 2026" with assigned and unassigned positions.
+    void beispiel()
+    {
+        Datenbank db(home / "provisionen.db");
+        mueller = db.haendler_speichern(Haendler{0, "Müller", "", "", "", 80, true}, {{"freenet", "111"}});
+        schulze = db.haendler_speichern(Haendler{0, "Schulze", "", "", "", 100, true}, {{"vodafone", "V9"}});
+        db.haendler_speichern(Haendler{0, "Zander", "", "", "", 100, false}, {});
+        aid = db.abrechnung_neu("Oktober 2026");
+        ImportErgebnis e;
+        e.datei = "a.csv";
+        e.sha256 = std::string(64, 'a');
+        e.format = "freenet";
+        e.positionen = {
+            position("freenet", "111", "Aktivierung", "Anna", "Müller", 10000),
+            position("freenet", "111", "Aktivierung", "Max", "Schmidt", 5000),
+            position("freenet", "111", "", "", "", 2000),
+            position("vodafone", "V9", "Neuvertrag", "", "WEBER", 3000),
+            position("vodafone", "", "Neuvertrag", "Lena", "Groß", 1500),
+            position("freenet", "999", "Aktivierung", "Jürgen", "Weiß", -700),
+        };
+        db.importieren(aid, e);
+    }
+
+    void starten()
+    {
+        root = new QWidget;
+        app = new App(root);
+        root->resize(1200, 700);
+        root->show();
+        QApplication::setActiveWindow(root);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(root));
+    }
+
+    // The stored record, read afresh from the file.
+    PositionsZeile gespeichert(std::int64_t id) const
+    {
+        for (const PositionsZeile& p : app->db->positionen(aid, false))
+            if (p.id == id)
+                return p;
+        throw std::runtime_error("keine Position " + std::to_string(id));
+    }
+    // The window's records carry exactly the payouts the file holds.
+    void wie_gespeichert() const
+    {
+        const std::vector<PositionsZeile> datei = app->db->positionen(aid, false);
+        ASSERT_EQ(app->positionen.size(), datei.size());
+        for (std::size_t i = 0; i < datei.size(); ++i) {
+            const PositionsZeile& a = app->positionen[i];
+            const PositionsZeile& b = datei[i];
+            EXPECT_EQ(a.id, b.id);
+            EXPECT_EQ(a.betrag, b.betrag) << a.vorname;
+            EXPECT_EQ(a.prozent, b.prozent) << a.vorname;
+            EXPECT_EQ(a.manuell, b.manuell) << a.vorname;
+            EXPECT_EQ(a.haendler_id, b.haendler_id) << a.vorname;
+        }
+    }
+    std::int64_t pid(const char* vorname) const
+    {
+        for (const PositionsZeile& p : app->positionen)
+            if (p.vorname == vorname)
+                return p.id;
+        throw std::runtime_error(std::string("keine Position ") + vorname);
+    }
+    QModelIndex gruppe(const char* label) const
+    {
+        const auto& g = app->_gruppen();
+        for (std::size_t i = 0; i < g.size(); ++i)
+            if (g[i].label == q(label))
+                return app->ptree->model()->index(static_cast<int>(i), 0);
+        return {};
+    }
+    QModelIndex zeile(const char* vorname) const
+    {
+        return static_cast<PositionenModell*>(app->ptree->model())->positions_index(pid(vorname));
+    }
+    void waehlen(const QModelIndex& index, QItemSelectionModel::SelectionFlags art = QItemSelectionModel::ClearAndSelect)
+    {
+        app->ptree->selectionModel()->select(index, art | QItemSelectionModel::Rows);
+    }
+    void ansicht(std::int64_t id)
+    {
+        const int z = static_cast<const HaendlerModell*>(app->htree->model())->zeile_von(id);
+        ASSERT_GE(z, 0);
+        app->htree->selectionModel()->setCurrentIndex(app->htree->model()->index(z, 0),
+                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    QString feld(const char* name) const { return app->status->feld(QString::fromLatin1(name))->text(); }
+    QString kennung_text(const char* vorname) const
+    {
+        return zeile(vorname).siblingAtColumn(PositionenModell::Kennung).data().toString();
+    }
+
+    // F2 on the table with exactly this row selected: the editor opens over its payout cell.
+    QLineEdit* editor_auf(const char* vorname)
+    {
+        waehlen(zeile(vorname));
+        // A closed dialog leaves no active window behind on the offscreen platform.
+        QApplication::setActiveWindow(root);
+        app->ptree->setFocus();
+        QTest::keyClick(app->ptree, Qt::Key_F2);
+        return app->_edit;
+    }
+};
+
+} // namespace
+
+// ---- The inline editor --------------------------------------------------------------------------
+
+TEST_F(AuszahlungTest, EditorUndEingabefeldLesenGeldbetraege)
+{
+    beispiel();
+    starten();
+    const struct {
+        const char* text;
+        Cent cent;
+    } faelle[] = {
+        {"", 0}, {"12,5", 1250}, {"1.234,56", 123456}, {"-8", -800}, {"8-", -800}, {"0,01", 1},
+    };
+    for (const auto& f : faelle) {
+        // Through the inline editor, typed and confirmed with Return.
+        QLineEdit* editor = editor_auf("Max");
+        ASSERT_TRUE(editor) << f.text;
+        EXPECT_TRUE(editor->hasFocus());
+        EXPECT_EQ(editor->selectedText(), editor->text()) << "all of the text is selected";
+        EXPECT_EQ(editor->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClicks(editor, QString::fromLatin1(f.text));
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_FALSE(app->_edit);
+        const PositionsZeile p = gespeichert(pid("Max"));
+        EXPECT_EQ(p.betrag, f.cent) << f.text;
+        EXPECT_TRUE(p.manuell) << f.text;
+        EXPECT_FALSE(p.prozent) << f.text;
+        EXPECT_TRUE(app->ptree->hasFocus()) << "the focus goes back to the table";
+        wie_gespeichert();
+        app->db->prozent_anwenden({pid("Max")}, 80);
+        app->_aktualisieren();
+
+        // Through the input box.
+        Waechter w;
+        w.dann(eingeben(QString::fromLatin1(f.text)));
+        const auto it = std::find_if(app->positionen.begin(), app->positionen.end(),
+                                     [&](const PositionsZeile& x) { return x.vorname == "Anna"; });
+        app->_betrag_dialog(*it);
+        EXPECT_TRUE(w.fertig());
+        EXPECT_EQ(gespeichert(pid("Anna")).betrag, f.cent) << f.text;
+        EXPECT_TRUE(gespeichert(pid("Anna")).manuell) << f.text;
+        wie_gespeichert();
+        app->db->prozent_anwenden({pid("Anna")}, 80);
+        app->_aktualisieren();
+    }
+}
+
+TEST_F(AuszahlungTest, UnveraenderterBetragSpeichertNichts)
+{
+    beispiel();
+    starten();
+    QSignalSpy neu_gefuellt(app->ptree->model(), &QAbstractItemModel::modelReset);
+    // Return on the proposal, and the same amount typed differently.
+    for (const char* text : std::initializer_list<const char*>{nullptr, "40", "40,00 €"}) {
+        QLineEdit* editor = editor_auf("Max");
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->text(), q("40,00"));
+        if (text)
+            editor->setText(q(text));
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_FALSE(app->_edit);
+    }
+    EXPECT_EQ(neu_gefuellt.count(), 0);
+    const PositionsZeile p = gespeichert(pid("Max"));
+    EXPECT_FALSE(p.manuell);
+    EXPECT_EQ(p.prozent, 80.0);
+
+    // The input box likewise.
+    Waechter w;
+    w.dann(bestaetigen());
+    const auto it = std::find_if(app->positionen.begin(), app->positionen.end(),
+                                 [&](const PositionsZeile& x) { return x.vorname == "Max"; });
+    app->_betrag_dialog(*it);
+    EXPECT_FALSE(gespeichert(pid("Max")).manuell);
+    EXPECT_EQ(neu_gefuellt.count(), 0);
+}
+
+TEST_F(AuszahlungTest, EditorTastenInnerhalbDerGruppe)
+{
+    beispiel();
+    starten();
+    // "Müller · Aktivierung" holds Anna, then Max.
+    QLineEdit* editor = editor_auf("Anna");
+    ASSERT_TRUE(editor);
+    const QRect zelle = app->ptree->visualRect(zeile("Anna").siblingAtColumn(PositionenModell::Auszahlung));
+    EXPECT_EQ(editor->geometry(), zelle);
+    EXPECT_EQ(editor->text(), q("80,00"));
+
+    // Tab: save, then on to the next row with a new editor.
+    QTest::keyClicks(editor, QStringLiteral("70"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_EQ(gespeichert(pid("Anna")).betrag, 7000);
+    ASSERT_TRUE(app->_edit);
+    EXPECT_NE(app->_edit.data(), editor);
+    EXPECT_EQ(app->_edit->text(), q("40,00"));
+    EXPECT_EQ(app->_ausgewaehlte_pids(), std::vector<std::int64_t>{pid("Max")});
+
+    // Down on the last row of the group: saved, closed, the row stays selected.
+    editor = app->_edit;
+    QTest::keyClicks(editor, QStringLiteral("30"));
+    QTest::keyClick(editor, Qt::Key_Down);
+    EXPECT_FALSE(app->_edit);
+    EXPECT_EQ(gespeichert(pid("Max")).betrag, 3000);
+    EXPECT_EQ(app->_ausgewaehlte_pids(), std::vector<std::int64_t>{pid("Max")});
+    EXPECT_TRUE(app->ptree->hasFocus());
+    wie_gespeichert();
+
+    // Up from Max goes back to Anna; Up on the first row closes.
+    editor = editor_auf("Max");
+    QTest::keyClick(editor, Qt::Key_Up);
+    ASSERT_TRUE(app->_edit);
+    EXPECT_EQ(app->_ausgewaehlte_pids(), std::vector<std::int64_t>{pid("Anna")});
+    QTest::keyClick(app->_edit, Qt::Key_Up);
+    EXPECT_FALSE(app->_edit);
+    EXPECT_EQ(app->_ausgewaehlte_pids(), std::vector<std::int64_t>{pid("Anna")});
+
+    // Escape: nothing stored, focus back to the table.
+    editor = editor_auf("Anna");
+    QTest::keyClicks(editor, QStringLiteral("1"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_FALSE(app->_edit);
+    EXPECT_EQ(gespeichert(pid("Anna")).betrag, 7000);
+    EXPECT_TRUE(app->ptree->hasFocus());
+    // The keys stay in the editor: Return did not reach the table and open it again.
+    QTest::qWait(20);
+    EXPECT_FALSE(app->_edit);
+}
+
+TEST_F(AuszahlungTest, UngueltigerBetragFaerbtRotUndBleibtOffen)
+{
+    beispiel();
+    starten();
+    QLineEdit* editor = editor_auf("Anna");
+    ASSERT_TRUE(editor);
+    EXPECT_FALSE(editor->styleSheet().contains(q("#ffc0c0")));
+    QTest::keyClicks(editor, QStringLiteral("zwoelf"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(app->_edit.data(), editor);
+    EXPECT_TRUE(editor->styleSheet().contains(q("#ffc0c0")));
+    // Moving the focus away leaves it red, open and unsaved.
+    app->_suchfeld->setFocus();
+    EXPECT_EQ(app->_edit.data(), editor);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_FALSE(gespeichert(pid("Anna")).manuell);
+    // Opening another editor drops it unsaved: at most one exists.
+    QLineEdit* zweiter = editor_auf("Max");
+    ASSERT_TRUE(zweiter);
+    EXPECT_NE(zweiter, editor);
+    EXPECT_FALSE(editor->isVisible());
+    QTest::keyClick(zweiter, Qt::Key_Escape);
+    EXPECT_FALSE(gespeichert(pid("Anna")).manuell);
+}
+
+TEST_F(AuszahlungTest, FokusverlustSpeichertGenauEinmal)
+{
+    beispiel();
+    starten();
+    QSignalSpy neu_gefuellt(app->ptree->model(), &QAbstractItemModel::modelReset);
+    QLineEdit* editor = editor_auf("Anna");
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, QStringLiteral("55"));
+    app->_suchfeld->setFocus();
+    EXPECT_FALSE(app->_edit);
+    EXPECT_EQ(gespeichert(pid("Anna")).betrag, 5500);
+    EXPECT_EQ(neu_gefuellt.count(), 1) << "one save, one refresh";
+    EXPECT_TRUE(app->_suchfeld->hasFocus()) << "the focus stays where the user put it";
+}
+
+TEST_F(AuszahlungTest, NeufuellungEntferntEditorOhneSpeichern)
+{
+    beispiel();
+    starten();
+    // A refill while the editor has the focus: its focus loss must not save.
+    for (const auto& neu_fuellen : std::vector<std::function<void()>>{
+             [this] { app->_tabelle(); },
+             [this] { app->_aktualisieren(); },
+             [this] { app->_suchfeld->setText(q("anna")); }, // every keystroke refills
+         }) {
+        QLineEdit* editor = editor_auf("Anna");
+        ASSERT_TRUE(editor);
+        EXPECT_TRUE(editor->hasFocus());
+        QTest::keyClicks(editor, QStringLiteral("12"));
+        const QPointer<QLineEdit> weg(editor);
+        neu_fuellen();
+        EXPECT_FALSE(app->_edit);
+        QTest::qWait(10);
+        EXPECT_TRUE(weg.isNull()) << "the entry is deleted";
+        EXPECT_FALSE(gespeichert(pid("Anna")).manuell);
+        EXPECT_EQ(gespeichert(pid("Anna")).betrag, 8000);
+        app->_suchfeld->clear();
+    }
+}
+
+TEST_F(AuszahlungTest, DoppelklickOeffnetEditorAufDerPosition)
+{
+    beispiel();
+    starten();
+    const QRect zelle = app->ptree->visualRect(zeile("Max").siblingAtColumn(PositionenModell::Kunde));
+    doppelklick(app->ptree->viewport(), zelle.center());
+    ASSERT_TRUE(app->_edit);
+    EXPECT_TRUE(app->_edit->hasFocus());
+    EXPECT_EQ(app->_edit->text(), q("40,00"));
+    EXPECT_EQ(app->_ausgewaehlte_pids(), std::vector<std::int64_t>{pid("Max")});
+    QTest::keyClick(app->_edit, Qt::Key_Escape);
+}
+
+// ---- Keys and which command they reach ------------------------------------------------------------
+
+TEST_F(AuszahlungTest, TastenNurMitFokusInDerTabelle)
+{
+    beispiel();
+    starten();
+    const QString prozent_titel = q("Auszahlung festlegen");
+    struct Fall {
+        const char* name;
+        std::function<void()> auswahl;
+        Qt::Key taste;
+        const char* erwartet; // dialog title, "editor" or "" for nothing
+    };
+    const Fall faelle[] = {
+        {"F2 auf Gruppe", [this] { waehlen(gruppe("Müller · Aktivierung")); }, Qt::Key_F2, "Auszahlung festlegen"},
+        {"F2 ohne Auswahl", [this] { app->ptree->selectionModel()->clearSelection(); }, Qt::Key_F2, "Betrag ändern"},
+        {"F2 zwei Positionen", [this] { waehlen(zeile("Anna")); waehlen(zeile("Max"), QItemSelectionModel::Select); },
+         Qt::Key_F2, "Auszahlung festlegen"},
+        {"F2 Gruppe und Position",
+         [this] { waehlen(gruppe("Schulze · Neuvertrag")); waehlen(zeile("Max"), QItemSelectionModel::Select); },
+         Qt::Key_F2, "editor"},
+        {"Return auf Position", [this] { waehlen(zeile("Max")); }, Qt::Key_Return, "editor"},
+        {"Enter auf Position", [this] { waehlen(zeile("Max")); }, Qt::Key_Enter, "editor"},
+        {"F4 auf Position", [this] { waehlen(zeile("Max")); }, Qt::Key_F4, "Auszahlung festlegen"},
+        {"F4 ohne Auswahl", [this] { app->ptree->selectionModel()->clearSelection(); }, Qt::Key_F4, "Auszahlung"},
+    };
+    for (const Fall& f : faelle) {
+        f.auswahl();
+        // Anywhere else the keys do nothing.
+        app->_suchfeld->setFocus();
+        {
+            Waechter w;
+            for (Qt::Key k : {Qt::Key_F2, Qt::Key_F4, Qt::Key_Return})
+                QTest::keyClick(app->_suchfeld, k);
+            EXPECT_TRUE(w.gesehen.isEmpty()) << f.name;
+            EXPECT_FALSE(app->_edit) << f.name;
+        }
+        app->ptree->setFocus();
+        Waechter w;
+        QTest::keyClick(app->ptree, f.taste, f.taste == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        if (q(f.erwartet) == q("editor")) {
+            EXPECT_TRUE(w.gesehen.isEmpty()) << f.name;
+            ASSERT_TRUE(app->_edit) << f.name;
+            EXPECT_EQ(app->_edit->text(), q("40,00")) << f.name;
+            QTest::keyClick(app->_edit, Qt::Key_Escape);
+        } else {
+            ASSERT_EQ(w.gesehen.size(), 1) << f.name;
+            EXPECT_TRUE(w.gesehen[0].startsWith(q(f.erwartet) + q(" | "))) << f.name << " " << w.gesehen[0].toStdString();
+            EXPECT_FALSE(app->_edit) << f.name;
+        }
+    }
+    Q_UNUSED(prozent_titel);
+}
+
+TEST_F(AuszahlungTest, MeldungenBeiLeererAuswahl)
+{
+    beispiel();
+    starten();
+    const struct {
+        const char* befehl;
+        const char* erwartet;
+    } faelle[] = {
+        {"betrag_bearbeiten", "Betrag ändern | Bitte eine einzelne Position auswählen."},
+        {"prozent",
+         "Auszahlung | Bitte zuerst eine Provisionsart (Gruppe) oder einzelne Positionen in der Liste auswählen."},
+        {"haendler_zuweisen", "Händler zuweisen | Bitte zuerst Positionen oder eine Gruppe auswählen."},
+        {"haendler_zuweisen_auto", "Händler zuweisen | Bitte zuerst Positionen oder eine Gruppe auswählen."},
+        {"kennung_zuordnen_auswahl", "Kennung zuordnen | Bitte zuerst eine Position oder Gruppe auswählen."},
+        {"zuruecksetzen", ""},
+        {"_null", ""},
+    };
+    const QString vorher = feld("ausz");
+    for (const auto& f : faelle) {
+        app->ptree->selectionModel()->clearSelection();
+        Waechter w;
+        app->befehl_ausfuehren(f.befehl);
+        if (*f.erwartet)
+            EXPECT_EQ(w.gesehen, QStringList{q(f.erwartet)}) << f.befehl;
+        else
+            EXPECT_TRUE(w.gesehen.isEmpty()) << f.befehl;
+    }
+    EXPECT_EQ(feld("ausz"), vorher);
+}
+
+// ---- Percent ------------------------------------------------------------------------------------
+
+TEST_F(AuszahlungTest, ProzentDialogJeAuswahl)
+{
+    beispiel();
+    starten();
+    {
+        // Max set by hand: he carries no percentage and does not count for the proposal.
+        app->db->betrag_setzen(pid("Max"), 1234);
+        app->_aktualisieren();
+    }
+    struct Fall {
+        const char* name;
+        std::function<void()> auswahl;
+        const char* text;
+        bool regel;
+        const char* vorschlag;
+    };
+    const Fall faelle[] = {
+        {"eine Gruppe", [this] { waehlen(gruppe("Müller · Aktivierung")); },
+         "Händler: Müller\nProvisionsart „Aktivierung“\nProvision laut Abrechnung: 150,00 €", true, "80"},
+        {"eine Position", [this] { waehlen(zeile("Anna")); },
+         "Händler: Müller\n1 ausgewählte Position(en)\nProvision laut Abrechnung: 100,00 €", false, "80"},
+        {"nur von Hand", [this] { waehlen(zeile("Max")); },
+         "Händler: Müller\n1 ausgewählte Position(en)\nProvision laut Abrechnung: 50,00 €", false, "100"},
+        {"drei einzelne", [this] {
+             waehlen(zeile("Anna"));
+             waehlen(gruppe("Müller · (ohne)").model()->index(0, 0, gruppe("Müller · (ohne)")), QItemSelectionModel::Select);
+             waehlen(gruppe("Schulze · Neuvertrag").model()->index(0, 0, gruppe("Schulze · Neuvertrag")),
+                     QItemSelectionModel::Select);
+         },
+         "Händler: (mehrere)\n3 ausgewählte Position(en)\nProvision laut Abrechnung: 150,00 €", false, "100"},
+        {"zwei Händler, eine Art",
+         [this] {
+             waehlen(zeile("Anna"));
+             waehlen(zeile("Jürgen"), QItemSelectionModel::Select);
+         },
+         "Händler: (mehrere)\nProvisionsart „Aktivierung“\nProvision laut Abrechnung: 93,00 €", false, "100"},
+        {"nicht zugeordnet", [this] { waehlen(gruppe("(Nicht zugeordnet) · Aktivierung")); },
+         "Händler: (Nicht zugeordnet)\nProvisionsart „Aktivierung“\nProvision laut Abrechnung: -7,00 €", false, "100"},
+    };
+    for (const Fall& f : faelle) {
+        f.auswahl();
+        Waechter w;
+        QString text;
+        QString vorschlag;
+        bool regel_da = false;
+        bool regel_an = false;
+        w.dann([&](Dialog* d) {
+            auto* dialog = qobject_cast<ProzentDialog*>(d);
+            ASSERT_TRUE(dialog);
+            text = dialog->v_text->text();
+            vorschlag = dialog->v_prozent->text();
+            regel_da = dialog->v_regel != nullptr;
+            regel_an = regel_da && dialog->v_regel->isChecked();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        const auto vorher = app->db->positionen(aid, false);
+        app->prozent();
+        EXPECT_TRUE(w.fertig()) << f.name;
+        EXPECT_EQ(text, q(f.text)) << f.name;
+        EXPECT_EQ(vorschlag, q(f.vorschlag)) << f.name;
+        EXPECT_EQ(regel_da, f.regel) << f.name;
+        EXPECT_EQ(regel_an, f.regel) << f.name;
+        const auto nachher = app->db->positionen(aid, false);
+        for (std::size_t i = 0; i < vorher.size(); ++i)
+            EXPECT_EQ(nachher[i].betrag, vorher[i].betrag) << f.name << ": cancelled changes nothing";
+    }
+}
+
+TEST_F(AuszahlungTest, ProzentMitRegelGiltFuerSpaeterenImport)
+{
+    beispiel();
+    starten();
+    app->db->betrag_setzen(pid("Max"), 1234);
+    app->_aktualisieren();
+    app->ptree->collapse(gruppe("Schulze · Neuvertrag"));
+    waehlen(gruppe("Müller · Aktivierung"));
+    const QString gruppen_id = gruppe("Müller · Aktivierung").data(PositionenModell::KennungRolle).toString();
+
+    Waechter w;
+    w.dann([](Dialog* d) {
+        auto* dialog = qobject_cast<ProzentDialog*>(d);
+        ASSERT_TRUE(dialog);
+        dialog->v_prozent->setText(q("72,5"));
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    app->prozent();
+    EXPECT_TRUE(w.fertig());
+    // Anna at 72.5 %, Max keeps his hand-set amount, the rule is stored.
+    EXPECT_EQ(gespeichert(pid("Anna")).betrag, 7250);
+    EXPECT_EQ(gespeichert(pid("Anna")).prozent, 72.5);
+    EXPECT_EQ(gespeichert(pid("Max")).betrag, 1234);
+    EXPECT_TRUE(gespeichert(pid("Max")).manuell);
+    EXPECT_EQ(app->db->regeln(mueller), (std::map<std::string, double>{{"Aktivierung", 72.5}}));
+    wie_gespeichert();
+    EXPECT_EQ(gruppe("Müller · Aktivierung").siblingAtColumn(PositionenModell::Auszahlung).data().toString(),
+              q("84,84 €"));
+    EXPECT_EQ(feld("info"), q(" Abrechnung: Oktober 2026"));
+    // The selection is back, the collapsed group stays collapsed.
+    const auto gewaehlt = app->ptree->selectionModel()->selectedRows();
+    ASSERT_EQ(gewaehlt.size(), 1);
+    EXPECT_EQ(gewaehlt[0].data(PositionenModell::KennungRolle).toString(), gruppen_id);
+    EXPECT_FALSE(app->ptree->isExpanded(gruppe("Schulze · Neuvertrag")));
+    EXPECT_EQ(feld("pos"), q(" 2 ausgewählt"));
+
+    // A later import of the same dealer and type is paid by the rule; another type is not.
+    ImportErgebnis e;
+    e.datei = "b.csv";
+    e.sha256 = std::string(64, 'b');
+    e.format = "freenet";
+    e.positionen = {position("freenet", "111", "Aktivierung", "Ute", "Neu", 2000),
+                    position("freenet", "111", "Verlängerung", "Udo", "Neu", 2000)};
+    app->db->importieren(aid, e);
+    app->_aktualisieren();
+    EXPECT_EQ(gespeichert(pid("Ute")).betrag, 1450);
+    EXPECT_EQ(gespeichert(pid("Udo")).betrag, 1600);
+}
+
+TEST_F(AuszahlungTest, ProzentUeberschreibtVonHandNurAufWunsch)
+{
+    beispiel();
+    starten();
+    app->db->betrag_setzen(pid("Max"), 1234);
+    app->_aktualisieren();
+    // Two single positions, a hand-set one among them; overwrite ticked, the rule unticked.
+    waehlen(zeile("Anna"));
+    waehlen(zeile("Max"), QItemSelectionModel::Select);
+    Waechter w;
+    w.dann([](Dialog* d) {
+        auto* dialog = qobject_cast<ProzentDialog*>(d);
+        ASSERT_TRUE(dialog);
+        EXPECT_TRUE(dialog->v_regel);
+        dialog->v_regel->setChecked(false);
+        dialog->v_prozent->setText(q("50"));
+        dialog->v_ueberschreiben->setChecked(true);
+        dialog->ok();
+    });
+    app->prozent();
+    EXPECT_EQ(gespeichert(pid("Anna")).betrag, 5000);
+    EXPECT_EQ(gespeichert(pid("Max")).betrag, 2500);
+    EXPECT_FALSE(gespeichert(pid("Max")).manuell);
+    EXPECT_TRUE(app->db->regeln(mueller).empty());
+    wie_gespeichert();
+    // Both rows selected again.
+    EXPECT_EQ(app->_ausgewaehlte_pids(), (std::vector<std::int64_t>{pid("Anna"), pid("Max")}));
+}
+
+TEST_F(AuszahlungTest, DoppelklickAufGruppe)
+{
+    beispiel();
+    starten();
+    const QModelIndex g = gruppe("Müller · Aktivierung");
+    ASSERT_TRUE(app->ptree->isExpanded(g));
+    // Over "%" and "Auszahlung": the percent dialog, the group stays open.
+    for (int spalte : {PositionenModell::Prozent, PositionenModell::Auszahlung}) {
+        Waechter w;
+        const QRect zelle = app->ptree->visualRect(g.siblingAtColumn(spalte));
+        doppelklick(app->ptree->viewport(), zelle.center());
+        ASSERT_EQ(w.gesehen.size(), 1) << spalte;
+        EXPECT_TRUE(w.gesehen[0].startsWith(q("Auszahlung festlegen | Händler: Müller\nProvisionsart „Aktivierung“")));
+        EXPECT_TRUE(app->ptree->isExpanded(gruppe("Müller · Aktivierung"))) << spalte;
+    }
+    // Elsewhere the group closes and opens: on its label as on its empty cells.
+    Waechter w;
+    for (int spalte : {PositionenModell::Kunde, PositionenModell::Rufnummer, PositionenModell::Provision}) {
+        const QRect zelle = app->ptree->visualRect(gruppe("Müller · Aktivierung").siblingAtColumn(spalte));
+        doppelklick(app->ptree->viewport(), zelle.center());
+        EXPECT_FALSE(app->ptree->isExpanded(gruppe("Müller · Aktivierung"))) << spalte;
+        doppelklick(app->ptree->viewport(), zelle.center());
+        EXPECT_TRUE(app->ptree->isExpanded(gruppe("Müller · Aktivierung"))) << spalte;
+    }
+    EXPECT_TRUE(w.gesehen.isEmpty());
+    EXPECT_EQ(app->ptree->selectionModel()->selectedRows(), QModelIndexList{gruppe("Müller · Aktivierung")});
+}
+
+// ---- Back to the rule, zero, recompute -------------------------------------------------------------
+
+TEST_F(AuszahlungTest, ZuruecksetzenUndNullAuchFuerVonHand)
+{
+    beispiel();
+    starten();
+    app->db->regel_setzen(mueller, "Aktivierung", 60);
+    app->db->betrag_setzen(pid("Anna"), 1234);
+    app->db->betrag_setzen(pid("Jürgen"), 99);
+    app->_aktualisieren();
+    const QModelIndex anna = zeile("Anna");
+    EXPECT_EQ(anna.data(Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 0xc0));
+
+    // Anna by the rule (60 %), Jürgen (no dealer) by 100 %; hand-set marks gone.
+    waehlen(zeile("Anna"));
+    waehlen(zeile("Jürgen"), QItemSelectionModel::Select);
+    app->befehl_ausfuehren("zuruecksetzen");
+    EXPECT_EQ(gespeichert(pid("Anna")).betrag, 6000);
+    EXPECT_EQ(gespeichert(pid("Anna")).prozent, 60.0);
+    EXPECT_FALSE(gespeichert(pid("Anna")).manuell);
+    EXPECT_EQ(gespeichert(pid("Jürgen")).betrag, -700);
+    EXPECT_FALSE(gespeichert(pid("Jürgen")).manuell);
+    EXPECT_NE(zeile("Anna").data(Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 0xc0));
+    EXPECT_EQ(app->_ausgewaehlte_pids(), (std::vector<std::int64_t>{pid("Jürgen"), pid("Anna")}));
+    // Max was not selected and keeps his 80 %.
+    EXPECT_EQ(gespeichert(pid("Max")).betrag, 4000);
+    wie_gespeichert();
+
+    // Zero for the group, a hand-set position included.
+    app->db->betrag_setzen(pid("Max"), 4444);
+    app->_aktualisieren();
+    waehlen(gruppe("Müller · Aktivierung"));
+    app->befehl_ausfuehren("_null");
+    for (const char* wer : {"Anna", "Max"}) {
+        EXPECT_EQ(gespeichert(pid(wer)).betrag, 0) << wer;
+        EXPECT_EQ(gespeichert(pid(wer)).prozent, 0.0) << wer;
+        EXPECT_FALSE(gespeichert(pid(wer)).manuell) << wer;
+    }
+    EXPECT_EQ(zeile("Anna").siblingAtColumn(PositionenModell::Auszahlung).data().toString(), q("0,00 €"));
+    EXPECT_EQ(zeile("Anna").siblingAtColumn(PositionenModell::Prozent).data().toString(), q("0 %"));
+    EXPECT_EQ(zeile("Anna").data(Qt::ForegroundRole).value<QColor>(), QColor(0xa0, 0, 0));
+    EXPECT_EQ(app->ptree->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(feld("pos"), q(" 2 ausgewählt"));
+    wie_gespeichert();
+}
+
+TEST_F(AuszahlungTest, FensterFolgtDerDateiWennEsVonIhrAbweicht)
+{
+    beispiel();
+    starten();
+    // Anna set by hand behind the window's back: the window still thinks she follows 80 %.
+    {
+        Datenbank anderer(home / "provisionen.db");
+        anderer.betrag_setzen(pid("Anna"), 1111);
+    }
+    waehlen(gruppe("Müller · Aktivierung"));
+    Waechter w;
+    w.dann([](Dialog* d) {
+        auto* dialog = qobject_cast<ProzentDialog*>(d);
+        ASSERT_TRUE(dialog);
+        dialog->v_regel->setChecked(false);
+        dialog->v_prozent->setText(q("50"));
+        dialog->ok();
+    });
+    app->prozent();
+    EXPECT_EQ(gespeichert(pid("Anna")).betrag, 1111);
+    EXPECT_EQ(gespeichert(pid("Max")).betrag, 2500);
+    wie_gespeichert();
+    EXPECT_EQ(zeile("Anna").siblingAtColumn(PositionenModell::Prozent).data().toString(), q("manuell"));
+    EXPECT_EQ(feld("pos"), q(" 2 ausgewählt"));
+}
+
+TEST_F(AuszahlungTest, NeuBerechnenFragtNurBeiVonHand)
+{
+    beispiel();
+    starten();
+    const std::string geaendert_vorher = app->db->abrechnung(aid)->geaendert;
+    // Nothing set by hand: no question, the count (0) is reported.
+    {
+        Waechter w;
+        w.dann(bestaetigen());
+        app->befehl_ausfuehren("neu_berechnen");
+        EXPECT_EQ(w.gesehen, QStringList{q("Neu berechnen | 0 Position(en) wurden neu berechnet.")});
+    }
+    // A new rule behind the window's back, and two hand-set amounts.
+    app->db->regel_setzen(mueller, "Aktivierung", 50);
+    app->db->betrag_setzen(pid("Max"), 1);
+    app->db->betrag_setzen(pid("Jürgen"), 2);
+    app->_aktualisieren();
+    const QString frage_text = q("Neu berechnen | 2 Position(en) wurden von Hand geändert.\n\n"
+                                 "Sollen diese ebenfalls nach den Händler-Regeln neu berechnet werden?");
+    {
+        // Return is "Nein, behalten": the hand-set ones stay.
+        Waechter w;
+        w.dann(bestaetigen());
+        w.dann(bestaetigen());
+        app->befehl_ausfuehren("neu_berechnen");
+        EXPECT_EQ(w.gesehen, (QStringList{frage_text, q("Neu berechnen | 1 Position(en) wurden neu berechnet.")}));
+        EXPECT_EQ(gespeichert(pid("Anna")).betrag, 5000);
+        EXPECT_EQ(gespeichert(pid("Max")).betrag, 1);
+    }
+    {
+        Waechter w;
+        w.dann([](Dialog* d) {
+            QPushButton* ja = nullptr;
+            for (QPushButton* k : d->findChildren<QPushButton*>())
+                if (k->text() == q("Ja, alle"))
+                    ja = k;
+            ASSERT_TRUE(ja);
+            ja->click();
+        });
+        w.dann(bestaetigen());
+        app->befehl_ausfuehren("neu_berechnen");
+        EXPECT_EQ(w.gesehen, (QStringList{frage_text, q("Neu berechnen | 2 Position(en) wurden neu berechnet.")}));
+        EXPECT_EQ(gespeichert(pid("Max")).betrag, 2500);
+        EXPECT_EQ(gespeichert(pid("Jürgen")).betrag, -700);
+        EXPECT_FALSE(gespeichert(pid("Jürgen")).manuell);
+    }
+    // Recomputing is no change of the settlement.
+    EXPECT_EQ(app->db->abrechnung(aid)->geaendert, geaendert_vorher);
+}
+
+// ---- Fixed and automatic assignment ---------------------------------------------------------------
+
+TEST_F(AuszahlungTest, FestZuweisenUndAutomatisch)
+{
+    beispiel();
+    starten();
+    // No dealer: the positions move to "(Nicht zugeordnet)" with " (fest)".
+    waehlen(gruppe("Müller · Aktivierung"));
+    {
+        Waechter w;
+        w.dann([](Dialog* d) {
+            auto* dialog = qobject_cast<HaendlerWaehlen*>(d);
+            ASSERT_TRUE(dialog);
+            EXPECT_EQ(dialogtext(d).left(34), q("2 Position(en) fest zuweisen an:Di"));
+            dialog->v_haendler->setCurrentIndex(dialog->v_haendler->count() - 1);
+            EXPECT_EQ(dialog->v_haendler->currentText(), q("(keinem Händler – nicht auszahlen)"));
+            dialog->ok();
+        });
+        app->befehl_ausfuehren("haendler_zuweisen");
+        EXPECT_TRUE(w.fertig());
+    }
+    EXPECT_FALSE(gruppe("Müller · Aktivierung").isValid());
+    EXPECT_EQ(static_cast<PositionenModell*>(app->ptree->model())->gruppe(zeile("Anna")),
+              gruppe("(Nicht zugeordnet) · Aktivierung").row());
+    EXPECT_EQ(kennung_text("Anna"), q("111 (fest)"));
+    EXPECT_EQ(gespeichert(pid("Anna")).betrag, 10000) << "no dealer: paid at 100 %, never exported";
+    EXPECT_EQ(*gespeichert(pid("Anna")).haendler_fest, UNZUGEORDNET);
+    EXPECT_TRUE(app->ptree->selectionModel()->selectedRows().isEmpty()) << "the selection is not restored";
+
+    // Fixed to Schulze (100 %), from the unassigned group.
+    waehlen(zeile("Anna"));
+    {
+        Waechter w;
+        w.dann([](Dialog* d) {
+            auto* dialog = qobject_cast<HaendlerWaehlen*>(d);
+            ASSERT_TRUE(dialog);
+            dialog->v_haendler->setCurrentIndex(dialog->v_haendler->findText(q("Schulze")));
+            dialog->ok();
+        });
+        app->befehl_ausfuehren("haendler_zuweisen");
+    }
+    EXPECT_EQ(gespeichert(pid("Anna")).haendler_id, schulze);
+    EXPECT_EQ(kennung_text("Anna"), q("111 (fest)"));
+
+    // Cancelled: nothing changes.
+    waehlen(zeile("Anna"));
+    {
+        Waechter w;
+        w.dann([](Dialog* d) { d->abbrechen(); });
+        app->befehl_ausfuehren("haendler_zuweisen");
+    }
+    EXPECT_EQ(gespeichert(pid("Anna")).haendler_id, schulze);
+
+    // Automatic: back to the identifier (Müller, 80 %), the suffix gone.
+    waehlen(zeile("Anna"));
+    waehlen(zeile("Max"), QItemSelectionModel::Select);
+    {
+        Waechter w;
+        app->befehl_ausfuehren("haendler_zuweisen_auto");
+        EXPECT_TRUE(w.gesehen.isEmpty());
+    }
+    EXPECT_EQ(gespeichert(pid("Anna")).haendler_id, mueller);
+    EXPECT_FALSE(gespeichert(pid("Anna")).haendler_fest);
+    EXPECT_EQ(gespeichert(pid("Anna")).betrag, 8000);
+    EXPECT_EQ(kennung_text("Anna"), q("111"));
+    EXPECT_EQ(kennung_text("Max"), q("111"));
+}
+
+// ---- Dealers and identifiers ---------------------------------------------------------------------
+
+TEST_F(AuszahlungTest, KennungAusBerichtEinemBestehendenHaendler)
+{
+    beispiel();
+    starten();
+    const std::string geaendert_vorher = app->db->abrechnung(aid)->geaendert;
+    app->_bericht_kennung = Kennung{"freenet", "999"};
+    Waechter w;
+    w.dann([](Dialog* d) {
+        auto* dialog = qobject_cast<KennungZuordnen*>(d);
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->v_text->text(), q("freenet-Kennung 999 zuordnen zu:"));
+        dialog->v_haendler->setCurrentIndex(dialog->v_haendler->findText(q("Müller")));
+        dialog->ok();
+    });
+    app->befehl_ausfuehren("kennung_aus_bericht");
+    EXPECT_TRUE(w.fertig());
+    EXPECT_FALSE(app->_bericht_kennung) << "taken once";
+    EXPECT_EQ(gespeichert(pid("Jürgen")).haendler_id, mueller);
+    EXPECT_EQ(gespeichert(pid("Jürgen")).betrag, -560);
+    EXPECT_EQ(feld("info"), q(" 1 Position(en) nach neuen Händler-Regeln berechnet"));
+    EXPECT_EQ(app->db->abrechnung(aid)->geaendert, geaendert_vorher);
+
+    // Without an identifier waiting, the command does nothing.
+    Waechter leer;
+    app->befehl_ausfuehren("kennung_aus_bericht");
+    EXPECT_TRUE(leer.gesehen.isEmpty());
+}
+
+TEST_F(AuszahlungTest, KennungDerAuswahlFuerNeuenHaendler)
+{
+    beispiel();
+    starten();
+    // Assigned already: whatever made it so.
+    waehlen(zeile("Anna"));
+    {
+        Waechter w;
+        app->befehl_ausfuehren("kennung_zuordnen_auswahl");
+        EXPECT_EQ(w.gesehen, QStringList{q("Kennung zuordnen | Die Kennung 111 gehört bereits zu „Müller“.")});
+    }
+    // No identifier to give.
+    waehlen(zeile("Lena"));
+    {
+        Waechter w;
+        app->befehl_ausfuehren("kennung_zuordnen_auswahl");
+        ASSERT_EQ(w.gesehen.size(), 1);
+        EXPECT_TRUE(w.gesehen[0].startsWith(q("Kennung zuordnen | Diese Position hat keine Kennung")));
+    }
+    // A new dealer: the dealer management opens with the identifier; saving recomputes.
+    waehlen(gruppe("(Nicht zugeordnet) · Aktivierung"));
+    Waechter w;
+    w.dann([](Dialog* d) {
+        auto* dialog = qobject_cast<KennungZuordnen*>(d);
+        ASSERT_TRUE(dialog);
+        dialog->ok();
+    });
+    w.dann([](Dialog* d) {
+        auto* dialog = qobject_cast<HaendlerDialog*>(d);
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->kennungen(), (std::vector<Kennung>{{"freenet", "999"}}));
+        dialog->v_name->setText(q("Weiß GmbH"));
+        dialog->v_prozent->setText(q("50"));
+        dialog->speichern();
+        dialog->abbrechen();
+    });
+    app->befehl_ausfuehren("kennung_zuordnen_auswahl");
+    EXPECT_TRUE(w.fertig());
+    const PositionsZeile j = gespeichert(pid("Jürgen"));
+    EXPECT_NE(j.haendler_id, UNZUGEORDNET);
+    EXPECT_EQ(j.betrag, -350);
+    EXPECT_EQ(feld("info"), q(" 1 Position(en) nach neuen Händler-Regeln berechnet"));
+}
+
+TEST_F(AuszahlungTest, HaendlerlisteDoppelklickOeffnetVerwaltung)
+{
+    beispiel();
+    starten();
+    ansicht(schulze);
+    Waechter w;
+    std::optional<std::int64_t> gewaehlt;
+    w.dann([&](Dialog* d) {
+        auto* dialog = qobject_cast<HaendlerDialog*>(d);
+        ASSERT_TRUE(dialog);
+        if (dialog->aktueller())
+            gewaehlt = dialog->aktueller()->id;
+        dialog->abbrechen();
+    });
+    app->_haendler_doppelklick();
+    EXPECT_TRUE(w.fertig());
+    EXPECT_EQ(gewaehlt, schulze);
+    // Nothing changed: no recompute, the info field as the refresh left it.
+    EXPECT_EQ(feld("info"), q(" Abrechnung: Oktober 2026"));
+}
+
+// ---- Context menu -------------------------------------------------------------------------------
+
+TEST_F(AuszahlungTest, KontextmenueJeZeileUndAnsicht)
+{
+    beispiel();
+    starten();
+    struct Fall {
+        const char* name;
+        std::int64_t ansicht;
+        bool gruppe;
+        QStringList eintraege;
+    };
+    const QStringList mitte = {q("Auszahlung in Prozent…"), q("Auf Regel zurücksetzen"), QString(),
+                               q("Auszahlung 0 € (nicht auszahlen)"), QString(), q("Händler zuweisen…"),
+                               q("Automatisch zuordnen")};
+    const Fall faelle[] = {
+        {"Position, alle", ALLE, false, QStringList{q("Betrag ändern…")} + mitte + QStringList{q("Kennung einem Händler zuordnen…")}},
+        {"Gruppe, alle", ALLE, true, mitte + QStringList{q("Kennung einem Händler zuordnen…")}},
+        {"Gruppe, nicht zugeordnet", UNZUGEORDNET, true, mitte + QStringList{q("Kennung einem Händler zuordnen…")}},
+        {"Position, ein Händler", mueller, false, QStringList{q("Betrag ändern…")} + mitte},
+    };
+    for (const Fall& f : faelle) {
+        ansicht(f.ansicht);
+        const QModelIndex g = app->ptree->model()->index(0, 0);
+        const QModelIndex z = f.gruppe ? g : app->ptree->model()->index(0, 0, g);
+        QStringList gesehen;
+        QTimer::singleShot(50, app, [&gesehen] {
+            auto* menue = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menue);
+            for (QAction* a : menue->actions())
+                gesehen << (a->isSeparator() ? QString() : a->text());
+            menue->close();
+        });
+        app->_kontextmenue(app->ptree->visualRect(z).center());
+        EXPECT_EQ(gesehen, f.eintraege) << f.name;
+        EXPECT_EQ(app->ptree->selectionModel()->selectedRows(), QModelIndexList{z}) << f.name;
+    }
+}
+
+TEST_F(AuszahlungTest, KontextmenueLaesstAuswahlStehenUndWirktAufAlle)
+{
+    beispiel();
+    starten();
+    waehlen(zeile("Anna"));
+    waehlen(zeile("Max"), QItemSelectionModel::Select);
+    // The right button over a selected row keeps both; "0 €" acts on both.
+    QTimer::singleShot(50, app, [] {
+        auto* menue = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menue);
+        for (QAction* a : menue->actions())
+            if (a->text() == q("Auszahlung 0 € (nicht auszahlen)"))
+                menue->setActiveAction(a);
+        QTest::keyClick(menue, Qt::Key_Return);
+    });
+    const QPoint ort = app->ptree->visualRect(zeile("Max")).center();
+    QContextMenuEvent rechts(QContextMenuEvent::Mouse, ort, app->ptree->viewport()->mapToGlobal(ort));
+    QApplication::sendEvent(app->ptree->viewport(), &rechts);
+    EXPECT_EQ(gespeichert(pid("Anna")).betrag, 0);
+    EXPECT_EQ(gespeichert(pid("Max")).betrag, 0);
+    EXPECT_EQ(gespeichert(pid("Jürgen")).betrag, -700);
+    wie_gespeichert();
+
+    // "Betrag ändern…" edits the row under the pointer.
+    QTimer::singleShot(50, app, [] {
+        auto* menue = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menue);
+        menue->setActiveAction(menue->actions().front());
+        QTest::keyClick(menue, Qt::Key_Return);
+    });
+    app->_kontextmenue(app->ptree->visualRect(zeile("Anna")).center());
+    ASSERT_TRUE(app->_edit);
+    EXPECT_EQ(app->_edit->text(), q("0,00"));
+    QTest::keyClick(app->_edit, Qt::Key_Escape);
+}
+
+// ---- Shutdown while a command waits ----------------------------------------------------------------
+
+TEST_F(AuszahlungTest, BeendenWaehrendEinBefehlWartet)
+{
+    const char* befehle[] = {"prozent", "haendler_zuweisen", "betrag_dialog", "haendler", "kennung"};
+    for (const char* befehl : befehle) {
+        testhilfe::TempOrdner eigenes;
+        qputenv("VARDELO_HOME", QByteArray::fromStdString(eigenes.pfad().string()));
+        testhilfe::schreibe_datei(eigenes / "einstellungen.json",
+                                  R"({"assistent_erledigt": true, "tipps_beim_start": false})");
+        home_umlenken(eigenes);
+        beispiel();
+        starten();
+        waehlen(gruppe("Müller · Aktivierung"));
+        const std::vector<PositionsZeile> vorher = app->db->positionen(aid, false);
+        // The dialog is open; the window is closed under it.
+        Waechter w;
+        w.dann([this](Dialog*) { QTimer::singleShot(0, app, [this] { app->beenden(); }); });
+        const std::string name = befehl;
+        if (name == "betrag_dialog") {
+            const auto it = std::find_if(app->positionen.begin(), app->positionen.end(),
+                                         [](const PositionsZeile& x) { return x.vorname == "Anna"; });
+            app->_betrag_dialog(*it);
+        } else if (name == "kennung") {
+            app->kennung_zuordnen("freenet", "999");
+        } else {
+            app->befehl_ausfuehren(name);
+        }
+        const QPointer<QWidget> fenster = root;
+        QElapsedTimer uhr;
+        uhr.start();
+        while (!fenster.isNull() && uhr.elapsed() < 3000)
+            QTest::qWait(10);
+        EXPECT_TRUE(fenster.isNull()) << befehl;
+        Datenbank db(eigenes / "provisionen.db");
+        const std::vector<PositionsZeile> nachher = db.positionen(aid, false);
+        ASSERT_EQ(nachher.size(), vorher.size());
+        for (std::size_t i = 0; i < vorher.size(); ++i) {
+            EXPECT_EQ(nachher[i].betrag, vorher[i].betrag) << befehl;
+            EXPECT_EQ(nachher[i].haendler_fest, vorher[i].haendler_fest) << befehl;
+        }
+        EXPECT_FALSE(std::filesystem::exists(eigenes / "fehler.log")) << befehl;
+    }
+}
