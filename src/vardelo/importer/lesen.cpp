@@ -258,7 +258,10 @@ struct BlattTabelle {
 // Runs the table discovery on every sheet as the reader delivers it.
 class DateiLeser : public ZeilenZiel {
 public:
-    DateiLeser(std::string datei, std::size_t platz) : datei_(std::move(datei)), platz_(platz) {}
+    DateiLeser(std::string datei, std::size_t platz, const LeseFortschritt& fortschritt)
+        : datei_(std::move(datei)), platz_(platz), fortschritt_(fortschritt ? &fortschritt : nullptr)
+    {
+    }
 
     std::vector<std::string> blattnamen;     // every sheet, in order
     std::vector<BlattTabelle> tabellen;       // sheets with a format and positions
@@ -272,6 +275,9 @@ public:
     }
     bool zeile(Zeile& zellen) override
     {
+        // One count and one test per row; the report itself only every LESE_TAKT rows.
+        if (fortschritt_ && ++zeilen_ % LESE_TAKT == 0)
+            (*fortschritt_)(zeilen_);
         if (!suche_ || !suche_->zeile(zellen))
             return false;
         // Once the first sheet holds a Vodafone table, every other sheet is dropped whatever it
@@ -306,6 +312,8 @@ private:
     bool vodafone_vorn_ = false;  // the first sheet holds a Vodafone table
     bool nur_erkennen_ = false;   // the current sheet is dropped in any case
     std::optional<TabellenSuche> suche_;
+    const LeseFortschritt* fortschritt_ = nullptr;
+    std::size_t zeilen_ = 0;  // rows of all sheets so far
 };
 
 // The extension in lower case with its dot, or "" when the name has none.
@@ -333,7 +341,7 @@ std::size_t platz_schaetzen(const std::filesystem::path& pfad)
 
 namespace {
 
-ImportErgebnis datei_lesen(const std::filesystem::path& pfad)
+ImportErgebnis datei_lesen(const std::filesystem::path& pfad, const LeseFortschritt& fortschritt)
 {
     const std::string datei = utf8_aus_pfad(pfad.filename());
     const std::string ext = endung(pfad);
@@ -353,7 +361,7 @@ ImportErgebnis datei_lesen(const std::filesystem::path& pfad)
     // be had, the digest is computed when asked for.)
     std::future<std::string> digest =
         std::async(std::launch::async | std::launch::deferred, _sha256, pfad);
-    DateiLeser leser(datei, platz_schaetzen(pfad));
+    DateiLeser leser(datei, platz_schaetzen(pfad), fortschritt);
     leser_fuer(pfad, leser);
 
     std::vector<BlattTabelle>& tabellen = leser.tabellen;
@@ -426,10 +434,15 @@ ImportErgebnis datei_lesen(const std::filesystem::path& pfad)
 
 ImportErgebnis lies_datei(const std::filesystem::path& pfad)
 {
+    return lies_datei(pfad, LeseFortschritt());
+}
+
+ImportErgebnis lies_datei(const std::filesystem::path& pfad, const LeseFortschritt& fortschritt)
+{
     // Callers get the importer's own errors with German messages; a library's error (memory
     // exhausted, say) must not reach the user in its English words.
     try {
-        return datei_lesen(pfad);
+        return datei_lesen(pfad, fortschritt);
     } catch (const ImportFehler&) {
         throw;
     } catch (const LeseFehler&) {

@@ -2,7 +2,9 @@
 // Reading one statement file: choosing the reader by extension, finding the table of each sheet,
 // the first-sheet rule of Vodafone workbooks, the warnings and the file's digest.
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -22,6 +24,14 @@ namespace vardelo {
 // error of one cell names its place (MitFundstelle).  No other error leaves it.  Nothing is
 // returned in part.
 ImportErgebnis lies_datei(const std::filesystem::path& pfad);
+
+// Told the number of rows read so far, every LESE_TAKT rows while a file is read (from the same
+// thread, between two rows).  It should not throw: its error would reach the caller as a
+// LeseFehler about the file.
+using LeseFortschritt = std::function<void(std::size_t zeilen)>;
+inline constexpr std::size_t LESE_TAKT = 512;
+// The same, reporting its progress; an empty fortschritt is not called.
+ImportErgebnis lies_datei(const std::filesystem::path& pfad, const LeseFortschritt& fortschritt);
 
 // SHA-256 of the file's bytes as 64 lower-case hex digits.  Throws LeseFehler.
 std::string _sha256(const std::filesystem::path& pfad);

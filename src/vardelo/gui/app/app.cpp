@@ -77,6 +77,7 @@ App::App(QWidget* root_) : QObject(root_), root(root_)
 
     // 5.-6. Close request and the error handler.
     root->installEventFilter(this);
+    root->setAcceptDrops(true);
     if (Anwendung* anwendung = Anwendung::instanz())
         anwendung->fehler_handler = [this](const Fehlerbericht& b) { _fehler_handler(b); };
 
@@ -179,8 +180,15 @@ void App::datenbank_oeffnen()
 void App::befehl_ausfuehren(const std::string& name)
 {
     const auto it = befehle.find(name);
-    if (it != befehle.end() && it->second)
-        it->second();
+    if (it == befehle.end() || !it->second)
+        return;
+    // A timer (greeting, start import) that fires while an import processes its events: the
+    // command follows once the import has ended.
+    if (_import_laeuft) {
+        QTimer::singleShot(100, this, [this, name] { befehl_ausfuehren(name); });
+        return;
+    }
+    it->second();
 }
 
 void App::befehle_anwenden()
@@ -464,6 +472,10 @@ void App::befehle_eintragen()
 {
     befehle["beenden"] = [this] { beenden(); };
     befehle["neu"] = [this] { neu(); };
+    befehle["abrechnung_waehlen"] = [this] { abrechnung_waehlen(); };
+    befehle["importieren"] = [this] { importieren(); };
+    befehle["dateien"] = [this] { dateien(); };
+    befehle["start_import"] = [this] { importieren(std::exchange(start_dateien, {})); };
     befehle["assistent"] = [this] { assistent(); };
     befehle["rundgang"] = [this] { rundgang(); };
     befehle["tipp_des_tages"] = [this] { tipp_des_tages(); };
@@ -500,6 +512,8 @@ bool App::eventFilter(QObject* objekt, QEvent* ereignis)
         beenden();
         return true;
     }
+    if (objekt == root && _ablage(ereignis))
+        return true;
     if (ptree && objekt == ptree->viewport() && ereignis->type() == QEvent::MouseButtonDblClick) {
         auto* maus = static_cast<QMouseEvent*>(ereignis);
         if (maus->button() != Qt::LeftButton)

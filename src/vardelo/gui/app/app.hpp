@@ -13,7 +13,8 @@
 // be opened, which it explains to the user (and throws StartAbgebrochen when the user gives up).
 //
 // The files are split by concern: app.cpp builds the window, app_listen.cpp fills the lists,
-// app_fehler.cpp holds the error handler and the shutdown.
+// app_fehler.cpp holds the error handler and the shutdown, app_abrechnungen.cpp and app_import.cpp
+// the settlement and import commands.
 #pragma once
 
 #include "vardelo/config.hpp"
@@ -22,6 +23,7 @@
 #include "vardelo/gui/win95.hpp"
 #include "vardelo/money.hpp"
 
+#include <QDate>
 #include <QHash>
 #include <QObject>
 #include <QPoint>
@@ -95,7 +97,22 @@ public:
 
     // ---- Settlements (app_abrechnungen.cpp) ----
     QString _vorschlag_titel() const;
+    // The proposal on the given day: the month before, in January December of the year before.
+    static QString _vorschlag_titel(const QDate& heute);
     bool neu();
+    void abrechnung_waehlen();
+    void dateien();
+
+    // ---- Import (app_import.cpp) ----
+    // Imports the statement files into the open settlement (a new one when none is open) and
+    // shows the report; without files (nullopt or an empty list) it asks for them first.
+    void importieren(std::optional<QStringList> dateien = std::nullopt);
+    // Drag and drop of statement files onto the main window (called from the event filter).
+    bool _ablage(QEvent* ereignis);
+    // True while an import runs; commands asked for meanwhile (timers) wait until it ends.
+    bool _import_laeuft = false;
+    // How long an import runs before its progress window appears.
+    int _fortschritt_ms = 1000;
 
     // ---- Guidance: wizard, tour, tip of the day (app_fuehrung.cpp) ----
     void assistent();

@@ -1,7 +1,10 @@
-// Settlement commands: the title proposal and a new settlement.
+// Settlement commands: the title proposal, a new settlement, opening one from the list and the
+// list of the open settlement's imported files.
 #include "vardelo/gui/app/app.hpp"
 
 #include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/dialogs/abrechnungen_dialog.hpp"
+#include "vardelo/gui/dialogs/dateien_dialog.hpp"
 
 #include <QDate>
 
@@ -9,8 +12,13 @@ namespace vardelo::gui {
 
 QString App::_vorschlag_titel() const
 {
+    return _vorschlag_titel(QDate::currentDate());
+}
+
+QString App::_vorschlag_titel(const QDate& heute)
+{
     // The month before today's: in January, December of the year before.
-    const QDate vormonat = QDate::currentDate().addMonths(-1);
+    const QDate vormonat = heute.addMonths(-1);
     return MONATE.at(vormonat.month() - 1) + u' ' + QString::number(vormonat.year());
 }
 
@@ -25,6 +33,44 @@ bool App::neu()
     ansicht = ALLE;
     _aktualisieren();
     return true;
+}
+
+void App::abrechnung_waehlen()
+{
+    // 1. Nothing stored yet.
+    if (db->abrechnungen().empty()) {
+        info(root, QStringLiteral("Abrechnung öffnen"), QStringLiteral("Es gibt noch keine gespeicherten Abrechnungen."));
+        return;
+    }
+    // 2. The list writes renames and deletions at once; it may be gone after the wait.
+    auto* d = new AbrechnungenDialog(root, *db, aid);
+    const QPointer<AbrechnungenDialog> dialog(d);
+    d->zeigen();
+    const std::optional<std::int64_t> gewaehlt = dialog ? dialog->gewaehlt() : std::nullopt;
+    delete dialog.data();
+    if (_schliesst || !_lebt())
+        return;
+    // 3. Open the chosen one with all its positions in view.
+    if (gewaehlt) {
+        ansicht = ALLE;
+        oeffnen(*gewaehlt);
+        return;
+    }
+    // 4. A renamed or deleted settlement shows in the window (a deleted open one closes).
+    _aktualisieren();
+}
+
+void App::dateien()
+{
+    if (!aid)
+        return;
+    auto* d = new DateienDialog(root, *db, *aid);
+    const QPointer<DateienDialog> dialog(d);
+    d->zeigen();
+    const bool entfernt = dialog && dialog->entfernt();
+    delete dialog.data();
+    if (entfernt && !_schliesst && _lebt())
+        _aktualisieren();
 }
 
 } // namespace vardelo::gui
