@@ -1,5 +1,6 @@
 // "Abrechnung öffnen" (see abrechnungen_dialog.hpp).
 #include "vardelo/gui/dialogs/abrechnungen_dialog.hpp"
+#include "vardelo/gui/dialogs/zeilen_modell.hpp"
 
 #include "vardelo/db/datenbank.hpp"
 #include "vardelo/gui/dialogs/listen_ansicht.hpp"
@@ -30,19 +31,11 @@ QString q(const std::string& text)
 } // namespace
 
 // The settlements as the store lists them, most recently changed first.
-class AbrechnungenModell : public QAbstractTableModel {
+class AbrechnungenModell : public ZeilenModell<AbrechnungUebersicht> {
 public:
     enum Spalte { Bezeichnung, Geaendert, Positionen, Dateien, SPALTEN };
 
-    using QAbstractTableModel::QAbstractTableModel;
-
-    void setzen(std::vector<AbrechnungUebersicht> zeilen)
-    {
-        beginResetModel();
-        zeilen_ = std::move(zeilen);
-        endResetModel();
-    }
-    const std::vector<AbrechnungUebersicht>& zeilen() const { return zeilen_; }
+    explicit AbrechnungenModell(QObject* eltern) : ZeilenModell(SPALTEN, eltern) {}
     int zeile_von(std::int64_t id) const
     {
         for (std::size_t i = 0; i < zeilen_.size(); ++i)
@@ -51,20 +44,12 @@ public:
         return -1;
     }
 
-    int rowCount(const QModelIndex& eltern = {}) const override
-    {
-        return eltern.isValid() ? 0 : static_cast<int>(zeilen_.size());
-    }
-    int columnCount(const QModelIndex& eltern = {}) const override
-    {
-        return eltern.isValid() ? 0 : SPALTEN;
-    }
 
     QVariant data(const QModelIndex& index, int rolle) const override
     {
-        if (!index.isValid() || index.row() >= rowCount())
+        if (!zeile(index))
             return {};
-        const AbrechnungUebersicht& a = zeilen_[static_cast<std::size_t>(index.row())];
+        const AbrechnungUebersicht& a = *zeile(index);
         switch (rolle) {
         case Qt::DisplayRole:
             switch (index.column()) {
@@ -116,8 +101,6 @@ private:
         const Qt::Alignment waagrecht = spalte == Positionen ? Qt::AlignRight : Qt::AlignLeft;
         return QVariant::fromValue(waagrecht | Qt::AlignVCenter);
     }
-
-    std::vector<AbrechnungUebersicht> zeilen_;
 };
 
 AbrechnungenDialog::AbrechnungenDialog(QWidget* master, vardelo::Datenbank& db,

@@ -1,5 +1,6 @@
 // "Importierte Dateien" (see dateien_dialog.hpp).
 #include "vardelo/gui/dialogs/dateien_dialog.hpp"
+#include "vardelo/gui/dialogs/zeilen_modell.hpp"
 
 #include "vardelo/db/datenbank.hpp"
 #include "vardelo/gui/dialogs/listen_ansicht.hpp"
@@ -17,34 +18,18 @@ using namespace Qt::StringLiterals;
 namespace vardelo::gui {
 
 // The settlement's imported files in import order.
-class DateienModell : public QAbstractTableModel {
+class DateienModell : public ZeilenModell<DateiZeile> {
 public:
     enum Spalte { Datei, Format, Positionen, Importiert, SPALTEN };
 
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit DateienModell(QObject* eltern) : ZeilenModell(SPALTEN, eltern) {}
 
-    void setzen(std::vector<DateiZeile> zeilen)
-    {
-        beginResetModel();
-        zeilen_ = std::move(zeilen);
-        endResetModel();
-    }
-    const std::vector<DateiZeile>& zeilen() const { return zeilen_; }
-
-    int rowCount(const QModelIndex& eltern = {}) const override
-    {
-        return eltern.isValid() ? 0 : static_cast<int>(zeilen_.size());
-    }
-    int columnCount(const QModelIndex& eltern = {}) const override
-    {
-        return eltern.isValid() ? 0 : SPALTEN;
-    }
 
     QVariant data(const QModelIndex& index, int rolle) const override
     {
-        if (!index.isValid() || index.row() >= rowCount())
+        if (!zeile(index))
             return {};
-        const DateiZeile& d = zeilen_[static_cast<std::size_t>(index.row())];
+        const DateiZeile& d = *zeile(index);
         switch (rolle) {
         case Qt::DisplayRole:
             switch (index.column()) {
@@ -90,8 +75,6 @@ public:
         }
     }
 
-private:
-    std::vector<DateiZeile> zeilen_;
 };
 
 DateienDialog::DateienDialog(QWidget* master, vardelo::Datenbank& db, std::int64_t abrechnung_id)

@@ -1,5 +1,6 @@
 // "Import abgeschlossen" (see import_bericht.hpp).
 #include "vardelo/gui/dialogs/import_bericht.hpp"
+#include "vardelo/gui/dialogs/zeilen_modell.hpp"
 
 #include "vardelo/gui/dialogs/listen_ansicht.hpp"
 #include "vardelo/gui/win95.hpp"
@@ -38,29 +39,21 @@ QVariant rechts()
 } // namespace
 
 // One line per chosen file.
-class BerichtModell : public QAbstractTableModel {
+class BerichtModell : public ZeilenModell<BerichtZeile> {
 public:
     enum Spalte { Datei, Format, Anzahl, Summe, Hinweis, SPALTEN };
 
     BerichtModell(QObject* eltern, std::vector<BerichtZeile> zeilen)
-        : QAbstractTableModel(eltern), zeilen_(std::move(zeilen))
+        : ZeilenModell(SPALTEN, eltern, std::move(zeilen))
     {
     }
 
-    int rowCount(const QModelIndex& eltern = {}) const override
-    {
-        return eltern.isValid() ? 0 : static_cast<int>(zeilen_.size());
-    }
-    int columnCount(const QModelIndex& eltern = {}) const override
-    {
-        return eltern.isValid() ? 0 : SPALTEN;
-    }
 
     QVariant data(const QModelIndex& index, int rolle) const override
     {
-        if (!index.isValid() || index.row() >= rowCount())
+        if (!zeile(index))
             return {};
-        const BerichtZeile& z = zeilen_[static_cast<std::size_t>(index.row())];
+        const BerichtZeile& z = *zeile(index);
         if (rolle == Qt::TextAlignmentRole)
             return ausrichtung(index.column());
         if (rolle != Qt::DisplayRole)
@@ -111,35 +104,24 @@ private:
     {
         return spalte == Anzahl || spalte == Summe ? rechts() : links();
     }
-
-    std::vector<BerichtZeile> zeilen_;
 };
 
 // The identifiers without dealer, in the order given (provider key, then identifier).
-class UnzugeordnetModell : public QAbstractTableModel {
+class UnzugeordnetModell : public ZeilenModell<UnzugeordneteKennung> {
 public:
     enum Spalte { Anbieter, Kennung, Anzahl, Summe, SPALTEN };
 
     UnzugeordnetModell(QObject* eltern, std::vector<UnzugeordneteKennung> zeilen)
-        : QAbstractTableModel(eltern), zeilen_(std::move(zeilen))
+        : ZeilenModell(SPALTEN, eltern, std::move(zeilen))
     {
     }
-    const std::vector<UnzugeordneteKennung>& zeilen() const { return zeilen_; }
 
-    int rowCount(const QModelIndex& eltern = {}) const override
-    {
-        return eltern.isValid() ? 0 : static_cast<int>(zeilen_.size());
-    }
-    int columnCount(const QModelIndex& eltern = {}) const override
-    {
-        return eltern.isValid() ? 0 : SPALTEN;
-    }
 
     QVariant data(const QModelIndex& index, int rolle) const override
     {
-        if (!index.isValid() || index.row() >= rowCount())
+        if (!zeile(index))
             return {};
-        const UnzugeordneteKennung& k = zeilen_[static_cast<std::size_t>(index.row())];
+        const UnzugeordneteKennung& k = *zeile(index);
         if (rolle == Qt::TextAlignmentRole)
             return ausrichtung(index.column());
         if (rolle != Qt::DisplayRole)
@@ -185,8 +167,6 @@ private:
     {
         return spalte == Anzahl || spalte == Summe ? rechts() : links();
     }
-
-    std::vector<UnzugeordneteKennung> zeilen_;
 };
 
 ImportBericht::ImportBericht(QWidget* master, std::vector<BerichtZeile> zeilen,
