@@ -65,12 +65,12 @@ void abrechnung_anlegen(const fs::path& home)
     for (int i = 0; i < POSITIONEN; ++i) {
         Position p;
         p.anbieter = "freenet";
-        p.kennung = fmt::format("5000{}", i % HAENDLER);
+        p.kennung = e.text(fmt::format("5000{}", i % HAENDLER));
         p.provisionsart = (i / HAENDLER) % 5 == 4 ? "Verlängerung" : "Aktivierung";
         p.zeitraum = "2025.03.01-2025.03.07";
         p.datum = Datum{2025, 3, 1 + i % 28};
-        p.rufnummer = "0171 " + std::to_string(1000000 + i);
-        p.imei = std::to_string(350000000000000LL + i);
+        p.rufnummer = e.text("0171 " + std::to_string(1000000 + i));
+        p.imei = e.text(std::to_string(350000000000000LL + i));
         p.vorname = "Erika";
         p.name = "Mustermann";
         p.tarif = "freenet Allnet Flat 20 GB";

@@ -32,10 +32,10 @@ ImportErgebnis statement()
         p.anbieter = i % 3 == 0 ? "vodafone" : "freenet";
         p.zeitraum = "03/2025";
         p.provisionsart = arten[i % 4];
-        p.kennung = std::to_string(100000 + i % 250);
+        p.kennung = e.text(std::to_string(100000 + i % 250));
         p.datum = Datum{2025, 3, 1 + i % 28};
-        p.rufnummer = "0171 " + std::to_string(1000000 + i);
-        p.imei = std::to_string(350000000000000LL + i);
+        p.rufnummer = e.text("0171 " + std::to_string(1000000 + i));
+        p.imei = e.text(std::to_string(350000000000000LL + i));
         p.geraet = "Samsung Galaxy A55 128 GB";
         p.vorname = "Erika";
         p.name = i % 7 == 0 ? "MUSTERMANN" : "Mustermann";
@@ -44,21 +44,21 @@ ImportErgebnis statement()
         p.netz = "Vodafone";
         p.dienst = "Mobilfunk";
         p.aktionscode = "FRUEHLING25";
-        p.quelle = e.datei;
-        p.roh = roh_json({{"Zeitraum", p.zeitraum},
-                          {"VP-Nr", p.kennung},
+        p.quelle = e.text(e.datei);
+        p.roh = e.roh(roh_json({{"Zeitraum", std::string(p.zeitraum)},
+                          {"VP-Nr", std::string(p.kennung)},
                           {"Datum", *p.datum},
-                          {"Rufnummer", p.rufnummer},
-                          {"IMEI", p.imei},
-                          {"Gerät", p.geraet},
-                          {"Vorname", p.vorname},
-                          {"Name", p.name},
-                          {"Tarif", p.tarif},
-                          {"Provisionsart", p.provisionsart},
+                          {"Rufnummer", std::string(p.rufnummer)},
+                          {"IMEI", std::string(p.imei)},
+                          {"Gerät", std::string(p.geraet)},
+                          {"Vorname", std::string(p.vorname)},
+                          {"Name", std::string(p.name)},
+                          {"Tarif", std::string(p.tarif)},
+                          {"Provisionsart", std::string(p.provisionsart)},
                           {"Betrag", static_cast<double>(p.betrag_cent) / 100},
-                          {"Netz", p.netz},
-                          {"Dienst", p.dienst},
-                          {"Aktion", p.aktionscode}});
+                          {"Netz", std::string(p.netz)},
+                          {"Dienst", std::string(p.dienst)},
+                          {"Aktion", std::string(p.aktionscode)}}));
         e.positionen.push_back(std::move(p));
     }
     return e;

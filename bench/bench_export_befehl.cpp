@@ -71,14 +71,14 @@ void settlement_anlegen(const fs::path& datei)
         e.format = anbieter;
         for (int i = 0; i < POSITIONEN / 2; ++i) {
             Position p;
-            p.anbieter = anbieter;
+            p.anbieter = e.text(anbieter);
             p.zeitraum = "2026.10.01-2026.10.31";
             p.provisionsart = arten[i % 4];
             const int h = i % HAENDLER;
-            p.kennung = i % 20 == 0 ? "999" : freenet ? std::to_string(5000 + h) : "VO" + std::to_string(700 + h);
+            p.kennung = e.text(i % 20 == 0 ? "999" : freenet ? std::to_string(5000 + h) : "VO" + std::to_string(700 + h));
             p.datum = Datum{2026, 10, 1 + i % 28};
-            p.rufnummer = "0171" + std::to_string(1000000 + i);
-            p.imei = std::to_string(350000000000000LL + i);
+            p.rufnummer = e.text("0171" + std::to_string(1000000 + i));
+            p.imei = e.text(std::to_string(350000000000000LL + i));
             p.geraet = "Samsung Galaxy A55 128 GB";
             p.vorname = "Erika";
             p.name = "Mustermann";
@@ -87,7 +87,7 @@ void settlement_anlegen(const fs::path& datei)
             p.netz = "D2";
             p.dienst = "Mobilfunk";
             p.aktionscode = "HERBST26";
-            p.quelle = e.datei;
+            p.quelle = e.text(e.datei);
             e.positionen.push_back(std::move(p));
         }
         db.importieren(aid, e);

@@ -112,50 +112,50 @@ ImportErgebnis datei(Zufall& z, const std::string& anbieter, std::size_t anzahl,
     e.positionen.reserve(anzahl);
     for (std::size_t i = 0; i < anzahl; ++i) {
         Position p;
-        p.anbieter = anbieter;
+        p.anbieter = e.text(anbieter);
         const int h = z.bis(100) < 5 ? 8 : z.bis(8);
-        p.kennung = std::to_string((freenet ? 20000 : 40000) + (h == 8 ? 999 : h));
+        p.kennung = e.text(std::to_string((freenet ? 20000 : 40000) + (h == 8 ? 999 : h)));
         p.provisionsart = freenet ? z.aus(FREENET_ARTEN) : z.aus(VODAFONE_ARTEN);
         const int tag = freenet ? 1 + 7 * woche + z.bis(7) : 1 + z.bis(30);
         p.datum = Datum{2026, 11, std::min(tag, 30)};
-        p.rufnummer = fmt::format("0{}{:08}", freenet ? 151 : 172, z.naechste() % 100000000);
-        p.imei = fmt::format("35{:013}", (static_cast<std::uint64_t>(z.naechste()) << 16) % 10000000000000ULL);
+        p.rufnummer = e.text(fmt::format("0{}{:08}", freenet ? 151 : 172, z.naechste() % 100000000));
+        p.imei = e.text(fmt::format("35{:013}", (static_cast<std::uint64_t>(z.naechste()) << 16) % 10000000000000ULL));
         p.tarif = z.aus(TARIFE);
         p.betrag_cent = p.provisionsart.find("Storn") != std::string::npos ? -(5000 + z.bis(20000))
                                                                              : 1000 + z.bis(30000);
-        p.quelle = e.datei;
+        p.quelle = e.text(e.datei);
         RohZeile roh;
         if (freenet) {
-            p.zeitraum = fmt::format("2026.11.{:02}-2026.11.{:02}", 1 + 7 * woche, std::min(7 + 7 * woche, 30));
+            p.zeitraum = e.text(fmt::format("2026.11.{:02}-2026.11.{:02}", 1 + 7 * woche, std::min(7 + 7 * woche, 30)));
             p.vorname = z.aus(VORNAMEN);
             p.name = z.aus(NAMEN);
             p.geraet = z.aus(GERAETE);
             p.netz = "D2";
             p.dienst = "Mobilfunk";
-            roh = {{"Zeitraum", p.zeitraum}, {"Verguetungsart", p.provisionsart},
-                   {"Haendlernummer", std::int64_t{1000123}}, {"Unterhaendler", p.kennung},
+            roh = {{"Zeitraum", std::string(p.zeitraum)}, {"Verguetungsart", std::string(p.provisionsart)},
+                   {"Haendlernummer", std::int64_t{1000123}}, {"Unterhaendler", std::string(p.kennung)},
                    {"Vertragsnummer", std::to_string(80412000 + i)}, {"Aktiv", *p.datum},
-                   {"Deaktiv", std::monostate{}}, {"Rufnummer", p.rufnummer},
-                   {"Kartennummer", fmt::format("8949{:015}", z.naechste())}, {"IMEI_SN", p.imei},
-                   {"Geraetename", p.geraet}, {"Kundenvorname", p.vorname}, {"Kundename", p.name},
-                   {"Tarif-Kurz", std::string("AF")}, {"Tarif", p.tarif}, {"Prozent", std::int64_t{100}},
+                   {"Deaktiv", std::monostate{}}, {"Rufnummer", std::string(p.rufnummer)},
+                   {"Kartennummer", fmt::format("8949{:015}", z.naechste())}, {"IMEI_SN", std::string(p.imei)},
+                   {"Geraetename", std::string(p.geraet)}, {"Kundenvorname", std::string(p.vorname)}, {"Kundename", std::string(p.name)},
+                   {"Tarif-Kurz", std::string("AF")}, {"Tarif", std::string(p.tarif)}, {"Prozent", std::int64_t{100}},
                    {"Betrag", static_cast<double>(p.betrag_cent) / 100}};
         } else {
             p.zeitraum = "Lauf 2026-11";
-            p.name = fmt::format("{}, {}", z.aus(NAMEN), z.aus(VORNAMEN));
+            p.name = e.text(fmt::format("{}, {}", z.aus(NAMEN), z.aus(VORNAMEN)));
             if (z.bis(100) < 3)  // the capitals rule takes these
-                p.name = gross(p.name);
+                p.name = e.text(gross(std::string(p.name)));
             p.netz = p.provisionsart.find("otelo") != std::string::npos ? "otelo" : "VF";
-            p.dienst = fmt::format("K{}", z.bis(100));
-            p.aktionscode = fmt::format("Aktion {}", z.bis(10));
-            roh = {{"Abrechnungslauf", p.zeitraum}, {"Vo-Nr", std::stoll(p.kennung)},
-                   {"Anschaltdatum", DatumZeit{*p.datum, {}}}, {"Rufnummer", p.rufnummer},
-                   {"IMEI", p.imei}, {"Kartennummer", std::monostate{}}, {"Kunde", p.name},
-                   {"Tarif", p.tarif}, {"TarifKey02", p.dienst}, {"Artikelbezeichnung", p.provisionsart},
-                   {"Text", p.aktionscode}, {"Prämie in EUR", static_cast<double>(p.betrag_cent) / 100},
+            p.dienst = e.text(fmt::format("K{}", z.bis(100)));
+            p.aktionscode = e.text(fmt::format("Aktion {}", z.bis(10)));
+            roh = {{"Abrechnungslauf", std::string(p.zeitraum)}, {"Vo-Nr", std::stoll(std::string(p.kennung))},
+                   {"Anschaltdatum", DatumZeit{*p.datum, {}}}, {"Rufnummer", std::string(p.rufnummer)},
+                   {"IMEI", std::string(p.imei)}, {"Kartennummer", std::monostate{}}, {"Kunde", std::string(p.name)},
+                   {"Tarif", std::string(p.tarif)}, {"TarifKey02", std::string(p.dienst)}, {"Artikelbezeichnung", std::string(p.provisionsart)},
+                   {"Text", std::string(p.aktionscode)}, {"Prämie in EUR", static_cast<double>(p.betrag_cent) / 100},
                    {"_blatt", std::string("All")}};
         }
-        p.roh = roh_json(roh);
+        p.roh = e.roh(roh_json(roh));
         e.positionen.push_back(std::move(p));
     }
     return e;

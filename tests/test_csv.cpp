@@ -106,7 +106,7 @@ TEST(CsvDateien, JedeKodierungUndJederTrenner)
         EXPECT_EQ(e.positionen[1].provisionsart, "Verlängerung");
         EXPECT_EQ(e.positionen[1].name, "Weiß");
         EXPECT_EQ(e.positionen[1].betrag_cent, 123456);
-        const auto roh = nlohmann::ordered_json::parse(p.roh);
+        const auto roh = nlohmann::ordered_json::parse(p.roh.json());
         ASSERT_FALSE(roh.empty());
         EXPECT_EQ(roh.begin().key(), "Zeitraum");  // no byte-order mark in the first key
         EXPECT_EQ(std::prev(roh.end()).key(), "Betrag");  // CSV has no sheet name
@@ -115,7 +115,7 @@ TEST(CsvDateien, JedeKodierungUndJederTrenner)
     }
     const auto cp = lies_datei(testhilfe::testdaten("csv/freenet_cp1252.csv"));
     EXPECT_EQ(cp.positionen[2].betrag_cent, 1250);  // "12,50 €"
-    EXPECT_EQ(nlohmann::ordered_json::parse(cp.positionen[2].roh)["Betrag"], "12,50 €");
+    EXPECT_EQ(nlohmann::ordered_json::parse(cp.positionen[2].roh.json())["Betrag"], "12,50 €");
     const auto latin = lies_datei(testhilfe::testdaten("csv/freenet_latin1.csv"));
     ASSERT_EQ(latin.positionen.size(), 4u);
     EXPECT_EQ(latin.positionen[3].provisionsart, "Test\u0081\u0080");

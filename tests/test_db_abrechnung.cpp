@@ -28,28 +28,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Position position(const std::string& anbieter, const std::string& kennung, Cent cent,
-                  const std::string& name = "Kunde", const std::string& art = "Neuvertrag")
+// A position whose texts are kept in e.
+Position position(ImportErgebnis& e, const std::string& anbieter, const std::string& kennung,
+                  Cent cent, const std::string& name = "Kunde", const std::string& art = "Neuvertrag")
 {
     Position p;
-    p.anbieter = anbieter;
+    p.anbieter = e.text(anbieter);
     p.zeitraum = "03/2025";
-    p.provisionsart = art;
-    p.kennung = kennung;
+    p.provisionsart = e.text(art);
+    p.kennung = e.text(kennung);
     p.datum = Datum{2025, 3, 5};
     p.rufnummer = "0171 1234567";
     p.imei = "350000000000001";
     p.geraet = "Telefon X";
     p.vorname = "Erika";
-    p.name = name;
+    p.name = e.text(name);
     p.tarif = "Tarif M";
     p.betrag_cent = cent;
     p.netz = "D2";
     p.dienst = "Sprache";
     p.aktionscode = "AK1";
     p.quelle = "liste.csv";
-    p.roh = roh_json({{"Händler", kennung}, {"Betrag", std::int64_t{cent / 100}}, {"Datum", Datum{2025, 3, 5}},
-                      {"_blatt", std::string("Tabelle1")}});
+    p.roh = e.roh(roh_json({{"Händler", kennung}, {"Betrag", std::int64_t{cent / 100}}, {"Datum", Datum{2025, 3, 5}},
+                      {"_blatt", std::string("Tabelle1")}}));
     return p;
 }
 
@@ -61,7 +62,7 @@ ImportErgebnis datei(const std::string& name, int n, const std::string& kennung 
     e.sha256 = std::string(64, name.empty() ? '0' : name[0]);
     e.format = "freenet";
     for (int i = 0; i < n; ++i)
-        e.positionen.push_back(position("freenet", kennung, 1000 + i));
+        e.positionen.push_back(position(e, "freenet", kennung, 1000 + i));
     return e;
 }
 
@@ -136,7 +137,7 @@ TEST_F(AbrechnungTest, ImportSpeichertAlleFelderUndNumeriertWeiter)
     ImportErgebnis erste = datei("a.csv", 2);
     erste.positionen[1].provisionsart = "Bonus";
     erste.positionen[1].datum.reset();
-    erste.positionen.push_back(position("vodafone", "VO-fremd", 333, "Kunde", "Bonus"));
+    erste.positionen.push_back(position(erste, "vodafone", "VO-fremd", 333, "Kunde", "Bonus"));
     EXPECT_EQ(db.importieren(abr, erste), 3);
     EXPECT_EQ(db.importieren(abr, datei("b.csv", 2)), 2);
 

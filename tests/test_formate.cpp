@@ -12,6 +12,9 @@ namespace {
 
 using Paare = std::vector<std::pair<std::string, Zellwert>>;
 
+// What the positions made by these tests keep their texts in.
+Textspeicher texte;
+
 const Format& freenet() { return *FORMATE.at(0); }
 const Format& vodafone() { return *FORMATE.at(1); }
 
@@ -220,7 +223,7 @@ TEST(FreenetFormat, Zeilen)
                                                    {"Dienst", std::string("Sprache")},
                                                    {"Aktionscode", std::string("")},
                                                    {"Couponcode", std::string("C1")}}),
-                                   "liste.csv");
+                                   "liste.csv", texte);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->anbieter, "freenet");
     EXPECT_EQ(p->zeitraum, "2024-03");
@@ -238,33 +241,33 @@ TEST(FreenetFormat, Zeilen)
     EXPECT_EQ(p->dienst, "Sprache");
     EXPECT_EQ(p->aktionscode, "C1");
     EXPECT_EQ(p->quelle, "liste.csv");
-    EXPECT_TRUE(p->roh.empty());
+    EXPECT_TRUE(p->roh.json().empty());  // the table discovery adds the row as read
 
     // Without Unterhaendler the Haendlernummer is the identifier.
     auto q = freenet().zeile(ZeilenMap(Paare{{"Verguetungsart", std::string("X")},
                                              {"Haendlernummer", std::int64_t{1}},
                                              {"Unterhaendler", std::string(" ")},
                                              {"Betrag", Zellwert{}}}),
-                             "a");
+                             "a", texte);
     ASSERT_TRUE(q);
     EXPECT_EQ(q->kennung, "1");
     EXPECT_EQ(q->betrag_cent, 0);
     EXPECT_EQ(q->datum, std::nullopt);
 
     // An amount without type is a position; neither is skipped.
-    q = freenet().zeile(ZeilenMap(Paare{{"Verguetungsart", std::string("")}, {"Betrag", 9.99}}), "a");
+    q = freenet().zeile(ZeilenMap(Paare{{"Verguetungsart", std::string("")}, {"Betrag", 9.99}}), "a", texte);
     ASSERT_TRUE(q);
     EXPECT_EQ(q->betrag_cent, 999);
     EXPECT_FALSE(freenet().zeile(
         ZeilenMap(Paare{{"Verguetungsart", std::string("  ")}, {"Betrag", std::string("")},
                         {"Unterhaendler", std::string("1")}}),
-        "a"));
+        "a", texte));
 
     // A bad amount ends the reading.
     try {
         freenet().zeile(ZeilenMap(Paare{{"Verguetungsart", std::string("X")},
                                         {"Betrag", std::string("abc")}}),
-                        "a");
+                        "a", texte);
         FAIL();
     } catch (const UngueltigerWert& e) {
         EXPECT_STREQ(e.what(), "Ungültiger Betrag: 'abc'");
@@ -286,7 +289,7 @@ TEST(VodafoneFormat, Zeilen)
                                                 {"Tarif Key02", std::string("RED")},
                                                 {"Text", std::string("Aktion")},
                                                 {"Praemie in EUR", praemie}}),
-                                "vf.xlsx");
+                                "vf.xlsx", texte);
     };
     auto p = zeile(12345.0, std::string("OTELO Allnet"), 25.5);
     ASSERT_TRUE(p);
@@ -318,7 +321,7 @@ TEST(VodafoneFormat, Zeilen)
     EXPECT_EQ(zeile(1.0, std::string(""), std::string("  "))->betrag_cent, 0);
     // Without a premium column at all the article alone keeps the row.
     const auto ohne = vodafone().zeile(
-        ZeilenMap(Paare{{"Vo-Nr", std::string("1")}, {"Artikelbezeichnung", std::string("Red")}}), "a");
+        ZeilenMap(Paare{{"Vo-Nr", std::string("1")}, {"Artikelbezeichnung", std::string("Red")}}), "a", texte);
     ASSERT_TRUE(ohne);
     EXPECT_EQ(ohne->betrag_cent, 0);
     EXPECT_THROW(zeile(1.0, std::string("Red"), true), UngueltigerWert);

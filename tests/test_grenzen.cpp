@@ -396,8 +396,9 @@ TEST(Grenzen, TextJeDatei)
     };
     Suche genug(MAX_TEXT);
     csv::lies_bytes(text, "gross.csv", genug);
-    // fields and roh of each row: well over a hundred bytes
-    EXPECT_GT(genug.text, 1000u * 100);
+    // fields and the values of the row as read (the keys are kept once per table): well over
+    // fifty bytes a row
+    EXPECT_GT(genug.text, 1000u * 50);
     EXPECT_LT(genug.text, 1000u * 200);
     Suche knapp(2 * genug.text);
     csv::lies_bytes(text, "gross.csv", knapp);

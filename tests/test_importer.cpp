@@ -65,7 +65,7 @@ TEST(LiesDatei, NurDieErsteSeiteEinerVodafoneMappe)
               std::vector<std::string>{"Nur die erste Seite „All“ übernommen, ignoriert: Lauf 1, Lauf 2"});
     ASSERT_EQ(vf.positionen.size(), 4u);
     for (const auto& p : vf.positionen) {
-        const auto roh = nlohmann::ordered_json::parse(p.roh);
+        const auto roh = nlohmann::ordered_json::parse(p.roh.json());
         EXPECT_EQ(std::prev(roh.end()).key(), "_blatt");
         EXPECT_EQ(roh["_blatt"], "All");
     }
@@ -93,7 +93,7 @@ TEST(LiesDatei, FreenetAufMehrerenBlaettern)
     EXPECT_EQ(e.positionen[0].kennung, "100");
     EXPECT_EQ(e.positionen[1].kennung, "200");
     for (const auto& [i, blatt] : {std::pair{0, "Woche 1"}, std::pair{1, "Woche 2"}}) {
-        const auto roh = nlohmann::ordered_json::parse(e.positionen[static_cast<std::size_t>(i)].roh);
+        const auto roh = nlohmann::ordered_json::parse(e.positionen[static_cast<std::size_t>(i)].roh.json());
         EXPECT_EQ(std::prev(roh.end()).key(), "_blatt");
         EXPECT_EQ(roh["_blatt"], blatt);
     }
@@ -212,10 +212,10 @@ TEST(TabellenAusRows, KopfsucheLeerzeilenUndRoh)
     const Position& p = tabelle->positionen[0];
     EXPECT_EQ(p.betrag_cent, 100);  // the first "Betrag" column
     EXPECT_EQ(p.kennung, "111");
-    EXPECT_EQ(p.roh,
+    EXPECT_EQ(p.roh.json(),
               R"({"Zeitraum ": "2024-03", "Betrag": "2", "Verguetungsart": "Bonus", "Unterhaendler": 111, )"
               R"("0": "2024-03-05T10:00:00.000005", "1.5": "2024-01-02", "_blatt": "Blatt"})");
-    EXPECT_EQ(tabelle->positionen[1].roh,
+    EXPECT_EQ(tabelle->positionen[1].roh.json(),
               R"({"Zeitraum ": "2024-03", "Betrag": "1", "Verguetungsart": "Bonus", "_blatt": "Blatt"})");
 }
 
@@ -229,7 +229,7 @@ TEST(TabellenAusRows, ZeileLaengerAlsDerKopf)
     const Position& p = tabelle->positionen[0];
     EXPECT_EQ(p.betrag_cent, 200);
     EXPECT_EQ(p.kennung, "111");
-    EXPECT_EQ(p.roh, R"({"Zeitraum": "2024-03", "Verguetungsart": "Bonus", "Unterhaendler": "111", "Betrag": "2"})");
+    EXPECT_EQ(p.roh.json(), R"({"Zeitraum": "2024-03", "Verguetungsart": "Bonus", "Unterhaendler": "111", "Betrag": "2"})");
 }
 
 TEST(TabellenAusRows, TageszahlAusserhalbDesKalenders)

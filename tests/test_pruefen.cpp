@@ -75,7 +75,7 @@ TEST(Pruefen, GelesenePositionenAlsJson)
     EXPECT_TRUE(p["betrag_cent"].is_number_integer());
     EXPECT_EQ(p["name"], "Müller");
     EXPECT_EQ(p["quelle"], "freenet_utf8.csv");
-    EXPECT_EQ(p["roh"], Json::parse(e.positionen[0].roh));
+    EXPECT_EQ(p["roh"], Json::parse(e.positionen[0].roh.json()));
     EXPECT_EQ(schluessel(p["roh"]).front(), "Zeitraum");
 
     const Json& zweite = lauf.zeilen[1];

@@ -127,7 +127,7 @@ TEST(XlsxLesen, FallenRealerDateien)
     EXPECT_EQ(e.positionen[0].datum, (Datum{2021, 9, 23}));
     EXPECT_EQ(e.positionen[1].betrag_cent, 0);  // formula without cached value
     EXPECT_EQ(e.positionen[1].datum, std::nullopt);  // a time of day is no date
-    EXPECT_EQ(e.positionen[0].roh.rfind(
+    EXPECT_EQ(e.positionen[0].roh.json().rfind(
                   R"({"Zeitraum": "2024-03", "Vergütungsart ": "Zeile 1\r\nZeile 2 _x0041_", )", 0),
               0u);
 }
@@ -205,7 +205,7 @@ TEST(XlsxLesen, SchreiberUndIhreBesonderheiten)
     EXPECT_EQ(vf.positionen[3].betrag_cent, 4000);      // =L2+14.5
     EXPECT_EQ(vf.positionen[3].aktionscode, "#N/A");    // error result
     EXPECT_EQ(vf.positionen[3].name, "True");
-    const auto vf_roh = nlohmann::ordered_json::parse(vf.positionen[0].roh);
+    const auto vf_roh = nlohmann::ordered_json::parse(vf.positionen[0].roh.json());
     EXPECT_EQ(std::prev(vf_roh.end()).key(), "_blatt");
     EXPECT_EQ(vf_roh["_blatt"], "All");
 

@@ -151,15 +151,16 @@ std::set<std::string> dateien_in(const fs::path& ordner)
     return namen;
 }
 
-Position position(const std::string& anbieter, const std::string& kennung, const std::string& art,
-                  const std::string& name, Cent cent)
+// A position whose texts are kept in e.
+Position position(ImportErgebnis& e, const std::string& anbieter, const std::string& kennung,
+                  const std::string& art, const std::string& name, Cent cent)
 {
     Position p;
-    p.anbieter = anbieter;
-    p.kennung = kennung;
-    p.provisionsart = art;
+    p.anbieter = e.text(anbieter);
+    p.kennung = e.text(kennung);
+    p.provisionsart = e.text(art);
     p.vorname = "Anna";
-    p.name = name;
+    p.name = e.text(name);
     p.betrag_cent = cent;
     p.zeitraum = "2026.10.01-2026.10.31";
     p.datum = Datum{2026, 10, 5};
@@ -216,13 +217,13 @@ struct AppExportTest : ::testing::Test {
         for (std::size_t i = 0; i < haendler; ++i) {
             const std::size_t n = je_haendler ? je_haendler : i + 1;
             for (std::size_t k = 0; k < n; ++k)
-                f.positionen.push_back(position("freenet", "F" + std::to_string(i), "Aktivierung",
+                f.positionen.push_back(position(f, "freenet", "F" + std::to_string(i), "Aktivierung",
                                                 "Kunde " + std::to_string(k), 1000));
             for (std::size_t k = 0; k < (je_haendler ? je_haendler : 2); ++k)
-                v.positionen.push_back(position("vodafone", "V" + std::to_string(i), "Neuvertrag", "Kunde V", 1000));
+                v.positionen.push_back(position(v, "vodafone", "V" + std::to_string(i), "Neuvertrag", "Kunde V", 1000));
         }
-        f.positionen.push_back(position("freenet", "999", "Aktivierung", "Niemand", 700));
-        v.positionen.push_back(position("vodafone", "", "Neuvertrag", "Auch niemand", 300));
+        f.positionen.push_back(position(f, "freenet", "999", "Aktivierung", "Niemand", 700));
+        v.positionen.push_back(position(v, "vodafone", "", "Neuvertrag", "Auch niemand", 300));
         db.importieren(aid, f);
         db.importieren(aid, v);
     }
@@ -292,7 +293,7 @@ TEST_F(AppExportTest, NichtsZuExportieren)
         e.datei = "x.csv";
         e.sha256 = std::string(64, 'c');
         e.format = "freenet";
-        e.positionen = {position("freenet", "1", "A", "X", 100)};
+        e.positionen = {position(e, "freenet", "1", "A", "X", 100)};
         db.importieren(*app->aid, e);
     }
     app->_aktualisieren();

@@ -140,16 +140,17 @@ void frage_beantworten(const QString& knopf, Frage* gesehen = nullptr)
     });
 }
 
-Position position(const std::string& kennung, Cent cent)
+// A position whose texts are kept in e.
+Position position(ImportErgebnis& e, const std::string& kennung, Cent cent)
 {
     Position p;
     p.anbieter = "freenet";
     p.provisionsart = "Neuvertrag";
-    p.kennung = kennung;
+    p.kennung = e.text(kennung);
     p.name = "Kunde";
     p.betrag_cent = cent;
     p.quelle = "liste.csv";
-    p.roh = "{}";
+    p.roh = Rohzeile("{}");
     return p;
 }
 
@@ -160,7 +161,7 @@ ImportErgebnis datei(const std::string& name, int n)
     e.sha256 = std::string(64, name.empty() ? '0' : name[0]);
     e.format = "freenet";
     for (int i = 0; i < n; ++i)
-        e.positionen.push_back(position("F1", 1000 + i));
+        e.positionen.push_back(position(e, "F1", 1000 + i));
     return e;
 }
 

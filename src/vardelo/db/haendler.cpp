@@ -112,7 +112,7 @@ Zuordner::Zuordner(const std::map<Kennung, std::int64_t>& kennungen,
         caps_ = it->second;
 }
 
-std::int64_t Zuordner::finde(const std::string& anbieter, const std::string& kennung,
+std::int64_t Zuordner::finde(std::string_view anbieter, std::string_view kennung,
                              std::string_view name, std::optional<std::int64_t> fest) const
 {
     if (fest)

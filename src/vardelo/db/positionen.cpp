@@ -24,20 +24,32 @@ class Prozente {
 public:
     explicit Prozente(const Datenbank& db) : db_(db) {}
 
-    double operator()(std::int64_t haendler_id, const std::string& provisionsart)
+    double operator()(std::int64_t haendler_id, std::string_view provisionsart)
     {
         auto& je_art = bekannt_[haendler_id];
         if (const auto it = je_art.find(provisionsart); it != je_art.end())
             return it->second;
-        const double prozent = db_.prozent_fuer(haendler_id, provisionsart);
+        const double prozent = db_.prozent_fuer(haendler_id, std::string(provisionsart));
         je_art.emplace(provisionsart, prozent);
         return prozent;
     }
 
 private:
     const Datenbank& db_;
-    std::unordered_map<std::int64_t, std::unordered_map<std::string, double>> bekannt_;
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::int64_t, std::unordered_map<std::string, double, Hash, std::equal_to<>>>
+        bekannt_;
 };
+
+// A result code of the C interface: anything but success throws as the wrapper does.
+void pruefe(SQLite::Database& db, int ergebnis)
+{
+    if (ergebnis != SQLITE_OK)
+        throw SQLite::Exception(db.getHandle(), ergebnis);
+}
 
 std::optional<std::int64_t> ganzzahl_oder_null(const SQLite::Column& c)
 {
@@ -88,46 +100,63 @@ std::int64_t Datenbank::importieren(std::int64_t abrechnung_id, const ImportErge
     const std::int64_t datei_id = db.getLastInsertRowid();
 
     // One prepared statement for every position; texts are bound without copying, they live
-    // until the row is written.
+    // until the row is written.  The row as read is written into one buffer kept from row to row.
     std::string datum;
-    SQLite::Statement neu(
-        db, "INSERT INTO position (abrechnung_id, datei_id, reihenfolge, anbieter, zeitraum, "
-            "provisionsart, kennung, datum, rufnummer, imei, geraet, vorname, name, tarif, netz, "
-            "dienst, aktionscode, quelle, betrag_orig, betrag, prozent, manuell, roh, "
-            "haendler_fest) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
-            "?15, ?16, ?17, ?18, ?19, ?20, ?21, 0, ?22, NULL)");
-    neu.bind(1, abrechnung_id);
-    neu.bind(2, datei_id);
+    std::string roh;
+    const char* const sql =
+        "INSERT INTO position (abrechnung_id, datei_id, reihenfolge, anbieter, zeitraum, "
+        "provisionsart, kennung, datum, rufnummer, imei, geraet, vorname, name, tarif, netz, "
+        "dienst, aktionscode, quelle, betrag_orig, betrag, prozent, manuell, roh, "
+        "haendler_fest) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
+        "?15, ?16, ?17, ?18, ?19, ?20, ?21, 0, ?22, NULL)";
+    // The texts are views into the positions: bound through the C interface, which takes a
+    // length.
+    sqlite3_stmt* roh_neu = nullptr;
+    pruefe(db, sqlite3_prepare_v2(db.getHandle(), sql, -1, &roh_neu, nullptr));
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> neu(roh_neu, sqlite3_finalize);
+    // Bound as text, never as null: an empty field is the empty text.
+    const auto text = [&](int index, std::string_view wert) {
+        pruefe(db, sqlite3_bind_text(roh_neu, index, wert.empty() ? "" : wert.data(),
+                                     static_cast<int>(wert.size()), SQLITE_STATIC));
+    };
+    const auto zahl = [&](int index, std::int64_t wert) {
+        pruefe(db, sqlite3_bind_int64(roh_neu, index, wert));
+    };
+    zahl(1, abrechnung_id);
+    zahl(2, datei_id);
     for (const Position& p : ergebnis.positionen) {
         const std::int64_t haendler_id = zuordner.finde(p.anbieter, p.kennung, p.name);
         const double prozent = prozente(haendler_id, p.provisionsart);
-        neu.bind(3, ++nummer);
-        neu.bindNoCopy(4, p.anbieter);
-        neu.bindNoCopy(5, p.zeitraum);
-        neu.bindNoCopy(6, p.provisionsart);
-        neu.bindNoCopy(7, p.kennung);
+        zahl(3, ++nummer);
+        text(4, p.anbieter);
+        text(5, p.zeitraum);
+        text(6, p.provisionsart);
+        text(7, p.kennung);
         if (p.datum) {
             datum = datum_iso(*p.datum);
-            neu.bindNoCopy(8, datum);
+            text(8, datum);
         } else {
-            neu.bind(8);
+            pruefe(db, sqlite3_bind_null(roh_neu, 8));
         }
-        neu.bindNoCopy(9, p.rufnummer);
-        neu.bindNoCopy(10, p.imei);
-        neu.bindNoCopy(11, p.geraet);
-        neu.bindNoCopy(12, p.vorname);
-        neu.bindNoCopy(13, p.name);
-        neu.bindNoCopy(14, p.tarif);
-        neu.bindNoCopy(15, p.netz);
-        neu.bindNoCopy(16, p.dienst);
-        neu.bindNoCopy(17, p.aktionscode);
-        neu.bindNoCopy(18, p.quelle);
-        neu.bind(19, p.betrag_cent);
-        neu.bind(20, apply_percent(p.betrag_cent, prozent));
-        neu.bind(21, prozent);
-        neu.bindNoCopy(22, p.roh);
-        neu.exec();
-        neu.reset();
+        text(9, p.rufnummer);
+        text(10, p.imei);
+        text(11, p.geraet);
+        text(12, p.vorname);
+        text(13, p.name);
+        text(14, p.tarif);
+        text(15, p.netz);
+        text(16, p.dienst);
+        text(17, p.aktionscode);
+        text(18, p.quelle);
+        zahl(19, p.betrag_cent);
+        zahl(20, apply_percent(p.betrag_cent, prozent));
+        pruefe(db, sqlite3_bind_double(roh_neu, 21, prozent));
+        roh.clear();
+        p.roh.json_anhaengen(roh);
+        text(22, roh);
+        if (const int schritt = sqlite3_step(roh_neu); schritt != SQLITE_DONE)
+            pruefe(db, schritt == SQLITE_ROW ? SQLITE_MISUSE : schritt);
+        pruefe(db, sqlite3_reset(roh_neu));
     }
 
     SQLite::Statement stempel(db, "UPDATE abrechnung SET geaendert = ? WHERE id = ?");

@@ -26,7 +26,7 @@ public:
     // The dealer of one position, or UNZUGEORDNET.  Precedence: the fixed assignment (0 or an
     // active dealer; an inactive or deleted dealer gives 0), then the capitals rule for
     // provider "vodafone", then the identifier.  name is the customer name, empty for none.
-    std::int64_t finde(const std::string& anbieter, const std::string& kennung,
+    std::int64_t finde(std::string_view anbieter, std::string_view kennung,
                        std::string_view name = {},
                        std::optional<std::int64_t> fest = std::nullopt) const;
 
@@ -34,8 +34,15 @@ public:
     std::optional<std::int64_t> caps_haendler() const { return caps_; }
 
 private:
+    // Looked up with a string_view, so no key is built.
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    template <typename Wert>
+    using TextMap = std::unordered_map<std::string, Wert, Hash, std::equal_to<>>;
     // provider key → (value → dealer id); two levels so that a lookup needs no new string.
-    std::unordered_map<std::string, std::unordered_map<std::string, std::int64_t>> kennungen_;
+    TextMap<TextMap<std::int64_t>> kennungen_;
     std::unordered_set<std::int64_t> aktive_;
     std::optional<std::int64_t> caps_;
 };

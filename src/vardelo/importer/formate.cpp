@@ -92,46 +92,46 @@ std::string_view getrimmt(std::string_view s)
     return text::trimme(s);
 }
 
-// _text written into ziel (replacing what it held): the data rows fill their positions' fields
-// this way without a string in between.  Each text is built at its exact size, as _text
-// returns it.
-void text_setzen(std::string& ziel, const Zellwert& wert)
+// _text handed to ablegen, which keeps it (and decides what is returned): the data rows fill
+// their positions' fields this way without a string in between.
+template <typename Ablegen>
+auto text_bilden(const Zellwert& wert, Ablegen&& ablegen)
 {
-    if (ist_null(wert)) {
-        ziel.clear();
-        return;
-    }
-    if (const auto* s = std::get_if<std::string>(&wert)) {
-        ziel = std::string(getrimmt(*s));
-        return;
-    }
+    if (ist_null(wert))
+        return ablegen(std::string_view());
+    if (const auto* s = std::get_if<std::string>(&wert))
+        return ablegen(getrimmt(*s));
     if (const auto* x = std::get_if<double>(&wert)) {
         if (std::isfinite(*x) && *x == std::floor(*x)) {
-            if (*x == 0.0) {
-                ziel = "0";
-                return;
-            }
+            if (*x == 0.0)
+                return ablegen("0");
             if (std::fabs(*x) < 9007199254740992.0) {  // 2^53: exact as a whole number
                 char puffer[24];
                 const auto [ende, fehler] =
                     std::to_chars(puffer, puffer + sizeof puffer, static_cast<std::int64_t>(*x));
-                ziel = std::string(puffer, ende);
-                return;
+                return ablegen(std::string_view(puffer, static_cast<std::size_t>(ende - puffer)));
             }
-            ziel = fmt::format("{:.0f}", *x);  // exact digits, also beyond 64 bits
-            return;
+            return ablegen(fmt::format("{:.0f}", *x));  // exact digits, also beyond 64 bits
         }
     }
-    ziel = std::string(text::trimme(text_form(wert)));
+    return ablegen(text::trimme(text_form(wert)));
+}
+
+std::string_view text_ablegen(Textspeicher& texte, const Zellwert& wert)
+{
+    return text_bilden(wert, [&texte](std::string_view t) { return texte.ablegen(t); });
 }
 
 } // namespace
 
 std::string _text(const Zellwert& wert)
 {
-    std::string aus;
-    text_setzen(aus, wert);
-    return aus;
+    return text_bilden(wert, [](std::string_view t) { return std::string(t); });
+}
+
+std::string_view _text(const Zellwert& wert, Textspeicher& texte)
+{
+    return text_ablegen(texte, wert);
 }
 
 bool _text_leer(const Zellwert& wert)
@@ -331,30 +331,28 @@ bool Format::passt(const std::vector<std::string>& normalisierte_zellen) const
     });
 }
 
-std::optional<Position> Format::zeile(const ZeilenMap& z, const std::string& datei) const
+std::optional<Position> Format::zeile(const ZeilenMap& z, std::string_view quelle,
+                                      Textspeicher& texte) const
 {
     std::optional<Position> p(std::in_place);
-    if (!zeile(z, datei, *p))
+    if (!zeile(z, quelle, texte, *p))
         return std::nullopt;
     return p;
 }
 
 namespace {
 
-// ziel: the text of the first field that is in the row with a non-empty text, else "".
-void nachschlagen(std::string& ziel, const ZeilenMap& zeile, Feld feld)
+// The text of the first field that is in the row with a non-empty text, else "".
+std::string_view nachschlagen(Textspeicher& texte, const ZeilenMap& zeile, Feld feld)
 {
-    if (const Zellwert* w = zeile.finde(feld))
-        text_setzen(ziel, *w);
-    else
-        ziel.clear();
+    const Zellwert* w = zeile.finde(feld);
+    return w ? text_ablegen(texte, *w) : std::string_view();
 }
 
-void nachschlagen(std::string& ziel, const ZeilenMap& zeile, Feld feld, Feld sonst)
+std::string_view nachschlagen(Textspeicher& texte, const ZeilenMap& zeile, Feld feld, Feld sonst)
 {
-    nachschlagen(ziel, zeile, feld);
-    if (ziel.empty())
-        nachschlagen(ziel, zeile, sonst);
+    const std::string_view erstes = nachschlagen(texte, zeile, feld);
+    return erstes.empty() ? nachschlagen(texte, zeile, sonst) : erstes;
 }
 
 // The raw cell of a field; null when the column is missing.
@@ -410,26 +408,27 @@ FreenetFormat::FreenetFormat()
 {
 }
 
-bool FreenetFormat::zeile(const ZeilenMap& z, const std::string& datei, Position& p) const
+bool FreenetFormat::zeile(const ZeilenMap& z, std::string_view quelle, Textspeicher& texte,
+                          Position& p) const
 {
-    nachschlagen(p.provisionsart, z, Feld::verguetungsart);
+    p.provisionsart = nachschlagen(texte, z, Feld::verguetungsart);
     if (p.provisionsart.empty() && _text_leer(roh(z, Feld::betrag)))
         return false;
     p.anbieter = anbieter;
-    nachschlagen(p.zeitraum, z, Feld::zeitraum);
-    nachschlagen(p.kennung, z, Feld::unterhaendler, Feld::haendlernummer);
+    p.zeitraum = nachschlagen(texte, z, Feld::zeitraum);
+    p.kennung = nachschlagen(texte, z, Feld::unterhaendler, Feld::haendlernummer);
     p.datum = datum_aus(z, Feld::aktiv);
-    nachschlagen(p.rufnummer, z, Feld::rufnummer);
-    nachschlagen(p.imei, z, Feld::imei_sn);
-    nachschlagen(p.geraet, z, Feld::geraetename);
-    nachschlagen(p.vorname, z, Feld::kundenvorname);
-    nachschlagen(p.name, z, Feld::kundename);
-    nachschlagen(p.tarif, z, Feld::tarif);
+    p.rufnummer = nachschlagen(texte, z, Feld::rufnummer);
+    p.imei = nachschlagen(texte, z, Feld::imei_sn);
+    p.geraet = nachschlagen(texte, z, Feld::geraetename);
+    p.vorname = nachschlagen(texte, z, Feld::kundenvorname);
+    p.name = nachschlagen(texte, z, Feld::kundename);
+    p.tarif = nachschlagen(texte, z, Feld::tarif);
     p.betrag_cent = betrag_aus(z, Feld::betrag);
-    nachschlagen(p.netz, z, Feld::netz);
-    nachschlagen(p.dienst, z, Feld::dienst);
-    nachschlagen(p.aktionscode, z, Feld::aktionscode, Feld::couponcode);
-    p.quelle = datei;
+    p.netz = nachschlagen(texte, z, Feld::netz);
+    p.dienst = nachschlagen(texte, z, Feld::dienst);
+    p.aktionscode = nachschlagen(texte, z, Feld::aktionscode, Feld::couponcode);
+    p.quelle = quelle;
     return true;
 }
 
@@ -438,9 +437,10 @@ VodafoneFormat::VodafoneFormat()
 {
 }
 
-bool VodafoneFormat::zeile(const ZeilenMap& z, const std::string& datei, Position& p) const
+bool VodafoneFormat::zeile(const ZeilenMap& z, std::string_view quelle, Textspeicher& texte,
+                           Position& p) const
 {
-    nachschlagen(p.provisionsart, z, Feld::artikelbezeichnung);
+    p.provisionsart = nachschlagen(texte, z, Feld::artikelbezeichnung);
     const Zellwert& praemie = roh(z, Feld::praemie);
     if (p.provisionsart.empty()) {
         const auto* s = std::get_if<std::string>(&praemie);
@@ -452,17 +452,17 @@ bool VodafoneFormat::zeile(const ZeilenMap& z, const std::string& datei, Positio
              : enthaelt_klein(p.provisionsart, "cable") ? "Cable"
                                                         : "VF";
     p.anbieter = anbieter;
-    nachschlagen(p.zeitraum, z, Feld::abrechnungslauf);
-    nachschlagen(p.kennung, z, Feld::vo_nr);
+    p.zeitraum = nachschlagen(texte, z, Feld::abrechnungslauf);
+    p.kennung = nachschlagen(texte, z, Feld::vo_nr);
     p.datum = datum_aus(z, Feld::anschaltdatum);
-    nachschlagen(p.rufnummer, z, Feld::rufnummer);
-    nachschlagen(p.imei, z, Feld::imei, Feld::kartennummer);
-    nachschlagen(p.name, z, Feld::kunde);
-    nachschlagen(p.tarif, z, Feld::tarif);
+    p.rufnummer = nachschlagen(texte, z, Feld::rufnummer);
+    p.imei = nachschlagen(texte, z, Feld::imei, Feld::kartennummer);
+    p.name = nachschlagen(texte, z, Feld::kunde);
+    p.tarif = nachschlagen(texte, z, Feld::tarif);
     p.betrag_cent = betrag_aus(z, Feld::praemie);
-    nachschlagen(p.dienst, z, Feld::tarifkey02);
-    nachschlagen(p.aktionscode, z, Feld::text);
-    p.quelle = datei;
+    p.dienst = nachschlagen(texte, z, Feld::tarifkey02);
+    p.aktionscode = nachschlagen(texte, z, Feld::text);
+    p.quelle = quelle;
     return true;
 }
 

@@ -28,6 +28,8 @@ std::string _norm(const Zellwert& wert);
 // Cell as trimmed text; a float without fraction is written as a whole number
 // (4915112345678.0 → "4915112345678").
 std::string _text(const Zellwert& wert);
+// The same kept in texte.
+std::string_view _text(const Zellwert& wert, Textspeicher& texte);
 
 // True when _text(wert) would be empty, without building the text.
 bool _text_leer(const Zellwert& wert);
@@ -144,14 +146,16 @@ public:
 
     // True when every required name occurs among the normalised header cells.
     bool passt(const std::vector<std::string>& normalisierte_zellen) const;
-    // The position of one data row, or nullopt when the row is to be skipped.  Throws
-    // FeldFehler (an UngueltigerWert) for an amount that is no amount or a day number outside
-    // the calendar.
-    std::optional<Position> zeile(const ZeilenMap& zeile, const std::string& datei) const;
+    // The position of one data row, or nullopt when the row is to be skipped; its texts are
+    // kept in texte, quelle (the file's name) must outlive the position.  Throws FeldFehler (an
+    // UngueltigerWert) for an amount that is no amount or a day number outside the calendar.
+    std::optional<Position> zeile(const ZeilenMap& zeile, std::string_view quelle,
+                                  Textspeicher& texte) const;
     // The same written into p, a new (default-constructed) position: true when the row gives a
     // position, false when it is to be skipped (p is then to be dropped; so it is when this
     // throws).  The table discovery fills the positions in their place in its list this way.
-    virtual bool zeile(const ZeilenMap& zeile, const std::string& datei, Position& p) const = 0;
+    virtual bool zeile(const ZeilenMap& zeile, std::string_view quelle, Textspeicher& texte,
+                       Position& p) const = 0;
 
 protected:
     Format(std::string key, std::string anbieter, std::vector<std::string> pflicht);
@@ -164,14 +168,16 @@ class FreenetFormat : public Format {
 public:
     FreenetFormat();
     using Format::zeile;
-    bool zeile(const ZeilenMap& zeile, const std::string& datei, Position& p) const override;
+    bool zeile(const ZeilenMap& zeile, std::string_view quelle, Textspeicher& texte,
+               Position& p) const override;
 };
 
 class VodafoneFormat : public Format {
 public:
     VodafoneFormat();
     using Format::zeile;
-    bool zeile(const ZeilenMap& zeile, const std::string& datei, Position& p) const override;
+    bool zeile(const ZeilenMap& zeile, std::string_view quelle, Textspeicher& texte,
+               Position& p) const override;
 };
 
 // The known formats in the order the header search tries them: freenet, then Vodafone.

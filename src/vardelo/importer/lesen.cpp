@@ -23,13 +23,14 @@ namespace vardelo {
 namespace {
 constexpr std::size_t KOPF_SUCHE_ZEILEN = 40;  // the header must stand in rows 1 to 40
 constexpr std::size_t MAX_LEERZEILEN = 20;     // the 21st empty row in a row ends the table
-const std::string BLATT_SCHLUESSEL = "\"_blatt\": ";
 } // namespace
 
 TabellenSuche::TabellenSuche(std::string datei, std::string blatt, std::size_t platz,
-                             std::size_t hoechstens, std::size_t text_hoechstens)
+                             std::size_t hoechstens, std::size_t text_hoechstens,
+                             std::shared_ptr<Textspeicher> texte)
     : datei_(std::move(datei)), blatt_(std::move(blatt)), platz_(std::min(platz, hoechstens)),
-      hoechstens_(hoechstens), text_hoechstens_(text_hoechstens)
+      hoechstens_(hoechstens), text_hoechstens_(text_hoechstens),
+      texte_(texte ? std::move(texte) : std::make_shared<Textspeicher>())
 {
 }
 
@@ -39,19 +40,6 @@ void text_zu_viel(const std::string& datei)
                        " MB Text. So große Dateien werden nicht eingelesen; bitte die Abrechnung "
                        "aufteilen.");
 }
-
-namespace {
-
-// Bytes of text in a position's fields.
-std::size_t felder_text(const Position& p)
-{
-    return p.anbieter.size() + p.zeitraum.size() + p.provisionsart.size() + p.kennung.size() +
-           p.rufnummer.size() + p.imei.size() + p.geraet.size() + p.vorname.size() +
-           p.name.size() + p.tarif.size() + p.netz.size() + p.dienst.size() +
-           p.aktionscode.size() + p.quelle.size();
-}
-
-} // namespace
 
 bool TabellenSuche::kopfzeile_pruefen(const Zeile& zellen)
 {
@@ -69,103 +57,48 @@ bool TabellenSuche::kopfzeile_pruefen(const Zeile& zellen)
             for (const auto& zelle : zellen)
                 kopf_texte_.emplace_back(ist_null(zelle) ? std::string_view()
                                                          : text::trimme(text_form(zelle)));
-            roh_vorbereiten(zellen);
+            vorlage_ = texte_->aufbewahren(std::make_shared<const RohVorlage>(zellen, blatt_));
+            quelle_ = texte_->ablegen(datei_);
             return true;
         }
     }
     return false;
 }
 
-void TabellenSuche::roh_vorbereiten(const Zeile& kopfzellen)
-{
-    // Each key is escaped once here; a row then only appends its values.
-    std::unordered_map<std::string, int> plaetze;
-    roh_slot_.assign(kopfzellen.size(), -1);
-    roh_schluessel_.clear();
-    blatt_slot_ = -1;
-    for (std::size_t spalte = 0; spalte < kopfzellen.size(); ++spalte) {
-        if (ist_null(kopfzellen[spalte]))
-            continue;
-        std::string schluessel = text_form(kopfzellen[spalte]);
-        if (schluessel.empty())
-            continue;
-        const auto [it, neu] = plaetze.try_emplace(schluessel, static_cast<int>(roh_schluessel_.size()));
-        if (neu) {
-            if (schluessel == "_blatt")
-                blatt_slot_ = it->second;
-            std::string praefix;
-            json_text_anhaengen(praefix, schluessel);
-            praefix += ": ";
-            roh_schluessel_.push_back(std::move(praefix));
-        }
-        roh_slot_[spalte] = it->second;
-    }
-    blatt_json_.clear();
-    if (!blatt_.empty())
-        json_text_anhaengen(blatt_json_, blatt_);
-
-    // What a row writes besides its values: braces, every key with its separator, the sheet.
-    roh_fest_ = 2 + BLATT_SCHLUESSEL.size() + 2 + blatt_json_.size();
-    for (const std::string& schluessel : roh_schluessel_)
-        roh_fest_ += 2 + schluessel.size();
-}
-
-void TabellenSuche::roh_schreiben(const Zeile& zellen, std::string& roh, std::size_t rest)
+Rohzeile TabellenSuche::roh_ablegen(const Zeile& zellen, std::size_t rest)
 {
     // The row as read: header text → cell, the later of two equal header texts winning in the
-    // earlier one's place, the keys in the order of their first column.
-    const std::size_t n = std::min(roh_slot_.size(), zellen.size());
-    roh_spalte_.assign(roh_schluessel_.size(), -1);
-    std::size_t hoechstens = roh_fest_;
+    // earlier one's place.  Only the values are kept; the template adds the keys.
+    const std::vector<int>& slot_je_spalte = vorlage_->slot_je_spalte();
+    const std::size_t n = std::min(slot_je_spalte.size(), zellen.size());
+    roh_spalte_.assign(vorlage_->slot_anzahl(), -1);
+    std::size_t hoechstens = vorlage_->fest();
     for (std::size_t spalte = 0; spalte < n; ++spalte) {
-        if (const int slot = roh_slot_[spalte]; slot >= 0) {
+        if (const int slot = slot_je_spalte[spalte]; slot >= 0) {
             roh_spalte_[static_cast<std::size_t>(slot)] = static_cast<int>(spalte);
             hoechstens += json_wert_hoechstens(zellen[spalte]);
         }
     }
 
-    // Written into a buffer kept from row to row, with room for the longest text the row can
-    // give, then copied at its exact size.  A row that could give more than the text the file
-    // has left is refused before the room is made (at the budget's very end this may be a row
-    // that would have fitted: a few kilobytes of hundreds of megabytes).
+    // Written at the end of the store with room for the longest text the row can give.  A row
+    // that could give more than the text the file has left is refused before the room is made
+    // (at the budget's very end this may be a row that would have fitted: a few kilobytes of
+    // hundreds of megabytes).
     if (hoechstens > rest)
         text_zu_viel(datei_);
-    if (roh_puffer_.size() < hoechstens)
-        roh_puffer_.resize(std::max(hoechstens, 2 * roh_puffer_.size()));
-    char* const anfang = roh_puffer_.data();
+    char* const anfang = texte_->platz(hoechstens);
     char* aus = anfang;
-    const auto anhaengen = [&aus](const std::string& text) {
-        std::memcpy(aus, text.data(), text.size());
-        aus += text.size();
-    };
-    *aus++ = '{';
-    bool blatt_drin = false;
+    const int blatt_slot = vorlage_->blatt_slot();
     for (std::size_t slot = 0; slot < roh_spalte_.size(); ++slot) {
         const int spalte = roh_spalte_[slot];
         if (spalte < 0)
-            continue;
-        if (aus - anfang > 1) {
-            *aus++ = ',';
-            *aus++ = ' ';
-        }
-        anhaengen(roh_schluessel_[slot]);
-        if (static_cast<int>(slot) == blatt_slot_ && !blatt_json_.empty()) {
-            anhaengen(blatt_json_);
-            blatt_drin = true;
-        } else {
-            aus = json_wert_schreiben(aus, zellen[static_cast<std::size_t>(spalte)]);
-        }
+            aus = RohVorlage::fehlt_schreiben(aus);
+        else if (static_cast<int>(slot) == blatt_slot)
+            aus = RohVorlage::leer_schreiben(aus);  // the sheet's name stands there instead
+        else
+            aus = RohVorlage::wert_schreiben(aus, zellen[static_cast<std::size_t>(spalte)]);
     }
-    if (!blatt_json_.empty() && !blatt_drin) {
-        if (aus - anfang > 1) {
-            *aus++ = ',';
-            *aus++ = ' ';
-        }
-        anhaengen(BLATT_SCHLUESSEL);
-        anhaengen(blatt_json_);
-    }
-    *aus++ = '}';
-    roh = std::string(anfang, static_cast<std::size_t>(aus - anfang));
+    return Rohzeile(vorlage_, texte_->behalten(anfang, static_cast<std::size_t>(aus - anfang)));
 }
 
 std::string TabellenSuche::spaltenkopf(std::size_t spalte) const
@@ -192,8 +125,9 @@ bool TabellenSuche::zeile(Zeile& zellen)
     // The position is filled in its place in the list, and dropped again when the row gives
     // none or fails.
     Position& position = positionen_.emplace_back();
+    const std::size_t vorher = texte_->groesse();
     try {
-        if (!format_->zeile(ZeilenMap(*kopf_, zellen), datei_, position)) {
+        if (!format_->zeile(ZeilenMap(*kopf_, zellen), quelle_, *texte_, position)) {
             positionen_.pop_back();
             return true;
         }
@@ -202,11 +136,11 @@ bool TabellenSuche::zeile(Zeile& zellen)
                                text::gruppiert(MAX_POSITIONEN) +
                                " Positionen. So große Dateien werden nicht eingelesen; bitte die "
                                "Abrechnung aufteilen.");
-        const std::size_t felder = felder_text(position);
+        const std::size_t felder = texte_->groesse() - vorher;
         if (felder > text_hoechstens_ - text_)
             text_zu_viel(datei_);
-        roh_schreiben(zellen, position.roh, text_hoechstens_ - text_ - felder);
-        text_ += felder + position.roh.size();
+        position.roh = roh_ablegen(zellen, text_hoechstens_ - text_ - felder);
+        text_ += texte_->groesse() - vorher;
     } catch (const FeldFehler& e) {
         // The cell's place: the rows are counted from the sheet's first, as the spreadsheet
         // numbers them.
@@ -231,7 +165,7 @@ std::optional<Tabelle> TabellenSuche::ergebnis() &&
     // within a few times of the guess keeps it.
     if (positionen_.capacity() > 4 * positionen_.size() + 1024)
         positionen_.shrink_to_fit();
-    return Tabelle{format_, std::move(positionen_)};
+    return Tabelle{format_, std::move(positionen_), texte_};
 }
 
 std::optional<Tabelle> _tabellen_aus_rows(const std::vector<Zeile>& zeilen,
@@ -265,13 +199,14 @@ public:
 
     std::vector<std::string> blattnamen;     // every sheet, in order
     std::vector<BlattTabelle> tabellen;       // sheets with a format and positions
+    std::shared_ptr<Textspeicher> texte = std::make_shared<Textspeicher>();  // of all of them
 
     void blatt_beginn(const std::string& name) override
     {
         blattnamen.push_back(name);
         nur_erkennen_ = vodafone_vorn_ && name != blattnamen.front();
         suche_.emplace(datei_, name, nur_erkennen_ ? 0 : platz_, MAX_POSITIONEN - gelesen_,
-                       MAX_TEXT - text_);
+                       MAX_TEXT - text_, texte);
     }
     bool zeile(Zeile& zellen) override
     {
@@ -375,6 +310,7 @@ ImportErgebnis datei_lesen(const std::filesystem::path& pfad, const LeseFortschr
 
     ImportErgebnis ergebnis;
     ergebnis.datei = datei;
+    ergebnis.texte = leser.texte;
 
     // Vodafone workbooks repeat their table on the sheets of single runs: only the first sheet
     // counts, and then for every table of the file.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -54,6 +55,7 @@ inline constexpr std::size_t MAX_TEXT = 256u << 20;
 struct Tabelle {
     const Format* format = nullptr;
     std::vector<Position> positionen;
+    std::shared_ptr<Textspeicher> texte;  // what the positions' texts are kept in
 };
 
 // Table discovery in one sheet, fed row by row.  zeile() returns false once the rest of the
@@ -63,10 +65,12 @@ public:
     // platz: how many positions to make room for once the header is found (a guess from the
     // file's size, so that a large table is not moved again and again while it grows).
     // hoechstens: positions allowed; one more throws ImportFehler.  text_hoechstens: bytes of
-    // text the positions may hold (see MAX_TEXT); more throws ImportFehler.
+    // text the positions may hold (see MAX_TEXT); more throws ImportFehler.  texte: where the
+    // positions' texts are kept, shared by the tables of one file; a store of its own when null.
     TabellenSuche(std::string datei, std::string blatt, std::size_t platz = 0,
                   std::size_t hoechstens = MAX_POSITIONEN,
-                  std::size_t text_hoechstens = MAX_TEXT);
+                  std::size_t text_hoechstens = MAX_TEXT,
+                  std::shared_ptr<Textspeicher> texte = nullptr);
     bool zeile(Zeile& zellen);
     // The header text of a column once the header row is found (trimmed), else "".
     std::string spaltenkopf(std::size_t spalte) const;
@@ -79,8 +83,7 @@ public:
 
 private:
     bool kopfzeile_pruefen(const Zeile& zellen);
-    void roh_vorbereiten(const Zeile& kopfzellen);
-    void roh_schreiben(const Zeile& zellen, std::string& roh, std::size_t rest);
+    Rohzeile roh_ablegen(const Zeile& zellen, std::size_t rest);
 
     std::string datei_;
     std::string blatt_;
@@ -93,15 +96,10 @@ private:
     const Format* format_ = nullptr;
     std::optional<Kopf> kopf_;
     std::vector<std::string> kopf_texte_;  // per column, for messages that name a cell
-    // roh keys: for each column its key slot (-1: no key), the keys in first-column order as
-    // JSON text with ": " behind, the slot of a key "_blatt" (-1: none).
-    std::vector<int> roh_slot_;
-    std::vector<std::string> roh_schluessel_;
-    int blatt_slot_ = -1;
-    std::string blatt_json_;      // the sheet name as JSON text, empty for CSV files
-    std::size_t roh_fest_ = 0;    // bytes a row writes besides its values, at most
-    std::vector<int> roh_spalte_; // per slot, per row: the column whose value counts, or -1
-    std::string roh_puffer_;      // room for the text of a row, kept from row to row
+    std::shared_ptr<Textspeicher> texte_;
+    std::string_view quelle_;              // the file's name, kept in texte_
+    const RohVorlage* vorlage_ = nullptr;  // the keys of position.roh, kept in texte_
+    std::vector<int> roh_spalte_;          // per slot, per row: the column whose value counts, or -1
     std::vector<Position> positionen_;
 };
 

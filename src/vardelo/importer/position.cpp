@@ -6,12 +6,12 @@
 
 namespace vardelo {
 
-std::string anbieter_name(const std::string& key)
+std::string anbieter_name(std::string_view key)
 {
     for (const auto& [k, name] : ANBIETER)
         if (k == key)
             return name;
-    return key;
+    return std::string(key);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "vardelo/fehler.hpp"
+#include "vardelo/importer/rohzeile.hpp"
+#include "vardelo/importer/textspeicher.hpp"
 #include "vardelo/zelle.hpp"
 
 namespace vardelo {
@@ -25,7 +28,7 @@ inline const std::vector<std::pair<std::string, std::string>> ANBIETER = {
 };
 
 // Display name of a provider key; a key without entry is shown as itself.
-std::string anbieter_name(const std::string& key);
+std::string anbieter_name(std::string_view key);
 
 // The statement row as read: header text (untrimmed, as in the file) to cell value, in column
 // order.  A header text that occurs twice keeps its first place and its last value; "_blatt"
@@ -46,26 +49,28 @@ void json_wert_anhaengen(std::string& aus, const Zellwert& wert);
 std::size_t json_wert_hoechstens(const Zellwert& wert);
 char* json_wert_schreiben(char* aus, const Zellwert& wert);
 
+// A statement line as read.  The texts are views: into the Textspeicher of the result or table
+// that holds the position, or into texts that live as long as the program (a format's provider
+// key, string literals).
 struct Position {
-    std::string anbieter;
-    std::string zeitraum;
-    std::string provisionsart;
-    std::string kennung;
+    std::string_view anbieter;
+    std::string_view zeitraum;
+    std::string_view provisionsart;
+    std::string_view kennung;
     std::optional<Datum> datum;
-    std::string rufnummer;
-    std::string imei;
-    std::string geraet;
-    std::string vorname;
-    std::string name;
-    std::string tarif;
+    std::string_view rufnummer;
+    std::string_view imei;
+    std::string_view geraet;
+    std::string_view vorname;
+    std::string_view name;
+    std::string_view tarif;
     std::int64_t betrag_cent = 0;
-    std::string netz;
-    std::string dienst;
-    std::string aktionscode;
-    std::string quelle;
-    // The statement row as read, as the JSON object text of roh_json: built once while reading
-    // and stored as it is.
-    std::string roh;
+    std::string_view netz;
+    std::string_view dienst;
+    std::string_view aktionscode;
+    std::string_view quelle;
+    // The statement row as read, written as roh_json's text when asked.
+    Rohzeile roh;
 };
 
 struct ImportErgebnis {
@@ -74,6 +79,13 @@ struct ImportErgebnis {
     std::string format;  // format keys found, sorted, joined by "+"
     std::vector<Position> positionen;
     std::vector<std::string> warnungen;
+    // The texts the positions refer to; copies of the result share them.
+    std::shared_ptr<Textspeicher> texte = std::make_shared<Textspeicher>();
+
+    // A copy of text that lives as long as the result, and a row as read given as its JSON
+    // text: for positions made by hand.
+    std::string_view text(std::string_view t) { return texte->ablegen(t); }
+    Rohzeile roh(std::string_view json) { return Rohzeile(text(json)); }
 };
 
 // A file that cannot be read as a statement.  The message may have several lines; the import

@@ -92,7 +92,7 @@ Json position_json(const Position& p)
     j["dienst"] = p.dienst;
     j["aktionscode"] = p.aktionscode;
     j["quelle"] = p.quelle;
-    j["roh"] = roh_objekt(p.roh);
+    j["roh"] = roh_objekt(p.roh.json());
     return j;
 }
 

@@ -780,11 +780,11 @@ void Einrichtungsassistent::_vorschlagen_aus(const QStringList& pfade)
             if (!dateien.contains(pfad))
                 dateien << pfad;
             for (const Position& p : e.positionen) {
-                std::vector<Zaehler>& liste = gefunden[p.anbieter];
+                std::vector<Zaehler>& liste = gefunden[std::string(p.anbieter)];
                 auto it = std::find_if(liste.begin(), liste.end(),
                                        [&p](const Zaehler& z) { return z.kennung == p.kennung; });
                 if (it == liste.end())
-                    it = liste.insert(liste.end(), Zaehler{p.kennung});
+                    it = liste.insert(liste.end(), Zaehler{std::string(p.kennung)});
                 ++it->anzahl;
                 it->summe += p.betrag_cent;
                 if (p.anbieter == "vodafone" && ist_grossgeschrieben(p.name))

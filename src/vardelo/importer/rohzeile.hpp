@@ -1,0 +1,69 @@
+#pragma once
+// The statement row as read, kept for position.roh.  A table's header gives the keys once
+// (RohVorlage); each row keeps only its values, already as JSON text, and the object text is
+// written when it is stored or shown.  A row of a wide statement is mostly its keys: kept whole
+// for every row they would take more memory than the file itself.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vardelo/zelle.hpp"
+
+namespace vardelo {
+
+// The keys of one table's rows: the header texts in the order of their first column, a text
+// that occurs twice keeping its first place and its last value; "_blatt" names the worksheet
+// and stands last unless the header has a column of that name.
+class RohVorlage {
+public:
+    // kopfzellen: the header row; blatt: the sheet's name, empty for CSV files.
+    RohVorlage(const std::vector<Zellwert>& kopfzellen, const std::string& blatt);
+
+    // Per column of the header, its key slot (-1: the column has no key).
+    const std::vector<int>& slot_je_spalte() const { return slot_; }
+    std::size_t slot_anzahl() const { return schluessel_.size(); }
+    // The slot whose value is the sheet's name instead of the cell, or -1.
+    int blatt_slot() const { return blatt_json_.empty() ? -1 : blatt_slot_; }
+
+    // The values of a row in slot order, each behind a length mark (werte_schreiben), to the
+    // JSON object text appended to aus.
+    void json_anhaengen(std::string& aus, std::string_view werte) const;
+
+    // Bytes a row's values take at most when written by werte_schreiben: fest() plus, per
+    // present slot, json_wert_hoechstens of its cell.
+    std::size_t fest() const { return schluessel_.size() * MARKE_LANG; }
+
+    // Writes one slot's mark and value at aus (a slot that the row is too short to reach is
+    // marked absent), returns the end.
+    static char* fehlt_schreiben(char* aus);
+    static char* wert_schreiben(char* aus, const Zellwert& wert);
+    static char* leer_schreiben(char* aus);
+
+private:
+    static constexpr std::size_t MARKE_LANG = 5;
+    std::vector<int> slot_;
+    std::vector<std::string> schluessel_;  // per slot: the key as JSON text with ": " behind
+    int blatt_slot_ = -1;
+    std::string blatt_json_;  // the sheet name as JSON text, empty for CSV files
+};
+
+// position.roh: a row kept by a template, or (for positions made otherwise) its JSON text.
+class Rohzeile {
+public:
+    Rohzeile() = default;
+    // The JSON object text itself; it must outlive the row.
+    explicit Rohzeile(std::string_view json) : daten_(json) {}
+    Rohzeile(const RohVorlage* vorlage, std::string_view werte) : vorlage_(vorlage), daten_(werte) {}
+
+    // The text stored in position.roh (roh_json's form), appended to aus.
+    void json_anhaengen(std::string& aus) const;
+    std::string json() const;
+
+private:
+    const RohVorlage* vorlage_ = nullptr;
+    std::string_view daten_;
+};
+
+} // namespace vardelo
