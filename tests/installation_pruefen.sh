@@ -17,6 +17,7 @@ fehler() {
 # A missing validator is a failure, not a pass: scripts/setup installs both.
 command -v desktop-file-validate >/dev/null || fehler "desktop-file-validate fehlt (Paket desktop-file-utils)"
 command -v appstreamcli >/dev/null || fehler "appstreamcli fehlt (Paket appstream)"
+command -v convert >/dev/null && command -v compare >/dev/null || fehler "convert oder compare fehlt (Paket imagemagick)"
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/vardelo-installation-XXXXXX") || fehler "kein temporärer Ordner"
 trap 'rm -rf "$tmp"' EXIT
@@ -47,6 +48,15 @@ for n in 16 32 48 64 128 256; do
   breite=$((16#${kopf:32:8}))
   hoehe=$((16#${kopf:40:8}))
   [ "$breite" -eq "$n" ] && [ "$hoehe" -eq "$n" ] || fehler "$datei ist ${breite}x${hoehe} statt ${n}x${n}"
+done
+
+# The larger icons are the 16-pixel one with every pixel made a square block: no smoothing.
+klein=$prefix/share/icons/hicolor/16x16/apps/$app_id.png
+for n in 32 48 64 128 256; do
+  convert "$klein" -sample "${n}x${n}" "$tmp/vergroessert.png" || fehler "convert ist fehlgeschlagen"
+  abweichend=$(compare -metric AE "$tmp/vergroessert.png" \
+    "$prefix/share/icons/hicolor/${n}x${n}/apps/$app_id.png" null: 2>&1)
+  [ "$abweichend" = "0" ] || fehler "Symbol ${n}x${n} ist keine pixelgenaue Vergrößerung des 16er ($abweichend)"
 done
 
 desktop-file-validate "$prefix/share/applications/$app_id.desktop" ||
