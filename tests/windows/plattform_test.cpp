@@ -1,5 +1,6 @@
 // The platform layer on Windows, cross-built and run under Wine (wine_test.cmake passes the
 // arguments below).  One line per case, and a last line "N passed, M failed".
+#include "vardelo/config.hpp"
 #include "vardelo/plattform/plattform.hpp"
 
 #include <clocale>
@@ -209,6 +210,29 @@ const std::vector<Fall> FAELLE{
          }
          const Umgebung appdata(L"APPDATA", L"");
          p.erwarte(pl::anwendungsdaten().empty(), "leer: " + u8(pl::anwendungsdaten()));
+     }},
+    {"Einstellungen im Ordner unter APPDATA mit Umlauten",
+     [](Pruefung& p) {
+         const fs::path appdata = testordner("AppData Jörg €");
+         const Umgebung heim(L"VARDELO_HOME", nullptr);
+         const Umgebung daten(L"APPDATA", appdata.c_str());
+         p.erwarte(vardelo::app_dir() == appdata / "Vardelo", "Ordner: " + u8(vardelo::app_dir()));
+         p.erwarte(fs::is_directory(appdata / "Vardelo"), "nicht angelegt");
+         vardelo::Einstellungen e = vardelo::load();
+         e["export_ordner"] = "D:\\Provisionen\\Händler „Süd“";
+         vardelo::save(e);
+         e["export_summe"] = false;
+         vardelo::save(e);  // replaces the file written before
+         const vardelo::Einstellungen gelesen = vardelo::load();
+         p.erwarte(gelesen["export_ordner"] == "D:\\Provisionen\\Händler „Süd“",
+                   "gelesen: " + gelesen["export_ordner"].dump());
+         p.erwarte(gelesen["export_summe"] == false, "das zweite Speichern fehlt");
+     }},
+    {"VARDELO_HOME mit Umlauten geht vor",
+     [](Pruefung& p) {
+         const fs::path heim = testordner("Heim Ärger");
+         const Umgebung variable(L"VARDELO_HOME", heim.c_str());
+         p.erwarte(vardelo::app_dir() == heim, "Ordner: " + u8(vardelo::app_dir()));
      }},
     {"Benutzerordner: HOME vor USERPROFILE",
      [](Pruefung& p) {
