@@ -7,18 +7,13 @@
 #include <system_error>
 
 #include "vardelo/pfad.hpp"
+#include "vardelo/plattform/plattform.hpp"
 
 namespace vardelo {
 
 namespace {
 
 constexpr const char* DATEINAME = "einstellungen.json";
-
-std::string umgebung(const char* name)
-{
-    const char* wert = std::getenv(name);
-    return wert ? std::string(wert) : std::string();
-}
 
 } // namespace
 
@@ -39,23 +34,15 @@ const Einstellungen& DEFAULTS()
 
 std::filesystem::path app_dir()
 {
-    std::filesystem::path ordner;
-    if (const std::string home = umgebung("VARDELO_HOME"); !home.empty()) {
-        ordner = pfad_aus_utf8(home);
-    } else {
-#ifdef _WIN32
-        const wchar_t* appdata = _wgetenv(L"APPDATA");
-        if (appdata && *appdata)
-            ordner = std::filesystem::path(appdata) / APP_DIR_NAME;
-#endif
-        if (ordner.empty()) {
-            std::string benutzer = umgebung("HOME");
-#ifdef _WIN32
+    std::filesystem::path ordner = plattform::umgebung_pfad("VARDELO_HOME");
+    if (ordner.empty()) {
+        if (const auto appdata = plattform::anwendungsdaten(); !appdata.empty())
+            ordner = appdata / APP_DIR_NAME;
+        else {
+            std::filesystem::path benutzer = plattform::benutzerordner();
             if (benutzer.empty())
-                benutzer = umgebung("USERPROFILE");
-#endif
-            ordner = pfad_aus_utf8(benutzer.empty() ? std::string(".") : benutzer) / ".config" /
-                     APP_DIR_NAME;
+                benutzer = ".";
+            ordner = benutzer / ".config" / APP_DIR_NAME;
         }
     }
     std::filesystem::create_directories(ordner);

@@ -19,7 +19,7 @@ TEST(Modal, AusserhalbVonWindowsTutEsNichts)
     EXPECT_EQ(hwnd(&fenster), 0u);
     EXPECT_TRUE(ist_bedienbar(&besitzer));
     Modal sperre(&fenster, &besitzer);
-    EXPECT_FALSE(sperre.gesperrt);
+    EXPECT_FALSE(sperre.gesperrt());
     EXPECT_EQ(sperre.besitzer, &besitzer);
     bedienbar(&besitzer, false);
     EXPECT_TRUE(ist_bedienbar(&besitzer));
@@ -47,12 +47,12 @@ protected:
 TEST_F(AufWindows, ZweiSperrenAufDemselbenBesitzer)
 {
     Modal erste(&fenster, &besitzer);
-    EXPECT_TRUE(erste.gesperrt);
+    EXPECT_TRUE(erste.gesperrt());
     EXPECT_FALSE(ist_bedienbar(&besitzer));
     QWidget zweites;
     zweites.show();
     Modal zweite(&zweites, &besitzer);
-    EXPECT_FALSE(zweite.gesperrt); // already disabled by the first
+    EXPECT_FALSE(zweite.gesperrt()); // already disabled by the first
     zweite.beenden();
     EXPECT_FALSE(ist_bedienbar(&besitzer));
     erste.beenden();
@@ -73,7 +73,7 @@ TEST_F(AufWindows, ZweimalBeendenGibtEinmalFrei)
 TEST_F(AufWindows, OhneSperrenNurBesitzerSetzen)
 {
     Modal sperre(&fenster, &besitzer, false);
-    EXPECT_FALSE(sperre.gesperrt);
+    EXPECT_FALSE(sperre.gesperrt());
     EXPECT_TRUE(ist_bedienbar(&besitzer));
     EXPECT_NE(hwnd(&fenster), 0u);
 }
@@ -85,5 +85,5 @@ TEST_F(AufWindows, BeendenNachDemBesitzerIstHarmlos)
     Modal sperre(&fenster, vergaenglich);
     delete vergaenglich;
     sperre.beenden();
-    EXPECT_FALSE(sperre.gesperrt);
+    EXPECT_FALSE(sperre.gesperrt());
 }

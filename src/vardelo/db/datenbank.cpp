@@ -18,6 +18,7 @@
 
 #include "vardelo/db/transaktion.hpp"
 #include "vardelo/pfad.hpp"
+#include "vardelo/plattform/plattform.hpp"
 
 namespace fs = std::filesystem;
 
@@ -295,13 +296,7 @@ void Datenbank::close() { db_.reset(); }
 
 std::string Datenbank::_now()
 {
-    const std::time_t jetzt = std::time(nullptr);
-    std::tm zeit{};
-#ifdef _WIN32
-    localtime_s(&zeit, &jetzt);
-#else
-    localtime_r(&jetzt, &zeit);
-#endif
+    const std::tm zeit = plattform::ortszeit(std::time(nullptr));
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &zeit);
     return text;

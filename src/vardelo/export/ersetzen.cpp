@@ -6,12 +6,7 @@
 
 #include "vardelo/export/export.hpp"
 #include "vardelo/pfad.hpp"
-
-#ifdef _WIN32
-#define NOMINMAX
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#endif
+#include "vardelo/plattform/plattform.hpp"
 
 namespace vardelo::export_datei {
 
@@ -26,20 +21,6 @@ fs::path temp_name(const fs::path& ordner)
     return ordner / fmt::format("~vardelo-{:016x}.tmp", nummer);
 }
 
-// Moves temp over ziel, replacing it in one step.
-std::error_code verschiebe(const fs::path& temp, const fs::path& ziel)
-{
-#ifdef _WIN32
-    if (!MoveFileExW(temp.c_str(), ziel.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return std::error_code(static_cast<int>(GetLastError()), std::system_category());
-    return {};
-#else
-    std::error_code fehler;
-    fs::rename(temp, ziel, fehler);
-    return fehler;
-#endif
-}
-
 } // namespace
 
 bool ist_zugriffsfehler(const std::error_code& fehler)
@@ -48,12 +29,8 @@ bool ist_zugriffsfehler(const std::error_code& fehler)
         || fehler == std::errc::read_only_file_system || fehler == std::errc::device_or_resource_busy
         || fehler == std::errc::text_file_busy)
         return true;
-#ifdef _WIN32
-    // ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION: Excel holds the file.
-    if (fehler.category() == std::system_category())
-        return fehler.value() == 5 || fehler.value() == 32 || fehler.value() == 33;
-#endif
-    return false;
+    // On Windows: Excel holds the file.
+    return plattform::ist_sperrfehler(fehler);
 }
 
 void ersetze_vollstaendig(const fs::path& ziel, const std::function<void(const fs::path& temp)>& schreiben)
@@ -84,7 +61,7 @@ void ersetze_vollstaendig(const fs::path& ziel, const std::function<void(const f
         fs::remove(temp, fehler);
         throw;
     }
-    if (const std::error_code verschoben = verschiebe(temp, ziel)) {
+    if (const std::error_code verschoben = plattform::ersetzen(temp, ziel)) {
         fs::remove(temp, fehler);
         if (ist_zugriffsfehler(verschoben))
             throw ExportFehler(fmt::format("Die Datei „{}“ konnte nicht ersetzt werden; ist sie noch in einem "

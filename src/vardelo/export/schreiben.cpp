@@ -16,13 +16,7 @@
 #include "vardelo/fehler.hpp"
 #include "vardelo/money.hpp"
 #include "vardelo/pfad.hpp"
-
-#ifndef _WIN32
-#include <locale.h>
-#ifdef __APPLE__
-#include <xlocale.h>
-#endif
-#endif
+#include "vardelo/plattform/plattform.hpp"
 
 namespace vardelo {
 
@@ -40,51 +34,6 @@ constexpr std::size_t MAX_ZELLTEXT = 32767;  // characters of a text cell
 constexpr lxw_col_t SPALTE_DATUM = 3;
 constexpr lxw_col_t SPALTE_NAME_SUMME = 9;
 constexpr lxw_col_t SPALTE_BETRAG = 10;
-
-// libxlsxwriter prints numbers (values, widths, margins) with the C library's printf, which
-// follows LC_NUMERIC: under a German locale 12.34 would be stored as "12,34" and the workbook
-// damaged.  While it exists, this thread formats numbers the C way.
-class ZahlenWieInC {
-public:
-#ifdef _WIN32
-    ZahlenWieInC() : vorher_modus_(_configthreadlocale(_ENABLE_PER_THREAD_LOCALE))
-    {
-        if (const char* name = std::setlocale(LC_NUMERIC, nullptr))
-            vorher_ = name;
-        std::setlocale(LC_NUMERIC, "C");
-    }
-    ~ZahlenWieInC()
-    {
-        if (!vorher_.empty())
-            std::setlocale(LC_NUMERIC, vorher_.c_str());
-        _configthreadlocale(vorher_modus_);
-    }
-#else
-    ZahlenWieInC() : c_(newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr)))
-    {
-        if (c_)
-            vorher_ = uselocale(c_);
-    }
-    ~ZahlenWieInC()
-    {
-        if (c_) {
-            uselocale(vorher_);
-            freelocale(c_);
-        }
-    }
-#endif
-    ZahlenWieInC(const ZahlenWieInC&) = delete;
-    ZahlenWieInC& operator=(const ZahlenWieInC&) = delete;
-
-private:
-#ifdef _WIN32
-    int vorher_modus_;
-    std::string vorher_;
-#else
-    locale_t c_;
-    locale_t vorher_ = nullptr;
-#endif
-};
 
 struct WorkbookFreigabe {
     void operator()(lxw_workbook* workbook) const { lxw_workbook_free(workbook); }
@@ -261,21 +210,16 @@ std::string temp_ordner()
     const fs::path ordner = fs::temp_directory_path(fehler);
     if (fehler)
         return ".";
-#ifdef _WIN32
-    try {
-        return ordner.string();
-    } catch (const std::exception&) {
-        return utf8_aus_pfad(ordner);
-    }
-#else
-    return utf8_aus_pfad(ordner);
-#endif
+    return plattform::schmaler_pfad(ordner);
 }
 
 void schreibe_workbook(const fs::path& datei, const fs::path& ziel, const std::vector<PositionsZeile>& positionen,
                        const XlsxOptionen& optionen)
 {
-    const ZahlenWieInC zahlen;
+    // libxlsxwriter prints numbers (values, widths, margins) with the C library's printf, which
+    // follows LC_NUMERIC: under a German locale 12.34 would be stored as "12,34" and the
+    // workbook damaged.
+    const plattform::ZahlenWieInC zahlen;
     std::string tmpdir = temp_ordner();
     lxw_workbook_options einstellungen{};
     einstellungen.tmpdir = tmpdir.data();

@@ -17,16 +17,6 @@
 #include <QVBoxLayout>
 #include <qdrawutil.h>
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#endif
-
 namespace vardelo::gui {
 
 // ---- Glyphs and grip ------------------------------------------------------------------------
@@ -538,16 +528,9 @@ void Hauptrahmen::zurueckgekehrt()
 
 void Hauptrahmen::taskleiste_anzeigen()
 {
-#ifdef _WIN32
-    // Keep the borderless window in the taskbar and in Alt+Tab.
-    const HWND h = reinterpret_cast<HWND>(hwnd(fenster_));
-    if (!h)
+    // Keep the borderless window in the taskbar and in Alt+Tab (Windows only).
+    if (!plattform::taskleiste_stil(hwnd(fenster_)))
         return;
-    SetLastError(0);
-    const LONG stil = GetWindowLongW(h, GWL_EXSTYLE);
-    if (stil == 0 && GetLastError() != 0)
-        return;
-    SetWindowLongW(h, GWL_EXSTYLE, (stil & ~static_cast<LONG>(WS_EX_TOOLWINDOW)) | WS_EX_APPWINDOW);
     if (!fenster_->isVisible())
         return;
     fenster_->hide();
@@ -556,7 +539,6 @@ void Hauptrahmen::taskleiste_anzeigen()
         fenster_->raise();
         fenster_->activateWindow();
     });
-#endif
 }
 
 void Hauptrahmen::rand_start(const QString& rand, QPoint global)

@@ -1,5 +1,6 @@
-// Windows owner and modality helpers for borderless windows. Off Windows every operation does
-// nothing and answers the neutral value, so modality rests on Qt's own modal windows there.
+// Windows owner and modality helpers for borderless windows, over the platform layer. Off Windows
+// every operation does nothing and answers the neutral value, so modality rests on Qt's own
+// modal windows there.
 #pragma once
 
 #include <QPointer>
@@ -7,16 +8,9 @@
 
 #include <cstdint>
 
-namespace vardelo::gui {
+#include "vardelo/plattform/plattform.hpp"
 
-// Window-data index of a top-level window's owner, and GetAncestor's "root" flag.
-// (windows.h has them as macros; then those are used.)
-#ifndef GWLP_HWNDPARENT
-inline constexpr int GWLP_HWNDPARENT = -8;
-#endif
-#ifndef GA_ROOT
-inline constexpr unsigned GA_ROOT = 2;
-#endif
+namespace vardelo::gui {
 
 // Native handle of the outermost window of the widget's top-level window (pointer-sized);
 // 0 off Windows or when there is none.
@@ -37,14 +31,17 @@ bool ist_bedienbar(QWidget* fenster);
 class Modal {
 public:
     Modal(QWidget* fenster, QWidget* besitzer, bool sperren = true);
-    ~Modal();
     Modal(const Modal&) = delete;
     Modal& operator=(const Modal&) = delete;
 
-    void beenden();
+    void beenden() { sperre_.beenden(); }
+    // Whether this lock keeps the owner disabled.
+    bool gesperrt() const { return sperre_.gesperrt(); }
 
     QPointer<QWidget> besitzer;
-    bool gesperrt = false;
+
+private:
+    plattform::Modal sperre_;
 };
 
 } // namespace vardelo::gui

@@ -14,14 +14,11 @@
 #include "vardelo/gui/app/app.hpp"
 #include "vardelo/gui/win95.hpp"
 #include "vardelo/pfad.hpp"
+#include "vardelo/plattform/plattform.hpp"
 #include "vardelo/selbsttest/selbsttest.hpp"
 #include "vardelo/start/pruefen.hpp"
 
-#ifdef _WIN32
-#include <windows.h>
-#include <shellapi.h>
-#include <shellscalingapi.h>
-#else
+#ifndef _WIN32
 #include <QSocketNotifier>
 #include <csignal>
 #include <sys/socket.h>
@@ -29,30 +26,6 @@
 #endif
 
 namespace {
-
-// The arguments after the program name, as UTF-8.
-std::vector<std::string> argumente(int argc, char** argv)
-{
-    std::vector<std::string> liste;
-#ifdef _WIN32
-    // The narrow argv is in the ANSI code page; take the wide command line instead.
-    int anzahl = 0;
-    wchar_t** breit = CommandLineToArgvW(GetCommandLineW(), &anzahl);
-    for (int i = 1; breit && i < anzahl; ++i) {
-        const int laenge = WideCharToMultiByte(CP_UTF8, 0, breit[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string text(static_cast<std::size_t>(laenge > 0 ? laenge - 1 : 0), '\0');
-        WideCharToMultiByte(CP_UTF8, 0, breit[i], -1, text.data(), laenge, nullptr, nullptr);
-        liste.push_back(text);
-    }
-    LocalFree(breit);
-    (void)argc;
-    (void)argv;
-#else
-    for (int i = 1; i < argc; ++i)
-        liste.emplace_back(argv[i]);
-#endif
-    return liste;
-}
 
 #ifndef _WIN32
 // SIGTERM (logout, system shutdown, `kill`) is a close request like the window's: the handler
@@ -86,9 +59,7 @@ void sigterm_als_schliessen(vardelo::gui::App* app)
 // The window: application, main window, App, and the event loop until shutdown.
 int fenster(int argc, char** argv, const std::vector<std::string>& args)
 {
-#ifdef _WIN32
-    SetProcessDpiAwareness(PROCESS_SYSTEM_DPI_AWARE);
-#endif
+    vardelo::plattform::dpi_bewusst();
     vardelo::gui::Anwendung anwendung(argc, argv);
     QCoreApplication::setApplicationName(QString::fromLatin1(vardelo::FENSTERKLASSE));
     vardelo::gui::deutsch_laden(anwendung);
@@ -120,9 +91,7 @@ int fenster(int argc, char** argv, const std::vector<std::string>& args)
 // The self-check: its own main windows on the same application object, then the exit code.
 int selbsttest_starten(int argc, char** argv, const std::vector<std::string>& args)
 {
-#ifdef _WIN32
-    SetProcessDpiAwareness(PROCESS_SYSTEM_DPI_AWARE);
-#endif
+    vardelo::plattform::dpi_bewusst();
     vardelo::gui::Anwendung anwendung(argc, argv);
     QCoreApplication::setApplicationName(QString::fromLatin1(vardelo::FENSTERKLASSE));
     vardelo::gui::deutsch_laden(anwendung);
@@ -134,7 +103,7 @@ int selbsttest_starten(int argc, char** argv, const std::vector<std::string>& ar
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string> args = argumente(argc, argv);
+    const std::vector<std::string> args = vardelo::plattform::argumente(argc, argv);
     if (!args.empty() && args.front() == "--pruefen")
         return vardelo::pruefen(args, std::cout, std::cerr);
     if (!args.empty() && args.front() == "--selbsttest")

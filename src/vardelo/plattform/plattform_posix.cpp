@@ -1,0 +1,140 @@
+// The platform layer off Windows: argv is UTF-8 already, and native windows are left alone.
+#ifndef _WIN32
+
+#include "vardelo/plattform/plattform.hpp"
+
+#include <cstdlib>
+
+#include <locale.h>
+#ifdef __APPLE__
+#include <xlocale.h>
+#endif
+
+namespace vardelo::plattform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string utf8_aus(const fs::path& pfad)
+{
+    const std::u8string u8 = pfad.u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
+} // namespace
+
+std::vector<std::string> argumente(int argc, char** argv)
+{
+    std::vector<std::string> liste;
+    for (int i = 1; i < argc; ++i)
+        liste.emplace_back(argv[i]);
+    return liste;
+}
+
+bool dpi_bewusst()
+{
+    return false;
+}
+
+fs::path umgebung_pfad(const char* name)
+{
+    const char* wert = std::getenv(name);
+    if (!wert || !*wert)
+        return {};
+    const std::string text(wert);
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+fs::path anwendungsdaten()
+{
+    return {};
+}
+
+fs::path benutzerordner()
+{
+    return umgebung_pfad("HOME");
+}
+
+std::string schmaler_pfad(const fs::path& pfad)
+{
+    return utf8_aus(pfad);
+}
+
+std::error_code ersetzen(const fs::path& quelle, const fs::path& ziel)
+{
+    std::error_code fehler;
+    fs::rename(quelle, ziel, fehler);
+    return fehler;
+}
+
+bool ist_sperrfehler(const std::error_code&)
+{
+    return false;
+}
+
+std::tm ortszeit(std::time_t zeitpunkt)
+{
+    std::tm zeit{};
+    localtime_r(&zeitpunkt, &zeit);
+    return zeit;
+}
+
+bool ZahlenWieInC::nur_im_thread()
+{
+    return true;
+}
+
+ZahlenWieInC::ZahlenWieInC() : c_(newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr)))
+{
+    if (c_)
+        vorher_ = uselocale(static_cast<locale_t>(c_));
+}
+
+ZahlenWieInC::~ZahlenWieInC()
+{
+    if (c_) {
+        uselocale(static_cast<locale_t>(vorher_));
+        freelocale(static_cast<locale_t>(c_));
+    }
+}
+
+Fenster wurzel(Fenster fenster)
+{
+    return fenster;
+}
+
+void besitzer_setzen(Fenster, Fenster) {}
+
+void bedienbar(Fenster, bool) {}
+
+bool ist_bedienbar(Fenster)
+{
+    return true;
+}
+
+bool ist_fenster(Fenster)
+{
+    return false;
+}
+
+bool taskleiste_stil(Fenster)
+{
+    return false;
+}
+
+Modal::Modal(Fenster, Fenster besitzer, bool) : besitzer_(besitzer) {}
+
+Modal::~Modal()
+{
+    beenden();
+}
+
+void Modal::beenden()
+{
+    gesperrt_ = false;
+}
+
+} // namespace vardelo::plattform
+
+#endif
