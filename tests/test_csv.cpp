@@ -13,7 +13,8 @@ using namespace vardelo;
 
 namespace {
 
-std::vector<std::vector<std::string>> zerlegt(const std::string& text, char trenner)
+std::vector<std::vector<std::string>> zerlegt(const std::string& text, char trenner,
+                                              csv::Kodierung kodierung = csv::Kodierung::utf8)
 {
     std::vector<std::vector<std::string>> aus;
     csv::zerlegen(text, trenner, [&](Zeile& zellen, bool) {
@@ -22,7 +23,7 @@ std::vector<std::vector<std::string>> zerlegt(const std::string& text, char tren
             z.push_back(std::get<std::string>(w));
         aus.push_back(z);
         return true;
-    });
+    }, kodierung);
     return aus;
 }
 
@@ -57,6 +58,50 @@ TEST(Zerlegen, StandardQuoting)
     EXPECT_EQ(zerlegt("a\rb\r", ';'), (Felder{{"a"}, {"b"}}));
     EXPECT_EQ(zerlegt("\"\"\n", ';'), (Felder{{""}}));
     EXPECT_EQ(zerlegt("", ';'), Felder{});
+}
+
+TEST(Zerlegen, FelderEinerEinBytekodierungWieDerDekodierteText)
+{
+    // The bytes are split as they are and each field decoded alone: the cells must be those of
+    // the decoded file, quotes, line breaks and rows of different lengths included.
+    const std::string faelle[] = {
+        "M\xFCller;\"Gr\xFC\xDF \x84Gott\x93\";\x80 12,50\n;\n\nx\n",
+        "\"\xE4\n\xF6\";\"\"\"\xFC\"\"\";\xDF\"x\"\r\n\xC4;\xD6;\xDC;\xE9;\xE8\r\n\xB0",
+        "Fu\xDF\x81" "ball;\xA0\n",  // 0x81: ISO-8859-1
+    };
+    for (const std::string& bytes : faelle) {
+        const csv::Kodierung kodierung = csv::kodierung_erkennen(bytes);
+        ASSERT_NE(kodierung, csv::Kodierung::utf8);
+        EXPECT_EQ(zerlegt(bytes, ';', kodierung), zerlegt(_decode(bytes), ';')) << bytes;
+    }
+    EXPECT_EQ(csv::kodierung_erkennen("M\xFCller \x80"), csv::Kodierung::cp1252);
+    EXPECT_EQ(csv::kodierung_erkennen("M\xFCller \x81"), csv::Kodierung::latin1);
+    EXPECT_EQ(csv::kodierung_erkennen("Müller"), csv::Kodierung::utf8);
+}
+
+TEST(Zerlegen, ZellgrenzeZaehltZeichenInJederKodierung)
+{
+    // A cell holds 32,767 characters: an umlaut is one byte in Windows-1252 and two once decoded.
+    struct Fall {
+        std::string zeichen;
+        csv::Kodierung kodierung;
+    };
+    const Fall faelle[] = {{"\xFC", csv::Kodierung::cp1252}, {"\xFC", csv::Kodierung::latin1},
+                           {"ü", csv::Kodierung::utf8}, {"x", csv::Kodierung::utf8}};
+    for (const Fall& f : faelle) {
+        std::string passt = "a;";
+        for (std::size_t i = 0; i < MAX_ZELLTEXT; ++i)
+            passt += f.zeichen;
+        EXPECT_EQ(zerlegt(passt + "\n", ';', f.kodierung)[0][1].size(),
+                  MAX_ZELLTEXT * std::string_view(f.kodierung == csv::Kodierung::utf8 ? f.zeichen : "ü").size());
+        try {
+            zerlegt(passt + f.zeichen + "\n", ';', f.kodierung);
+            ADD_FAILURE() << "nicht abgelehnt: " << f.zeichen;
+        } catch (const csv::ZuLangesFeld& e) {
+            EXPECT_EQ(e.zeile, 1u);
+            EXPECT_EQ(e.spalte, 1u);
+        }
+    }
 }
 
 TEST(Trenner, WaehltDieGleichmaessigsteAufteilung)

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -217,6 +218,48 @@ TEST(TabellenAusRows, KopfsucheLeerzeilenUndRoh)
               R"("0": "2024-03-05T10:00:00.000005", "1.5": "2024-01-02", "_blatt": "Blatt"})");
     EXPECT_EQ(tabelle->positionen[1].roh.json(),
               R"({"Zeitraum ": "2024-03", "Betrag": "1", "Verguetungsart": "Bonus", "_blatt": "Blatt"})");
+}
+
+TEST(TabellenAusRows, RohWieRohJsonFuerJedeArtVonWert)
+{
+    // The row as read is kept as its values and written with the table's keys later: the text
+    // must be roh_json's for every kind of cell, long and escaped texts included, with the
+    // sheet's name in a column named "_blatt".
+    const double unendlich = std::numeric_limits<double>::infinity();
+    const std::vector<Zellwert> werte = {
+        Zellwert{},
+        t(""),
+        t("Müller \"Hans\"\n\t\\ Ende\x01"),
+        std::string(300, 'a'),
+        std::string(253, 'b'),
+        std::string(20000, 'c') + "\"",
+        std::int64_t{-9223372036854775807 - 1},
+        0.1 + 0.2,
+        1e16,
+        std::nan(""),
+        unendlich,
+        -unendlich,
+        true,
+        false,
+        Datum{1, 1, 1},
+        DatumZeit{{9999, 12, 31}, {23, 59, 59, 999999}},
+        Uhrzeit{10, 0, 0, 0},
+    };
+    Zeile kopf = FREENET_KOPF;
+    kopf.insert(kopf.end(), {t("Wert"), t("_blatt")});
+    for (const std::string blatt : {"", "Blatt „1“"}) {
+        for (std::size_t i = 0; i < werte.size(); ++i) {
+            const Zeile daten = {t("2024-03"), t("Bonus"), t("111"), t("2"), werte[i], t("x")};
+            const auto tabelle = _tabellen_aus_rows({kopf, daten}, "a.xlsx", blatt);
+            ASSERT_TRUE(tabelle);
+            ASSERT_EQ(tabelle->positionen.size(), 1u);
+            const RohZeile erwartet = {{"Zeitraum", t("2024-03")}, {"Verguetungsart", t("Bonus")},
+                                       {"Unterhaendler", t("111")}, {"Betrag", t("2")},
+                                       {"Wert", werte[i]},
+                                       {"_blatt", blatt.empty() ? t("x") : Zellwert(blatt)}};
+            EXPECT_EQ(tabelle->positionen[0].roh.json(), roh_json(erwartet)) << blatt << " " << i;
+        }
+    }
 }
 
 TEST(TabellenAusRows, ZeileLaengerAlsDerKopf)

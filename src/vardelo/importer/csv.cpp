@@ -27,28 +27,54 @@ constexpr std::array<char16_t, 32> CP1252 = {
 
 } // namespace
 
-std::string _decode(std::string_view bytes)
+namespace csv {
+
+Kodierung kodierung_erkennen(std::string_view bytes)
 {
-    if (text::ist_utf8(bytes)) {
-        if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
-            bytes.remove_prefix(3);
-        return std::string(bytes);
-    }
+    if (text::ist_utf8(bytes))
+        return Kodierung::utf8;
     const bool cp1252 = std::none_of(bytes.begin(), bytes.end(), [](char c) {
         const auto b = static_cast<unsigned char>(c);
         return b >= 0x80 && b <= 0x9F && CP1252[b - 0x80] == 0;
     });
-    std::string aus;
-    aus.reserve(bytes.size() + bytes.size() / 8);
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80)
-            aus += c;
-        else if (cp1252 && b <= 0x9F)
+    return cp1252 ? Kodierung::cp1252 : Kodierung::latin1;
+}
+
+void dekodiert_anhaengen(std::string& aus, std::string_view bytes, Kodierung kodierung)
+{
+    if (kodierung == Kodierung::utf8) {
+        aus.append(bytes);
+        return;
+    }
+    // Runs of ASCII, the most of any statement, are copied in one piece.
+    std::size_t i = 0;
+    const std::size_t n = bytes.size();
+    while (i < n) {
+        std::size_t j = i;
+        while (j < n && static_cast<unsigned char>(bytes[j]) < 0x80)
+            ++j;
+        aus.append(bytes.data() + i, j - i);
+        if (j == n)
+            break;
+        const auto b = static_cast<unsigned char>(bytes[j]);
+        if (kodierung == Kodierung::cp1252 && b <= 0x9F)
             text::utf8_anhaengen(aus, CP1252[b - 0x80]);
         else
             text::utf8_anhaengen(aus, b);  // ISO-8859-1 is the first 256 code points
+        i = j + 1;
     }
+}
+
+} // namespace csv
+
+std::string _decode(std::string_view bytes)
+{
+    const csv::Kodierung kodierung = csv::kodierung_erkennen(bytes);
+    if (kodierung == csv::Kodierung::utf8 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        bytes.remove_prefix(3);
+    std::string aus;
+    aus.reserve(bytes.size() + (kodierung == csv::Kodierung::utf8 ? 0 : bytes.size() / 8));
+    csv::dekodiert_anhaengen(aus, bytes, kodierung);
     return aus;
 }
 
@@ -57,34 +83,56 @@ std::string _decode(std::string_view bytes)
 namespace csv {
 
 bool zerlegen(std::string_view text, char trenner,
-              const std::function<bool(Zeile&, bool zeilenende)>& datensatz)
+              const std::function<bool(Zeile&, bool zeilenende)>& datensatz, Kodierung kodierung)
 {
+    // The cells of a record stay from record to record, so a field's text goes into the string
+    // the same column had before instead of a new one.
     Zeile zellen;
-    std::string feld;
+    std::size_t belegt = 0;  // cells of the current record
+    std::string* feld = nullptr;
     enum { SATZ_ANFANG, FELD_ANFANG, IM_FELD, IN_ANF, ANF_IN_ANF } zustand = SATZ_ANFANG;
     const std::size_t n = text.size();
     std::size_t i = 0;
     std::size_t saetze = 0;
+
+    // The current field's string, empty, in the next cell.
+    auto feld_beginnen = [&] {
+        // A line of nothing but delimiters would otherwise make millions of empty cells.
+        if (belegt == MAX_FELDER)
+            throw ZuVieleFelder{saetze + 1};
+        if (belegt == zellen.size())
+            zellen.emplace_back(std::string());
+        Zellwert& zelle = zellen[belegt++];
+        if (auto* s = std::get_if<std::string>(&zelle))
+            s->clear();
+        else
+            zelle.emplace<std::string>();
+        feld = &std::get<std::string>(zelle);
+    };
 
     // A field longer than a cell can hold is refused before it is kept: its characters are
     // counted only once its bytes pass the bound, and each byte only once.
     std::size_t gezaehlt = 0;  // bytes of feld counted
     std::size_t zeichen = 0;   // their characters
     auto anhaengen = [&](std::string_view stueck) {
-        if (feld.size() + stueck.size() > MAX_ZELLTEXT) {
-            zeichen += text::zeichen_zahl(std::string_view(feld).substr(gezaehlt));
-            gezaehlt = feld.size();
-            if (zeichen + text::zeichen_zahl(stueck, MAX_ZELLTEXT - zeichen) > MAX_ZELLTEXT)
-                throw ZuLangesFeld{saetze + 1, zellen.size()};
+        if (!feld)
+            feld_beginnen();
+        if (feld->size() + stueck.size() > MAX_ZELLTEXT) {
+            zeichen += text::zeichen_zahl(std::string_view(*feld).substr(gezaehlt));
+            gezaehlt = feld->size();
+            // In the single-byte encodings every byte is one character.
+            const std::size_t neu = kodierung == Kodierung::utf8
+                                        ? text::zeichen_zahl(stueck, MAX_ZELLTEXT - zeichen)
+                                        : stueck.size();
+            if (zeichen + neu > MAX_ZELLTEXT)
+                throw ZuLangesFeld{saetze + 1, belegt - 1};
         }
-        feld.append(stueck);
+        dekodiert_anhaengen(*feld, stueck, kodierung);
     };
     auto feld_ende = [&] {
-        // A line of nothing but delimiters would otherwise make millions of empty cells.
-        if (zellen.size() == MAX_FELDER)
-            throw ZuVieleFelder{saetze + 1};
-        zellen.emplace_back(std::move(feld));
-        feld.clear();
+        if (!feld)
+            feld_beginnen();
+        feld = nullptr;
         gezaehlt = zeichen = 0;
     };
     // Ends the record at a line break at text[i] (LF, CRLF or a lone CR); i moves past it.
@@ -94,9 +142,9 @@ bool zerlegen(std::string_view text, char trenner,
         ++i;
         zustand = SATZ_ANFANG;
         ++saetze;
-        const bool weiter = datensatz(zellen, true);
-        zellen.clear();
-        return weiter;
+        zellen.resize(belegt);
+        belegt = 0;
+        return datensatz(zellen, true);
     };
 
     while (i < n) {
@@ -176,6 +224,7 @@ bool zerlegen(std::string_view text, char trenner,
     }
     if (zustand != SATZ_ANFANG) {
         feld_ende();
+        zellen.resize(belegt);
         return datensatz(zellen, false);
     }
     return true;
@@ -247,11 +296,14 @@ std::string datei_inhalt(const std::filesystem::path& pfad)
     std::ifstream ein(pfad, std::ios::binary);
     if (!ein)
         throw LeseFehler("Die Datei „" + name + "“ kann nicht geöffnet werden.");
-    // Read in one piece when the size is known, else block by block.
+    // Read straight into the string when the size is known, else block by block.
     std::string inhalt;
     const auto groesse = std::filesystem::file_size(pfad, fehler);
-    if (!fehler)
-        inhalt.reserve(static_cast<std::size_t>(groesse));
+    if (!fehler) {
+        inhalt.resize(static_cast<std::size_t>(groesse));
+        ein.read(inhalt.data(), static_cast<std::streamsize>(inhalt.size()));
+        inhalt.resize(static_cast<std::size_t>(ein.gcount()));
+    }
     char block[65536];
     while (ein) {
         ein.read(block, sizeof block);
@@ -279,20 +331,26 @@ void _lies_csv(const std::filesystem::path& pfad, ZeilenZiel& ziel)
 
 void csv::lies_bytes(std::string bytes, const std::string& name, ZeilenZiel& ziel)
 {
-    // UTF-8 files, the common case, are used as they are instead of being copied.
-    std::string text;
-    if (text::ist_utf8(bytes)) {
-        text = std::move(bytes);
-        if (text.rfind("\xEF\xBB\xBF", 0) == 0)
-            text.erase(0, 3);
+    // The bytes are split as they are, the delimiters, quotes and line breaks being the same in
+    // all three encodings, and each field is decoded on its own: a file in Windows-1252 is never
+    // copied whole.  The delimiter is found in the decoded characters of the file's beginning.
+    const Kodierung kodierung = kodierung_erkennen(bytes);
+    std::string_view text = bytes;
+    char trenner;
+    if (kodierung == Kodierung::utf8) {
+        if (text.starts_with("\xEF\xBB\xBF"))
+            text.remove_prefix(3);
+        trenner = csv::trenner_erkennen(text);
     } else {
-        text = _decode(bytes);
-        bytes = std::string();
+        constexpr std::size_t PROBE = 5000;  // trenner_erkennen's characters, one more to tell a cut
+        std::string anfang;
+        dekodiert_anhaengen(anfang, text.substr(0, PROBE + 1), kodierung);
+        trenner = csv::trenner_erkennen(anfang, PROBE);
     }
-    const char trenner = csv::trenner_erkennen(text);
     ziel.blatt_beginn("");
     try {
-        csv::zerlegen(text, trenner, [&](Zeile& zellen, bool) { return ziel.zeile(zellen); });
+        csv::zerlegen(text, trenner, [&](Zeile& zellen, bool) { return ziel.zeile(zellen); },
+                      kodierung);
     } catch (const csv::ZuVieleFelder& e) {
         throw LeseFehler("Die Datei „" + name + "“ wird nicht gelesen: Zeile " +
                          std::to_string(e.zeile) + " hat mehr als " +

@@ -32,13 +32,25 @@ struct ZuLangesFeld {
     std::size_t spalte;  // the field's index in its record, from 0
 };
 
-// Splits decoded text into records with the standard quoting: a field in double quotes may
+// The encodings a CSV statement comes in.
+enum class Kodierung { utf8, cp1252, latin1 };
+
+// UTF-8 when the bytes are, else Windows-1252 unless they hold one of its five undefined bytes,
+// else ISO-8859-1.
+Kodierung kodierung_erkennen(std::string_view bytes);
+
+// The bytes in that encoding as UTF-8, appended to aus.
+void dekodiert_anhaengen(std::string& aus, std::string_view bytes, Kodierung kodierung);
+
+// Splits text into records with the standard quoting: a field in double quotes may
 // hold the delimiter, line breaks and doubled quotes; records end at LF, CRLF or a lone CR; an
 // empty line is a record without cells.  Calls datensatz for each record with whether it ended
 // at a line break (false only for the last record of the text); stops when it returns false.
-// Returns false when stopped.  Throws ZuVieleFelder and ZuLangesFeld.
+// Returns false when stopped.  Throws ZuVieleFelder and ZuLangesFeld.  The fields are decoded
+// from kodierung to UTF-8.
 bool zerlegen(std::string_view text, char trenner,
-              const std::function<bool(Zeile&, bool zeilenende)>& datensatz);
+              const std::function<bool(Zeile&, bool zeilenende)>& datensatz,
+              Kodierung kodierung = Kodierung::utf8);
 
 // The delimiter among ";", ",", tab and "|" that splits the complete lines of the first
 // `zeichen` characters into the most consistent number of fields (at least two); ";" when
