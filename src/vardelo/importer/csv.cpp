@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <map>
 
 #include "vardelo/importer/lesen.hpp"
+#include "vardelo/importer/xls/dateiabbild.hpp"
 #include "vardelo/text.hpp"
 #include "vardelo/pfad.hpp"
 
@@ -285,51 +285,29 @@ char trenner_erkennen(std::string_view text, std::size_t zeichen)
 
 } // namespace csv
 
-std::string datei_inhalt(const std::filesystem::path& pfad)
-{
-    const std::string name = utf8_aus_pfad(pfad.filename());
-    std::error_code fehler;
-    if (!std::filesystem::exists(pfad, fehler))
-        throw LeseFehler("Die Datei „" + name + "“ wurde nicht gefunden.");
-    if (std::filesystem::is_directory(pfad, fehler))
-        throw LeseFehler("„" + name + "“ ist ein Ordner, keine Datei.");
-    std::ifstream ein(pfad, std::ios::binary);
-    if (!ein)
-        throw LeseFehler("Die Datei „" + name + "“ kann nicht geöffnet werden.");
-    // Read straight into the string when the size is known, else block by block.
-    std::string inhalt;
-    const auto groesse = std::filesystem::file_size(pfad, fehler);
-    if (!fehler) {
-        inhalt.resize(static_cast<std::size_t>(groesse));
-        ein.read(inhalt.data(), static_cast<std::streamsize>(inhalt.size()));
-        inhalt.resize(static_cast<std::size_t>(ein.gcount()));
-    }
-    char block[65536];
-    while (ein) {
-        ein.read(block, sizeof block);
-        inhalt.append(block, static_cast<std::size_t>(ein.gcount()));
-    }
-    if (ein.bad())
-        throw LeseFehler("Die Datei „" + name + "“ kann nicht gelesen werden.");
-    return inhalt;
-}
-
 void _lies_csv(const std::filesystem::path& pfad, ZeilenZiel& ziel)
 {
     // The file is held in memory while it is read: refuse what no statement reaches before
     // reading a byte.
     const std::string name = utf8_aus_pfad(pfad.filename());
     std::error_code fehler;
+    if (!std::filesystem::exists(pfad, fehler))
+        throw LeseFehler("Die Datei „" + name + "“ wurde nicht gefunden.");
+    if (std::filesystem::is_directory(pfad, fehler))
+        throw LeseFehler("„" + name + "“ ist ein Ordner, keine Datei.");
     const auto groesse = std::filesystem::file_size(pfad, fehler);
     if (!fehler && groesse > csv::MAX_GROESSE)
         throw LeseFehler("Die Datei „" + name + "“ wird nicht gelesen: Sie ist mit " +
                          text::gruppiert(groesse >> 20) + " MB größer als " +
                          text::gruppiert(csv::MAX_GROESSE >> 20) +
                          " MB, so groß ist keine Abrechnung. Bitte die Datei aufteilen.");
-    csv::lies_bytes(datei_inhalt(pfad), name, ziel);
+    const xls::Dateiabbild abbild(pfad, name, csv::MAX_GROESSE);
+    const auto bytes = abbild.bytes();
+    csv::lies_bytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                    name, ziel);
 }
 
-void csv::lies_bytes(std::string bytes, const std::string& name, ZeilenZiel& ziel)
+void csv::lies_bytes(std::string_view bytes, const std::string& name, ZeilenZiel& ziel)
 {
     // The bytes are split as they are, the delimiters, quotes and line breaks being the same in
     // all three encodings, and each field is decoded on its own: a file in Windows-1252 is never

@@ -11,9 +11,6 @@
 
 namespace vardelo {
 
-// All bytes of a file.  Throws LeseFehler (not found, a folder, cannot be opened or read).
-std::string datei_inhalt(const std::filesystem::path& pfad);
-
 namespace csv {
 
 // Larger CSV files are refused before they are read (the reader holds the file in memory).
@@ -60,7 +57,7 @@ char trenner_erkennen(std::string_view text, std::size_t zeichen = 5000);
 // The CSV reader over a file's bytes: decodes them, detects the delimiter and hands the records
 // to the target as one sheet without a name.  Throws LeseFehler naming the file `name` for a
 // record with too many fields, ImportFehler naming the cell for a field too long for a cell.
-void lies_bytes(std::string bytes, const std::string& name, ZeilenZiel& ziel);
+void lies_bytes(std::string_view bytes, const std::string& name, ZeilenZiel& ziel);
 
 } // namespace csv
 } // namespace vardelo

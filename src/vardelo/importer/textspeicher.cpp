@@ -6,7 +6,9 @@
 namespace vardelo {
 
 namespace {
-// Blocks grow with the store, so a small file takes little and a large one few blocks.
+// Blocks grow with the store, so a small file takes little and a large one few blocks; the large
+// ones are backed by huge pages where the system has them, as every byte of them is written
+// once and each first write of a small page would cost a fault.
 constexpr std::size_t ERSTER_BLOCK = 16u << 10;
 constexpr std::size_t GROESSTER_BLOCK = 4u << 20;
 } // namespace
@@ -17,8 +19,8 @@ char* Textspeicher::platz(std::size_t n)
         // The rest of the old block is given up: at most one row's worth per block.
         const std::size_t ueblich =
             bloecke_.empty() ? ERSTER_BLOCK : std::min(2 * bloecke_.back().groesse, GROESSTER_BLOCK);
-        Block block{std::make_unique_for_overwrite<char[]>(std::max(n, ueblich)), std::max(n, ueblich)};
-        frei_ = block.daten.get();
+        Block block{grosser_puffer(std::max(n, ueblich)), std::max(n, ueblich)};
+        frei_ = reinterpret_cast<char*>(block.daten.get());
         rest_ = block.groesse;
         bloecke_.push_back(std::move(block));
     }

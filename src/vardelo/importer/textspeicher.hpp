@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vardelo/speicher.hpp"
+
 namespace vardelo {
 
 class Textspeicher {
@@ -38,7 +40,7 @@ public:
 
 private:
     struct Block {
-        std::unique_ptr<char[]> daten;
+        GrosserPuffer daten;
         std::size_t groesse = 0;
     };
     std::vector<Block> bloecke_;
