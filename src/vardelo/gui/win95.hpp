@@ -21,17 +21,15 @@
 #include <utility>
 #include <vector>
 
+#include "vardelo/plattform/plattform.hpp"
+
 class QApplication;
 class QLabel;
 class QTreeView;
 
 namespace vardelo::gui {
 
-#ifdef _WIN32
-inline constexpr bool IS_WIN = true;
-#else
-inline constexpr bool IS_WIN = false;
-#endif
+inline constexpr bool IS_WIN = plattform::IST_WINDOWS;
 
 // Named colours of the look.
 inline const QColor FACE{0xc0, 0xc0, 0xc0};
