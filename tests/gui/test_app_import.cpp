@@ -491,7 +491,9 @@ TEST_F(ImportTest, AbbruchMittenImDritteilLauf)
         db.abrechnung_neu("Oktober 2026");
     }
     starten();
+    // Every report shows, so the rows of the first file are seen however fast it is read.
     app->_fortschritt_ms = 0;
+    app->_fortschritt_takt_ms = 0;
     const QStringList dateien = {datei("a.csv", freenet_liste(30000, "A")), datei("b.csv", freenet_liste(30000, "B")),
                                  datei("c.csv", freenet_liste(30000, "C"))};
     QStringList gesehen;

@@ -20,6 +20,7 @@
 #include "vardelo/config.hpp"
 #include "vardelo/db/datenbank.hpp"
 #include "vardelo/gui/anwendung.hpp"
+#include "vardelo/gui/dialogs/fortschritt_dialog.hpp"
 #include "vardelo/gui/win95.hpp"
 #include "vardelo/money.hpp"
 
@@ -111,8 +112,9 @@ public:
     bool _ablage(QEvent* ereignis);
     // True while an import runs; commands asked for meanwhile (timers) wait until it ends.
     bool _import_laeuft = false;
-    // How long an import runs before its progress window appears.
+    // How long an import runs before its progress window appears, and how often it is updated.
     int _fortschritt_ms = 1000;
+    int _fortschritt_takt_ms = FortschrittDialog::TAKT_MS;
 
     // ---- Guidance: wizard, tour, tip of the day (app_fuehrung.cpp) ----
     void assistent();

@@ -184,7 +184,8 @@ void App::importieren(std::optional<QStringList> liste)
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             if (vorbei())
                 return;
-            FortschrittDialog fortschritt(root, QStringLiteral("Dateien importieren"), _fortschritt_ms);
+            FortschrittDialog fortschritt(root, QStringLiteral("Dateien importieren"), _fortschritt_ms,
+                                          _fortschritt_takt_ms);
             const int n = static_cast<int>(pfade.size());
             bool abbruch = false;
             try {

@@ -143,8 +143,10 @@ void FortschrittFenster::abbrechen()
 
 // ---- Scope object ---------------------------------------------------------------------------
 
-FortschrittDialog::FortschrittDialog(QWidget* master, const QString& titel, int verzoegerung_ms)
-    : master_(master), mit_master_(master != nullptr), titel_(titel), verzoegerung_ms_(verzoegerung_ms)
+FortschrittDialog::FortschrittDialog(QWidget* master, const QString& titel, int verzoegerung_ms,
+                                     int takt_ms)
+    : master_(master), mit_master_(master != nullptr), titel_(titel), verzoegerung_ms_(verzoegerung_ms),
+      takt_ms_(takt_ms)
 {
     uhr_.start();
 }
@@ -161,7 +163,7 @@ bool FortschrittDialog::faellig() const
 {
     if (!gebaut_)
         return !verzichtet_ && uhr_.elapsed() >= verzoegerung_ms_;
-    return fenster_ && uhr_.elapsed() - zuletzt_ms_ >= TAKT_MS;
+    return fenster_ && uhr_.elapsed() - zuletzt_ms_ >= takt_ms_;
 }
 
 void FortschrittDialog::melden(const QString& text, const QString& detail, double anteil)

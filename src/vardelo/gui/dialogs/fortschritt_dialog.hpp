@@ -80,7 +80,8 @@ public:
     // Once shown, the window is updated and events are processed at most this often.
     static constexpr int TAKT_MS = 40;
 
-    FortschrittDialog(QWidget* master, const QString& titel, int verzoegerung_ms = VERZOEGERUNG_MS);
+    FortschrittDialog(QWidget* master, const QString& titel, int verzoegerung_ms = VERZOEGERUNG_MS,
+                      int takt_ms = TAKT_MS);
     ~FortschrittDialog();
     FortschrittDialog(const FortschrittDialog&) = delete;
     FortschrittDialog& operator=(const FortschrittDialog&) = delete;
@@ -102,6 +103,7 @@ private:
     bool mit_master_;
     QString titel_;
     int verzoegerung_ms_;
+    int takt_ms_;
     QElapsedTimer uhr_;
     qint64 zuletzt_ms_ = 0;
     bool gebaut_ = false;
