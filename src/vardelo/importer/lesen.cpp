@@ -1,13 +1,11 @@
 #include "vardelo/importer/lesen.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <fstream>
 #include <future>
 #include <iterator>
 #include <memory>
 #include <set>
-#include <unordered_map>
 
 #include <QString>
 #include <openssl/evp.h>
