@@ -28,6 +28,7 @@ prefix=$tmp/prefix
 
 # Exactly these files, so no test or benchmark program slips in.
 erwartet="bin/vardelo
+lib/vardelo/vardelo_fenster.so
 share/applications/$app_id.desktop
 share/metainfo/$app_id.metainfo.xml"
 for n in 16 32 48 64 128 256; do

@@ -204,3 +204,31 @@ wb.save(sys.argv[1])
     EXPECT_EQ(lauf.zeilen[0]["zeile"], 2);
     EXPECT_EQ(lauf.zeilen[0]["spalte"], "Betrag");
 }
+
+// The inspection needs no window library; without it the window is refused with a German reason
+// naming the missing file, instead of the loader's crash.
+TEST(Pruefen, ProgrammOhneFensterbibliothek)
+{
+    testhilfe::TempOrdner tmp;
+    const auto allein = tmp / "vardelo";
+    std::filesystem::copy_file(testhilfe::vardelo_programm(), allein);
+
+    std::string ausgabe;
+    EXPECT_EQ(testhilfe::ausfuehren({allein.string(), "--pruefen", "--kurz",
+                                     testdaten("csv/freenet_utf8.csv").string()},
+                                    &ausgabe),
+              0);
+    EXPECT_NE(ausgabe.find("\"format\":\"freenet\""), std::string::npos) << ausgabe;
+
+    for (const std::vector<std::string>& argumente :
+         {std::vector<std::string>{}, {"--selbsttest"}, {testdaten("csv/freenet_utf8.csv").string()}}) {
+        std::string befehl = "'" + allein.string() + "'";
+        for (const auto& a : argumente)
+            befehl += " '" + a + "'";
+        EXPECT_EQ(testhilfe::ausfuehren({"sh", "-c", befehl + " 2>&1"}, &ausgabe), 1);
+        EXPECT_NE(ausgabe.find("Vardelo kann sein Fenster nicht öffnen: der Programmteil „" +
+                               (std::filesystem::canonical(tmp.pfad()) / "vardelo_fenster.so").string() + "“ fehlt"),
+                  std::string::npos)
+            << ausgabe;
+    }
+}

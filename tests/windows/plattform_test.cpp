@@ -517,6 +517,30 @@ const std::vector<Fall> FAELLE{
          p.erwarte(art != PROCESS_DPI_UNAWARE, "nicht DPI-bewusst");
          p.erwarte(pl::dpi_bewusst(), "zweiter Aufruf meldet nicht bewusst");
      }},
+    {"Programmdatei: absolut, dieses Programm",
+     [](Pruefung& p) {
+         const fs::path datei = pl::programmdatei();
+         p.erwarte(datei.is_absolute(), "nicht absolut: " + u8(datei));
+         p.erwarte(datei.filename() == "plattform_test.exe", "falscher Name: " + u8(datei));
+         p.erwarte(fs::exists(datei), "gibt es nicht: " + u8(datei));
+     }},
+    {"Modul: Funktion einer DLL, fehlende DLL und fehlende Funktion mit Grund",
+     [](Pruefung& p) {
+         std::string fehler;
+         wchar_t system[MAX_PATH];
+         GetSystemDirectoryW(system, MAX_PATH);
+         const fs::path kernel = fs::path(system) / "kernel32.dll";
+         using Takt = DWORD(WINAPI*)();
+         auto* takt = reinterpret_cast<Takt>(pl::modul_funktion(kernel, "GetTickCount", fehler));
+         p.erwarte(takt != nullptr && takt() != 0, "GetTickCount nicht gefunden: " + fehler);
+         fehler.clear();
+         p.erwarte(!pl::modul_funktion(kernel, "GibtEsNicht", fehler), "fehlende Funktion gefunden");
+         p.erwarte(fehler.find("GibtEsNicht") != std::string::npos, "Grund ohne Namen: " + fehler);
+         fehler.clear();
+         const fs::path fehlt = testordner("modul") / aus_u8("Fenster fehlt.dll");
+         p.erwarte(!pl::modul_funktion(fehlt, "start", fehler), "fehlende DLL geladen");
+         p.erwarte(!fehler.empty(), "kein Grund für die fehlende DLL");
+     }},
 };
 
 } // namespace

@@ -34,6 +34,18 @@ std::vector<std::string> argumente(int argc, char** argv);
 // off Windows.
 bool dpi_bewusst();
 
+// The running program's file as an absolute path; empty when the system does not tell.
+std::filesystem::path programmdatei();
+
+// A function of a library loaded at run time (a .so, on Windows a .dll whose own libraries are
+// looked for beside it).  The library stays loaded.  nullptr when the library cannot be loaded
+// or lacks the function; fehler then says why in the system's words.
+void* modul_funktion(const std::filesystem::path& datei, const char* name, std::string& fehler);
+
+// Shows a message before any window library is loaded: a system message box on Windows (the
+// program has no console there), the error output elsewhere.
+void fehler_zeigen(const std::string& text);
+
 // ---- Files and environment ----
 
 // The environment variable as a path; empty when it is not set or empty.  Read wide on Windows,

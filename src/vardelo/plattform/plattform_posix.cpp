@@ -3,8 +3,10 @@
 
 #include "vardelo/plattform/plattform.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 
+#include <dlfcn.h>
 #include <locale.h>
 #ifdef __APPLE__
 #include <xlocale.h>
@@ -35,6 +37,36 @@ std::vector<std::string> argumente(int argc, char** argv)
 bool dpi_bewusst()
 {
     return false;
+}
+
+fs::path programmdatei()
+{
+    std::error_code fehler;
+    fs::path pfad = fs::read_symlink("/proc/self/exe", fehler);
+    return fehler ? fs::path() : pfad;
+}
+
+void* modul_funktion(const fs::path& datei, const char* name, std::string& fehler)
+{
+    // RTLD_LOCAL: the library's symbols do not stand in for the program's own.
+    void* modul = ::dlopen(datei.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!modul) {
+        const char* text = ::dlerror();
+        fehler = text ? text : "dlopen";
+        return nullptr;
+    }
+    ::dlerror();
+    void* funktion = ::dlsym(modul, name);
+    if (!funktion) {
+        const char* text = ::dlerror();
+        fehler = text ? text : name;
+    }
+    return funktion;
+}
+
+void fehler_zeigen(const std::string& text)
+{
+    std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 fs::path umgebung_pfad(const char* name)

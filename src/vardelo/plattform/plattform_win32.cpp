@@ -91,6 +91,41 @@ bool dpi_bewusst()
     return GetProcessDpiAwareness(nullptr, &art) == S_OK && art != PROCESS_DPI_UNAWARE;
 }
 
+fs::path programmdatei()
+{
+    // The name may be longer than MAX_PATH; grow until it fits.
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD laenge = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+        if (laenge == 0)
+            return {};
+        if (laenge < name.size()) {
+            name.resize(laenge);
+            return fs::path(name);
+        }
+        name.resize(name.size() * 2);
+    }
+}
+
+void* modul_funktion(const fs::path& datei, const char* name, std::string& fehler)
+{
+    // With an absolute path the DLLs the library needs are looked for in its own folder first.
+    HMODULE modul = LoadLibraryExW(datei.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!modul) {
+        fehler = "LoadLibrary: Fehler " + std::to_string(GetLastError());
+        return nullptr;
+    }
+    auto* funktion = reinterpret_cast<void*>(GetProcAddress(modul, name));
+    if (!funktion)
+        fehler = std::string("GetProcAddress(") + name + "): Fehler " + std::to_string(GetLastError());
+    return funktion;
+}
+
+void fehler_zeigen(const std::string& text)
+{
+    MessageBoxW(nullptr, breit_aus(text.c_str()).c_str(), L"Vardelo", MB_OK | MB_ICONERROR);
+}
+
 fs::path umgebung_pfad(const char* name)
 {
     // The process environment itself, not the C runtime's copy of it.

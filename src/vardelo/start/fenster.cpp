@@ -1,0 +1,117 @@
+// The window library's entry: the main window, or the self-check with "--selbsttest".
+
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+#include <QWidget>
+
+#include "vardelo/config.hpp"
+#include "vardelo/gui/anwendung.hpp"
+#include "vardelo/gui/app/app.hpp"
+#include "vardelo/gui/win95.hpp"
+#include "vardelo/pfad.hpp"
+#include "vardelo/plattform/plattform.hpp"
+#include "vardelo/selbsttest/selbsttest.hpp"
+#include "vardelo/start/fenster.hpp"
+
+#ifndef _WIN32
+#include <QSocketNotifier>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+#ifndef _WIN32
+// SIGTERM (logout, system shutdown, `kill`) is a close request like the window's: the handler
+// only writes a byte, the event loop then runs the ordinary shutdown.
+int signal_paar[2] = {-1, -1};
+
+void bei_sigterm(int)
+{
+    const char zeichen = 1;
+    [[maybe_unused]] const auto n = ::write(signal_paar[0], &zeichen, 1);
+}
+
+void sigterm_als_schliessen(vardelo::gui::App* app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signal_paar) != 0)
+        return;
+    auto* melder = new QSocketNotifier(signal_paar[1], QSocketNotifier::Read, app);
+    QObject::connect(melder, &QSocketNotifier::activated, app, [app] {
+        char zeichen;
+        [[maybe_unused]] const auto n = ::read(signal_paar[1], &zeichen, 1);
+        app->beenden();
+    });
+    struct sigaction aktion {};
+    aktion.sa_handler = bei_sigterm;
+    sigemptyset(&aktion.sa_mask);
+    aktion.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &aktion, nullptr);
+}
+#endif
+
+// The window: application, main window, App, and the event loop until shutdown.
+int fenster(int argc, char** argv, const std::vector<std::string>& args)
+{
+    vardelo::plattform::dpi_bewusst();
+    vardelo::gui::Anwendung anwendung(argc, argv);
+    QCoreApplication::setApplicationName(QString::fromLatin1(vardelo::FENSTERKLASSE));
+    vardelo::gui::deutsch_laden(anwendung);
+
+    auto* root = new QWidget;
+    root->setObjectName(QString::fromLatin1(vardelo::FENSTERKLASSE));
+    vardelo::gui::App* app = nullptr;
+    try {
+        app = new vardelo::gui::App(root);
+    } catch (const vardelo::gui::StartAbgebrochen&) {
+        delete root;
+        return 1;
+    }
+    // Files named on the command line, in their order; only those that exist.
+    for (const std::string& arg : args) {
+        const QString pfad = QString::fromStdString(arg);
+        if (QFileInfo::exists(pfad))
+            app->start_dateien << QDir::cleanPath(QFileInfo(pfad).absoluteFilePath());
+    }
+#ifndef _WIN32
+    sigterm_als_schliessen(app);
+#endif
+    if (!args.empty())
+        QTimer::singleShot(200, app, [app] { app->befehl_ausfuehren("start_import"); });
+    root->show();
+    return anwendung.exec();
+}
+
+// The self-check: its own main windows on the same application object, then the exit code.
+int selbsttest_starten(int argc, char** argv, const std::vector<std::string>& args)
+{
+    vardelo::plattform::dpi_bewusst();
+    vardelo::gui::Anwendung anwendung(argc, argv);
+    QCoreApplication::setApplicationName(QString::fromLatin1(vardelo::FENSTERKLASSE));
+    vardelo::gui::deutsch_laden(anwendung);
+    const std::string ergebnis = args.size() > 1 ? args[1] : "selbsttest.txt";
+    return vardelo::selbsttest::ausfuehren(vardelo::pfad_aus_utf8(ergebnis));
+}
+
+} // namespace
+
+#ifdef _WIN32
+#define VARDELO_EXPORTIERT __declspec(dllexport)
+#else
+#define VARDELO_EXPORTIERT __attribute__((visibility("default")))
+#endif
+
+extern "C" VARDELO_EXPORTIERT int vardelo_fenster_starten(int argc, char** argv)
+{
+    static_assert(std::is_same_v<decltype(vardelo_fenster_starten), FensterEinstieg>);
+    const std::vector<std::string> args = vardelo::plattform::argumente(argc, argv);
+    if (!args.empty() && args.front() == "--selbsttest")
+        return selbsttest_starten(argc, argv, args);
+    return fenster(argc, argv, args);
+}
