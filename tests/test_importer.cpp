@@ -5,6 +5,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #include <nlohmann/json.hpp>
 
 #include "lesehilfe.hpp"
@@ -155,6 +158,23 @@ TEST(LiesDatei, LeserNachEndung)
     }
     EXPECT_EQ(fehler_beim_lesen(tmp / "fehlt.csv"), "Die Datei „fehlt.csv“ wurde nicht gefunden.");
 }
+
+#ifndef _WIN32
+TEST(LiesDatei, EinePipeIstKeineDatei)
+{
+    // Neither the reader nor the digest beside it waits for a writer.
+    testhilfe::TempOrdner tmp;
+    const std::pair<std::string, std::string> faelle[] = {
+        {"p.csv", "Die Datei „p.csv“ kann nicht geöffnet werden."},
+        {"p.xls", "Die Datei „p.xls“ kann nicht geöffnet werden."},
+        {"p.xlsx", "„p.xlsx“ ist beschädigt und kann nicht als Excel-Arbeitsmappe gelesen werden."},
+    };
+    for (const auto& [name, meldung] : faelle) {
+        ASSERT_EQ(::mkfifo((tmp / name).c_str(), 0600), 0);
+        EXPECT_EQ(fehler_beim_lesen(tmp / name), meldung);
+    }
+}
+#endif
 
 TEST(LiesDatei, BetragDerKeinerIstBeendetDieDatei)
 {

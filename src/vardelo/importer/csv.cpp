@@ -445,31 +445,40 @@ private:
     std::size_t stelle_ = 0;
 };
 
+// The bytes the file has when it is opened: a file that grows meanwhile is read as it was, one
+// that gets shorter or fails to read is refused.
 class Dateiquelle : public Quelle {
 public:
     Dateiquelle(const std::filesystem::path& pfad, const std::string& name)
         : ein_(pfad, std::ios::binary), name_(name)
     {
-        if (!ein_)
+        if (!ein_ || !ein_.seekg(0, std::ios::end))
             throw LeseFehler("Die Datei „" + name + "“ kann nicht geöffnet werden.");
+        groesse_ = static_cast<std::uintmax_t>(ein_.tellg());
+        von_vorn();
     }
     std::size_t lesen(char* ziel, std::size_t n) override
     {
+        n = static_cast<std::size_t>(std::min<std::uintmax_t>(n, groesse_ - stelle_));
         ein_.read(ziel, static_cast<std::streamsize>(n));
-        if (ein_.bad())
+        if (static_cast<std::size_t>(ein_.gcount()) != n)
             nicht_zu_lesen(name_);
-        return static_cast<std::size_t>(ein_.gcount());
+        stelle_ += n;
+        return n;
     }
     void von_vorn() override
     {
         ein_.clear();
         if (!ein_.seekg(0))
             nicht_zu_lesen(name_);
+        stelle_ = 0;
     }
 
 private:
     std::ifstream ein_;
     const std::string& name_;
+    std::uintmax_t groesse_ = 0;
+    std::uintmax_t stelle_ = 0;
 };
 
 void lies_quelle(Quelle& quelle, const std::string& name, ZeilenZiel& ziel, std::size_t block)
@@ -514,7 +523,7 @@ void lies_quelle(Quelle& quelle, const std::string& name, ZeilenZiel& ziel, std:
     }
     anfang = std::string();
 
-    // The second pass splits the same bytes: as many as the first pass saw.
+    // The second pass splits the same bytes.
     ziel.blatt_beginn("");
     try {
         const std::function<bool(Zeile&, bool)> datensatz = [&](Zeile& zellen, bool) {
@@ -527,7 +536,7 @@ void lies_quelle(Quelle& quelle, const std::string& name, ZeilenZiel& ziel, std:
             const std::size_t n = quelle.lesen(
                 puffer.get(), static_cast<std::size_t>(std::min<std::uintmax_t>(block, groesse - gelesen)));
             if (n == 0)
-                nicht_zu_lesen(name);  // shortened since the first pass
+                nicht_zu_lesen(name);
             std::string_view stueck(puffer.get(), n);
             if (gelesen < bom)
                 stueck.remove_prefix(std::min<std::size_t>(bom - static_cast<std::size_t>(gelesen), n));

@@ -407,8 +407,13 @@ ImportErgebnis lies_datei(const std::filesystem::path& pfad, const LeseFortschri
 
 std::string _sha256(const std::filesystem::path& pfad)
 {
-    std::ifstream ein(pfad, std::ios::binary);
-    if (!ein)
+    // Only a file is opened: a pipe would wait for a writer, and the read would wait for the
+    // digest.
+    std::error_code fehler;
+    std::ifstream ein;
+    if (std::filesystem::is_regular_file(pfad, fehler))
+        ein.open(pfad, std::ios::binary);
+    if (!ein.is_open() || !ein)
         throw LeseFehler("Die Datei „" + utf8_aus_pfad(pfad.filename()) +
                          "“ kann nicht geöffnet werden.");
     // OpenSSL uses the processor's SHA instructions where there are any: the digest of a large
