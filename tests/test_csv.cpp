@@ -206,3 +206,113 @@ TEST(CsvDateien, DatumsmusterAusEchtenZellen)
     for (std::size_t i = 0; i < erwartet.size(); ++i)
         EXPECT_EQ(e.positionen[i].datum, erwartet[i]) << i;
 }
+
+namespace {
+
+// The rows a reader hands over, as texts.
+Felder als_texte(const BlattSammler& sammler)
+{
+    Felder aus;
+    for (const Blatt& blatt : sammler.blaetter)
+        for (const Zeile& zeile : blatt.zeilen) {
+            std::vector<std::string> z;
+            for (const auto& w : zeile)
+                z.push_back(std::get<std::string>(w));
+            aus.push_back(z);
+        }
+    return aus;
+}
+
+// Every spot a block's border can cut: a CRLF, a quoted field with line breaks and doubled
+// quotes, a byte-order mark, UTF-8 sequences of two to four bytes, a sequence that only the
+// next block shows to be broken; each file read with every block size from one byte to the
+// whole file, so that a border falls before and after every byte.
+struct BlockFall {
+    std::string bytes;
+    Felder zeilen;
+};
+
+const BlockFall BLOCK_FAELLE[] = {
+    {"a;b\r\nc;d\r\n", {{"a", "b"}, {"c", "d"}}},
+    {"a;b\rc;d\r\r\nx", {{"a", "b"}, {"c", "d"}, {}, {"x"}}},
+    {"\"x\r\ny\";\"er sagte \"\"hi\"\"\"\r\nz;\"\"\"\"\n", {{"x\r\ny", "er sagte \"hi\""}, {"z", "\""}}},
+    {"\"ab\"c;d\"e\n;\n", {{"abc", "d\"e"}, {"", ""}}},
+    {"a;\"b\nc", {{"a", "b\nc"}}},
+    {"\xEF\xBB\xBFMüller;€ 5;𝄞\nÄ;ß;x\n", {{"Müller", "€ 5", "𝄞"}, {"Ä", "ß", "x"}}},
+    {"M\xFCller;\x80 5;\x84x\x93\n", {{"Müller", "€ 5", "„x“"}}},
+    {"\x80;a\nb;\x81\n", {{"\u0080", "a"}, {"b", "\u0081"}}},  // 0x81: ISO-8859-1
+    {"a;b\xC3", {{"a", "bÃ"}}},                                 // cut off at the end: no UTF-8
+    {"\xE2\x82x;y\n", {{"â‚x", "y"}}},
+    {"\xC3\xA4\xA4;y\n", {{"Ã¤¤", "y"}}},
+    {"Name,Art\n\"A;B\",x\n\"C;D\",y\n", {{"Name", "Art"}, {"A;B", "x"}, {"C;D", "y"}}},
+    {"\xEF\xBB\xBF", {}},
+    {"", {}},
+};
+
+} // namespace
+
+TEST(CsvBloecke, JedeBlockgrenzeGibtDieselbenZeilen)
+{
+    for (const BlockFall& f : BLOCK_FAELLE) {
+        for (std::size_t block = 1; block <= f.bytes.size() + 1; ++block) {
+            SCOPED_TRACE(testing::Message() << f.bytes << " in Blöcken von " << block);
+            BlattSammler sammler;
+            csv::lies_bytes(f.bytes, "t.csv", sammler, block);
+            ASSERT_EQ(sammler.blaetter.size(), 1u);
+            EXPECT_EQ(als_texte(sammler), f.zeilen);
+        }
+    }
+}
+
+TEST(CsvBloecke, DateiInBloeckenWieImSpeicher)
+{
+    testhilfe::TempOrdner tmp;
+    for (const BlockFall& f : BLOCK_FAELLE) {
+        testhilfe::schreibe_datei(tmp / "t.csv", f.bytes);
+        for (const std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{5}, csv::BLOCK}) {
+            SCOPED_TRACE(testing::Message() << f.bytes << " in Blöcken von " << block);
+            BlattSammler sammler;
+            csv::lies_datei(tmp / "t.csv", sammler, block);
+            EXPECT_EQ(als_texte(sammler), f.zeilen);
+        }
+    }
+}
+
+TEST(CsvBloecke, KodierungErkanntUeberBlockgrenzen)
+{
+    // Fed in blocks of every size, the encoding is that of the whole.
+    for (const std::string& bytes :
+         {std::string("Müller € 𝄞 \xF4\x8F\xBF\xBF"), std::string("M\xFCller \x80"),
+          std::string("M\xFCller \x81"), std::string("ab\xF0\x9F\x98"), std::string("\xED\xA0\x80"),
+          std::string("\xF0\x9F\x98\x80\x80"), std::string("x\xC3")}) {
+        for (std::size_t block = 1; block <= bytes.size(); ++block) {
+            csv::KodierungsErkennung erkennung;
+            for (std::size_t i = 0; i < bytes.size(); i += block)
+                erkennung.weiter(std::string_view(bytes).substr(i, block));
+            EXPECT_EQ(erkennung.ergebnis(), csv::kodierung_erkennen(bytes)) << bytes << " / " << block;
+        }
+    }
+    EXPECT_EQ(csv::kodierung_erkennen("Müller € 𝄞"), csv::Kodierung::utf8);
+    EXPECT_EQ(csv::kodierung_erkennen("ab\xF0\x9F\x98"), csv::Kodierung::cp1252);
+    EXPECT_EQ(csv::kodierung_erkennen("\xF0\x9F\x98\x80\x80"), csv::Kodierung::cp1252);
+}
+
+TEST(CsvBloecke, ZellgrenzeUeberBlockgrenzen)
+{
+    // A field of 32,767 characters passes and one of 32,768 is refused however the blocks cut it,
+    // also between the two bytes of an umlaut.
+    for (const std::string& zeichen : {std::string("ü"), std::string("\xFC")}) {
+        std::string passt = "a;";
+        for (std::size_t i = 0; i < MAX_ZELLTEXT; ++i)
+            passt += zeichen;
+        for (const std::size_t block : {std::size_t{1}, std::size_t{3}, std::size_t{4097}}) {
+            SCOPED_TRACE(testing::Message() << zeichen << " in Blöcken von " << block);
+            BlattSammler sammler;
+            csv::lies_bytes(passt + "\n", "t.csv", sammler, block);
+            ASSERT_EQ(als_texte(sammler).size(), 1u);
+            EXPECT_EQ(als_texte(sammler)[0][1].size(), MAX_ZELLTEXT * std::string_view("ü").size());
+            BlattSammler zu_lang;
+            EXPECT_THROW(csv::lies_bytes(passt + zeichen + "\n", "t.csv", zu_lang, block), ImportFehler);
+        }
+    }
+}

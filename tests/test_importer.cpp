@@ -5,6 +5,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #include <nlohmann/json.hpp>
 
 #include "lesehilfe.hpp"
@@ -156,6 +159,23 @@ TEST(LiesDatei, LeserNachEndung)
     EXPECT_EQ(fehler_beim_lesen(tmp / "fehlt.csv"), "Die Datei „fehlt.csv“ wurde nicht gefunden.");
 }
 
+#ifndef _WIN32
+TEST(LiesDatei, EinePipeIstKeineDatei)
+{
+    // Neither the reader nor the digest beside it waits for a writer.
+    testhilfe::TempOrdner tmp;
+    const std::pair<std::string, std::string> faelle[] = {
+        {"p.csv", "Die Datei „p.csv“ kann nicht geöffnet werden."},
+        {"p.xls", "Die Datei „p.xls“ kann nicht geöffnet werden."},
+        {"p.xlsx", "„p.xlsx“ ist beschädigt und kann nicht als Excel-Arbeitsmappe gelesen werden."},
+    };
+    for (const auto& [name, meldung] : faelle) {
+        ASSERT_EQ(::mkfifo((tmp / name).c_str(), 0600), 0);
+        EXPECT_EQ(fehler_beim_lesen(tmp / name), meldung);
+    }
+}
+#endif
+
 TEST(LiesDatei, BetragDerKeinerIstBeendetDieDatei)
 {
     EXPECT_EQ(fehler_beim_lesen(testdaten("csv/betrag_ungueltig.csv")),
@@ -260,6 +280,65 @@ TEST(TabellenAusRows, RohWieRohJsonFuerJedeArtVonWert)
             EXPECT_EQ(tabelle->positionen[0].roh.json(), roh_json(erwartet)) << blatt << " " << i;
         }
     }
+}
+
+TEST(TabellenAusRows, FelderSindDieTexteDerRohzeileWoSieGleichSind)
+{
+    // A field whose text is its cell's text as it stands refers to the value kept for the row as
+    // read; a field that differs (trimmed, written as a number, escaped in JSON) is a copy, and
+    // a column whose value the row as read does not keep (a later column of the same header
+    // wins there) gives its own text.
+    struct Fall {
+        Zellwert zelle;
+        std::string feld;
+        bool geteilt;
+    };
+    const Fall faelle[] = {
+        {t("Bonus"), "Bonus", true},
+        {t("Müller – „Zusatz“"), "Müller – „Zusatz“", true},
+        {t("Bonus\t"), "Bonus", false},
+        {t(" Bonus "), "Bonus", false},
+        {t("Er sagte \"ja\""), "Er sagte \"ja\"", false},
+        {t("Zeile1\nZeile2"), "Zeile1\nZeile2", false},
+        {std::int64_t{111}, "111", false},
+        {4915112345678.0, "4915112345678", false},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.feld);
+        for (const bool doppelt : {false, true}) {
+            Zeile kopf = FREENET_KOPF;
+            Zeile daten = {t("2024-03"), f.zelle, t("111"), t("2")};
+            if (doppelt) {
+                kopf.push_back(t("Verguetungsart"));
+                daten.push_back(t("andere"));
+            }
+            const auto tabelle = _tabellen_aus_rows({kopf, daten}, "a.csv");
+            ASSERT_TRUE(tabelle);
+            ASSERT_EQ(tabelle->positionen.size(), 1u);
+            const Position& p = tabelle->positionen[0];
+            EXPECT_EQ(p.provisionsart, f.feld);
+            const std::string_view werte = p.roh.werte();
+            const bool geteilt = p.provisionsart.data() >= werte.data() &&
+                                 p.provisionsart.data() < werte.data() + werte.size();
+            EXPECT_EQ(geteilt, f.geteilt && !doppelt) << doppelt;
+            EXPECT_EQ(nlohmann::ordered_json::parse(p.roh.json())["Verguetungsart"],
+                      doppelt ? "andere" : nlohmann::ordered_json::parse(
+                                               roh_json({{"x", f.zelle}}))["x"]);
+        }
+    }
+}
+
+TEST(TabellenAusRows, UebersprungeneZeileBehaeltKeinenText)
+{
+    // A row the format skips (no commission type, no amount) leaves nothing in the store.
+    const auto ohne = _tabellen_aus_rows({FREENET_KOPF}, "a.csv");
+    const auto mit = _tabellen_aus_rows(
+        {FREENET_KOPF, Zeile{t("2024-03"), t(""), t("111"), t("")},
+         Zeile{t("Summe"), Zellwert{}, t("viel Text in dieser Zeile"), t(" ")}},
+        "a.csv");
+    ASSERT_TRUE(ohne && mit);
+    EXPECT_TRUE(mit->positionen.empty());
+    EXPECT_EQ(mit->texte->groesse(), ohne->texte->groesse());
 }
 
 TEST(TabellenAusRows, ZeileLaengerAlsDerKopf)

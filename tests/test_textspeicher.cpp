@@ -42,3 +42,19 @@ TEST(Textspeicher, PlatzBehaeltNurDasGeschriebene)
     EXPECT_EQ(danach.data(), zeile.data() + 3);
     EXPECT_EQ(texte.groesse(), 6u);
 }
+
+TEST(Textspeicher, ZuruecknehmenNurDesLetztenTextes)
+{
+    Textspeicher texte;
+    const std::string_view erster = texte.ablegen("abc");
+    const std::string_view zweiter = texte.ablegen("defg");
+    texte.zuruecknehmen(erster);  // not the last: stays
+    EXPECT_EQ(texte.groesse(), 7u);
+    texte.zuruecknehmen(zweiter);
+    EXPECT_EQ(texte.groesse(), 3u);
+    const std::string_view dritter = texte.ablegen("xy");
+    EXPECT_EQ(dritter.data(), erster.data() + 3);  // in the room given back
+    EXPECT_EQ(erster, "abc");
+    EXPECT_EQ(dritter, "xy");
+    EXPECT_EQ(texte.groesse(), 5u);
+}

@@ -13,8 +13,11 @@ namespace vardelo {
 
 namespace csv {
 
-// Larger CSV files are refused before they are read (the reader holds the file in memory).
+// Larger CSV files are refused before they are read: no statement comes near, and the positions
+// of such a file would fill the memory.
 inline constexpr std::uintmax_t MAX_GROESSE = 256u << 20;
+// A file is read in blocks of this size, one buffer for all of them.
+inline constexpr std::size_t BLOCK = 1u << 20;
 // A record may hold at most as many fields as a worksheet has columns.
 inline constexpr std::size_t MAX_FELDER = 16384;
 
@@ -35,6 +38,21 @@ enum class Kodierung { utf8, cp1252, latin1 };
 // UTF-8 when the bytes are, else Windows-1252 unless they hold one of its five undefined bytes,
 // else ISO-8859-1.
 Kodierung kodierung_erkennen(std::string_view bytes);
+
+// The same over bytes handed over block by block; a UTF-8 sequence may be cut by a block's end.
+class KodierungsErkennung {
+public:
+    void weiter(std::string_view bytes);
+    // The encoding of all bytes so far.
+    Kodierung ergebnis() const;
+
+private:
+    bool utf8_ = true;
+    bool undefiniert_ = false;  // one of Windows-1252's undefined bytes seen
+    // The beginning of a UTF-8 sequence the last block ended in, waiting for the rest.
+    unsigned char offen_[4] = {};
+    std::size_t offen_n_ = 0;
+};
 
 // The bytes in that encoding as UTF-8, appended to aus.
 void dekodiert_anhaengen(std::string& aus, std::string_view bytes, Kodierung kodierung);
@@ -57,7 +75,14 @@ char trenner_erkennen(std::string_view text, std::size_t zeichen = 5000);
 // The CSV reader over a file's bytes: decodes them, detects the delimiter and hands the records
 // to the target as one sheet without a name.  Throws LeseFehler naming the file `name` for a
 // record with too many fields, ImportFehler naming the cell for a field too long for a cell.
-void lies_bytes(std::string_view bytes, const std::string& name, ZeilenZiel& ziel);
+// The bytes are taken `block` at a time, as from a file.
+void lies_bytes(std::string_view bytes, const std::string& name, ZeilenZiel& ziel,
+                std::size_t block = BLOCK);
+
+// The same over a file, read twice in blocks of `block` bytes into one buffer (once for the
+// encoding, once for the records), so that the file is never held whole.  Throws LeseFehler for
+// a file that is missing, a folder, larger than MAX_GROESSE or cannot be read.
+void lies_datei(const std::filesystem::path& pfad, ZeilenZiel& ziel, std::size_t block = BLOCK);
 
 } // namespace csv
 } // namespace vardelo

@@ -346,7 +346,15 @@ namespace {
 std::string_view nachschlagen(Textspeicher& texte, const ZeilenMap& zeile, Feld feld)
 {
     const Zellwert* w = zeile.finde(feld);
-    return w ? text_ablegen(texte, *w) : std::string_view();
+    if (!w)
+        return {};
+    // A text cell that needs no trimming is its field's text: the kept text serves for both.
+    if (const std::string_view behalten = zeile.behalten(feld); behalten.data()) {
+        const std::string_view text = getrimmt(std::get<std::string>(*w));
+        if (text.size() == behalten.size())
+            return text.empty() ? std::string_view() : behalten;
+    }
+    return text_ablegen(texte, *w);
 }
 
 std::string_view nachschlagen(Textspeicher& texte, const ZeilenMap& zeile, Feld feld, Feld sonst)

@@ -113,6 +113,14 @@ class ZeilenMap {
 public:
     // A view of one data row under its header; both must outlive the map.
     ZeilenMap(const Kopf& kopf, const Zeile& zellen) : kopf_(&kopf), zellen_(&zellen) {}
+    // The same with the texts of the row's cells kept already (per column: the text cell's
+    // text as it stands, or a view without data where the cell's text is not kept so): a field
+    // that is such a text unchanged refers to it instead of being copied.  behalten must outlive
+    // the map; the texts must live in the Textspeicher the format is given.
+    ZeilenMap(const Kopf& kopf, const Zeile& zellen, const std::vector<std::string_view>* behalten)
+        : kopf_(&kopf), zellen_(&zellen), behalten_(behalten)
+    {
+    }
     // A map of its own from header texts (normalised here) and values, for callers and tests
     // that have no sheet.
     explicit ZeilenMap(const std::vector<std::pair<std::string, Zellwert>>& paare);
@@ -125,12 +133,19 @@ public:
         const std::size_t spalte = kopf_->spalte(feld);
         return spalte < zellen_->size() ? &(*zellen_)[spalte] : nullptr;
     }
+    // The kept text of a field's text cell, or a view without data.
+    std::string_view behalten(Feld feld) const
+    {
+        const std::size_t spalte = kopf_->spalte(feld);
+        return behalten_ && spalte < behalten_->size() ? (*behalten_)[spalte] : std::string_view();
+    }
 
 private:
     std::shared_ptr<const Kopf> eigener_kopf_;
     std::shared_ptr<const Zeile> eigene_zellen_;
     const Kopf* kopf_ = nullptr;
     const Zeile* zellen_ = nullptr;
+    const std::vector<std::string_view>* behalten_ = nullptr;
 };
 
 // A statement format.  The base only knows the header test; each format maps its own rows.

@@ -63,7 +63,7 @@ bool TabellenSuche::kopfzeile_pruefen(const Zeile& zellen)
     return false;
 }
 
-Rohzeile TabellenSuche::roh_ablegen(const Zeile& zellen, std::size_t rest)
+bool TabellenSuche::roh_ablegen(const Zeile& zellen, std::size_t rest, Rohzeile& roh)
 {
     // The row as read: header text → cell, the later of two equal header texts winning in the
     // earlier one's place.  Only the values are kept; the template adds the keys.
@@ -79,11 +79,11 @@ Rohzeile TabellenSuche::roh_ablegen(const Zeile& zellen, std::size_t rest)
     }
 
     // Written at the end of the store with room for the longest text the row can give.  A row
-    // that could give more than the text the file has left is refused before the room is made
-    // (at the budget's very end this may be a row that would have fitted: a few kilobytes of
-    // hundreds of megabytes).
+    // that could give more than the text the file has left is not written (at the budget's very
+    // end this may be a row that would have fitted: a few kilobytes of hundreds of megabytes).
     if (hoechstens > rest)
-        text_zu_viel(datei_);
+        return false;
+    roh_texte_.assign(zellen.size(), std::string_view());
     char* const anfang = texte_->platz(hoechstens);
     char* aus = anfang;
     const int blatt_slot = vorlage_->blatt_slot();
@@ -93,10 +93,17 @@ Rohzeile TabellenSuche::roh_ablegen(const Zeile& zellen, std::size_t rest)
             aus = RohVorlage::fehlt_schreiben(aus);
         else if (static_cast<int>(slot) == blatt_slot)
             aus = RohVorlage::leer_schreiben(aus);  // the sheet's name stands there instead
-        else
-            aus = RohVorlage::wert_schreiben(aus, zellen[static_cast<std::size_t>(spalte)]);
+        else {
+            // A text that JSON writes without escapes stands in the value as it is.
+            const Zellwert& zelle = zellen[static_cast<std::size_t>(spalte)];
+            std::string_view json;
+            aus = RohVorlage::wert_schreiben(aus, zelle, json);
+            if (const auto* s = std::get_if<std::string>(&zelle); s && json.size() == s->size() + 2)
+                roh_texte_[static_cast<std::size_t>(spalte)] = json.substr(1, s->size());
+        }
     }
-    return Rohzeile(vorlage_, texte_->behalten(anfang, static_cast<std::size_t>(aus - anfang)));
+    roh = Rohzeile(vorlage_, texte_->behalten(anfang, static_cast<std::size_t>(aus - anfang)));
+    return true;
 }
 
 std::string TabellenSuche::spaltenkopf(std::size_t spalte) const
@@ -124,8 +131,16 @@ bool TabellenSuche::zeile(Zeile& zellen)
     // none or fails.
     Position& position = positionen_.emplace_back();
     const std::size_t vorher = texte_->groesse();
+    const std::size_t rest = text_hoechstens_ - text_;
     try {
-        if (!format_->zeile(ZeilenMap(*kopf_, zellen), quelle_, *texte_, position)) {
+        // The row as read is kept first, so that the fields that are its texts unchanged can
+        // refer to them instead of copies.  A row it does not fit for is refused once the format
+        // has had its say (a cell's error comes first, a row it skips is no refusal).
+        const bool roh_passt = roh_ablegen(zellen, rest, position.roh);
+        if (!format_->zeile(ZeilenMap(*kopf_, zellen, roh_passt ? &roh_texte_ : nullptr), quelle_,
+                            *texte_, position)) {
+            if (roh_passt)
+                texte_->zuruecknehmen(position.roh.werte());
             positionen_.pop_back();
             return true;
         }
@@ -134,10 +149,8 @@ bool TabellenSuche::zeile(Zeile& zellen)
                                text::gruppiert(MAX_POSITIONEN) +
                                " Positionen. So große Dateien werden nicht eingelesen; bitte die "
                                "Abrechnung aufteilen.");
-        const std::size_t felder = texte_->groesse() - vorher;
-        if (felder > text_hoechstens_ - text_)
+        if (!roh_passt || texte_->groesse() - vorher > rest)
             text_zu_viel(datei_);
-        position.roh = roh_ablegen(zellen, text_hoechstens_ - text_ - felder);
         text_ += texte_->groesse() - vorher;
     } catch (const FeldFehler& e) {
         // The cell's place: the rows are counted from the sheet's first, as the spreadsheet
@@ -394,8 +407,13 @@ ImportErgebnis lies_datei(const std::filesystem::path& pfad, const LeseFortschri
 
 std::string _sha256(const std::filesystem::path& pfad)
 {
-    std::ifstream ein(pfad, std::ios::binary);
-    if (!ein)
+    // Only a file is opened: a pipe would wait for a writer, and the read would wait for the
+    // digest.
+    std::error_code fehler;
+    std::ifstream ein;
+    if (std::filesystem::is_regular_file(pfad, fehler))
+        ein.open(pfad, std::ios::binary);
+    if (!ein.is_open() || !ein)
         throw LeseFehler("Die Datei „" + utf8_aus_pfad(pfad.filename()) +
                          "“ kann nicht geöffnet werden.");
     // OpenSSL uses the processor's SHA instructions where there are any: the digest of a large

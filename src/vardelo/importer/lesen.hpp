@@ -83,7 +83,7 @@ public:
 
 private:
     bool kopfzeile_pruefen(const Zeile& zellen);
-    Rohzeile roh_ablegen(const Zeile& zellen, std::size_t rest);
+    bool roh_ablegen(const Zeile& zellen, std::size_t rest, Rohzeile& roh);
 
     std::string datei_;
     std::string blatt_;
@@ -100,6 +100,7 @@ private:
     std::string_view quelle_;              // the file's name, kept in texte_
     const RohVorlage* vorlage_ = nullptr;  // the keys of position.roh, kept in texte_
     std::vector<int> roh_spalte_;          // per slot, per row: the column whose value counts, or -1
+    std::vector<std::string_view> roh_texte_;  // per column, per row: its text kept as it stands
     std::vector<Position> positionen_;
 };
 

@@ -71,6 +71,14 @@ char* RohVorlage::wert_schreiben(char* aus, const Zellwert& wert)
     return ende;
 }
 
+char* RohVorlage::wert_schreiben(char* aus, const Zellwert& wert, std::string_view& json)
+{
+    char* const ende = wert_schreiben(aus, wert);
+    const std::size_t marke = static_cast<unsigned char>(*aus) == LANG ? MARKE_LANG : 1;
+    json = std::string_view(aus + marke, static_cast<std::size_t>(ende - aus) - marke);
+    return ende;
+}
+
 void RohVorlage::json_anhaengen(std::string& aus, std::string_view werte) const
 {
     const std::size_t anfang = aus.size();

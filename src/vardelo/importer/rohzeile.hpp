@@ -39,6 +39,8 @@ public:
     // marked absent), returns the end.
     static char* fehlt_schreiben(char* aus);
     static char* wert_schreiben(char* aus, const Zellwert& wert);
+    // The same, telling where the value's JSON text stands.
+    static char* wert_schreiben(char* aus, const Zellwert& wert, std::string_view& json);
     static char* leer_schreiben(char* aus);
 
 private:
@@ -60,6 +62,8 @@ public:
     // The text stored in position.roh (roh_json's form), appended to aus.
     void json_anhaengen(std::string& aus) const;
     std::string json() const;
+    // The kept values (or the JSON text), as they lie in the store.
+    std::string_view werte() const { return daten_; }
 
 private:
     const RohVorlage* vorlage_ = nullptr;

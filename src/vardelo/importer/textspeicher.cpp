@@ -35,6 +35,15 @@ std::string_view Textspeicher::behalten(const char* anfang, std::size_t n)
     return {anfang, n};
 }
 
+void Textspeicher::zuruecknehmen(std::string_view text)
+{
+    if (text.empty() || text.data() + text.size() != frei_)
+        return;
+    frei_ -= text.size();
+    rest_ += text.size();
+    groesse_ -= text.size();
+}
+
 std::string_view Textspeicher::ablegen(std::string_view text)
 {
     if (text.empty())

@@ -25,6 +25,8 @@ public:
     // once written; keep the written part with behalten(), before the next call.
     char* platz(std::size_t n);
     std::string_view behalten(const char* anfang, std::size_t n);
+    // Gives back the room of text, when it is the last text kept; else does nothing.
+    void zuruecknehmen(std::string_view text);
 
     // Keeps an object the views or the positions refer to alive as long as the store.
     template <typename T>
