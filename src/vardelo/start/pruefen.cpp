@@ -136,8 +136,31 @@ Json fehler_json(const std::string& datei, const std::exception& e, bool importf
     return zeile;
 }
 
-// Reads one file into its JSON line; the positions read are appended to vorschau if given.
-Json datei_pruefen(const std::string& argument, bool kurz, bool& ok,
+std::string json_text(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// The line of a file read in full: the positions are written one after another behind the other
+// members, never as one JSON tree, which for 100,000 rows would take some forty times the file's
+// size.  The statement is read in full before the line begins; what is made while it is written
+// is a position's JSON of a few kilobytes at a time.
+void zeile_mit_positionen(std::ostream& aus, const Json& kopf, const ImportErgebnis& ergebnis)
+{
+    std::string text = json_text(kopf);
+    text.pop_back();  // "}": the positions follow as the last member
+    aus << text << ",\"positionen\":[";
+    bool erste = true;
+    for (const Position& p : ergebnis.positionen) {
+        text = json_text(position_json(p));
+        if (!erste)
+            aus << ',';
+        aus << text;
+        erste = false;
+    }
+    aus << "]}\n";
+}
+
+// Reads one file and writes its JSON line; the positions read are appended to vorschau if given.
+// Whether the file was read.
+bool datei_pruefen(const std::string& argument, bool kurz, std::ostream& aus,
                    std::vector<PositionsZeile>* vorschau)
 {
     const std::filesystem::path pfad = pfad_aus_utf8(argument);
@@ -164,14 +187,11 @@ Json datei_pruefen(const std::string& argument, bool kurz, bool& ok,
             }
             zeile["anzahl"] = ergebnis.positionen.size();
             zeile["summe_cent"] = summe;
+            aus << json_text(zeile) << '\n';
         } else {
-            Json positionen = Json::array();
-            for (const Position& p : ergebnis.positionen)
-                positionen.push_back(position_json(p));
-            zeile["positionen"] = std::move(positionen);
+            zeile_mit_positionen(aus, zeile, ergebnis);
         }
-        ok = true;
-        return zeile;
+        return true;
     } catch (const ImportFehler& e) {
         zeile = fehler_json(datei, e, true);
     } catch (const LeseFehler& e) {
@@ -189,8 +209,8 @@ Json datei_pruefen(const std::string& argument, bool kurz, bool& ok,
                                        "“ kann wegen eines unerwarteten Fehlers nicht geprüft werden."),
                             false);
     }
-    ok = false;
-    return zeile;
+    aus << json_text(zeile) << '\n';
+    return false;
 }
 
 } // namespace
@@ -224,12 +244,9 @@ int pruefen(const std::vector<std::string>& argumente, std::ostream& aus, std::o
     int status = 0;
     std::vector<PositionsZeile> vorschau;
     for (const std::string& datei : dateien) {
-        bool ok = false;
-        const Json zeile = datei_pruefen(datei, kurz, ok, xlsx_ziel ? &vorschau : nullptr);
-        aus << zeile.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
-        aus.flush();
-        if (!ok)
+        if (!datei_pruefen(datei, kurz, aus, xlsx_ziel ? &vorschau : nullptr))
             status = 1;
+        aus.flush();
     }
     if (xlsx_ziel) {
         try {
