@@ -57,7 +57,14 @@ char* RohVorlage::leer_schreiben(char* aus)
 
 char* RohVorlage::wert_schreiben(char* aus, const Zellwert& wert)
 {
-    // Written behind a long mark, then moved up behind a short one when it fits.
+    // Nearly every value is known to fit a short mark before it is written: then it goes there
+    // at once.  Otherwise it is written behind a long mark, then moved up behind a short one
+    // when it fits.
+    if (json_wert_hoechstens(wert) < FEHLT) {
+        char* const ende = json_wert_schreiben(aus + 1, wert);
+        *aus = static_cast<char>(ende - aus - 1);
+        return ende;
+    }
     char* const wert_anfang = aus + MARKE_LANG;
     char* const ende = json_wert_schreiben(wert_anfang, wert);
     const auto laenge = static_cast<std::uint32_t>(ende - wert_anfang);
