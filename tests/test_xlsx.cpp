@@ -1,4 +1,5 @@
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -469,4 +470,143 @@ wb.save(sys.argv[1])
     EXPECT_EQ(blaetter[0].zeilen[0].back(), Zellwert(std::string("weit")));
     EXPECT_EQ(blaetter[0].zeilen[1].size(), 1024u);
     EXPECT_EQ(lies_datei(tmp / "breit.xlsx").positionen.at(0).betrag_cent, 500);
+}
+
+// ---- Inflating ahead on a second thread ----
+
+namespace {
+
+// A ZIP container with one deflated part of some megabytes (rows of a sheet, each different);
+// with beschaedigt a byte in the middle of its compressed data is changed.
+std::filesystem::path grosser_teil(const testhilfe::TempOrdner& tmp, const std::string& name, bool beschaedigt)
+{
+    const auto ziel = tmp / name;
+    const std::string code = R"(
+import sys, zipfile
+ziel, kaputt = sys.argv[1], sys.argv[2] == "1"
+zeilen = "".join(f'<row r="{i}"><c r="A{i}" t="inlineStr"><is><t>Müller {i * 7919 % 100003}</t></is></c></row>\n'
+                 for i in range(1, 60001))
+with zipfile.ZipFile(ziel, "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("xl/worksheets/sheet1.xml", "<sheetData>" + zeilen + "</sheetData>")
+if kaputt:
+    with zipfile.ZipFile(ziel) as z:
+        info = z.getinfo("xl/worksheets/sheet1.xml")
+    daten = bytearray(open(ziel, "rb").read())
+    anfang = info.header_offset + 30 + len(info.filename.encode()) + len(info.extra)
+    for i in range(64):
+        daten[anfang + info.compress_size // 2 + i] ^= 0x5A
+    open(ziel, "wb").write(bytes(daten))
+)";
+    EXPECT_EQ(testhilfe::python(code, {ziel.string(), beschaedigt ? "1" : "0"}), 0);
+    return ziel;
+}
+
+constexpr std::uint64_t NIE_VORAUS = std::numeric_limits<std::uint64_t>::max();
+
+struct Gelesen {
+    std::string bytes;
+    std::vector<std::size_t> bloecke;
+    std::string fehler;
+};
+
+// Reads the part, stopping after stopp_nach blocks (0: never).
+Gelesen lies_teil(const ZipArchiv& zip, std::uint64_t voraus_ab, std::size_t stopp_nach = 0)
+{
+    Gelesen g;
+    try {
+        zip.lesen("xl/worksheets/sheet1.xml", [&](const char* d, std::size_t n) {
+            g.bytes.append(d, n);
+            g.bloecke.push_back(n);
+            return stopp_nach == 0 || g.bloecke.size() < stopp_nach;
+        }, voraus_ab);
+    } catch (const LeseFehler& e) {
+        g.fehler = e.what();
+    }
+    return g;
+}
+
+} // namespace
+
+TEST(ZipVoraus, DieselbenBloeckeInDerselbenReihenfolge)
+{
+    testhilfe::TempOrdner tmp;
+    const ZipArchiv zip(grosser_teil(tmp, "gross.xlsx", false));
+    const Gelesen nacheinander = lies_teil(zip, NIE_VORAUS);
+    ASSERT_GT(nacheinander.bytes.size(), 4u << 20);
+    ASSERT_GT(nacheinander.bloecke.size(), 8u);  // more blocks than the ring holds
+    for (const std::uint64_t ab : {std::uint64_t{0}, VORAUS_AB}) {
+        const Gelesen voraus = lies_teil(zip, ab);
+        EXPECT_TRUE(voraus.fehler.empty()) << voraus.fehler;
+        EXPECT_EQ(voraus.bloecke, nacheinander.bloecke);
+        EXPECT_TRUE(voraus.bytes == nacheinander.bytes);
+    }
+    // The archive is usable again after each way of reading, also after an early stop.
+    for (const std::size_t stopp : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{9}}) {
+        const Gelesen kurz = lies_teil(zip, 0, stopp);
+        EXPECT_EQ(kurz.bloecke.size(), stopp);
+        EXPECT_EQ(kurz.bytes, nacheinander.bytes.substr(0, kurz.bytes.size()));
+    }
+    EXPECT_TRUE(lies_teil(zip, 0).bytes == nacheinander.bytes);
+}
+
+// A damaged part fails with the same message after the same blocks, with or without the thread.
+TEST(ZipVoraus, BeschaedigterTeilWieNacheinander)
+{
+    testhilfe::TempOrdner tmp;
+    const ZipArchiv zip(grosser_teil(tmp, "kaputt.xlsx", true));
+    const Gelesen nacheinander = lies_teil(zip, NIE_VORAUS);
+    ASSERT_NE(nacheinander.fehler.find("ist beschädigt: Der Teil „xl/worksheets/sheet1.xml“ kann nicht "
+                                       "entpackt werden."),
+              std::string::npos)
+        << nacheinander.fehler;
+    const Gelesen voraus = lies_teil(zip, 0);
+    EXPECT_EQ(voraus.fehler, nacheinander.fehler);
+    EXPECT_EQ(voraus.bloecke, nacheinander.bloecke);
+}
+
+// A failure of the caller's work leaves the reading at once; the thread is not left behind.
+TEST(ZipVoraus, FehlerDesLesersKommtDurch)
+{
+    testhilfe::TempOrdner tmp;
+    const ZipArchiv zip(grosser_teil(tmp, "gross.xlsx", false));
+    for (const std::size_t beim : {std::size_t{1}, std::size_t{3}, std::size_t{20}}) {
+        std::size_t bloecke = 0;
+        EXPECT_THROW(zip.lesen("xl/worksheets/sheet1.xml", [&](const char*, std::size_t) {
+            if (++bloecke == beim)
+                throw ImportFehler("Betrag ungültig");
+            return true;
+        }, 0),
+                     ImportFehler);
+        EXPECT_EQ(bloecke, beim);
+    }
+    EXPECT_TRUE(lies_teil(zip, 0).fehler.empty());
+}
+
+// The whole reader on a sheet large enough to be inflated ahead: every row, every amount.
+TEST(ZipVoraus, GrosseMappeGelesen)
+{
+    testhilfe::TempOrdner tmp;
+    const std::string code = R"(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.append(["Zeitraum", "Verguetungsart", "Unterhaendler", "Betrag", "Name"])
+for i in range(1, 40001):
+    ws.append(["2024-03", "Aktivierung", str(100 + i % 7), (i % 997) / 100, f"Kundin Ä{i}"])
+wb.save(sys.argv[1])
+)";
+    ASSERT_EQ(testhilfe::python(code, {(tmp / "gross.xlsx").string()}), 0);
+    const ZipArchiv zip(tmp / "gross.xlsx");
+    ASSERT_GE(zip.groesse("xl/worksheets/sheet1.xml"), VORAUS_AB);
+    const ImportErgebnis e = lies_datei(tmp / "gross.xlsx");
+    ASSERT_EQ(e.positionen.size(), 40000u);
+    std::int64_t summe = 0;
+    for (int i = 1; i <= 40000; ++i)
+        summe += i % 997;
+    std::int64_t gelesen = 0;
+    for (const Position& p : e.positionen)
+        gelesen += p.betrag_cent;
+    EXPECT_EQ(gelesen, summe);
+    EXPECT_EQ(e.positionen.front().kennung, "101");
+    EXPECT_EQ(e.positionen.back().kennung, "102");  // 100 + 40000 % 7
 }

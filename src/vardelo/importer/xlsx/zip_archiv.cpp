@@ -1,7 +1,13 @@
 #include "vardelo/importer/xlsx/zip_archiv.hpp"
 
+#include <array>
+#include <condition_variable>
+#include <exception>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <zip.h>
@@ -21,6 +27,124 @@ std::string anfang(const std::filesystem::path& pfad)
     ein.read(puffer, sizeof puffer);
     return std::string(puffer, static_cast<std::size_t>(ein.gcount()));
 }
+
+using Stueck = std::function<bool(const char*, std::size_t)>;
+// Fills a block of BLOCK bytes; the number filled, 0 at the part's end.  Throws on damage.
+using Fuellen = std::function<std::size_t(char*)>;
+
+constexpr std::size_t BLOCK = std::size_t{1} << 16;
+
+void nacheinander(const Fuellen& fuellen, const Stueck& stueck)
+{
+    std::vector<char> puffer(BLOCK);
+    while (const std::size_t n = fuellen(puffer.data()))
+        if (!stueck(puffer.data(), n))
+            return;
+}
+
+// The blocks of a part inflated by a second thread while the caller works on the ones before:
+// a ring of a few blocks, filled in order and handed over in order.  A failure of the inflating
+// thread reaches the caller after the blocks before it, as it would without the thread.
+class Voraus {
+public:
+    Voraus(const Fuellen& fuellen, const Stueck& stueck) : fuellen_(fuellen), stueck_(stueck) {}
+
+    // False when no thread could be started; then nothing was read.
+    bool lesen()
+    {
+        try {
+            entpacker_ = std::thread([this] { entpacken(); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        // The thread ends and is waited for however this is left (stop, failure of `stueck`).
+        const struct Warten {
+            Voraus& v;
+            ~Warten()
+            {
+                {
+                    const std::lock_guard sperre(v.m_);
+                    v.abbrechen_ = true;
+                }
+                v.cv_.notify_all();
+                v.entpacker_.join();
+            }
+        } warten{*this};
+        for (;;) {
+            Block* block = nullptr;
+            {
+                std::unique_lock sperre(m_);
+                cv_.wait(sperre, [this] { return verbraucht_ < gefuellt_ || ende_; });
+                if (verbraucht_ == gefuellt_) {
+                    if (fehler_)
+                        std::rethrow_exception(fehler_);
+                    return true;
+                }
+                block = &ring_[verbraucht_ % ring_.size()];
+            }
+            const bool weiter = stueck_(block->daten.data(), block->laenge);
+            {
+                const std::lock_guard sperre(m_);
+                ++verbraucht_;
+            }
+            cv_.notify_all();
+            if (!weiter)
+                return true;
+        }
+    }
+
+private:
+    struct Block {
+        std::vector<char> daten = std::vector<char>(BLOCK);
+        std::size_t laenge = 0;
+    };
+
+    void entpacken()
+    {
+        try {
+            for (;;) {
+                Block* block = nullptr;
+                {
+                    std::unique_lock sperre(m_);
+                    cv_.wait(sperre, [this] { return abbrechen_ || gefuellt_ - verbraucht_ < ring_.size(); });
+                    if (abbrechen_)
+                        return;
+                    block = &ring_[gefuellt_ % ring_.size()];
+                }
+                block->laenge = fuellen_(block->daten.data());
+                {
+                    const std::lock_guard sperre(m_);
+                    if (block->laenge == 0)
+                        ende_ = true;
+                    else
+                        ++gefuellt_;
+                }
+                cv_.notify_all();
+                if (block->laenge == 0)
+                    return;
+            }
+        } catch (...) {
+            {
+                const std::lock_guard sperre(m_);
+                fehler_ = std::current_exception();
+                ende_ = true;
+            }
+            cv_.notify_all();
+        }
+    }
+
+    const Fuellen& fuellen_;
+    const Stueck& stueck_;
+    std::array<Block, 4> ring_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::size_t gefuellt_ = 0;    // blocks filled so far
+    std::size_t verbraucht_ = 0;  // blocks handed over and done with
+    bool ende_ = false;
+    bool abbrechen_ = false;
+    std::exception_ptr fehler_;
+    std::thread entpacker_;
+};
 
 } // namespace
 
@@ -93,7 +217,8 @@ std::uint64_t ZipArchiv::groesse(const std::string& teil) const
 }
 
 void ZipArchiv::lesen(const std::string& teil,
-                      const std::function<bool(const char*, std::size_t)>& stueck) const
+                      const std::function<bool(const char*, std::size_t)>& stueck,
+                      std::uint64_t voraus_ab) const
 {
     const auto gespeichert = finde(teil);
     if (!gespeichert)
@@ -122,22 +247,22 @@ void ZipArchiv::lesen(const std::string& teil,
         throw LeseFehler("„" + name_ + "“ ist beschädigt: Der Teil „" + teil +
                          "“ kann nicht gelesen werden.");
     }
-    std::vector<char> puffer(1 << 16);
     std::uint64_t gelesen = 0;
-    for (;;) {
-        const zip_int64_t n = zip_fread(datei.get(), puffer.data(), puffer.size());
+    const Fuellen fuellen = [&](char* puffer) {
+        const zip_int64_t n = zip_fread(datei.get(), puffer, BLOCK);
         if (n < 0)
             throw LeseFehler("„" + name_ + "“ ist beschädigt: Der Teil „" + teil +
                              "“ kann nicht entpackt werden.");
-        if (n == 0)
-            return;
         gelesen += static_cast<std::uint64_t>(n);
         if (gelesen > MAX_TEIL_GROESSE)
             throw LeseFehler("„" + name_ + "“ wird nicht gelesen: Der Teil „" + teil +
                              "“ wäre entpackt unzulässig groß (mögliche ZIP-Bombe).");
-        if (!stueck(puffer.data(), static_cast<std::size_t>(n)))
-            return;
-    }
+        return static_cast<std::size_t>(n);
+    };
+    // Only the inflating thread touches the archive while it runs.
+    const bool gross = (st.valid & ZIP_STAT_SIZE) && st.size >= voraus_ab;
+    if (!gross || !Voraus(fuellen, stueck).lesen())
+        nacheinander(fuellen, stueck);
 }
 
 } // namespace vardelo

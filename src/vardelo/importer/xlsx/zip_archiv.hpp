@@ -19,6 +19,9 @@ inline constexpr std::uint64_t MAX_TEIL_GROESSE = 512ull << 20;
 inline constexpr std::uint64_t MAX_VERHAELTNIS = 250;
 // Below this size a part may be compressed as strongly as it likes.
 inline constexpr std::uint64_t VERHAELTNIS_AB = 16ull << 20;
+// From this size on a part is inflated ahead on a thread of its own (a worksheet of some
+// thousand rows); zlib takes about a third of reading a large sheet.
+inline constexpr std::uint64_t VORAUS_AB = 1ull << 20;
 
 class ZipArchiv {
 public:
@@ -34,9 +37,12 @@ public:
     std::optional<std::string> finde(const std::string& teil) const;
 
     // Streams a part's inflated bytes to `stueck` in blocks; stops early when it returns false.
-    // Throws LeseFehler when the part is missing, encrypted, too large or damaged.
+    // Throws LeseFehler when the part is missing, encrypted, too large or damaged.  A part that
+    // declares voraus_ab bytes or more is inflated on a thread of its own, a few blocks ahead of
+    // `stueck`, which is still called on the caller's thread, in order, as without it.
     void lesen(const std::string& teil,
-               const std::function<bool(const char* daten, std::size_t laenge)>& stueck) const;
+               const std::function<bool(const char* daten, std::size_t laenge)>& stueck,
+               std::uint64_t voraus_ab = VORAUS_AB) const;
 
     // The inflated size a part declares, 0 when unknown or missing.
     std::uint64_t groesse(const std::string& teil) const;
