@@ -335,7 +335,7 @@ bool Zerleger::weiter(std::string_view text)
 
 bool Zerleger::ende()
 {
-    // An unclosed quote has run to the end of the text.
+    // The last record when no line break follows it; an unclosed quote ends here too.
     if (zustand_ == SATZ_ANFANG)
         return true;
     feld_ende();
