@@ -135,8 +135,10 @@ TEST_F(AbrechnungTest, ImportSpeichertAlleFelderUndNumeriertWeiter)
     sql(pfad, "UPDATE abrechnung SET geaendert = '2000-01-01 00:00:00'");
 
     ImportErgebnis erste = datei("a.csv", 2);
-    erste.positionen[1].provisionsart = "Bonus";
-    erste.positionen[1].datum.reset();
+    Position zweite = erste.positionen[1];
+    zweite.provisionsart = "Bonus";
+    zweite.datum.reset();
+    erste.positionen.setzen(1, zweite);
     erste.positionen.push_back(position(erste, "vodafone", "VO-fremd", 333, "Kunde", "Bonus"));
     EXPECT_EQ(db.importieren(abr, erste), 3);
     EXPECT_EQ(db.importieren(abr, datei("b.csv", 2)), 2);

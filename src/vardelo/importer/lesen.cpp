@@ -49,7 +49,6 @@ bool TabellenSuche::kopfzeile_pruefen(const Zeile& zellen)
         if (format->passt(normiert)) {
             format_ = format;
             positionen_.reserve(platz_);
-            grosse_seiten(positionen_.data(), positionen_.capacity() * sizeof(Position));
             kopf_.emplace(zellen);
             kopf_texte_.clear();
             for (const auto& zelle : zellen)
@@ -127,9 +126,7 @@ bool TabellenSuche::zeile(Zeile& zellen)
         return ++leer_ <= MAX_LEERZEILEN;
     }
     leer_ = 0;
-    // The position is filled in its place in the list, and dropped again when the row gives
-    // none or fails.
-    Position& position = positionen_.emplace_back();
+    Position position;
     const std::size_t vorher = texte_->groesse();
     const std::size_t rest = text_hoechstens_ - text_;
     try {
@@ -141,10 +138,9 @@ bool TabellenSuche::zeile(Zeile& zellen)
                             *texte_, position)) {
             if (roh_passt)
                 texte_->zuruecknehmen(position.roh.werte());
-            positionen_.pop_back();
             return true;
         }
-        if (positionen_.size() > hoechstens_)
+        if (positionen_.size() >= hoechstens_)
             throw ImportFehler("„" + datei_ + "“ enthält mehr als " +
                                text::gruppiert(MAX_POSITIONEN) +
                                " Positionen. So große Dateien werden nicht eingelesen; bitte die "
@@ -155,14 +151,11 @@ bool TabellenSuche::zeile(Zeile& zellen)
     } catch (const FeldFehler& e) {
         // The cell's place: the rows are counted from the sheet's first, as the spreadsheet
         // numbers them.
-        positionen_.pop_back();
         const std::size_t spalte = kopf_->spalte(e.feld);
         throw UngueltigerWert(e.what(), Fundstelle{datei_, blatt_, zeilen_, spalte,
                                                    spaltenkopf(spalte)});
-    } catch (...) {
-        positionen_.pop_back();
-        throw;
     }
+    positionen_.push_back(position);
     return true;
 }
 
@@ -360,9 +353,8 @@ ImportErgebnis datei_lesen(const std::filesystem::path& pfad, const LeseFortschr
         ergebnis.positionen = std::move(tabellen.front().tabelle.positionen);
     } else {
         ergebnis.positionen.reserve(anzahl);
-        for (auto& t : tabellen)
-            std::move(t.tabelle.positionen.begin(), t.tabelle.positionen.end(),
-                      std::back_inserter(ergebnis.positionen));
+        for (const auto& t : tabellen)
+            ergebnis.positionen.anhaengen(t.tabelle.positionen);
     }
     for (const auto& k : keys)
         ergebnis.format += (ergebnis.format.empty() ? "" : "+") + k;

@@ -54,7 +54,7 @@ inline constexpr std::size_t MAX_TEXT = 256u << 20;
 // The table of one sheet: the format that recognised its header row and the positions below.
 struct Tabelle {
     const Format* format = nullptr;
-    std::vector<Position> positionen;
+    Positionen positionen;
     std::shared_ptr<Textspeicher> texte;  // what the positions' texts are kept in
 };
 
@@ -101,7 +101,7 @@ private:
     const RohVorlage* vorlage_ = nullptr;  // the keys of position.roh, kept in texte_
     std::vector<int> roh_spalte_;          // per slot, per row: the column whose value counts, or -1
     std::vector<std::string_view> roh_texte_;  // per column, per row: its text kept as it stands
-    std::vector<Position> positionen_;
+    Positionen positionen_;
 };
 
 // The function form over a whole sheet: the format and positions, or nullopt.

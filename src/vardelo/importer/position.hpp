@@ -1,13 +1,17 @@
 #pragma once
 // A statement line as read from a provider's file, and the result of reading one file.
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -73,11 +77,104 @@ struct Position {
     Rohzeile roh;
 };
 
+// The positions of one read.  Most of a position's texts are pieces of its row as read, so
+// each is kept as its place in that row (four bytes) instead of a view (sixteen): a hundred
+// thousand positions take some 9 MB instead of 27.  The few texts from elsewhere (the provider
+// key, the file's name) are kept once each; a position whose texts fit neither way is kept
+// whole.  Positions are handed out by value; change one with setzen().
+class Positionen {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = Position;
+        using difference_type = std::ptrdiff_t;
+        using reference = const Position;
+        using pointer = void;
+
+        const_iterator() = default;
+        const_iterator(const Positionen* liste, std::size_t i) : liste_(liste), i_(i) {}
+        const Position operator*() const { return (*liste_)[i_]; }
+        const_iterator& operator++()
+        {
+            ++i_;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator alt = *this;
+            ++i_;
+            return alt;
+        }
+        bool operator==(const const_iterator& b) const { return i_ == b.i_; }
+
+    private:
+        const Positionen* liste_ = nullptr;
+        std::size_t i_ = 0;
+    };
+
+    Positionen() = default;
+    Positionen(std::initializer_list<Position> liste) { *this = liste; }
+    Positionen& operator=(std::initializer_list<Position> liste);
+
+    std::size_t size() const { return eintraege_.size(); }
+    bool empty() const { return eintraege_.empty(); }
+    std::size_t capacity() const { return eintraege_.capacity(); }
+    void reserve(std::size_t n);
+    void shrink_to_fit() { eintraege_.shrink_to_fit(); }
+    void clear();
+
+    void push_back(const Position& p);
+    void pop_back();
+    void setzen(std::size_t i, const Position& p);
+    // Appends all of andere (whose texts must live as long as these).
+    void anhaengen(const Positionen& andere);
+
+    const Position operator[](std::size_t i) const;
+    const Position at(std::size_t i) const;
+    const Position front() const { return (*this)[0]; }
+    const Position back() const { return (*this)[size() - 1]; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    // One position.  A text is 0 (empty), WORT | index into woerter_, or its offset behind
+    // basis (16 bits) and its length (15 bits).  A position kept whole has roh_laenge GANZ and
+    // its index in ganz_ as betrag_cent.
+    struct Eintrag {
+        const char* basis = nullptr;  // the row as read: its values or its JSON text
+        const RohVorlage* vorlage = nullptr;
+        std::int64_t betrag_cent = 0;
+        std::uint32_t roh_laenge = 0;
+        std::uint32_t datum = KEIN_DATUM;  // year << 16 | month << 8 | day
+        std::uint32_t texte[14] = {};
+    };
+    static constexpr std::uint32_t WORT = 0x80000000u;
+    static constexpr std::uint32_t GANZ = 0xFFFFFFFFu;
+    static constexpr std::uint32_t KEIN_DATUM = 0xFFFFFFFFu;
+    static constexpr std::size_t MAX_WOERTER = 4096;
+
+    bool eintragen(const Position& p, Eintrag& e);
+    bool text_eintragen(std::string_view text, const char* basis, std::uint32_t& ziel);
+    std::string_view text(const Eintrag& e, std::uint32_t t) const;
+
+    std::vector<Eintrag> eintraege_;
+    std::vector<Position> ganz_;
+    std::vector<std::string_view> woerter_;
+    struct WortHash {
+        std::size_t operator()(const std::pair<const char*, std::size_t>& w) const
+        {
+            return std::hash<const char*>{}(w.first) ^ (w.second * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    std::unordered_map<std::pair<const char*, std::size_t>, std::uint32_t, WortHash> wort_index_;
+};
+
 struct ImportErgebnis {
     std::string datei;   // file name without folder
     std::string sha256;  // 64 lower-case hex digits
     std::string format;  // format keys found, sorted, joined by "+"
-    std::vector<Position> positionen;
+    Positionen positionen;
     std::vector<std::string> warnungen;
     // The texts the positions refer to; copies of the result share them.
     std::shared_ptr<Textspeicher> texte = std::make_shared<Textspeicher>();

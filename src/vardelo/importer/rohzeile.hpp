@@ -64,6 +64,8 @@ public:
     std::string json() const;
     // The kept values (or the JSON text), as they lie in the store.
     std::string_view werte() const { return daten_; }
+    // The template of the keys, or null when the row is its JSON text.
+    const RohVorlage* vorlage() const { return vorlage_; }
 
 private:
     const RohVorlage* vorlage_ = nullptr;

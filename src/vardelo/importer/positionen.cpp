@@ -1,0 +1,172 @@
+#include "vardelo/importer/position.hpp"
+#include "vardelo/speicher.hpp"
+
+namespace vardelo {
+
+namespace {
+
+// The text fields in the order of an entry's texte.
+constexpr std::string_view Position::*TEXTFELDER[] = {
+    &Position::anbieter, &Position::zeitraum, &Position::provisionsart, &Position::kennung,
+    &Position::rufnummer, &Position::imei, &Position::geraet, &Position::vorname,
+    &Position::name, &Position::tarif, &Position::netz, &Position::dienst,
+    &Position::aktionscode, &Position::quelle,
+};
+
+constexpr std::uint32_t MAX_VERSATZ = 0xFFFF;
+constexpr std::uint32_t MAX_LAENGE = 0x7FFF;
+
+} // namespace
+
+Positionen& Positionen::operator=(std::initializer_list<Position> liste)
+{
+    clear();
+    reserve(liste.size());
+    for (const Position& p : liste)
+        push_back(p);
+    return *this;
+}
+
+void Positionen::reserve(std::size_t n)
+{
+    eintraege_.reserve(n);
+    grosse_seiten(eintraege_.data(), eintraege_.capacity() * sizeof(Eintrag));
+}
+
+void Positionen::clear()
+{
+    eintraege_.clear();
+    ganz_.clear();
+    woerter_.clear();
+    wort_index_.clear();
+}
+
+bool Positionen::text_eintragen(std::string_view text, const char* basis, std::uint32_t& ziel)
+{
+    if (text.empty()) {
+        ziel = 0;
+        return true;
+    }
+    // A piece of the row (or of what the reader kept right behind it): its place there.
+    if (basis && text.data() >= basis) {
+        const auto versatz = static_cast<std::size_t>(text.data() - basis);
+        if (versatz <= MAX_VERSATZ && text.size() <= MAX_LAENGE) {
+            ziel = static_cast<std::uint32_t>(versatz << 15 | text.size());
+            return true;
+        }
+    }
+    // Else a text that many positions share, such as the provider key: kept once.
+    const auto [it, neu] = wort_index_.try_emplace({text.data(), text.size()},
+                                                   static_cast<std::uint32_t>(woerter_.size()));
+    if (neu) {
+        if (woerter_.size() >= MAX_WOERTER) {
+            wort_index_.erase(it);
+            return false;
+        }
+        woerter_.push_back(text);
+    }
+    ziel = WORT | it->second;
+    return true;
+}
+
+bool Positionen::eintragen(const Position& p, Eintrag& e)
+{
+    const std::string_view roh = p.roh.werte();
+    if (roh.size() >= GANZ)
+        return false;
+    e.basis = roh.data();
+    e.vorlage = p.roh.vorlage();
+    e.roh_laenge = static_cast<std::uint32_t>(roh.size());
+    e.betrag_cent = p.betrag_cent;
+    if (p.datum) {
+        const Datum& d = *p.datum;
+        if (d.jahr < 0 || d.jahr >= 0xFFFF || d.monat < 0 || d.monat > 0xFF || d.tag < 0 ||
+            d.tag > 0xFF)
+            return false;
+        e.datum = static_cast<std::uint32_t>(d.jahr) << 16 |
+                  static_cast<std::uint32_t>(d.monat) << 8 | static_cast<std::uint32_t>(d.tag);
+    }
+    for (std::size_t i = 0; i < std::size(TEXTFELDER); ++i)
+        if (!text_eintragen(p.*TEXTFELDER[i], e.basis, e.texte[i]))
+            return false;
+    return true;
+}
+
+void Positionen::push_back(const Position& p)
+{
+    Eintrag e;
+    if (!eintragen(p, e)) {
+        e = Eintrag{};
+        e.roh_laenge = GANZ;
+        e.betrag_cent = static_cast<std::int64_t>(ganz_.size());
+        ganz_.push_back(p);
+    }
+    eintraege_.push_back(e);
+}
+
+void Positionen::pop_back()
+{
+    // A whole position is given back when it is the last kept (setzen may have left others).
+    const Eintrag& e = eintraege_.back();
+    if (e.roh_laenge == GANZ && static_cast<std::size_t>(e.betrag_cent) + 1 == ganz_.size())
+        ganz_.pop_back();
+    eintraege_.pop_back();
+}
+
+void Positionen::setzen(std::size_t i, const Position& p)
+{
+    Eintrag& e = eintraege_.at(i);
+    Eintrag neu;
+    if (eintragen(p, neu)) {
+        e = neu;
+    } else if (e.roh_laenge == GANZ) {
+        ganz_[static_cast<std::size_t>(e.betrag_cent)] = p;
+    } else {
+        e = Eintrag{};
+        e.roh_laenge = GANZ;
+        e.betrag_cent = static_cast<std::int64_t>(ganz_.size());
+        ganz_.push_back(p);
+    }
+}
+
+void Positionen::anhaengen(const Positionen& andere)
+{
+    reserve(size() + andere.size());
+    for (const Position& p : andere)
+        push_back(p);
+}
+
+std::string_view Positionen::text(const Eintrag& e, std::uint32_t t) const
+{
+    if (t == 0)
+        return {};
+    if (t & WORT)
+        return woerter_[t & ~WORT];
+    return {e.basis + (t >> 15), t & MAX_LAENGE};
+}
+
+const Position Positionen::operator[](std::size_t i) const
+{
+    const Eintrag& e = eintraege_[i];
+    if (e.roh_laenge == GANZ)
+        return ganz_[static_cast<std::size_t>(e.betrag_cent)];
+    Position p;
+    for (std::size_t f = 0; f < std::size(TEXTFELDER); ++f)
+        p.*TEXTFELDER[f] = text(e, e.texte[f]);
+    p.betrag_cent = e.betrag_cent;
+    if (e.datum != KEIN_DATUM)
+        p.datum = Datum{static_cast<int>(e.datum >> 16), static_cast<int>(e.datum >> 8 & 0xFF),
+                        static_cast<int>(e.datum & 0xFF)};
+    p.roh = e.vorlage ? Rohzeile(e.vorlage, {e.basis, e.roh_laenge})
+                      : Rohzeile(std::string_view(e.basis, e.roh_laenge));
+    return p;
+}
+
+const Position Positionen::at(std::size_t i) const
+{
+    if (i >= size())
+        throw std::out_of_range("Positionen::at");
+    return (*this)[i];
+}
+
+} // namespace vardelo
