@@ -150,13 +150,23 @@ private:
         std::uint32_t texte[14] = {};
     };
     static constexpr std::uint32_t WORT = 0x80000000u;
+    static constexpr std::uint32_t MAX_VERSATZ = 0xFFFF;
+    static constexpr std::uint32_t MAX_LAENGE = 0x7FFF;
     static constexpr std::uint32_t GANZ = 0xFFFFFFFFu;
     static constexpr std::uint32_t KEIN_DATUM = 0xFFFFFFFFu;
     static constexpr std::size_t MAX_WOERTER = 4096;
 
     bool eintragen(const Position& p, Eintrag& e);
-    bool text_eintragen(std::string_view text, const char* basis, std::uint32_t& ziel);
-    std::string_view text(const Eintrag& e, std::uint32_t t) const;
+    bool text_eintragen(std::string_view text, const char* basis, std::uint32_t vorher,
+                        std::uint32_t& ziel);
+    std::string_view text(const Eintrag& e, std::uint32_t t) const
+    {
+        if (t == 0)
+            return {};
+        if (t & WORT)
+            return woerter_[t & ~WORT];
+        return {e.basis + (t >> 15), t & MAX_LAENGE};
+    }
 
     std::vector<Eintrag> eintraege_;
     std::vector<Position> ganz_;

@@ -13,9 +13,6 @@ constexpr std::string_view Position::*TEXTFELDER[] = {
     &Position::aktionscode, &Position::quelle,
 };
 
-constexpr std::uint32_t MAX_VERSATZ = 0xFFFF;
-constexpr std::uint32_t MAX_LAENGE = 0x7FFF;
-
 } // namespace
 
 Positionen& Positionen::operator=(std::initializer_list<Position> liste)
@@ -41,7 +38,8 @@ void Positionen::clear()
     wort_index_.clear();
 }
 
-bool Positionen::text_eintragen(std::string_view text, const char* basis, std::uint32_t& ziel)
+bool Positionen::text_eintragen(std::string_view text, const char* basis, std::uint32_t vorher,
+                                std::uint32_t& ziel)
 {
     if (text.empty()) {
         ziel = 0;
@@ -55,7 +53,15 @@ bool Positionen::text_eintragen(std::string_view text, const char* basis, std::u
             return true;
         }
     }
-    // Else a text that many positions share, such as the provider key: kept once.
+    // Else a text that many positions share, such as the provider key: kept once.  Most often
+    // it is the one the position before had in this field.
+    if (vorher & WORT) {
+        const std::string_view w = woerter_[vorher & ~WORT];
+        if (w.data() == text.data() && w.size() == text.size()) {
+            ziel = vorher;
+            return true;
+        }
+    }
     const auto [it, neu] = wort_index_.try_emplace({text.data(), text.size()},
                                                    static_cast<std::uint32_t>(woerter_.size()));
     if (neu) {
@@ -86,8 +92,11 @@ bool Positionen::eintragen(const Position& p, Eintrag& e)
         e.datum = static_cast<std::uint32_t>(d.jahr) << 16 |
                   static_cast<std::uint32_t>(d.monat) << 8 | static_cast<std::uint32_t>(d.tag);
     }
+    // The entry before, for the texts shared with it.
+    static constexpr Eintrag LEER{};
+    const Eintrag& vorher = eintraege_.empty() ? LEER : eintraege_.back();
     for (std::size_t i = 0; i < std::size(TEXTFELDER); ++i)
-        if (!text_eintragen(p.*TEXTFELDER[i], e.basis, e.texte[i]))
+        if (!text_eintragen(p.*TEXTFELDER[i], e.basis, vorher.texte[i], e.texte[i]))
             return false;
     return true;
 }
@@ -136,23 +145,26 @@ void Positionen::anhaengen(const Positionen& andere)
         push_back(p);
 }
 
-std::string_view Positionen::text(const Eintrag& e, std::uint32_t t) const
-{
-    if (t == 0)
-        return {};
-    if (t & WORT)
-        return woerter_[t & ~WORT];
-    return {e.basis + (t >> 15), t & MAX_LAENGE};
-}
-
 const Position Positionen::operator[](std::size_t i) const
 {
     const Eintrag& e = eintraege_[i];
     if (e.roh_laenge == GANZ)
         return ganz_[static_cast<std::size_t>(e.betrag_cent)];
-    Position p;
-    for (std::size_t f = 0; f < std::size(TEXTFELDER); ++f)
-        p.*TEXTFELDER[f] = text(e, e.texte[f]);
+    Position p;  // the texts in TEXTFELDER's order
+    p.anbieter = text(e, e.texte[0]);
+    p.zeitraum = text(e, e.texte[1]);
+    p.provisionsart = text(e, e.texte[2]);
+    p.kennung = text(e, e.texte[3]);
+    p.rufnummer = text(e, e.texte[4]);
+    p.imei = text(e, e.texte[5]);
+    p.geraet = text(e, e.texte[6]);
+    p.vorname = text(e, e.texte[7]);
+    p.name = text(e, e.texte[8]);
+    p.tarif = text(e, e.texte[9]);
+    p.netz = text(e, e.texte[10]);
+    p.dienst = text(e, e.texte[11]);
+    p.aktionscode = text(e, e.texte[12]);
+    p.quelle = text(e, e.texte[13]);
     p.betrag_cent = e.betrag_cent;
     if (e.datum != KEIN_DATUM)
         p.datum = Datum{static_cast<int>(e.datum >> 16), static_cast<int>(e.datum >> 8 & 0xFF),
