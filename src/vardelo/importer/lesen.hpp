@@ -38,8 +38,8 @@ ImportErgebnis lies_datei(const std::filesystem::path& pfad, const LeseFortschri
 std::string _sha256(const std::filesystem::path& pfad);
 
 // At most this many positions are read from one file; a file with more is refused.  A position
-// of a full freenet row takes nearly two kilobytes in memory, so this bounds a file's positions
-// to some 450 MB.
+// takes 88 bytes besides its texts (bounded by MAX_TEXT below), so this bounds a file's
+// positions to some 22 MB.
 inline constexpr std::size_t MAX_POSITIONEN = 250000;
 
 // At most this much text is made from one file: bytes of the positions' fields and roh texts

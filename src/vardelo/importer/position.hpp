@@ -149,6 +149,7 @@ private:
         std::uint32_t datum = KEIN_DATUM;  // year << 16 | month << 8 | day
         std::uint32_t texte[14] = {};
     };
+    static_assert(sizeof(Eintrag) <= 88, "the size the comments give");
     static constexpr std::uint32_t WORT = 0x80000000u;
     static constexpr std::uint32_t MAX_VERSATZ = 0xFFFF;
     static constexpr std::uint32_t MAX_LAENGE = 0x7FFF;
