@@ -396,11 +396,11 @@ TEST(Grenzen, TextJeDatei)
     };
     Suche genug(MAX_TEXT);
     csv::lies_bytes(text, "gross.csv", genug);
-    // the values of the row as read, each behind its length mark (the keys are kept once per
-    // table): 40 bytes a row and the number's digits; the fields are those values unchanged and
-    // take nothing more
-    EXPECT_GT(genug.text, 1000u * 41);
-    EXPECT_LT(genug.text, 1000u * 44);
+    // the texts of the row as read, each behind its length mark (the keys are kept once per
+    // table): 32 bytes a row and the number's digits; the fields are those texts and take
+    // nothing more
+    EXPECT_GT(genug.text, 1000u * 34);
+    EXPECT_LT(genug.text, 1000u * 36);
     Suche knapp(2 * genug.text);
     csv::lies_bytes(text, "gross.csv", knapp);
     EXPECT_EQ(knapp.text, genug.text);

@@ -252,6 +252,9 @@ TEST(TabellenAusRows, RohWieRohJsonFuerJedeArtVonWert)
         t("Müller \"Hans\"\n\t\\ Ende\x01"),
         std::string(300, 'a'),
         std::string(253, 'b'),
+        std::string(125, 'd'),
+        std::string(126, 'e'),
+        std::string(124, 'f') + "\n",
         std::string(20000, 'c') + "\"",
         std::int64_t{-9223372036854775807 - 1},
         0.1 + 0.2,
@@ -284,10 +287,10 @@ TEST(TabellenAusRows, RohWieRohJsonFuerJedeArtVonWert)
 
 TEST(TabellenAusRows, FelderSindDieTexteDerRohzeileWoSieGleichSind)
 {
-    // A field whose text is its cell's text as it stands refers to the value kept for the row as
-    // read; a field that differs (trimmed, written as a number, escaped in JSON) is a copy, and
-    // a column whose value the row as read does not keep (a later column of the same header
-    // wins there) gives its own text.
+    // A text cell's field refers to the text kept for the row as read, trimmed or not and
+    // whatever JSON would escape in it; a field written from a number is a copy, and a column
+    // whose value the row as read does not keep (a later column of the same header wins there)
+    // gives its own text.
     struct Fall {
         Zellwert zelle;
         std::string feld;
@@ -296,10 +299,11 @@ TEST(TabellenAusRows, FelderSindDieTexteDerRohzeileWoSieGleichSind)
     const Fall faelle[] = {
         {t("Bonus"), "Bonus", true},
         {t("Müller – „Zusatz“"), "Müller – „Zusatz“", true},
-        {t("Bonus\t"), "Bonus", false},
-        {t(" Bonus "), "Bonus", false},
-        {t("Er sagte \"ja\""), "Er sagte \"ja\"", false},
-        {t("Zeile1\nZeile2"), "Zeile1\nZeile2", false},
+        {t("Bonus\t"), "Bonus", true},
+        {t(" Bonus "), "Bonus", true},
+        {t("Er sagte \"ja\""), "Er sagte \"ja\"", true},
+        {t("Zeile1\nZeile2"), "Zeile1\nZeile2", true},
+        {t(" \t "), "", false},
         {std::int64_t{111}, "111", false},
         {4915112345678.0, "4915112345678", false},
     };

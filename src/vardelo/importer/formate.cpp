@@ -348,11 +348,13 @@ std::string_view nachschlagen(Textspeicher& texte, const ZeilenMap& zeile, Feld 
     const Zellwert* w = zeile.finde(feld);
     if (!w)
         return {};
-    // A text cell that needs no trimming is its field's text: the kept text serves for both.
+    // A text cell's field is its kept text, trimmed: the kept text serves for both.
     if (const std::string_view behalten = zeile.behalten(feld); behalten.data()) {
-        const std::string_view text = getrimmt(std::get<std::string>(*w));
-        if (text.size() == behalten.size())
-            return text.empty() ? std::string_view() : behalten;
+        const std::string& zelle = std::get<std::string>(*w);
+        const std::string_view text = getrimmt(zelle);
+        return text.empty() ? std::string_view()
+                            : behalten.substr(static_cast<std::size_t>(text.data() - zelle.data()),
+                                              text.size());
     }
     return text_ablegen(texte, *w);
 }

@@ -115,7 +115,7 @@ public:
     ZeilenMap(const Kopf& kopf, const Zeile& zellen) : kopf_(&kopf), zellen_(&zellen) {}
     // The same with the texts of the row's cells kept already (per column: the text cell's
     // text as it stands, or a view without data where the cell's text is not kept so): a field
-    // that is such a text unchanged refers to it instead of being copied.  behalten must outlive
+    // that is such a text, trimmed or not, refers to it instead of being copied.  behalten must outlive
     // the map; the texts must live in the Textspeicher the format is given.
     ZeilenMap(const Kopf& kopf, const Zeile& zellen, const std::vector<std::string_view>* behalten)
         : kopf_(&kopf), zellen_(&zellen), behalten_(behalten)

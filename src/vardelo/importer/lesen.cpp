@@ -73,7 +73,7 @@ bool TabellenSuche::roh_ablegen(const Zeile& zellen, std::size_t rest, Rohzeile&
     for (std::size_t spalte = 0; spalte < n; ++spalte) {
         if (const int slot = slot_je_spalte[spalte]; slot >= 0) {
             roh_spalte_[static_cast<std::size_t>(slot)] = static_cast<int>(spalte);
-            hoechstens += json_wert_hoechstens(zellen[spalte]);
+            hoechstens += RohVorlage::hoechstens(zellen[spalte]);
         }
     }
 
@@ -92,14 +92,9 @@ bool TabellenSuche::roh_ablegen(const Zeile& zellen, std::size_t rest, Rohzeile&
             aus = RohVorlage::fehlt_schreiben(aus);
         else if (static_cast<int>(slot) == blatt_slot)
             aus = RohVorlage::leer_schreiben(aus);  // the sheet's name stands there instead
-        else {
-            // A text that JSON writes without escapes stands in the value as it is.
-            const Zellwert& zelle = zellen[static_cast<std::size_t>(spalte)];
-            std::string_view json;
-            aus = RohVorlage::wert_schreiben(aus, zelle, json);
-            if (const auto* s = std::get_if<std::string>(&zelle); s && json.size() == s->size() + 2)
-                roh_texte_[static_cast<std::size_t>(spalte)] = json.substr(1, s->size());
-        }
+        else  // a text cell's text is kept as it stands, for the fields to refer to
+            aus = RohVorlage::wert_schreiben(aus, zellen[static_cast<std::size_t>(spalte)],
+                                             roh_texte_[static_cast<std::size_t>(spalte)]);
     }
     roh = Rohzeile(vorlage_, texte_->behalten(anfang, static_cast<std::size_t>(aus - anfang)));
     return true;

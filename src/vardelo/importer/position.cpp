@@ -250,6 +250,13 @@ char* json_wert_schreiben(char* aus, const Zellwert& w)
 
 void json_text_anhaengen(std::string& aus, std::string_view s)
 {
+    // Nearly every text needs no escape: then it goes over as it is, without room for escapes.
+    if (erstes_escape(s) == s.size()) {
+        aus += '"';
+        aus += s;
+        aus += '"';
+        return;
+    }
     const std::size_t alt = aus.size();
     aus.resize(alt + json_text_hoechstens(s));
     const char* ende = json_text_schreiben(aus.data() + alt, s);

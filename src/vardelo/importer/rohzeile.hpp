@@ -16,6 +16,10 @@ namespace vardelo {
 // The keys of one table's rows: the header texts in the order of their first column, a text
 // that occurs twice keeping its first place and its last value; "_blatt" names the worksheet
 // and stands last unless the header has a column of that name.
+//
+// A row's values are kept in slot order, each behind a mark that gives its kind and length: a
+// text cell as the text itself (so that the position's fields can be pieces of it, and no
+// quotes or escapes are kept for every row), any other value as its JSON text.
 class RohVorlage {
 public:
     // kopfzellen: the header row; blatt: the sheet's name, empty for CSV files.
@@ -27,20 +31,20 @@ public:
     // The slot whose value is the sheet's name instead of the cell, or -1.
     int blatt_slot() const { return blatt_json_.empty() ? -1 : blatt_slot_; }
 
-    // The values of a row in slot order, each behind a length mark (werte_schreiben), to the
-    // JSON object text appended to aus.
+    // The values of a row as werte_schreiben wrote them, to the JSON object text appended to
+    // aus.
     void json_anhaengen(std::string& aus, std::string_view werte) const;
 
-    // Bytes a row's values take at most when written by werte_schreiben: fest() plus, per
-    // present slot, json_wert_hoechstens of its cell.
+    // Bytes a row's values take at most: fest() plus, per present slot, hoechstens(cell).
     std::size_t fest() const { return schluessel_.size() * MARKE_LANG; }
+    static std::size_t hoechstens(const Zellwert& wert);
 
     // Writes one slot's mark and value at aus (a slot that the row is too short to reach is
     // marked absent), returns the end.
     static char* fehlt_schreiben(char* aus);
     static char* wert_schreiben(char* aus, const Zellwert& wert);
-    // The same, telling where the value's JSON text stands.
-    static char* wert_schreiben(char* aus, const Zellwert& wert, std::string_view& json);
+    // The same, telling where a text cell's text stands (else an empty view).
+    static char* wert_schreiben(char* aus, const Zellwert& wert, std::string_view& text);
     static char* leer_schreiben(char* aus);
 
 private:
