@@ -150,28 +150,31 @@ const Position Positionen::operator[](std::size_t i) const
     const Eintrag& e = eintraege_[i];
     if (e.roh_laenge == GANZ)
         return ganz_[static_cast<std::size_t>(e.betrag_cent)];
-    Position p;  // the texts in TEXTFELDER's order
-    p.anbieter = text(e, e.texte[0]);
-    p.zeitraum = text(e, e.texte[1]);
-    p.provisionsart = text(e, e.texte[2]);
-    p.kennung = text(e, e.texte[3]);
-    p.rufnummer = text(e, e.texte[4]);
-    p.imei = text(e, e.texte[5]);
-    p.geraet = text(e, e.texte[6]);
-    p.vorname = text(e, e.texte[7]);
-    p.name = text(e, e.texte[8]);
-    p.tarif = text(e, e.texte[9]);
-    p.netz = text(e, e.texte[10]);
-    p.dienst = text(e, e.texte[11]);
-    p.aktionscode = text(e, e.texte[12]);
-    p.quelle = text(e, e.texte[13]);
-    p.betrag_cent = e.betrag_cent;
+    std::optional<Datum> datum;
     if (e.datum != KEIN_DATUM)
-        p.datum = Datum{static_cast<int>(e.datum >> 16), static_cast<int>(e.datum >> 8 & 0xFF),
-                        static_cast<int>(e.datum & 0xFF)};
-    p.roh = e.vorlage ? Rohzeile(e.vorlage, {e.basis, e.roh_laenge})
-                      : Rohzeile(std::string_view(e.basis, e.roh_laenge));
-    return p;
+        datum = Datum{static_cast<int>(e.datum >> 16), static_cast<int>(e.datum >> 8 & 0xFF),
+                      static_cast<int>(e.datum & 0xFF)};
+    // Made in the caller's place, every member given once (the texts in TEXTFELDER's order).
+    return Position{
+        .anbieter = text(e, e.texte[0]),
+        .zeitraum = text(e, e.texte[1]),
+        .provisionsart = text(e, e.texte[2]),
+        .kennung = text(e, e.texte[3]),
+        .datum = datum,
+        .rufnummer = text(e, e.texte[4]),
+        .imei = text(e, e.texte[5]),
+        .geraet = text(e, e.texte[6]),
+        .vorname = text(e, e.texte[7]),
+        .name = text(e, e.texte[8]),
+        .tarif = text(e, e.texte[9]),
+        .betrag_cent = e.betrag_cent,
+        .netz = text(e, e.texte[10]),
+        .dienst = text(e, e.texte[11]),
+        .aktionscode = text(e, e.texte[12]),
+        .quelle = text(e, e.texte[13]),
+        .roh = e.vorlage ? Rohzeile(e.vorlage, {e.basis, e.roh_laenge})
+                         : Rohzeile(std::string_view(e.basis, e.roh_laenge)),
+    };
 }
 
 const Position Positionen::at(std::size_t i) const
