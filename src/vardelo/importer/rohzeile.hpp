@@ -31,7 +31,7 @@ public:
     // The slot whose value is the sheet's name instead of the cell, or -1.
     int blatt_slot() const { return blatt_json_.empty() ? -1 : blatt_slot_; }
 
-    // The values of a row as werte_schreiben wrote them, to the JSON object text appended to
+    // The values of a row as wert_schreiben wrote them, to the JSON object text appended to
     // aus.
     void json_anhaengen(std::string& aus, std::string_view werte) const;
 
