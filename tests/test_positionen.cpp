@@ -125,10 +125,8 @@ TEST(Positionen, JedePositionKommtZurueckWieSieHineinging)
         erwarte_gleich(andere[j + 1], neu.position, neu.name + " (gesetzt)");
     }
     erwarte_gleich(andere[0], mit_zeile(5), "unberührt");
-    andere.pop_back();
-    andere.pop_back();
     andere.push_back(faelle[3].position);
-    erwarte_gleich(andere.back(), faelle[3].position, "nach pop_back");
+    erwarte_gleich(andere.back(), faelle[3].position, "am Ende");
     EXPECT_THROW(andere.at(andere.size()), std::out_of_range);
 }
 

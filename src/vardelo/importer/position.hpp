@@ -125,7 +125,6 @@ public:
     void clear();
 
     void push_back(const Position& p);
-    void pop_back();
     void setzen(std::size_t i, const Position& p);
     // Appends all of andere (whose texts must live as long as these).
     void anhaengen(const Positionen& andere);
@@ -158,6 +157,7 @@ private:
     static constexpr std::size_t MAX_WOERTER = 4096;
 
     bool eintragen(const Position& p, Eintrag& e);
+    Eintrag ganz_ablegen(const Position& p);
     bool text_eintragen(std::string_view text, const char* basis, std::uint32_t vorher,
                         std::uint32_t& ziel);
     std::string_view text(const Eintrag& e, std::uint32_t t) const

@@ -101,41 +101,33 @@ bool Positionen::eintragen(const Position& p, Eintrag& e)
     return true;
 }
 
+Positionen::Eintrag Positionen::ganz_ablegen(const Position& p)
+{
+    Eintrag e;
+    e.roh_laenge = GANZ;
+    e.betrag_cent = static_cast<std::int64_t>(ganz_.size());
+    ganz_.push_back(p);
+    return e;
+}
+
 void Positionen::push_back(const Position& p)
 {
     Eintrag e;
-    if (!eintragen(p, e)) {
-        e = Eintrag{};
-        e.roh_laenge = GANZ;
-        e.betrag_cent = static_cast<std::int64_t>(ganz_.size());
-        ganz_.push_back(p);
-    }
+    if (!eintragen(p, e))
+        e = ganz_ablegen(p);
     eintraege_.push_back(e);
-}
-
-void Positionen::pop_back()
-{
-    // A whole position is given back when it is the last kept (setzen may have left others).
-    const Eintrag& e = eintraege_.back();
-    if (e.roh_laenge == GANZ && static_cast<std::size_t>(e.betrag_cent) + 1 == ganz_.size())
-        ganz_.pop_back();
-    eintraege_.pop_back();
 }
 
 void Positionen::setzen(std::size_t i, const Position& p)
 {
     Eintrag& e = eintraege_.at(i);
     Eintrag neu;
-    if (eintragen(p, neu)) {
+    if (eintragen(p, neu))
         e = neu;
-    } else if (e.roh_laenge == GANZ) {
-        ganz_[static_cast<std::size_t>(e.betrag_cent)] = p;
-    } else {
-        e = Eintrag{};
-        e.roh_laenge = GANZ;
-        e.betrag_cent = static_cast<std::int64_t>(ganz_.size());
-        ganz_.push_back(p);
-    }
+    else if (e.roh_laenge == GANZ)
+        ganz_[static_cast<std::size_t>(e.betrag_cent)] = p;  // its place is reused
+    else
+        e = ganz_ablegen(p);
 }
 
 void Positionen::anhaengen(const Positionen& andere)

@@ -112,12 +112,6 @@ char* RohVorlage::wert_schreiben(char* aus, const Zellwert& wert, std::string_vi
     return ende;
 }
 
-char* RohVorlage::wert_schreiben(char* aus, const Zellwert& wert)
-{
-    std::string_view text;
-    return wert_schreiben(aus, wert, text);
-}
-
 void RohVorlage::json_anhaengen(std::string& aus, std::string_view werte) const
 {
     const std::size_t anfang = aus.size();

@@ -40,10 +40,9 @@ public:
     static std::size_t hoechstens(const Zellwert& wert);
 
     // Writes one slot's mark and value at aus (a slot that the row is too short to reach is
-    // marked absent), returns the end.
+    // marked absent), returns the end; text tells where a text cell's text stands (else it is
+    // an empty view).
     static char* fehlt_schreiben(char* aus);
-    static char* wert_schreiben(char* aus, const Zellwert& wert);
-    // The same, telling where a text cell's text stands (else an empty view).
     static char* wert_schreiben(char* aus, const Zellwert& wert, std::string_view& text);
     static char* leer_schreiben(char* aus);
 
