@@ -131,7 +131,7 @@ TEST(DatenbankDatei, NeueDateiHatDasGanzeSchema)
     EXPECT_TRUE(roh.execAndGet("SELECT count(*) FROM sqlite_master WHERE type = 'index' "
                                "AND name = 'ix_position_abr' AND tbl_name = 'position'")
                     .getInt() == 1);
-    EXPECT_EQ(schema_version(roh), "2");
+    EXPECT_EQ(schema_version(roh), "3");
     EXPECT_EQ(roh.execAndGet("SELECT count(*) FROM meta").getInt(), 1);
     EXPECT_EQ(spalten(roh, "position"), POSITION_SPALTEN);
     EXPECT_EQ(roh.execAndGet("PRAGMA page_size").getInt(), 16384);
@@ -161,7 +161,7 @@ TEST(DatenbankDatei, Version1WirdMigriertUndErneutesOeffnenAendertNichts)
     {
         SQLite::Database roh(pfad, SQLite::OPEN_READONLY);
         EXPECT_EQ(spalten(roh, "position"), POSITION_SPALTEN);
-        EXPECT_EQ(schema_version(roh), "2");
+        EXPECT_EQ(schema_version(roh), "3");
         EXPECT_EQ(roh.execAndGet("SELECT count(*) FROM position WHERE haendler_fest IS NULL")
                       .getInt(),
                   2);
@@ -172,6 +172,65 @@ TEST(DatenbankDatei, Version1WirdMigriertUndErneutesOeffnenAendertNichts)
     { Datenbank db(pfad); }
     { Datenbank db(pfad); }
     EXPECT_EQ(lies_datei(pfad), vorher);
+}
+
+// A file of version 2: a dealer at 80 % on freenet 111, a settlement with a computed position,
+// an amount typed by hand, a zero payout ("nicht auszahlen"), a percentage chosen with F4 and a
+// zero commission at 0 % by rule (nothing to decide there).
+TEST(DatenbankDatei, Version2WirdMigriertNullAuszahlungenBleibenEntscheidungen)
+{
+    TempOrdner tmp;
+    const fs::path pfad = tmp / "v2.db";
+    {
+        SQLite::Database alt(pfad, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        alt.exec(SCHEMA_V1);
+        alt.exec("ALTER TABLE position ADD COLUMN haendler_fest INTEGER;"
+                 "UPDATE meta SET wert = '2' WHERE schluessel = 'schema_version';"
+                 "DELETE FROM position;"
+                 "INSERT INTO haendler (id, name, standard_prozent) VALUES (1, 'Müller', 80);"
+                 "INSERT INTO kennung (haendler_id, anbieter, wert) VALUES (1, 'freenet', '111');"
+                 "INSERT INTO position (id, abrechnung_id, reihenfolge, anbieter, kennung, "
+                 "provisionsart, betrag_orig, betrag, prozent, manuell, haendler_fest) VALUES "
+                 "(1, 1, 1, 'freenet', '111', 'A', 1000, 800, 80, 0, NULL),"
+                 "(2, 1, 2, 'freenet', '111', 'A', 1000, 1234, NULL, 1, NULL),"
+                 "(3, 1, 3, 'freenet', '111', 'A', 1000, 0, 0, 0, NULL),"
+                 "(4, 1, 4, 'freenet', '111', 'A', -500, 0, 0, 0, 1),"
+                 "(5, 1, 5, 'freenet', '111', 'A', 1000, 500, 50, 0, NULL),"
+                 "(6, 1, 6, 'freenet', '111', 'A', 0, 0, 0, 0, NULL);");
+    }
+    Datenbank db(pfad);
+    {
+        SQLite::Database roh(pfad, SQLite::OPEN_READONLY);
+        EXPECT_EQ(schema_version(roh), "3");
+    }
+    const struct {
+        std::int64_t id;
+        std::int64_t betrag;
+        Manuell manuell;
+    } erwartet[] = {
+        {1, 800, Manuell::Nein},     {2, 1234, Manuell::Betrag},
+        {3, 0, Manuell::Prozent},    {4, 0, Manuell::Prozent},  // zero payouts: decisions now
+        {5, 500, Manuell::Nein},     {6, 0, Manuell::Nein},     // F4 of old cannot be told from a rule
+    };
+    const std::vector<PositionsZeile> vorher = db.positionen(1);
+    ASSERT_EQ(vorher.size(), std::size(erwartet));
+    for (std::size_t i = 0; i < vorher.size(); ++i) {
+        EXPECT_EQ(vorher[i].id, erwartet[i].id);
+        EXPECT_EQ(vorher[i].betrag, erwartet[i].betrag) << "every amount kept";
+        EXPECT_EQ(vorher[i].manuell, erwartet[i].manuell) << vorher[i].id;
+    }
+    // A recomputation caused by a change elsewhere pays the zeros no more.
+    EXPECT_EQ(db.neu_berechnen(1), 2);  // position 5 back to the rule, 6 takes its 80 %
+    const std::vector<PositionsZeile> nachher = db.positionen(1);
+    EXPECT_EQ(nachher[2].betrag, 0);
+    EXPECT_EQ(nachher[3].betrag, 0);
+    EXPECT_EQ(nachher[4].betrag, 800);
+
+    // Opened again: the migration does not run twice over the user's later choices.
+    db.prozent_anwenden({3}, 80);
+    db.close();
+    Datenbank wieder(pfad);
+    EXPECT_EQ(wieder.positionen(1)[2].manuell, Manuell::Nein);
 }
 
 TEST(DatenbankDatei, FehlendeMetaZeileWirdAngelegt)
@@ -185,7 +244,7 @@ TEST(DatenbankDatei, FehlendeMetaZeileWirdAngelegt)
     }
     { Datenbank db(pfad); }
     SQLite::Database roh(pfad, SQLite::OPEN_READONLY);
-    EXPECT_EQ(schema_version(roh), "2");
+    EXPECT_EQ(schema_version(roh), "3");
 }
 
 TEST(DatenbankDatei, OeffnenScheitertMitKlarerMeldungUndLaesstNichtsZurueck)

@@ -165,7 +165,7 @@ TEST_F(AbrechnungTest, ImportSpeichertAlleFelderUndNumeriertWeiter)
     EXPECT_EQ(p.quelle, "liste.csv");
     EXPECT_EQ(p.roh, R"({"Händler": "F1", "Betrag": 10, "Datum": "2025-03-05", "_blatt": "Tabelle1"})");
     EXPECT_EQ(p.haendler_fest, std::nullopt);
-    EXPECT_FALSE(p.manuell);
+    EXPECT_FALSE(p.von_hand());
     EXPECT_EQ(p.haendler_id, a);
     // By the dealer's standard percentage, his rule, and 100 % for no dealer.
     EXPECT_EQ(p.betrag_orig, 1000);
@@ -282,7 +282,7 @@ TEST_F(AbrechnungTest, HandBetraegeUndProzentAnwenden)
     const std::int64_t hand = liste[0].id;
     db.betrag_setzen(hand, 12345);
     liste = db.positionen(abr);
-    EXPECT_TRUE(liste[0].manuell);
+    EXPECT_TRUE(liste[0].von_hand());
     EXPECT_EQ(liste[0].betrag, 12345);
     EXPECT_EQ(liste[0].prozent, std::nullopt);
 
@@ -302,14 +302,14 @@ TEST_F(AbrechnungTest, HandBetraegeUndProzentAnwenden)
 
     EXPECT_EQ(db.prozent_anwenden({hand}, 33.3), 1);
     liste = db.positionen(abr);
-    EXPECT_FALSE(liste[0].manuell);
+    EXPECT_FALSE(liste[0].von_hand());
     EXPECT_EQ(liste[0].betrag, apply_percent(1000, 33.3));
 
     // With the flag neu_berechnen recomputes a hand-set amount and clears the flag.
     db.betrag_setzen(hand, 1);
     EXPECT_EQ(db.neu_berechnen(abr, true), 1);
     const PositionsZeile& p = mit_id(db.positionen(abr), hand);
-    EXPECT_FALSE(p.manuell);
+    EXPECT_FALSE(p.von_hand());
     EXPECT_EQ(p.betrag, 500);
     EXPECT_EQ(p.prozent, 50.0);
 
@@ -317,6 +317,69 @@ TEST_F(AbrechnungTest, HandBetraegeUndProzentAnwenden)
     db.betrag_setzen(hand, 500);
     EXPECT_EQ(db.neu_berechnen(abr, true), 1);
     EXPECT_THROW(db.prozent_anwenden({hand}, std::nan("")), UngueltigerWert);
+}
+
+// A zero payout and a percentage the user chose stay through every recomputation that another
+// change causes; only an explicit include ends them.
+TEST_F(AbrechnungTest, EntscheidungenUeberlebenNeuberechnungen)
+{
+    const std::int64_t a = db.haendler_speichern(haendler_namens("A", 80), {{"freenet", "F1"}});
+    const std::int64_t b = db.haendler_speichern(haendler_namens("B", 60), {});
+    const std::int64_t abr = db.abrechnung_neu("März");
+    db.importieren(abr, datei("a.csv", 4));
+    const auto start = db.positionen(abr);
+    const std::int64_t null = start[0].id, fuenfzig = start[1].id, regel = start[2].id, hand = start[3].id;
+    EXPECT_EQ(db.prozent_anwenden({null}, 0, true, Manuell::Prozent), 1);
+    EXPECT_EQ(db.prozent_anwenden({fuenfzig}, 50, true, Manuell::Prozent), 1);
+    db.betrag_setzen(hand, 4711);
+
+    // The user's four payouts, and that of the rule position for A's percentage p.
+    const auto pruefen = [&](double p, const char* schritt) {
+        const auto liste = db.positionen(abr);
+        EXPECT_EQ(mit_id(liste, null).betrag, 0) << schritt;
+        EXPECT_EQ(mit_id(liste, null).prozent, 0.0) << schritt;
+        EXPECT_EQ(mit_id(liste, null).manuell, Manuell::Prozent) << schritt;
+        EXPECT_EQ(mit_id(liste, fuenfzig).betrag, apply_percent(1001, 50)) << schritt;
+        EXPECT_EQ(mit_id(liste, fuenfzig).manuell, Manuell::Prozent) << schritt;
+        EXPECT_EQ(mit_id(liste, hand).betrag, 4711) << schritt;
+        EXPECT_EQ(mit_id(liste, hand).manuell, Manuell::Betrag) << schritt;
+        EXPECT_EQ(mit_id(liste, regel).betrag, apply_percent(1002, p)) << schritt;
+        EXPECT_EQ(mit_id(liste, regel).manuell, Manuell::Nein) << schritt;
+    };
+    pruefen(80, "angewandt");
+    EXPECT_EQ(db.neu_berechnen(abr), 0);
+    pruefen(80, "neu berechnet");
+
+    // The dealer's percentage changes and the settlement is recomputed, as after the dealer dialog.
+    db.haendler_speichern(Haendler{a, "A", "", "", "", 70, true}, {{"freenet", "F1"}});
+    EXPECT_EQ(db.neu_berechnen(abr), 1);
+    pruefen(70, "Händler geändert");
+    // A rule for the commission type, likewise.
+    db.regel_setzen(a, "Neuvertrag", 90);
+    EXPECT_EQ(db.neu_berechnen(abr), 1);
+    pruefen(90, "Regel");
+    // Fixed to another dealer and back: the decisions go with the positions.
+    db.haendler_zuweisen({null, fuenfzig, hand}, b);
+    EXPECT_EQ(mit_id(db.positionen(abr), null).haendler_id, b);
+    db.haendler_zuweisen({null, fuenfzig, hand}, std::nullopt);
+    pruefen(90, "fest zugewiesen und zurück");
+    // A later import leaves the earlier positions alone.
+    db.importieren(abr, datei("b.csv", 2));
+    pruefen(90, "Import");
+    // A percentage applied without the include: the decisions stay, the rule position takes it.
+    EXPECT_EQ(db.prozent_anwenden({null, fuenfzig, hand, regel}, 40, false), 1);
+    pruefen(40, "Prozent ohne Überschreiben");
+
+    // "Auf Regel zurücksetzen" ends a decision: the rule's percentage, computed again.
+    EXPECT_EQ(db.prozent_anwenden({null}, db.prozent_fuer(a, "Neuvertrag"), true), 1);
+    EXPECT_EQ(mit_id(db.positionen(abr), null).manuell, Manuell::Nein);
+    EXPECT_EQ(mit_id(db.positionen(abr), null).betrag, apply_percent(1000, 90));
+    // "Ja, alle" ends the rest.
+    EXPECT_EQ(db.neu_berechnen(abr, true), 3);
+    for (const PositionsZeile& p : db.positionen(abr)) {
+        EXPECT_EQ(p.manuell, Manuell::Nein) << p.id;
+        EXPECT_EQ(p.betrag, apply_percent(p.betrag_orig, 90)) << p.id;
+    }
 }
 
 TEST_F(AbrechnungTest, FesteZuordnungNullUndZurueckZurAutomatik)
@@ -342,7 +405,7 @@ TEST_F(AbrechnungTest, FesteZuordnungNullUndZurueckZurAutomatik)
     EXPECT_EQ(mit_id(liste, p1).betrag, 1001);
     EXPECT_EQ(mit_id(liste, p1).prozent, 100.0);
     EXPECT_EQ(mit_id(liste, p2).betrag, 77);  // hand-set keeps its amount
-    EXPECT_TRUE(mit_id(liste, p2).manuell);
+    EXPECT_TRUE(mit_id(liste, p2).von_hand());
 
     // Fixed to B: his rule for the commission type.
     db.haendler_zuweisen({p0}, b);

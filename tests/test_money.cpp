@@ -256,3 +256,46 @@ TEST(ParsePercent, Fehler)
         }
     }
 }
+
+// What a shop owner types into the amount editor or the input box.
+TEST(ParseCentEingabe, DeutscheTausenderpunkte)
+{
+    const struct {
+        const char* ein;
+        Cent aus;
+    } faelle[] = {
+        {"1.250", 125000},             // a thousands point, not 1,25 €
+        {"12.500.000", 1250000000},    // several groups
+        {"999.999", 99999900},
+        {"1.250,50", 125050},          // with decimals: as ever
+        {"1.250 €", 125000},
+        {"-1.250", -125000},
+        {"1.250-", -125000},
+        {"+1.250", 125000},
+        {"12.5", 1250},                // one or two digits after the point: decimal
+        {"12.50", 1250},
+        {"1.2345", 123},               // four digits: decimal, rounded as parse_cent does
+        {".250", 25},                  // nothing in front: decimal
+        {"1234.567", 123457},          // a first group of four is no grouping
+        {"12,50", 1250},
+        {"12,500", 1250},              // the comma stays the decimal separator
+        {"80", 8000},
+        {"", 0},
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(parse_cent_eingabe(f.ein), f.aus) << f.ein;
+    // Statement files keep the reading of their own rule.
+    EXPECT_EQ(parse_cent(std::string("1.250")), 125);
+}
+
+TEST(ParseCentEingabe, UngueltigeEingaben)
+{
+    // A broken grouping is no amount; an amount too large is named as typed.
+    for (const char* text : {"1.25.000", "1..250", "abc", "1.250.5", "1.250.000.000.000.000.000"}) {
+        try {
+            ADD_FAILURE() << text << " -> " << parse_cent_eingabe(text);
+        } catch (const UngueltigerWert& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("Ungültiger Betrag: '") + text + "'");
+        }
+    }
+}

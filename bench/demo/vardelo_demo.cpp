@@ -122,7 +122,7 @@ int demo(const fs::path& pfad, const std::vector<fs::path>& dateien)
     db.prozent_anwenden(auswahl(positionen, schaefer, "Hardware-Subvention", 1000), 60);
     // … part of a group at another percentage, which makes that group "gemischt" …
     const std::int64_t mueller = id["Handy-Eck Müller"];
-    db.prozent_anwenden(auswahl(positionen, mueller, "Aktivierung", 3), 90);
+    db.prozent_anwenden(auswahl(positionen, mueller, "Aktivierung", 3), 90, true, Manuell::Prozent);
     // … and a few payouts typed in by hand (blue rows).
     const std::int64_t oeztuerk = id["Mobilfunk Öztürk"];
     for (const std::int64_t pid : auswahl(positionen, oeztuerk, "Red M Neuvertrag", 2))

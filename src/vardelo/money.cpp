@@ -1,5 +1,6 @@
 #include "vardelo/money.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -269,6 +270,42 @@ Cent parse_cent(const Zellwert& wert)
         return cent_aus_text(*s);
     // Dates and times are taken by their text form, which is never an amount.
     return cent_aus_text(text_form(wert));
+}
+
+Cent parse_cent_eingabe(const std::string& text)
+{
+    // Only the pure grouping form is read as whole euros: digits in groups of three after a
+    // first group of one to three, each group behind a ".", nothing else but sign and symbols.
+    std::string s = trimme(text);
+    ersetze_alle(s, "€", "");
+    ersetze_alle(s, "EUR", "");
+    ersetze_alle(s, " ", "");
+    ersetze_alle(s, "\xC2\xA0", "");
+    std::string vorzeichen;
+    if (!s.empty() && s.back() == '-') {
+        s.pop_back();
+        vorzeichen = "-";
+    } else if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
+        vorzeichen = s.substr(0, 1);
+        s.erase(0, 1);
+    }
+    const auto ziffern = [&](std::size_t von, std::size_t bis) {
+        return std::all_of(s.begin() + static_cast<std::ptrdiff_t>(von), s.begin() + static_cast<std::ptrdiff_t>(bis),
+                           [](char c) { return c >= '0' && c <= '9'; });
+    };
+    const std::size_t erster_punkt = s.find('.');
+    bool gruppiert = erster_punkt != std::string::npos && erster_punkt >= 1 && erster_punkt <= 3
+                     && ziffern(0, erster_punkt) && (s.size() - erster_punkt) % 4 == 0;
+    for (std::size_t i = erster_punkt; gruppiert && i < s.size(); i += 4)
+        gruppiert = s[i] == '.' && ziffern(i + 1, i + 4);
+    if (!gruppiert)
+        return parse_cent(text);
+    ersetze_alle(s, ".", "");
+    try {
+        return parse_cent(vorzeichen + s);
+    } catch (const UngueltigerWert&) {
+        ungueltiger_betrag("'" + text + "'");  // too large: named as the user typed it
+    }
 }
 
 Cent apply_percent(Cent cent, double prozent)

@@ -18,6 +18,12 @@ using Cent = std::int64_t;
 // Throws UngueltigerWert ("Ungültiger Betrag" for a boolean, "Ungültiger Betrag: {value}").
 Cent parse_cent(const Zellwert& wert);
 
+// An amount the user typed (amount editor, input box): as parse_cent, except that a "." followed
+// by exactly three digits groups thousands as a German hand writes them ("1.250" is 1.250,00 €,
+// "12.500.000" twelve and a half million), while "12.5" and "12.50" stay decimal.  Statement
+// files keep parse_cent's reading.  Throws UngueltigerWert ("Ungültiger Betrag: '…'").
+Cent parse_cent_eingabe(const std::string& text);
+
 // cents × percentage ÷ 100, the percentage taken by its shortest decimal text, rounded half
 // away from zero.  Throws UngueltigerWert when the percentage is not finite or the result
 // leaves the 64-bit range.

@@ -268,7 +268,10 @@ TEST_F(AppTest, HaendlerlisteUndGruppenJeAnsicht)
     const auto& zeilen = static_cast<const HaendlerModell*>(app->htree->model())->zeilen();
     ASSERT_EQ(zeilen.size(), 5U);
     EXPECT_EQ(zeilen[0].anzahl, q("6"));
-    EXPECT_EQ(zeilen[0].summe, q("174,00 €")); // 80 + 40 + 16 + 30 + 15 - 7 (unassigned at 100 %)
+    // What the shop pays: 80 + 40 + 16 + 30; the unassigned 15 - 7 are never exported.
+    EXPECT_EQ(zeilen[0].summe, q("166,00 €"));
+    EXPECT_EQ(zeilen[0].tipp, q("Auszahlung an Händler: 166,00 €\nNicht zugeordnet (wird nicht exportiert): 8,00 €\n"
+                                "Alle Positionen zusammen: 174,00 €"));
     EXPECT_EQ(zeilen[1].name, q("Müller"));
     EXPECT_EQ(zeilen[1].anzahl, q("3"));
     EXPECT_EQ(zeilen[3].name, q("Zander"));
@@ -327,14 +330,16 @@ TEST(Stil, ErsteZutreffendeRegel)
     const struct {
         Cent orig;
         Cent betrag;
-        bool manuell;
+        Manuell manuell;
         Stil erwartet;
     } faelle[] = {
-        {1000, 800, false, Stil::Abweichend},  // 80 %
-        {-500, -500, false, Stil::Keiner},     // negative at 100 % stays black
-        {1000, 0, false, Stil::Abweichend},    // nothing paid of a commission
-        {1000, 1000, true, Stil::Manuell},     // by hand wins, even when equal
-        {0, 0, false, Stil::Keiner},
+        {1000, 800, Manuell::Nein, Stil::Abweichend},     // 80 %
+        {-500, -500, Manuell::Nein, Stil::Keiner},        // negative at 100 % stays black
+        {1000, 0, Manuell::Nein, Stil::Abweichend},       // nothing paid by a rule of 0 %
+        {1000, 1000, Manuell::Betrag, Stil::Manuell},     // by hand wins, even when equal
+        {1000, 0, Manuell::Prozent, Stil::Manuell},       // "nicht auszahlen" is the user's
+        {1000, 500, Manuell::Prozent, Stil::Manuell},     // so is a percentage chosen with F4
+        {0, 0, Manuell::Nein, Stil::Keiner},
     };
     for (const auto& f : faelle) {
         PositionsZeile p;
@@ -342,6 +347,36 @@ TEST(Stil, ErsteZutreffendeRegel)
         p.betrag = f.betrag;
         p.manuell = f.manuell;
         EXPECT_EQ(stil_von(p), f.erwartet) << f.orig << " " << f.betrag;
+    }
+}
+
+TEST(Auffaellig, NurWasEinHaendlerBekommtUndNichtPasst)
+{
+    const struct {
+        Cent orig;
+        Cent betrag;
+        Manuell manuell;
+        std::int64_t haendler;
+        bool erwartet;
+    } faelle[] = {
+        {1000, 1000, Manuell::Nein, 1, false},
+        {1000, 1001, Manuell::Betrag, 1, true},    // more than the commission
+        {1000, 1500, Manuell::Nein, 1, true},      // 150 % by rule is still more
+        {1000, 1500, Manuell::Nein, 0, false},     // unassigned: never paid out
+        {-1000, -1500, Manuell::Nein, 1, false},   // a chargeback passed on in full and more
+        {-1000, 200, Manuell::Betrag, 1, true},    // sign turned
+        {1000, -200, Manuell::Betrag, 1, true},
+        {1000, 0, Manuell::Prozent, 1, false},     // "nicht auszahlen" is no sign of its own
+        {0, 500, Manuell::Betrag, 1, true},        // typed on a commission of 0
+        {0, 0, Manuell::Betrag, 1, false},
+    };
+    for (const auto& f : faelle) {
+        PositionsZeile p;
+        p.betrag_orig = f.orig;
+        p.betrag = f.betrag;
+        p.manuell = f.manuell;
+        p.haendler_id = f.haendler;
+        EXPECT_EQ(auffaellig(p), f.erwartet) << f.orig << " " << f.betrag << " " << f.haendler;
     }
 }
 

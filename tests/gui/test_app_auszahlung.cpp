@@ -4,6 +4,7 @@
 // identifier follow-ups, the table's double click and context menu.
 #include "vardelo/gui/app/app.hpp"
 #include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/dialogs/export_dialog.hpp"
 #include "vardelo/gui/dialogs/haendler_dialog.hpp"
 #include "vardelo/gui/dialogs/haendler_waehlen.hpp"
 #include "vardelo/gui/dialogs/kennung_zuordnen.hpp"
@@ -11,6 +12,7 @@
 #include "vardelo/gui/haendler_modell.hpp"
 #include "vardelo/gui/positionen_modell.hpp"
 #include "vardelo/gui/rahmen.hpp"
+#include "vardelo/gui/win95.hpp"
 #include "vardelo/importer/position.hpp"
 
 #include "testhilfe.hpp"
@@ -248,6 +250,13 @@ struct AuszahlungTest : ::testing::Test {
                                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     QString feld(const char* name) const { return app->status->feld(QString::fromLatin1(name))->text(); }
+    QStringList labels() const
+    {
+        QStringList l;
+        for (const Gruppe& g : app->_gruppen())
+            l << g.label;
+        return l;
+    }
     QString kennung_text(const char* vorname) const
     {
         return zeile(vorname).siblingAtColumn(PositionenModell::Kennung).data().toString();
@@ -278,6 +287,9 @@ TEST_F(AuszahlungTest, EditorUndEingabefeldLesenGeldbetraege)
         Cent cent;
     } faelle[] = {
         {"", 0}, {"12,5", 1250}, {"1.234,56", 123456}, {"-8", -800}, {"8-", -800}, {"0,01", 1},
+        // German habits: a point before three digits groups thousands, before one or two it is
+        // the decimal point.
+        {"1.250", 125000}, {"12.500.000", 1250000000}, {"12.5", 1250}, {"12.50", 1250},
     };
     for (const auto& f : faelle) {
         // Through the inline editor, typed and confirmed with Return.
@@ -292,7 +304,7 @@ TEST_F(AuszahlungTest, EditorUndEingabefeldLesenGeldbetraege)
         EXPECT_FALSE(app->_edit);
         const PositionsZeile p = gespeichert(pid("Max"));
         EXPECT_EQ(p.betrag, f.cent) << f.text;
-        EXPECT_TRUE(p.manuell) << f.text;
+        EXPECT_TRUE(p.von_hand()) << f.text;
         EXPECT_FALSE(p.prozent) << f.text;
         EXPECT_TRUE(app->ptree->hasFocus()) << "the focus goes back to the table";
         wie_gespeichert();
@@ -307,7 +319,7 @@ TEST_F(AuszahlungTest, EditorUndEingabefeldLesenGeldbetraege)
         app->_betrag_dialog(*it);
         EXPECT_TRUE(w.fertig());
         EXPECT_EQ(gespeichert(pid("Anna")).betrag, f.cent) << f.text;
-        EXPECT_TRUE(gespeichert(pid("Anna")).manuell) << f.text;
+        EXPECT_TRUE(gespeichert(pid("Anna")).von_hand()) << f.text;
         wie_gespeichert();
         app->db->prozent_anwenden({pid("Anna")}, 80);
         app->_aktualisieren();
@@ -331,7 +343,7 @@ TEST_F(AuszahlungTest, UnveraenderterBetragSpeichertNichts)
     }
     EXPECT_EQ(neu_gefuellt.count(), 0);
     const PositionsZeile p = gespeichert(pid("Max"));
-    EXPECT_FALSE(p.manuell);
+    EXPECT_FALSE(p.von_hand());
     EXPECT_EQ(p.prozent, 80.0);
 
     // The input box likewise.
@@ -340,7 +352,7 @@ TEST_F(AuszahlungTest, UnveraenderterBetragSpeichertNichts)
     const auto it = std::find_if(app->positionen.begin(), app->positionen.end(),
                                  [&](const PositionsZeile& x) { return x.vorname == "Max"; });
     app->_betrag_dialog(*it);
-    EXPECT_FALSE(gespeichert(pid("Max")).manuell);
+    EXPECT_FALSE(gespeichert(pid("Max")).von_hand());
     EXPECT_EQ(neu_gefuellt.count(), 0);
 }
 
@@ -410,14 +422,14 @@ TEST_F(AuszahlungTest, UngueltigerBetragFaerbtRotUndBleibtOffen)
     app->_suchfeld->setFocus();
     EXPECT_EQ(app->_edit.data(), editor);
     EXPECT_TRUE(editor->isVisible());
-    EXPECT_FALSE(gespeichert(pid("Anna")).manuell);
+    EXPECT_FALSE(gespeichert(pid("Anna")).von_hand());
     // Opening another editor drops it unsaved: at most one exists.
     QLineEdit* zweiter = editor_auf("Max");
     ASSERT_TRUE(zweiter);
     EXPECT_NE(zweiter, editor);
     EXPECT_FALSE(editor->isVisible());
     QTest::keyClick(zweiter, Qt::Key_Escape);
-    EXPECT_FALSE(gespeichert(pid("Anna")).manuell);
+    EXPECT_FALSE(gespeichert(pid("Anna")).von_hand());
 }
 
 TEST_F(AuszahlungTest, FokusverlustSpeichertGenauEinmal)
@@ -454,7 +466,7 @@ TEST_F(AuszahlungTest, NeufuellungEntferntEditorOhneSpeichern)
         EXPECT_FALSE(app->_edit);
         QTest::qWait(10);
         EXPECT_TRUE(weg.isNull()) << "the entry is deleted";
-        EXPECT_FALSE(gespeichert(pid("Anna")).manuell);
+        EXPECT_FALSE(gespeichert(pid("Anna")).von_hand());
         EXPECT_EQ(gespeichert(pid("Anna")).betrag, 8000);
         app->_suchfeld->clear();
     }
@@ -650,12 +662,16 @@ TEST_F(AuszahlungTest, ProzentMitRegelGiltFuerSpaeterenImport)
     EXPECT_EQ(gespeichert(pid("Anna")).betrag, 7250);
     EXPECT_EQ(gespeichert(pid("Anna")).prozent, 72.5);
     EXPECT_EQ(gespeichert(pid("Max")).betrag, 1234);
-    EXPECT_TRUE(gespeichert(pid("Max")).manuell);
+    EXPECT_TRUE(gespeichert(pid("Max")).von_hand());
     EXPECT_EQ(app->db->regeln(mueller), (std::map<std::string, double>{{"Aktivierung", 72.5}}));
     wie_gespeichert();
     EXPECT_EQ(gruppe("Müller · Aktivierung").siblingAtColumn(PositionenModell::Auszahlung).data().toString(),
               q("84,84 €"));
-    EXPECT_EQ(feld("info"), q(" Abrechnung: Oktober 2026"));
+    // Max's amount is his own: said so, or the user would take him for changed.
+    EXPECT_EQ(feld("info"), q(" 1 von Hand festgelegte Position(en) nicht geändert – dafür „Auch von Hand "
+                              "geänderte Beträge überschreiben“ ankreuzen"));
+    // Remembered as the rule, Anna follows the rule from now on.
+    EXPECT_EQ(gespeichert(pid("Anna")).manuell, Manuell::Nein);
     // The selection is back, the collapsed group stays collapsed.
     const auto gewaehlt = app->ptree->selectionModel()->selectedRows();
     ASSERT_EQ(gewaehlt.size(), 1);
@@ -696,9 +712,12 @@ TEST_F(AuszahlungTest, ProzentUeberschreibtVonHandNurAufWunsch)
         dialog->ok();
     });
     app->prozent();
+    // Not remembered as a rule: the 50 % are the user's decision for these two, the typed
+    // amount overwritten by it.
     EXPECT_EQ(gespeichert(pid("Anna")).betrag, 5000);
     EXPECT_EQ(gespeichert(pid("Max")).betrag, 2500);
-    EXPECT_FALSE(gespeichert(pid("Max")).manuell);
+    EXPECT_EQ(gespeichert(pid("Anna")).manuell, Manuell::Prozent);
+    EXPECT_EQ(gespeichert(pid("Max")).manuell, Manuell::Prozent);
     EXPECT_TRUE(app->db->regeln(mueller).empty());
     wie_gespeichert();
     // Both rows selected again.
@@ -752,16 +771,17 @@ TEST_F(AuszahlungTest, ZuruecksetzenUndNullAuchFuerVonHand)
     app->befehl_ausfuehren("zuruecksetzen");
     EXPECT_EQ(gespeichert(pid("Anna")).betrag, 6000);
     EXPECT_EQ(gespeichert(pid("Anna")).prozent, 60.0);
-    EXPECT_FALSE(gespeichert(pid("Anna")).manuell);
+    EXPECT_FALSE(gespeichert(pid("Anna")).von_hand());
     EXPECT_EQ(gespeichert(pid("Jürgen")).betrag, -700);
-    EXPECT_FALSE(gespeichert(pid("Jürgen")).manuell);
+    EXPECT_FALSE(gespeichert(pid("Jürgen")).von_hand());
     EXPECT_NE(zeile("Anna").data(Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 0xc0));
     EXPECT_EQ(app->_ausgewaehlte_pids(), (std::vector<std::int64_t>{pid("Jürgen"), pid("Anna")}));
     // Max was not selected and keeps his 80 %.
     EXPECT_EQ(gespeichert(pid("Max")).betrag, 4000);
     wie_gespeichert();
 
-    // Zero for the group, a hand-set position included.
+    // Zero for the group, a hand-set position included: the user's decision, shown blue with
+    // its percentage.
     app->db->betrag_setzen(pid("Max"), 4444);
     app->_aktualisieren();
     waehlen(gruppe("Müller · Aktivierung"));
@@ -769,11 +789,11 @@ TEST_F(AuszahlungTest, ZuruecksetzenUndNullAuchFuerVonHand)
     for (const char* wer : {"Anna", "Max"}) {
         EXPECT_EQ(gespeichert(pid(wer)).betrag, 0) << wer;
         EXPECT_EQ(gespeichert(pid(wer)).prozent, 0.0) << wer;
-        EXPECT_FALSE(gespeichert(pid(wer)).manuell) << wer;
+        EXPECT_EQ(gespeichert(pid(wer)).manuell, Manuell::Prozent) << wer;
     }
     EXPECT_EQ(zeile("Anna").siblingAtColumn(PositionenModell::Auszahlung).data().toString(), q("0,00 €"));
     EXPECT_EQ(zeile("Anna").siblingAtColumn(PositionenModell::Prozent).data().toString(), q("0 %"));
-    EXPECT_EQ(zeile("Anna").data(Qt::ForegroundRole).value<QColor>(), QColor(0xa0, 0, 0));
+    EXPECT_EQ(zeile("Anna").data(Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 0xc0));
     EXPECT_EQ(app->ptree->selectionModel()->selectedRows().size(), 1);
     EXPECT_EQ(feld("pos"), q(" 2 ausgewählt"));
     wie_gespeichert();
@@ -849,7 +869,7 @@ TEST_F(AuszahlungTest, NeuBerechnenFragtNurBeiVonHand)
         EXPECT_EQ(w.gesehen, (QStringList{frage_text, q("Neu berechnen | 2 Position(en) wurden neu berechnet.")}));
         EXPECT_EQ(gespeichert(pid("Max")).betrag, 2500);
         EXPECT_EQ(gespeichert(pid("Jürgen")).betrag, -700);
-        EXPECT_FALSE(gespeichert(pid("Jürgen")).manuell);
+        EXPECT_FALSE(gespeichert(pid("Jürgen")).von_hand());
     }
     // Recomputing is no change of the settlement.
     EXPECT_EQ(app->db->abrechnung(aid)->geaendert, geaendert_vorher);
@@ -1136,4 +1156,285 @@ TEST_F(AuszahlungTest, BeendenWaehrendEinBefehlWartet)
         }
         EXPECT_FALSE(std::filesystem::exists(eigenes / "fehler.log")) << befehl;
     }
+}
+
+// ---- The user's decisions stay ----------------------------------------------------------------------
+
+namespace {
+
+// Answers the percent dialog: the percentage, the rule box (when offered) and the overwrite box.
+Waechter::Schritt prozent_antwort(const char* prozent, bool als_regel, bool ueberschreiben = false)
+{
+    return [=](Dialog* d) {
+        auto* dialog = qobject_cast<ProzentDialog*>(d);
+        ASSERT_TRUE(dialog);
+        if (dialog->v_regel)
+            dialog->v_regel->setChecked(als_regel);
+        dialog->v_ueberschreiben->setChecked(ueberschreiben);
+        dialog->v_prozent->setText(QString::fromUtf8(prozent));
+        dialog->ok();
+    };
+}
+
+Waechter::Schritt knopf_druecken(const char* text)
+{
+    return [=](Dialog* d) {
+        for (QPushButton* k : d->findChildren<QPushButton*>())
+            if (k->text() == QString::fromUtf8(text)) {
+                k->click();
+                return;
+            }
+        ADD_FAILURE() << "kein Knopf " << text;
+        d->abbrechen();
+    };
+}
+
+} // namespace
+
+TEST_F(AuszahlungTest, EntscheidungenUeberstehenAndereAenderungen)
+{
+    beispiel();
+    starten();
+    // "nicht auszahlen" for Anna, 50 % for Max without remembering it as the rule.
+    waehlen(zeile("Anna"));
+    app->befehl_ausfuehren("_null");
+    waehlen(zeile("Max"));
+    {
+        Waechter w;
+        w.dann(prozent_antwort("50", false));
+        app->befehl_ausfuehren("prozent");
+        EXPECT_TRUE(w.fertig());
+    }
+    const auto entschieden = [&](const char* schritt) {
+        EXPECT_EQ(gespeichert(pid("Anna")).betrag, 0) << schritt;
+        EXPECT_EQ(gespeichert(pid("Anna")).manuell, Manuell::Prozent) << schritt;
+        EXPECT_EQ(gespeichert(pid("Max")).betrag, 2500) << schritt;
+        EXPECT_EQ(gespeichert(pid("Max")).prozent, 50.0) << schritt;
+        wie_gespeichert();
+    };
+    entschieden("angewandt");
+    // The "%" cell keeps the percentage; blue says it is the user's.
+    EXPECT_EQ(zeile("Max").siblingAtColumn(PositionenModell::Prozent).data().toString(), q("50 %"));
+    EXPECT_EQ(zeile("Max").data(Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 0xc0));
+    EXPECT_TRUE(zeile("Max").siblingAtColumn(PositionenModell::Prozent).data(Qt::ToolTipRole).toString()
+                    .startsWith(q("Von Hand festgelegt: 50 %")));
+
+    // An unassigned identifier given to another dealer: the recomputation leaves them alone.
+    app->_bericht_kennung = Kennung{"freenet", "999"};
+    {
+        Waechter w;
+        w.dann([](Dialog* d) {
+            auto* dialog = qobject_cast<KennungZuordnen*>(d);
+            ASSERT_TRUE(dialog);
+            dialog->v_haendler->setCurrentIndex(dialog->v_haendler->findText(q("Schulze")));
+            dialog->ok();
+        });
+        app->befehl_ausfuehren("kennung_aus_bericht");
+        EXPECT_TRUE(w.fertig());
+    }
+    EXPECT_EQ(gespeichert(pid("Jürgen")).haendler_id, schulze);
+    entschieden("Kennung zugeordnet");
+
+    // Müller's percentage changed and saved in the dealer dialog.
+    {
+        Waechter w;
+        w.dann([](Dialog* d) {
+            auto* dialog = qobject_cast<HaendlerDialog*>(d);
+            ASSERT_TRUE(dialog);
+            dialog->v_prozent->setText(q("70"));
+            dialog->speichern();
+            dialog->abbrechen();
+        });
+        app->haendler(mueller);
+        EXPECT_TRUE(w.fertig());
+    }
+    EXPECT_EQ(feld("info"), q(" 1 Position(en) nach neuen Händler-Regeln berechnet"));
+    entschieden("Händlerdialog");
+
+    // Fixed assignment of other positions, and a later import.
+    waehlen(gruppe("Müller · (ohne)"));
+    {
+        Waechter w;
+        w.dann([](Dialog* d) {
+            auto* dialog = qobject_cast<HaendlerWaehlen*>(d);
+            ASSERT_TRUE(dialog);
+            dialog->v_haendler->setCurrentIndex(dialog->v_haendler->findText(q("Schulze")));
+            dialog->ok();
+        });
+        app->befehl_ausfuehren("haendler_zuweisen");
+        EXPECT_TRUE(w.fertig());
+    }
+    ImportErgebnis e;
+    e.datei = "b.csv";
+    e.sha256 = std::string(64, 'b');
+    e.format = "freenet";
+    e.positionen = {position("freenet", "111", "Aktivierung", "Ute", "Neu", 2000)};
+    app->db->importieren(aid, e);
+    app->_aktualisieren();
+    entschieden("Import");
+
+    // F4 on the whole group with the rule remembered, without overwriting: Ute and nobody else.
+    waehlen(gruppe("Müller · Aktivierung"));
+    {
+        Waechter w;
+        w.dann(prozent_antwort("60", true));
+        app->befehl_ausfuehren("prozent");
+        EXPECT_TRUE(w.fertig());
+    }
+    EXPECT_EQ(gespeichert(pid("Ute")).betrag, 1200);
+    entschieden("Prozent mit Regel");
+
+    // Recompute: the question counts both decisions; "Nein, behalten" keeps them.
+    const QString frage_text = q("Neu berechnen | 2 Position(en) wurden von Hand geändert.\n\n"
+                                 "Sollen diese ebenfalls nach den Händler-Regeln neu berechnet werden?");
+    {
+        Waechter w;
+        w.dann(knopf_druecken("Nein, behalten"));
+        w.dann(bestaetigen());
+        app->befehl_ausfuehren("neu_berechnen");
+        ASSERT_EQ(w.gesehen.size(), 2);
+        EXPECT_EQ(w.gesehen[0], frage_text);
+    }
+    entschieden("Nein, behalten");
+
+    // Back to the rule ends Anna's decision; "Ja, alle" ends Max's.
+    waehlen(zeile("Anna"));
+    app->befehl_ausfuehren("zuruecksetzen");
+    EXPECT_EQ(gespeichert(pid("Anna")).betrag, 6000);
+    EXPECT_EQ(gespeichert(pid("Anna")).manuell, Manuell::Nein);
+    {
+        Waechter w;
+        w.dann(knopf_druecken("Ja, alle"));
+        w.dann(bestaetigen());
+        app->befehl_ausfuehren("neu_berechnen");
+        ASSERT_EQ(w.gesehen.size(), 2);
+        EXPECT_TRUE(w.gesehen[0].startsWith(q("Neu berechnen | 1 Position(en) wurden von Hand geändert.")));
+    }
+    EXPECT_EQ(gespeichert(pid("Max")).betrag, 3000);
+    EXPECT_EQ(gespeichert(pid("Max")).manuell, Manuell::Nein);
+    wie_gespeichert();
+}
+
+// Every way out of the editor but Escape, a refill and the shutdown saves what was typed.
+TEST_F(AuszahlungTest, EditorSpeichertVorJedemAnderenWeg)
+{
+    beispiel();
+    starten();
+    const struct {
+        const char* weg;
+        const char* text;
+        Cent cent;
+        std::function<void()> verlassen;
+    } wege[] = {
+        {"F2 im Editor", "12,50", 1250, [this] { QTest::keyClick(app->_edit, Qt::Key_F2); }},
+        {"Werkzeugleiste", "13", 1300, [this] { QTest::mouseClick(app->tb[q("Betrag")], Qt::LeftButton); }},
+        {"Menüeintrag", "14", 1400,
+         [this] {
+             Waechter w;  // the dealer management opens and is cancelled
+             app->menue_eintraege[q("Händler verwalten…")]->trigger();
+         }},
+        {"Knopf unter der Tabelle", "15", 1500, [this] {
+             Waechter w;  // the percent dialog opens and is cancelled
+             QTest::mouseClick(app->b_prozent, Qt::LeftButton);
+         }},
+    };
+    for (const auto& w : wege) {
+        QLineEdit* editor = editor_auf("Anna");
+        ASSERT_TRUE(editor) << w.weg;
+        editor->setText(q(w.text));
+        w.verlassen();
+        EXPECT_EQ(gespeichert(pid("Anna")).betrag, w.cent) << w.weg;
+        EXPECT_EQ(gespeichert(pid("Anna")).manuell, Manuell::Betrag) << w.weg;
+        wie_gespeichert();
+        // The toolbar's "Betrag" opens the editor again, on the row just saved.
+        if (app->_edit) {
+            EXPECT_EQ(app->_edit->text(), QString::fromStdString(fmt(w.cent, false))) << w.weg;
+            QTest::keyClick(app->_edit, Qt::Key_Escape);
+        }
+    }
+
+    // A click into the dealer list: saved, and the chosen view is shown.
+    QLineEdit* editor = editor_auf("Anna");
+    ASSERT_TRUE(editor);
+    editor->setText(q("16"));
+    const QModelIndex schulze_zeile =
+        app->htree->model()->index(static_cast<const HaendlerModell*>(app->htree->model())->zeile_von(schulze), 0);
+    QTest::mouseClick(app->htree->viewport(), Qt::LeftButton, {}, app->htree->visualRect(schulze_zeile).center());
+    EXPECT_EQ(gespeichert(pid("Anna")).betrag, 1600);
+    EXPECT_EQ(app->ansicht, schulze);
+    EXPECT_EQ(app->f_p->titel(), q("Positionen – Schulze"));
+    wie_gespeichert();
+
+    // Escape still drops the text.
+    ansicht(ALLE);
+    editor = editor_auf("Anna");
+    ASSERT_TRUE(editor);
+    editor->setText(q("17"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_EQ(gespeichert(pid("Anna")).betrag, 1600);
+}
+
+TEST_F(AuszahlungTest, AuffaelligeAuszahlungenMarkiertGezaehltUndVorDemExport)
+{
+    beispiel();
+    starten();
+    EXPECT_EQ(feld("auffaellig"), QString());
+    EXPECT_EQ(feld("haendler"), q(" Auszahlung an Händler: 166,00 €"));
+    EXPECT_EQ(feld("ausz"), q(" Auszahlung: 174,00 €"));
+    // More than the commission, a turned sign, and a typed amount for the unassigned Lena, which
+    // nobody is paid.
+    app->db->betrag_setzen(pid("Anna"), 12000);
+    app->db->betrag_setzen(pid("Max"), -100);
+    app->db->betrag_setzen(pid("Lena"), 99999);
+    app->_aktualisieren();
+    EXPECT_EQ(feld("auffaellig"), q(" 2 auffällige Auszahlungen"));
+    EXPECT_EQ(zeile("Anna").data(Qt::BackgroundRole).value<QColor>(), auffaellig_hintergrund());
+    EXPECT_EQ(zeile("Anna").siblingAtColumn(PositionenModell::Auszahlung).data(Qt::ToolTipRole).toString(),
+              q("Auffällig: Auszahlung höher als die Provision"));
+    EXPECT_EQ(zeile("Max").siblingAtColumn(PositionenModell::Kunde).data(Qt::ToolTipRole).toString(),
+              q("Auffällig: Auszahlung mit anderem Vorzeichen als die Provision"));
+    EXPECT_FALSE(zeile("Lena").data(Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(zeile("Jürgen").data(Qt::BackgroundRole).isValid());
+    // The dealer list names them last; the shop's payout leaves Lena out.
+    const auto& zeilen = static_cast<const HaendlerModell*>(app->htree->model())->zeilen();
+    EXPECT_EQ(zeilen.back().name, q("(Auffällige Auszahlungen)"));
+    EXPECT_EQ(zeilen.back().anzahl, q("2"));
+    EXPECT_EQ(zeilen.back().summe, q("119,00 €"));
+    EXPECT_EQ(zeilen.front().summe, q("165,00 €"));  // 120 - 1 + 16 + 30
+    EXPECT_EQ(feld("haendler"), q(" Auszahlung an Händler: 165,00 €"));
+
+    // The export names them and lets the user look first.
+    {
+        Waechter w;
+        w.dann([](Dialog* d) {
+            auto* dialog = qobject_cast<ExportDialog*>(d);
+            ASSERT_TRUE(dialog);
+            auto* text = dialog->findChild<QLabel*>(QStringLiteral("auffaellige"));
+            ASSERT_TRUE(text);
+            EXPECT_TRUE(text->text().startsWith(q("2 auffällige Auszahlungen"))) << text->text().toStdString();
+            dialog->auffaellige_ansehen();
+        });
+        app->befehl_ausfuehren("exportieren");
+        EXPECT_TRUE(w.fertig());
+    }
+    EXPECT_EQ(app->ansicht, AUFFAELLIG);
+    EXPECT_EQ(app->f_p->titel(), q("Positionen – Auffällige Auszahlungen"));
+    EXPECT_EQ(feld("pos"), q(" 2 Positionen"));
+    EXPECT_EQ(labels(), (QStringList{q("Müller · Aktivierung")}));
+
+    // Put right, they leave the view; when none is left the view falls back to all positions.
+    waehlen(gruppe("Müller · Aktivierung"));
+    app->befehl_ausfuehren("zuruecksetzen");
+    EXPECT_EQ(feld("auffaellig"), QString());
+    EXPECT_EQ(app->ansicht, ALLE);
+    EXPECT_NE(static_cast<const HaendlerModell*>(app->htree->model())->zeilen().back().name,
+              q("(Auffällige Auszahlungen)"));
+    // Without implausible payouts the export dialog says nothing of them.
+    Waechter ohne;
+    ohne.dann([](Dialog* d) {
+        EXPECT_FALSE(d->findChild<QLabel*>(QStringLiteral("auffaellige")));
+        d->abbrechen();
+    });
+    app->befehl_ausfuehren("exportieren");
+    EXPECT_TRUE(ohne.fertig());
 }

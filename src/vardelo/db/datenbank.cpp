@@ -4,6 +4,7 @@
 #include "vardelo/db/datenbank.hpp"
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <system_error>
 
@@ -268,12 +269,25 @@ void Datenbank::schema_anlegen()
     }
 
     Transaktion t(db);
+    // The version the file had before; 0 for a new file or one without a version.
+    int vorher = 0;
+    if (db.tableExists("meta")) {
+        SQLite::Statement v(db, "SELECT wert FROM meta WHERE schluessel = 'schema_version'");
+        if (v.executeStep() && !v.getColumn(0).isNull())
+            vorher = std::atoi(v.getColumn(0).getString().c_str());
+    }
     db.exec(SCHEMA);
     // _migrieren: the column is tested, not the stored version, so this may run any number of
     // times.
     if (db.execAndGet("SELECT count(*) FROM pragma_table_info('position') "
                       "WHERE name = 'haendler_fest'").getInt() == 0)
         db.exec("ALTER TABLE position ADD COLUMN haendler_fest INTEGER");
+    // Before version 3 "Auszahlung 0 € (nicht auszahlen)" left an ordinary computed position
+    // that the next recomputation paid again.  Such zeros become what they always meant: the
+    // user's decision.  Amounts stay as they are.
+    if (vorher < 3)
+        db.exec("UPDATE position SET manuell = 2 "
+                "WHERE manuell = 0 AND prozent = 0 AND betrag_orig <> 0");
     SQLite::Statement setzen(db, "UPDATE meta SET wert = ? WHERE schluessel = 'schema_version'");
     setzen.bind(1, versions_text());
     setzen.exec();

@@ -40,8 +40,9 @@ namespace vardelo {
 
 struct ImportErgebnis;
 
-// Schema version of the files this program writes; stored as text in table meta.
-inline constexpr int SCHEMA_VERSION = 2;
+// Schema version of the files this program writes; stored as text in table meta.  Version 3
+// marks a percentage the user chose with manuell = 2; versions 1 and 2 are migrated.
+inline constexpr int SCHEMA_VERSION = 3;
 
 // A database file that cannot be opened, created, backed up or restored.  The message is German
 // and names the file.
@@ -161,21 +162,26 @@ public:
     std::vector<PositionsZeile> positionen(std::int64_t abrechnung_id, bool mit_roh = true) const;
 
     // Fixes the dealer of the given positions (a dealer id, 0 for no dealer, std::nullopt for
-    // automatic assignment), then recomputes the amounts of those not set by hand.  Two
-    // transactions: if the second fails, the assignments of the first remain.
+    // automatic assignment), then recomputes the amounts of those whose payout is not the
+    // user's decision.  Two transactions: if the second fails, the assignments of the first
+    // remain.
     void haendler_zuweisen(const std::vector<std::int64_t>& position_ids,
                            std::optional<std::int64_t> haendler_id);
 
     // Sets a position's amount by hand (manuell 1, prozent NULL).
     void betrag_setzen(std::int64_t position_id, std::int64_t cent);
 
-    // Computes the given positions with the percentage (hand-set ones only with the flag) and
-    // returns how many were changed.  Throws UngueltigerWert for a percentage that is no number.
+    // Computes the given positions with the percentage (those carrying a decision of the user
+    // only with the flag) and returns how many were changed.  `art` says whose percentage it is:
+    // Manuell::Nein for the rule's (the position is an ordinary computed one again),
+    // Manuell::Prozent for the user's own choice, which later recomputations keep.  Throws
+    // UngueltigerWert for a percentage that is no number.
     std::int64_t prozent_anwenden(const std::vector<std::int64_t>& position_ids, double prozent,
-                                  bool auch_manuelle = true);
+                                  bool auch_manuelle = true, Manuell art = Manuell::Nein);
 
-    // Recomputes the settlement by the current dealers and rules (hand-set positions only with
-    // the flag), writes only positions whose values change and returns their number.
+    // Recomputes the settlement by the current dealers and rules (positions carrying a decision
+    // of the user only with the flag, which ends their decisions), writes only positions whose
+    // values change and returns their number.
     std::int64_t neu_berechnen(std::int64_t abrechnung_id, bool auch_manuelle = false);
 
 private:

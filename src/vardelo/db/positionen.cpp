@@ -1,4 +1,6 @@
 // Positions: storing an import, reading a settlement, and the four ways a payout changes.
+// A payout the user decided (manuell 1: an amount, 2: a percentage) is changed only by the
+// operations that are asked to include it.
 
 #include <memory>
 #include <unordered_map>
@@ -56,6 +58,22 @@ std::optional<std::int64_t> ganzzahl_oder_null(const SQLite::Column& c)
     if (c.isNull())
         return std::nullopt;
     return c.getInt64();
+}
+
+// The stored mark; a value a later version may write counts as the user's decision of the kind
+// its percentage shows.
+Manuell manuell_aus(int wert, bool hat_prozent)
+{
+    switch (wert) {
+    case 0:
+        return Manuell::Nein;
+    case 1:
+        return Manuell::Betrag;
+    case 2:
+        return Manuell::Prozent;
+    default:
+        return hat_prozent ? Manuell::Prozent : Manuell::Betrag;
+    }
 }
 
 // Positions given by id, each once, in the given order.
@@ -233,7 +251,7 @@ std::vector<PositionsZeile> Datenbank::positionen(std::int64_t abrechnung_id, bo
         p.betrag = sqlite3_column_int64(roh_q, 20);
         if (sqlite3_column_type(roh_q, 21) != SQLITE_NULL)
             p.prozent = sqlite3_column_double(roh_q, 21);
-        p.manuell = sqlite3_column_int(roh_q, 22) != 0;
+        p.manuell = manuell_aus(sqlite3_column_int(roh_q, 22), p.prozent.has_value());
         text(23, p.roh);
         p.haendler_fest = zahl_oder_null(24);
         p.haendler_id = zuordner.finde(p.anbieter, p.kennung, p.name, p.haendler_fest);
@@ -262,7 +280,8 @@ void Datenbank::haendler_zuweisen(const std::vector<std::int64_t>& position_ids,
         t.commit();
     }
 
-    // The matcher now sees the new fixed assignments; amounts set by hand stay.
+    // The matcher now sees the new fixed assignments; the user's decisions (typed amounts and
+    // percentages) stay with the position wherever it goes.
     Transaktion t(db);
     const Zuordner zuordner = this->zuordner();
     Prozente prozente(*this);
@@ -300,13 +319,15 @@ void Datenbank::betrag_setzen(std::int64_t position_id, std::int64_t cent)
 }
 
 std::int64_t Datenbank::prozent_anwenden(const std::vector<std::int64_t>& position_ids,
-                                         double prozent, bool auch_manuelle)
+                                         double prozent, bool auch_manuelle, Manuell art)
 {
     SQLite::Database& db = verbindung();
     Transaktion t(db);
     SQLite::Statement lies(db, "SELECT betrag_orig, manuell FROM position WHERE id = ?");
-    SQLite::Statement schreib(db, "UPDATE position SET betrag = ?, prozent = ?, manuell = 0 "
+    SQLite::Statement schreib(db, "UPDATE position SET betrag = ?, prozent = ?, manuell = ? "
                                   "WHERE id = ?");
+    // A percentage is either the rule's or the user's; it is never a typed amount.
+    const int marke = static_cast<int>(art == Manuell::Nein ? Manuell::Nein : Manuell::Prozent);
     std::int64_t geaendert = 0;
     for (const std::int64_t id : einmal(position_ids)) {
         lies.reset();
@@ -315,7 +336,8 @@ std::int64_t Datenbank::prozent_anwenden(const std::vector<std::int64_t>& positi
             continue;
         schreib.bind(1, apply_percent(lies.getColumn(0).getInt64(), prozent));
         schreib.bind(2, prozent);
-        schreib.bind(3, id);
+        schreib.bind(3, marke);
+        schreib.bind(4, id);
         schreib.exec();
         schreib.reset();
         ++geaendert;

@@ -8,6 +8,15 @@
 
 namespace vardelo {
 
+// Who decided a position's payout; stored as such in the column `manuell`.  A decision of the
+// user (an amount or a percentage) stays until the user ends it: recomputations caused by other
+// changes (dealers, identifiers, rules, fixed assignments, imports) leave it alone.
+enum class Manuell : std::uint8_t {
+    Nein = 0,     // computed by the dealer's rule or standard percentage
+    Betrag = 1,   // amount typed by hand; prozent is empty
+    Prozent = 2,  // percentage the user applied to chosen positions, 0 % = "nicht auszahlen"
+};
+
 struct PositionsZeile {
     std::int64_t id = 0;
     std::int64_t abrechnung_id = 0;
@@ -30,11 +39,28 @@ struct PositionsZeile {
     std::string quelle;
     std::int64_t betrag_orig = 0;         // provider's commission, cents
     std::int64_t betrag = 0;              // payout, cents
-    std::optional<double> prozent;        // percentage last applied; empty = set by hand
-    bool manuell = false;                 // amount set by hand
+    std::optional<double> prozent;        // percentage last applied; empty = amount set by hand
+    Manuell manuell = Manuell::Nein;      // whose decision the payout is
     std::string roh;                      // the statement row as JSON object text
     std::optional<std::int64_t> haendler_fest;  // fixed assignment: dealer id, 0, or automatic
     std::int64_t haendler_id = 0;         // dealer the matcher assigns now, 0 for none
+
+    // The payout is the user's decision (amount or percentage), not the rule's.
+    bool von_hand() const { return manuell != Manuell::Nein; }
 };
+
+// A payout a dealer gets that deserves a second look before it is exported: more than the
+// commission of a positive position, a sign other than the commission's, or an amount typed on a
+// commission of 0.  Only positions of a dealer count: unassigned ones are never paid out.
+inline bool auffaellig(const PositionsZeile& p)
+{
+    if (p.haendler_id == 0)
+        return false;
+    if (p.betrag_orig > 0 && p.betrag > p.betrag_orig)
+        return true;
+    if ((p.betrag > 0 && p.betrag_orig < 0) || (p.betrag < 0 && p.betrag_orig > 0))
+        return true;
+    return p.manuell == Manuell::Betrag && p.betrag_orig == 0 && p.betrag != 0;
+}
 
 } // namespace vardelo

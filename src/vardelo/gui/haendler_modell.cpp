@@ -74,7 +74,11 @@ QVariant HaendlerModell::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(Qt::Alignment((index.column() == Name ? Qt::AlignLeft : Qt::AlignRight)
                                                  | Qt::AlignVCenter));
     case Qt::ForegroundRole:
+        if (z.stil == Stil::Auffaellig)
+            return QColor(0xa0, 0x00, 0x00);
         return z.stil == Stil::Grau ? QVariant(SHADOW) : QVariant();
+    case Qt::ToolTipRole:
+        return z.tipp.isEmpty() ? QVariant() : QVariant(z.tipp);
     case Qt::FontRole:
         return z.stil == Stil::Fett ? QVariant(FONT_BOLD()) : QVariant();
     case KennungRolle:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QString>
 
 #include <cstdint>
@@ -16,8 +17,8 @@ class HaendlerModell : public QAbstractTableModel {
 public:
     enum Spalte { Name, Anzahl, Summe, SPALTEN };
     // Row look: `fett` for "(Alle Positionen)", `grau` for dealers without positions and for
-    // "(Nicht zugeordnet)".
-    enum class Stil { Keiner, Fett, Grau };
+    // "(Nicht zugeordnet)", dark red for "(Auffällige Auszahlungen)".
+    enum class Stil { Keiner, Fett, Grau, Auffaellig };
     static constexpr int KennungRolle = Qt::UserRole;
 
     struct Zeile {
@@ -26,6 +27,7 @@ public:
         QString anzahl;
         QString summe;
         Stil stil = Stil::Keiner;
+        QString tipp;  // the whole story behind the row's figures, as a tooltip
     };
 
     explicit HaendlerModell(QObject* parent = nullptr);

@@ -87,11 +87,28 @@ std::vector<Gruppe> gruppieren(const std::vector<const PositionsZeile*>& positio
 
 Stil stil_von(const PositionsZeile& p)
 {
-    if (p.manuell)
+    if (p.von_hand())
         return Stil::Manuell;
     if (p.betrag != p.betrag_orig)
         return Stil::Abweichend;
     return Stil::Keiner;
+}
+
+const QColor& auffaellig_hintergrund()
+{
+    static const QColor GELB{0xff, 0xf0, 0x80};
+    return GELB;
+}
+
+QString auffaellig_grund(const PositionsZeile& p)
+{
+    if (!auffaellig(p))
+        return {};
+    if (p.betrag_orig == 0)
+        return QStringLiteral("Auffällig: Betrag von Hand auf eine Provision von 0,00 €");
+    if ((p.betrag < 0) != (p.betrag_orig < 0))
+        return QStringLiteral("Auffällig: Auszahlung mit anderem Vorzeichen als die Provision");
+    return QStringLiteral("Auffällig: Auszahlung höher als die Provision");
 }
 
 std::string suchtext(const PositionsZeile& p)
@@ -305,7 +322,7 @@ QVariant PositionenModell::positions_daten(const PositionsZeile& p, int spalte, 
         case Provision:
             return q(fmt(p.betrag_orig));
         case Prozent:
-            return p.manuell ? QStringLiteral("manuell") : q(fmt_percent(p.prozent));
+            return p.manuell == Manuell::Betrag ? QStringLiteral("manuell") : q(fmt_percent(p.prozent));
         case Auszahlung:
             return q(fmt(p.betrag));
         default:
@@ -321,6 +338,17 @@ QVariant PositionenModell::positions_daten(const PositionsZeile& p, int spalte, 
             return {};
         }
         return {};
+    case Qt::BackgroundRole:
+        return auffaellig(p) ? QVariant(auffaellig_hintergrund()) : QVariant();
+    case Qt::ToolTipRole: {
+        QString tipp = auffaellig_grund(p);
+        if (spalte == Prozent && p.manuell == Manuell::Prozent)
+            tipp = (tipp.isEmpty() ? QString() : tipp + u'\n')
+                   + QStringLiteral("Von Hand festgelegt: %1 – bleibt beim Neuberechnen erhalten; "
+                                    "„Auf Regel zurücksetzen“ hebt es auf.")
+                         .arg(q(fmt_percent(p.prozent)));
+        return tipp.isEmpty() ? QVariant() : QVariant(tipp);
+    }
     case KennungRolle:
         return QStringLiteral("p%1").arg(p.id);
     default:

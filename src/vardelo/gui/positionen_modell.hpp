@@ -9,6 +9,7 @@
 #include "vardelo/money.hpp"
 
 #include <QAbstractItemModel>
+#include <QColor>
 #include <QHash>
 #include <QString>
 
@@ -43,9 +44,15 @@ std::vector<Gruppe> gruppieren(const std::vector<const PositionsZeile*>& positio
                                const std::function<GruppenSchluessel(const PositionsZeile&)>& schluessel_von,
                                const std::function<QString(const PositionsZeile&)>& label_von);
 
-// Row look of a position: blue when set by hand, dark red when the payout differs.
+// Row look of a position: blue when the payout is the user's decision (a typed amount, a zero
+// payout, a chosen percentage), dark red when it differs from the commission. An implausible
+// payout (`auffaellig`) gets a yellow background besides.
 enum class Stil { Keiner, Manuell, Abweichend };
 Stil stil_von(const PositionsZeile& p);
+const QColor& auffaellig_hintergrund();
+
+// Why a payout is implausible, in the user's words; empty when it is not.
+QString auffaellig_grund(const PositionsZeile& p);
 
 // The text every keystroke of the search is matched against: the searchable fields joined by
 // blanks, lower-cased (UTF-8).

@@ -188,6 +188,10 @@ void App::befehl_ausfuehren(const std::string& name)
         QTimer::singleShot(100, this, [this, name] { befehl_ausfuehren(name); });
         return;
     }
+    // A typed amount is never dropped by the next command (a toolbar button takes no focus, so
+    // the editor would not notice); only the shutdown removes it unsaved.
+    if (_edit && name != "beenden")
+        _editor_sichern();
     it->second();
 }
 
@@ -406,7 +410,7 @@ void App::koerper_bauen(QWidget* eltern)
     knoepfe_["zuruecksetzen"].push_back(zurueck);
     leiste->addWidget(zurueck);
     leiste->addSpacing(8 - 4);
-    auto* legende = new QLabel(QStringLiteral("Blau = von Hand · Rot = abweichend"), f_p->inhalt);
+    auto* legende = new QLabel(QStringLiteral("Blau = von Hand · Rot = abweichend · Gelb = auffällig"), f_p->inhalt);
     QPalette grau = legende->palette();
     grau.setColor(QPalette::WindowText, SHADOW);
     legende->setPalette(grau);
@@ -434,12 +438,20 @@ void App::statusleiste_bauen(QWidget* eltern)
     auto* zeile = new QHBoxLayout(unten);
     zeile->setContentsMargins(0, 0, 0, 0);
     zeile->setSpacing(0);
+    // Beside the total, what the shop pays (the unassigned positions are never exported) and how
+    // many payouts deserve a second look.
     status = new Statusleiste(unten, {{QStringLiteral("info"), 0}, {QStringLiteral("pos"), 16},
-                                      {QStringLiteral("orig"), 22}, {QStringLiteral("ausz"), 22}});
+                                      {QStringLiteral("orig"), 22}, {QStringLiteral("ausz"), 22},
+                                      {QStringLiteral("haendler"), 34}, {QStringLiteral("auffaellig"), 26}});
     status->setAccessibleName(QStringLiteral("Statusleiste"));
     for (const auto& [feld, name] : {std::pair{"info", "Status: Abrechnung"}, std::pair{"pos", "Status: Positionen"},
-                                      std::pair{"orig", "Status: Provision"}, std::pair{"ausz", "Status: Auszahlung"}})
+                                      std::pair{"orig", "Status: Provision"}, std::pair{"ausz", "Status: Auszahlung"},
+                                      std::pair{"haendler", "Status: Auszahlung an Händler"},
+                                      std::pair{"auffaellig", "Status: Auffällige Auszahlungen"}})
         status->feld(QString::fromLatin1(feld))->setAccessibleName(QString::fromUtf8(name));
+    QPalette rot = status->feld(QStringLiteral("auffaellig"))->palette();
+    rot.setColor(QPalette::WindowText, QColor(0xa0, 0x00, 0x00));
+    status->feld(QStringLiteral("auffaellig"))->setPalette(rot);
     zeile->addWidget(status, 1);
     if (QWidget* griff = rahmen->griff(unten))
         zeile->addWidget(griff, 0, Qt::AlignRight | Qt::AlignBottom);

@@ -58,6 +58,9 @@ struct Gruppe;
 
 // The view of all positions; also the identifier of the row "(Alle Positionen)".
 inline constexpr std::int64_t ALLE = -1;
+// The view of the implausible payouts (`auffaellig`), row "(Auffällige Auszahlungen)"; listed
+// only while there are any.
+inline constexpr std::int64_t AUFFAELLIG = -2;
 // Month names for the title proposal of a new settlement.
 extern const QStringList MONATE;
 
@@ -91,6 +94,8 @@ public:
     void _klappen(bool auf);
     std::vector<std::int64_t> _ausgewaehlte_pids() const;
     bool _brauche_abrechnung(bool frage_neu = true);
+    // The status field of the implausible payouts: " 2 auffällige Auszahlungen", empty for none.
+    static QString _auffaellig_text(std::int64_t anzahl);
     // The groups of the last fill: group row "g{i}" is element i.
     const std::vector<Gruppe>& _gruppen() const;
     // The selected rows as tab-separated text for the clipboard (Ctrl+C).
@@ -132,7 +137,7 @@ public:
     struct Auszahlung {
         Cent betrag = 0;
         std::optional<double> prozent;
-        bool manuell = false;
+        Manuell manuell = Manuell::Nein;
     };
     void haendler(std::optional<std::int64_t> hid = std::nullopt,
                   std::optional<Kennung> neue_kennung = std::nullopt);
@@ -154,6 +159,9 @@ public:
     void _kontextmenue(const QPoint& ort);
     void haendler_zuweisen(bool automatisch = false);
     void _null();
+    // Saves an open amount editor as leaving it by the focus does, before a command or a view
+    // change acts; a text that is no amount leaves it open and red.
+    void _editor_sichern();
     // The identifier chosen in the import report, for the command "kennung_aus_bericht".
     std::optional<Kennung> _bericht_kennung;
     // Where the last mouse command of the table happened (viewport coordinates) and whether
@@ -262,6 +270,8 @@ private:
     void begruessen();
     QAction* eintrag(QMenu* menue, const QString& text, const QString& kuerzel, const std::string& befehl);
     void tabelle_kopieren() const;
+    // Whether a position belongs to the current view.
+    bool in_ansicht(const PositionsZeile& p) const;
     // The selected positions in table order, each once; mit_gruppe tells whether a group row was
     // among the selected rows.
     std::vector<const PositionsZeile*> ausgewaehlte_positionen(bool* mit_gruppe = nullptr) const;

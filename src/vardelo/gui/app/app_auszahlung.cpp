@@ -105,6 +105,7 @@ private:
         switch (taste) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
+        case Qt::Key_F2:  // the key that opened it closes it, saved: never a second editor over it
             return 0;
         case Qt::Key_Tab:
         case Qt::Key_Down:
@@ -120,12 +121,13 @@ private:
 };
 
 // What the store makes of a position when it applies a percentage to it; none when it leaves
-// the position alone (set by hand, without the overwrite).
-std::optional<App::Auszahlung> mit_prozent(const PositionsZeile& p, double prozent, bool auch_manuelle)
+// the position alone (the user's own decision, without the overwrite).
+std::optional<App::Auszahlung> mit_prozent(const PositionsZeile& p, double prozent, bool auch_manuelle,
+                                           Manuell art)
 {
-    if (p.manuell && !auch_manuelle)
+    if (p.von_hand() && !auch_manuelle)
         return std::nullopt;
-    return App::Auszahlung{apply_percent(p.betrag_orig, prozent), prozent, false};
+    return App::Auszahlung{apply_percent(p.betrag_orig, prozent), prozent, art};
 }
 
 // Removes an editor without saving; the caller has cleared `_edit` before, so that the focus
@@ -281,14 +283,16 @@ void App::prozent()
     bool ein_haendler = true;
     bool eine_art = true;
     Cent summe = 0;
-    // 5. Positions set by hand carry no percentage and do not count.
+    // 5. Typed amounts carry no percentage and do not count; a percentage the user chose does.
     std::optional<double> vorschlag;
     bool verschiedene = false;
+    std::int64_t von_hand = 0;
     for (const PositionsZeile* p : auswahl.positionen) {
         ein_haendler = ein_haendler && p->haendler_id == erste.haendler_id;
         eine_art = eine_art && p->provisionsart == erste.provisionsart;
         summe += p->betrag_orig;
-        if (p->manuell || !p->prozent)
+        von_hand += p->von_hand() ? 1 : 0;
+        if (p->manuell == Manuell::Betrag || !p->prozent)
             continue;
         if (!vorschlag)
             vorschlag = p->prozent;
@@ -324,18 +328,28 @@ void App::prozent()
 
     const Sanduhr sanduhr;
     // 8. The rule first: it is what later imports and recomputations use.
-    if (wahl->als_regel && regel_moeglich)
+    const bool als_regel = wahl->als_regel && regel_moeglich;
+    if (als_regel)
         db->regel_setzen(hid, art, wahl->prozent);
-    // 9.
+    // 9. Remembered as the rule, the positions follow the rule from now on; otherwise the
+    //    percentage is the user's decision for exactly these positions, and recomputations
+    //    caused by other changes keep it.
     const double prozent = wahl->prozent;
     const bool auch_manuelle = wahl->auch_manuelle;
-    const std::int64_t n = db->prozent_anwenden(auswahl.pids, prozent, auch_manuelle);
+    const Manuell festlegung = als_regel ? Manuell::Nein : Manuell::Prozent;
+    const std::int64_t n = db->prozent_anwenden(auswahl.pids, prozent, auch_manuelle, festlegung);
     // 10.
     db->touch(*aid);
-    auszahlung_nachziehen(auswahl.pids, n, [prozent, auch_manuelle](const PositionsZeile& p) {
-        return mit_prozent(p, prozent, auch_manuelle);
+    auszahlung_nachziehen(auswahl.pids, n, [prozent, auch_manuelle, festlegung](const PositionsZeile& p) {
+        return mit_prozent(p, prozent, auch_manuelle, festlegung);
     });
     _auswahl_wiederherstellen(auswahl.zeilen);
+    // Left alone without a word, the user would take them for changed.
+    if (!auch_manuelle && von_hand > 0)
+        status->set(QStringLiteral("info"),
+                    QStringLiteral(" %1 von Hand festgelegte Position(en) nicht geändert – dafür „Auch von Hand "
+                                   "geänderte Beträge überschreiben“ ankreuzen")
+                        .arg(von_hand));
 }
 
 void App::zuruecksetzen()
@@ -356,12 +370,13 @@ void App::zuruecksetzen()
         je_prozent[it->second].push_back(p->id);
     }
     std::int64_t n = 0;
+    // The rule's percentage ends every decision of the user on these positions.
     for (const auto& [prozent, ids] : je_prozent)
-        n += db->prozent_anwenden(ids, prozent, true);
+        n += db->prozent_anwenden(ids, prozent, true, Manuell::Nein);
     db->touch(*aid);
     // Records of one dealer and type share one percentage; the map holds it.
     auszahlung_nachziehen(auswahl.pids, n, [&prozente](const PositionsZeile& p) {
-        return mit_prozent(p, prozente.at({p.haendler_id, p.provisionsart}), true);
+        return mit_prozent(p, prozente.at({p.haendler_id, p.provisionsart}), true, Manuell::Nein);
     });
     _auswahl_wiederherstellen(auswahl.zeilen);
 }
@@ -372,8 +387,8 @@ void App::neu_berechnen()
     if (!aid)
         return;
     const std::int64_t abrechnung = *aid;
-    // 2.
-    const auto von_hand = std::count_if(positionen.begin(), positionen.end(), [](const PositionsZeile& p) { return p.manuell; });
+    // 2. Every decision of the user counts: typed amounts, zero payouts, chosen percentages.
+    const auto von_hand = std::count_if(positionen.begin(), positionen.end(), [](const PositionsZeile& p) { return p.von_hand(); });
     bool auch_manuelle = false;
     if (von_hand > 0) {
         auch_manuelle = frage(root, QStringLiteral("Neu berechnen"),
@@ -402,9 +417,11 @@ void App::_null()
     if (auswahl.pids.empty())
         return;
     const Sanduhr sanduhr;
-    const std::int64_t n = db->prozent_anwenden(auswahl.pids, 0, true);
+    // "nicht auszahlen" is the user's decision: no recomputation pays these again unasked.
+    const std::int64_t n = db->prozent_anwenden(auswahl.pids, 0, true, Manuell::Prozent);
     db->touch(*aid);
-    auszahlung_nachziehen(auswahl.pids, n, [](const PositionsZeile& p) { return mit_prozent(p, 0, true); });
+    auszahlung_nachziehen(auswahl.pids, n,
+                          [](const PositionsZeile& p) { return mit_prozent(p, 0, true, Manuell::Prozent); });
     _auswahl_wiederherstellen(auswahl.zeilen);
 }
 
@@ -586,7 +603,7 @@ void App::editor_speichern(QLineEdit* editor, std::int64_t pid, Cent betrag, int
     // 2.
     Cent cent = 0;
     try {
-        cent = parse_cent(editor->text().toStdString());
+        cent = parse_cent_eingabe(editor->text().toStdString());
     } catch (const UngueltigerWert&) {
         editor->setStyleSheet(EDITOR_STIL_FEHLER);
         return;
@@ -618,6 +635,12 @@ void App::editor_speichern(QLineEdit* editor, std::int64_t pid, Cent betrag, int
     }
 }
 
+void App::_editor_sichern()
+{
+    if (auto* editor = dynamic_cast<BetragEditor*>(_edit.data()))
+        editor->fokus_verloren();
+}
+
 void App::editor_abbrechen(QLineEdit* editor)
 {
     if (!editor || _edit != editor)
@@ -641,7 +664,7 @@ void App::_betrag_dialog(const PositionsZeile& zeile)
         if (!antwort || _schliesst)
             return;
         try {
-            cent = parse_cent(antwort->toStdString());
+            cent = parse_cent_eingabe(antwort->toStdString());
             break;
         } catch (const UngueltigerWert&) {
             warnung(root, titel, QStringLiteral("Bitte einen Betrag eingeben, z. B. 25 oder 12,50."));
@@ -663,7 +686,7 @@ void App::betrag_speichern(std::int64_t pid, Cent cent)
     db->betrag_setzen(pid, cent);
     db->touch(*aid);
     auszahlung_nachziehen({pid}, 1, [cent](const PositionsZeile&) {
-        return std::optional(Auszahlung{cent, std::nullopt, true});
+        return std::optional(Auszahlung{cent, std::nullopt, Manuell::Betrag});
     });
 }
 

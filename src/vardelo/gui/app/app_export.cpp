@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 #include <SQLiteCpp/Exception.h>
 
@@ -190,14 +191,29 @@ void App::exportieren()
     // 6.
     const std::optional<AbrechnungZeile> abrechnung = db->abrechnung(*aid);
     const QString titel = abrechnung ? u8(abrechnung->titel) : QString();
-    QPointer<ExportDialog> dialog = new ExportDialog(root, liste, vorauswahl, settings, titel, _export_ordner_waehlen);
+    const auto auffaellige = std::count_if(positionen.begin(), positionen.end(),
+                                           [](const PositionsZeile& p) { return auffaellig(p); });
+    QPointer<ExportDialog> dialog =
+        new ExportDialog(root, liste, vorauswahl, settings, titel, _export_ordner_waehlen, auffaellige);
     dialog->zeigen();
     std::optional<ExportWahl> wahl;
+    bool ansehen = false;
     if (dialog) {
         wahl = dialog->wahl();
+        ansehen = dialog->ansehen();
         delete dialog.data();
     }
-    if (!wahl || _schliesst)
+    if (_schliesst)
+        return;
+    // "Ansehen": the view of the implausible payouts instead of the export.
+    if (ansehen) {
+        ansicht = AUFFAELLIG;
+        _haendlerliste();
+        _tabelle();
+        ptree->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (!wahl)
         return;
 
     // 7. The dialog has put folder and options into the map.

@@ -101,28 +101,46 @@ void App::_haendlerliste()
     };
     std::unordered_map<std::int64_t, Summe> je_haendler;
     Summe alle;
+    Summe auffaellige;
     for (const PositionsZeile& p : positionen) {
         Summe& s = je_haendler[p.haendler_id];
         ++s.anzahl;
         s.betrag += p.betrag;
         ++alle.anzahl;
         alle.betrag += p.betrag;
+        if (auffaellig(p)) {
+            ++auffaellige.anzahl;
+            auffaellige.betrag += p.betrag;
+        }
     }
 
+    // "(Alle Positionen)" shows what the shop pays: the unassigned positions are never exported.
+    const auto ohne = je_haendler.find(UNZUGEORDNET);
+    const Cent nicht_zugeordnet = ohne != je_haendler.end() ? ohne->second.betrag : 0;
     std::vector<HaendlerModell::Zeile> zeilen;
-    zeilen.push_back({ALLE, QStringLiteral("(Alle Positionen)"), zahl(alle.anzahl), geld(alle.betrag),
-                      HaendlerModell::Stil::Fett});
+    zeilen.push_back({ALLE, QStringLiteral("(Alle Positionen)"), zahl(alle.anzahl),
+                      geld(alle.betrag - nicht_zugeordnet), HaendlerModell::Stil::Fett,
+                      QStringLiteral("Auszahlung an Händler: %1\nNicht zugeordnet (wird nicht exportiert): %2\n"
+                                     "Alle Positionen zusammen: %3")
+                          .arg(geld(alle.betrag - nicht_zugeordnet), geld(nicht_zugeordnet), geld(alle.betrag))});
     for (const Haendler& h : haendler_liste_) {
         const auto it = je_haendler.find(h.id);
         if (it == je_haendler.end())
-            zeilen.push_back({h.id, u8(h.name), {}, {}, HaendlerModell::Stil::Grau});
+            zeilen.push_back({h.id, u8(h.name), {}, {}, HaendlerModell::Stil::Grau, {}});
         else
             zeilen.push_back({h.id, u8(h.name), zahl(it->second.anzahl), geld(it->second.betrag),
-                              HaendlerModell::Stil::Keiner});
+                              HaendlerModell::Stil::Keiner, {}});
     }
-    if (const auto it = je_haendler.find(UNZUGEORDNET); it != je_haendler.end())
-        zeilen.push_back({UNZUGEORDNET, QStringLiteral("(Nicht zugeordnet)"), zahl(it->second.anzahl),
-                          geld(it->second.betrag), HaendlerModell::Stil::Grau});
+    if (ohne != je_haendler.end())
+        zeilen.push_back({UNZUGEORDNET, QStringLiteral("(Nicht zugeordnet)"), zahl(ohne->second.anzahl),
+                          geld(ohne->second.betrag), HaendlerModell::Stil::Grau,
+                          QStringLiteral("Wird nicht exportiert und an niemanden ausgezahlt.")});
+    if (auffaellige.anzahl > 0)
+        zeilen.push_back({AUFFAELLIG, QStringLiteral("(Auffällige Auszahlungen)"), zahl(auffaellige.anzahl),
+                          geld(auffaellige.betrag), HaendlerModell::Stil::Auffaellig,
+                          QStringLiteral("Höher als die Provision, mit anderem Vorzeichen oder von Hand auf "
+                                         "eine Provision von 0,00 € – bitte vor dem Export prüfen.")});
+    status->set(QStringLiteral("auffaellig"), _auffaellig_text(auffaellige.anzahl));
 
     // The refill's own selection is not the user's choice of a view.
     haendler_fuellen_ = true;
@@ -147,6 +165,19 @@ void App::_haendler_gewaehlt()
     const std::int64_t id = hmodell->zeilen()[static_cast<std::size_t>(gewaehlt.front().row())].id;
     if (id == ansicht)
         return;
+    // The refill of the new view would drop an open amount editor: it is saved first. Saving
+    // refills the dealer list too, so the row the user chose is selected again afterwards.
+    if (_edit) {
+        _editor_sichern();
+        haendler_fuellen_ = true;
+        const int zeile = hmodell->zeile_von(id);
+        if (zeile >= 0)
+            htree->selectionModel()->setCurrentIndex(hmodell->index(zeile, 0),
+                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        haendler_fuellen_ = false;
+        if (zeile < 0)
+            return;
+    }
     ansicht = id;
     _tabelle();
 }
@@ -155,17 +186,34 @@ void App::_haendler_doppelklick()
 {
     if (ansicht == UNZUGEORDNET)
         befehl_ausfuehren("kennung_zuordnen_auswahl");
-    else if (ansicht != ALLE)
+    else if (ansicht > 0)
         haendler(ansicht);
+}
+
+bool App::in_ansicht(const PositionsZeile& p) const
+{
+    if (ansicht == ALLE)
+        return true;
+    if (ansicht == AUFFAELLIG)
+        return auffaellig(p);
+    return p.haendler_id == ansicht;
 }
 
 std::vector<const PositionsZeile*> App::_gefiltert() const
 {
     std::vector<const PositionsZeile*> liste;
     for (const PositionsZeile* p : reihenfolge_)
-        if (ansicht == ALLE || p->haendler_id == ansicht)
+        if (in_ansicht(*p))
             liste.push_back(p);
     return liste;
+}
+
+QString App::_auffaellig_text(std::int64_t anzahl)
+{
+    if (anzahl == 0)
+        return {};
+    return anzahl == 1 ? QStringLiteral(" 1 auffällige Auszahlung")
+                       : QStringLiteral(" %1 auffällige Auszahlungen").arg(zahl(anzahl));
 }
 
 QString App::_gruppe_von(const PositionsZeile& p) const
@@ -174,7 +222,7 @@ QString App::_gruppe_von(const PositionsZeile& p) const
     const QString anbieter = u8(anbieter_name(p.anbieter));
     if (ansicht == UNZUGEORDNET)
         return anbieter + QStringLiteral(" · Kennung ") + (p.kennung.empty() ? QStringLiteral("(leer)") : u8(p.kennung));
-    if (ansicht == ALLE) {
+    if (ansicht == ALLE || ansicht == AUFFAELLIG) {
         QString name = QStringLiteral("(Nicht zugeordnet)");
         if (p.haendler_id != UNZUGEORDNET) {
             const auto it = haendler_namen.find(p.haendler_id);
@@ -212,7 +260,7 @@ void App::_tabelle()
     std::vector<const PositionsZeile*> gezeigt;
     gezeigt.reserve(ansicht == ALLE ? reihenfolge_.size() : 0);
     for (const PositionsZeile* p : reihenfolge_) {
-        if (ansicht != ALLE && p->haendler_id != ansicht)
+        if (!in_ansicht(*p))
             continue;
         if (!suche.empty()
             && suchtexte_[static_cast<std::size_t>(p - positionen.data())].find(suche) == std::string::npos)
@@ -227,17 +275,21 @@ void App::_tabelle()
         [sicht](const PositionsZeile& p) {
             if (sicht == UNZUGEORDNET)
                 return GruppenSchluessel{0, p.anbieter, p.kennung};
-            if (sicht == ALLE)
+            if (sicht == ALLE || sicht == AUFFAELLIG)
                 return GruppenSchluessel{p.haendler_id, {}, p.provisionsart};
             return GruppenSchluessel{0, p.anbieter, p.provisionsart};
         },
         [this](const PositionsZeile& p) { return _gruppe_von(p); });
     Cent provision = 0;
     Cent auszahlung = 0;
+    Cent an_haendler = 0;
     for (const Gruppe& g : gruppen) {
         provision += g.provision;
         auszahlung += g.auszahlung;
     }
+    for (const PositionsZeile* p : gezeigt)
+        if (p->haendler_id != UNZUGEORDNET)
+            an_haendler += p->betrag;
     const bool alle_auf = war_leer || !suche.empty();
     pmodell->fuellen(std::move(gruppen));
     if (alle_auf) {
@@ -252,6 +304,8 @@ void App::_tabelle()
     QString name = QStringLiteral("Alle Positionen");
     if (ansicht == UNZUGEORDNET) {
         name = QStringLiteral("Nicht zugeordnet");
+    } else if (ansicht == AUFFAELLIG) {
+        name = QStringLiteral("Auffällige Auszahlungen");
     } else if (ansicht != ALLE) {
         const auto it = haendler_namen.find(ansicht);
         name = it != haendler_namen.end() ? it->second : QString::number(ansicht);
@@ -260,6 +314,7 @@ void App::_tabelle()
     status->set(QStringLiteral("pos"), QStringLiteral(" %1 Positionen").arg(zahl(static_cast<std::int64_t>(gezeigt.size()))));
     status->set(QStringLiteral("orig"), QStringLiteral(" Provision: %1").arg(geld(provision)));
     status->set(QStringLiteral("ausz"), QStringLiteral(" Auszahlung: %1").arg(geld(auszahlung)));
+    status->set(QStringLiteral("haendler"), QStringLiteral(" Auszahlung an Händler: %1").arg(geld(an_haendler)));
 }
 
 std::vector<const PositionsZeile*> App::ausgewaehlte_positionen(bool* mit_gruppe) const
@@ -303,13 +358,17 @@ void App::_status_auswahl()
     if (auswahl.size() > 1 || (!auswahl.empty() && mit_gruppe)) {
         Cent provision = 0;
         Cent auszahlung = 0;
+        Cent an_haendler = 0;
         for (const PositionsZeile* p : auswahl) {
             provision += p->betrag_orig;
             auszahlung += p->betrag;
+            if (p->haendler_id != UNZUGEORDNET)
+                an_haendler += p->betrag;
         }
         status->set(QStringLiteral("pos"), QStringLiteral(" %1 ausgewählt").arg(zahl(static_cast<std::int64_t>(auswahl.size()))));
         status->set(QStringLiteral("orig"), QStringLiteral(" Provision: %1").arg(geld(provision)));
         status->set(QStringLiteral("ausz"), QStringLiteral(" Auszahlung: %1").arg(geld(auszahlung)));
+        status->set(QStringLiteral("haendler"), QStringLiteral(" Auszahlung an Händler: %1").arg(geld(an_haendler)));
     }
 }
 

@@ -51,7 +51,7 @@ QString system_ordnerwahl(QWidget* eltern, const QString& titel, const QString& 
 
 ExportDialog::ExportDialog(QWidget* master, std::vector<ExportHaendler> haendler,
                            const std::set<std::int64_t>& vorauswahl, Einstellungen& einstellungen,
-                           const QString& titel, Ordnerwahl ordnerwahl)
+                           const QString& titel, Ordnerwahl ordnerwahl, std::int64_t auffaellige)
     : Dialog(master, TITEL), einstellungen_(einstellungen),
       ordnerwahl_(ordnerwahl ? std::move(ordnerwahl) : Ordnerwahl(system_ordnerwahl))
 {
@@ -100,6 +100,27 @@ ExportDialog::ExportDialog(QWidget* master, std::vector<ExportHaendler> haendler
     knoepfe->addStretch(1);
     spalte->addLayout(knoepfe);
 
+    // Implausible payouts are named here, where the money leaves; looking first is one click.
+    if (auffaellige > 0) {
+        spalte->addSpacing(8);
+        auto* zeile = new QHBoxLayout;
+        zeile->setSpacing(8);
+        auto* warnung_text = new QLabel(
+            (auffaellige == 1 ? QStringLiteral("1 auffällige Auszahlung")
+                              : QStringLiteral("%1 auffällige Auszahlungen").arg(auffaellige))
+                + QStringLiteral(" (höher als die Provision, mit anderem Vorzeichen oder von Hand auf 0,00 €)."),
+            inhalt);
+        warnung_text->setObjectName(QStringLiteral("auffaellige"));
+        warnung_text->setTextFormat(Qt::PlainText);
+        warnung_text->setWordWrap(true);
+        QPalette rot = warnung_text->palette();
+        rot.setColor(QPalette::WindowText, QColor(0xa0, 0x00, 0x00));
+        warnung_text->setPalette(rot);
+        zeile->addWidget(warnung_text, 1);
+        zeile->addWidget(knopf(inhalt, QStringLiteral("Ansehen"), [this] { auffaellige_ansehen(); }), 0, Qt::AlignTop);
+        spalte->addLayout(zeile);
+    }
+
     // Options.
     spalte->addSpacing(8);
     QGroupBox* optionen = gruppe(inhalt, QStringLiteral("Optionen"));
@@ -138,6 +159,17 @@ ExportDialog::ExportDialog(QWidget* master, std::vector<ExportHaendler> haendler
                                    {QStringLiteral("Abbrechen"), [this] { abbrechen(); }}}),
                       0, Qt::AlignRight);
     bei_eingabetaste = [this] { exportieren(); };
+}
+
+bool ExportDialog::ansehen() const
+{
+    return result == QVariant(QStringLiteral("ansehen"));
+}
+
+void ExportDialog::auffaellige_ansehen()
+{
+    result = QStringLiteral("ansehen");
+    destroy();
 }
 
 std::optional<ExportWahl> ExportDialog::wahl() const

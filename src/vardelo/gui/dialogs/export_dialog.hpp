@@ -46,12 +46,19 @@ public:
     using Ordnerwahl = std::function<QString(QWidget* eltern, const QString& titel, const QString& start)>;
 
     // `haendler` in the order to show; ids in `vorauswahl` start ticked. `einstellungen` must
-    // outlive the dialog. Without `ordnerwahl` the system's folder dialog is used.
+    // outlive the dialog. Without `ordnerwahl` the system's folder dialog is used. With
+    // `auffaellige` > 0 the dialog names that many implausible payouts and offers to look at
+    // them first ("Ansehen").
     ExportDialog(QWidget* master, std::vector<ExportHaendler> haendler, const std::set<std::int64_t>& vorauswahl,
-                 Einstellungen& einstellungen, const QString& titel, Ordnerwahl ordnerwahl = {});
+                 Einstellungen& einstellungen, const QString& titel, Ordnerwahl ordnerwahl = {},
+                 std::int64_t auffaellige = 0);
 
-    // The choice after "Exportieren"; nullopt while open and after cancelling.
+    // The choice after "Exportieren"; nullopt while open, after cancelling and after "Ansehen".
     std::optional<ExportWahl> wahl() const;
+    // True when the dialog was closed by "Ansehen": the user looks at the implausible payouts
+    // before exporting anything.
+    bool ansehen() const;
+    void auffaellige_ansehen();
 
     // The operations of the buttons and keys.
     void alle();
