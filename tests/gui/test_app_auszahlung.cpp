@@ -668,8 +668,7 @@ TEST_F(AuszahlungTest, ProzentMitRegelGiltFuerSpaeterenImport)
     EXPECT_EQ(gruppe("Müller · Aktivierung").siblingAtColumn(PositionenModell::Auszahlung).data().toString(),
               q("84,84 €"));
     // Max's amount is his own: said so, or the user would take him for changed.
-    EXPECT_EQ(feld("info"), q(" 1 von Hand festgelegte Position(en) nicht geändert – dafür „Auch von Hand "
-                              "geänderte Beträge überschreiben“ ankreuzen"));
+    EXPECT_EQ(feld("info"), q(" 1 von Hand festgelegte Position(en) behalten"));
     // Remembered as the rule, Anna follows the rule from now on.
     EXPECT_EQ(gespeichert(pid("Anna")).manuell, Manuell::Nein);
     // The selection is back, the collapsed group stays collapsed.
@@ -1218,6 +1217,17 @@ TEST_F(AuszahlungTest, EntscheidungenUeberstehenAndereAenderungen)
     EXPECT_EQ(zeile("Max").data(Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 0xc0));
     EXPECT_TRUE(zeile("Max").siblingAtColumn(PositionenModell::Prozent).data(Qt::ToolTipRole).toString()
                     .startsWith(q("Von Hand festgelegt: 50 %")));
+    // F4 on a decided position alone, without overwriting: nothing changes, and the user is told.
+    waehlen(zeile("Anna"));
+    {
+        Waechter w;
+        w.dann(prozent_antwort("70", false));
+        w.dann(bestaetigen());
+        app->befehl_ausfuehren("prozent");
+        ASSERT_EQ(w.gesehen.size(), 2);
+        EXPECT_TRUE(w.gesehen[1].startsWith(q("Auszahlung | Die Auszahlung der ausgewählten Position(en) wurde "
+                                              "von Hand festgelegt und bleibt unverändert.")));
+    }
 
     // An unassigned identifier given to another dealer: the recomputation leaves them alone.
     app->_bericht_kennung = Kennung{"freenet", "999"};
@@ -1346,11 +1356,8 @@ TEST_F(AuszahlungTest, EditorSpeichertVorJedemAnderenWeg)
         EXPECT_EQ(gespeichert(pid("Anna")).betrag, w.cent) << w.weg;
         EXPECT_EQ(gespeichert(pid("Anna")).manuell, Manuell::Betrag) << w.weg;
         wie_gespeichert();
-        // The toolbar's "Betrag" opens the editor again, on the row just saved.
-        if (app->_edit) {
-            EXPECT_EQ(app->_edit->text(), QString::fromStdString(fmt(w.cent, false))) << w.weg;
-            QTest::keyClick(app->_edit, Qt::Key_Escape);
-        }
+        // The editor's own command closes it as Return does; the others act after the save.
+        EXPECT_FALSE(app->_edit) << w.weg;
     }
 
     // A click into the dealer list: saved, and the chosen view is shown.

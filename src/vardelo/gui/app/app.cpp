@@ -189,9 +189,14 @@ void App::befehl_ausfuehren(const std::string& name)
         return;
     }
     // A typed amount is never dropped by the next command (a toolbar button takes no focus, so
-    // the editor would not notice); only the shutdown removes it unsaved.
-    if (_edit && name != "beenden")
+    // the editor would not notice); only the shutdown removes it unsaved. The editor's own
+    // command ("Betrag", F2) only closes it, as Return does: the row may have left the view. An
+    // editor that stays open (no amount typed) goes when the command opens the next one.
+    if (_edit && name != "beenden") {
         _editor_sichern();
+        if (name == "betrag_bearbeiten" && !_edit)
+            return;
+    }
     it->second();
 }
 
@@ -411,6 +416,10 @@ void App::koerper_bauen(QWidget* eltern)
     leiste->addWidget(zurueck);
     leiste->addSpacing(8 - 4);
     auto* legende = new QLabel(QStringLiteral("Blau = von Hand · Rot = abweichend · Gelb = auffällig"), f_p->inhalt);
+    new Tooltip(legende, QStringLiteral("Blau: Auszahlung von Hand festgelegt (Betrag, Prozent oder 0 €), bleibt beim "
+                                       "Neuberechnen erhalten\nRot: Auszahlung weicht von der Provision ab\n"
+                                       "Gelb: auffällige Auszahlung – höher als die Provision, anderes Vorzeichen "
+                                       "oder von Hand auf 0,00 € Provision"));
     QPalette grau = legende->palette();
     grau.setColor(QPalette::WindowText, SHADOW);
     legende->setPalette(grau);

@@ -344,12 +344,18 @@ void App::prozent()
         return mit_prozent(p, prozent, auch_manuelle, festlegung);
     });
     _auswahl_wiederherstellen(auswahl.zeilen);
-    // Left alone without a word, the user would take them for changed.
-    if (!auch_manuelle && von_hand > 0)
-        status->set(QStringLiteral("info"),
-                    QStringLiteral(" %1 von Hand festgelegte Position(en) nicht geändert – dafür „Auch von Hand "
-                                   "geänderte Beträge überschreiben“ ankreuzen")
-                        .arg(von_hand));
+    // Left alone without a word, the user would take them for changed: when nothing changed at
+    // all he is told why, otherwise the status line names how many kept their own payout.
+    if (!auch_manuelle && von_hand > 0) {
+        if (n == 0)
+            info(root, QStringLiteral("Auszahlung"),
+                 QStringLiteral("Die Auszahlung der ausgewählten Position(en) wurde von Hand festgelegt und "
+                                "bleibt unverändert.\n\nZum Ändern „Auch von Hand geänderte Beträge "
+                                "überschreiben“ ankreuzen."));
+        else
+            status->set(QStringLiteral("info"),
+                        QStringLiteral(" %1 von Hand festgelegte Position(en) behalten").arg(von_hand));
+    }
 }
 
 void App::zuruecksetzen()

@@ -140,7 +140,9 @@ void App::_haendlerliste()
                           geld(auffaellige.betrag), HaendlerModell::Stil::Auffaellig,
                           QStringLiteral("Höher als die Provision, mit anderem Vorzeichen oder von Hand auf "
                                          "eine Provision von 0,00 € – bitte vor dem Export prüfen.")});
+    // Shown only while there are any, so that the other fields keep their room.
     status->set(QStringLiteral("auffaellig"), _auffaellig_text(auffaellige.anzahl));
+    status->feld(QStringLiteral("auffaellig"))->setVisible(auffaellige.anzahl > 0);
 
     // The refill's own selection is not the user's choice of a view.
     haendler_fuellen_ = true;

@@ -108,7 +108,7 @@ ExportDialog::ExportDialog(QWidget* master, std::vector<ExportHaendler> haendler
         auto* warnung_text = new QLabel(
             (auffaellige == 1 ? QStringLiteral("1 auffällige Auszahlung")
                               : QStringLiteral("%1 auffällige Auszahlungen").arg(auffaellige))
-                + QStringLiteral(" (höher als die Provision, mit anderem Vorzeichen oder von Hand auf 0,00 €)."),
+                + QStringLiteral(" (höher als die Provision, mit anderem Vorzeichen oder von Hand auf eine Provision von 0,00 €)."),
             inhalt);
         warnung_text->setObjectName(QStringLiteral("auffaellige"));
         warnung_text->setTextFormat(Qt::PlainText);
