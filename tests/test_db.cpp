@@ -1,6 +1,7 @@
 // The database file (opening, schema, migration, backup, restore, transactions) and the dealer
 // operations with the matcher, on real SQLite files in temporary folders.
 
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -231,6 +232,49 @@ TEST(DatenbankDatei, Version2WirdMigriertNullAuszahlungenBleibenEntscheidungen)
     db.close();
     Datenbank wieder(pfad);
     EXPECT_EQ(wieder.positionen(1)[2].manuell, Manuell::Nein);
+}
+
+// A file the previous version wrote itself: its demo settlement, then "Auszahlung 0 €" for two
+// positions and 50 % without a rule for two more, through that version's own store.
+TEST(DatenbankDatei, DateiDerVorigenVersionBehaeltJedenBetrag)
+{
+    TempOrdner tmp;
+    const fs::path pfad = tmp / "provisionen.db";
+    fs::copy_file(testhilfe::testdaten("provisionen_v2.db"), pfad);
+    struct Vorher {
+        std::int64_t betrag;
+        int manuell;
+        bool null;
+    };
+    std::map<std::int64_t, Vorher> vorher;
+    {
+        SQLite::Database roh(pfad, SQLite::OPEN_READONLY);
+        EXPECT_EQ(schema_version(roh), "2");
+        SQLite::Statement q(roh, "SELECT id, betrag, manuell, prozent = 0 AND betrag_orig <> 0 FROM position");
+        while (q.executeStep())
+            vorher[q.getColumn(0).getInt64()] = {q.getColumn(1).getInt64(), q.getColumn(2).getInt(),
+                                                  q.getColumn(3).getInt() == 1};
+    }
+    ASSERT_EQ(vorher.size(), 28U);
+
+    Datenbank db(pfad);
+    const std::vector<PositionsZeile> liste = db.positionen(1);
+    ASSERT_EQ(liste.size(), vorher.size());
+    int nullen = 0;
+    for (const PositionsZeile& p : liste) {
+        const Vorher& v = vorher.at(p.id);
+        EXPECT_EQ(p.betrag, v.betrag) << p.id;
+        const Manuell erwartet = v.manuell == 1 ? Manuell::Betrag : v.null ? Manuell::Prozent : Manuell::Nein;
+        EXPECT_EQ(p.manuell, erwartet) << p.id;
+        nullen += v.null;
+    }
+    EXPECT_EQ(nullen, 2);
+    // The dealers' rules applied again: the zeros stay zeros, the typed amounts stay.
+    db.neu_berechnen(1);
+    for (const PositionsZeile& p : db.positionen(1)) {
+        if (vorher.at(p.id).null || vorher.at(p.id).manuell == 1)
+            EXPECT_EQ(p.betrag, vorher.at(p.id).betrag) << p.id;
+    }
 }
 
 TEST(DatenbankDatei, FehlendeMetaZeileWirdAngelegt)
