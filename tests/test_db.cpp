@@ -128,7 +128,8 @@ TEST(DatenbankDatei, NeueDateiHatDasGanzeSchema)
         EXPECT_EQ(db.path(), pfad);
     }
     SQLite::Database roh(pfad, SQLite::OPEN_READONLY);
-    EXPECT_EQ(roh.execAndGet("SELECT count(*) FROM sqlite_master WHERE type = 'table'").getInt(), 7);
+    // Seven tables of the data, the undo steps with their positions, and the removed files.
+    EXPECT_EQ(roh.execAndGet("SELECT count(*) FROM sqlite_master WHERE type = 'table'").getInt(), 11);
     EXPECT_TRUE(roh.execAndGet("SELECT count(*) FROM sqlite_master WHERE type = 'index' "
                                "AND name = 'ix_position_abr' AND tbl_name = 'position'")
                     .getInt() == 1);

@@ -531,10 +531,11 @@ TEST_F(AbrechnungTest, NichtsWirdHalbGespeichert)
     for (const auto& p : db.positionen(abr))
         EXPECT_EQ(p.prozent, 100.0);
 
-    // haendler_zuweisen: the second transaction fails, the fixed assignments of the first stay.
+    // haendler_zuweisen: the amounts fail, and the fixed assignments go with them (one
+    // transaction: an assignment never stands without its amounts, nor without its undo step).
     EXPECT_THROW(db.haendler_zuweisen({1, 2, 3}, 0), SQLite::Exception);
     for (const auto& p : db.positionen(abr)) {
-        EXPECT_EQ(p.haendler_fest, 0);
+        EXPECT_EQ(p.haendler_fest, std::nullopt);
         EXPECT_EQ(p.prozent, 100.0);
     }
     EXPECT_TRUE(frei_zum_schreiben(pfad));

@@ -2,8 +2,10 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <nlohmann/json.hpp>
 
 #include "vardelo/db/datenbank.hpp"
+#include "vardelo/db/intern.hpp"
 #include "vardelo/db/transaktion.hpp"
 
 namespace vardelo {
@@ -19,11 +21,12 @@ void abrechnung_aus(SQLite::Statement& q, AbrechnungZeile& a)
     a.notiz = q.getColumn(4).getString();
 }
 
-// Runs one writing statement with the given parameters as its own transaction.
+// Runs one writing statement with the given parameters as its own transaction, or inside the
+// step being recorded.
 template <typename... Werte>
-void schreiben(SQLite::Database& db, const char* sql, const Werte&... werte)
+void schreiben(SQLite::Database& db, bool im_schritt, const char* sql, const Werte&... werte)
 {
-    Transaktion t(db);
+    Transaktion t(db, im_schritt);
     SQLite::Statement q(db, sql);
     int i = 0;
     (q.bind(++i, werte), ...);
@@ -83,19 +86,27 @@ std::optional<AbrechnungZeile> Datenbank::abrechnung(std::int64_t id) const
 
 void Datenbank::abrechnung_umbenennen(std::int64_t id, const std::string& titel)
 {
-    schreiben(verbindung(), "UPDATE abrechnung SET titel = ?, geaendert = ? WHERE id = ?", titel,
+    schreiben(verbindung(), false, "UPDATE abrechnung SET titel = ?, geaendert = ? WHERE id = ?", titel,
               _now(), id);
 }
 
 void Datenbank::abrechnung_loeschen(std::int64_t id)
 {
-    // Files and positions go with it through the foreign keys.
-    schreiben(verbindung(), "DELETE FROM abrechnung WHERE id = ?", id);
+    // Files, positions and steps go with it through the foreign keys; removed files by hand.
+    SQLite::Database& db = verbindung();
+    Transaktion t(db);
+    for (const char* sql : {"DELETE FROM position_entfernt WHERE abrechnung_id = ?",
+                            "DELETE FROM datei_entfernt WHERE abrechnung_id = ?", "DELETE FROM abrechnung WHERE id = ?"}) {
+        SQLite::Statement q(db, sql);
+        q.bind(1, id);
+        q.exec();
+    }
+    t.commit();
 }
 
 void Datenbank::touch(std::int64_t id)
 {
-    schreiben(verbindung(), "UPDATE abrechnung SET geaendert = ? WHERE id = ?", _now(), id);
+    schreiben(verbindung(), im_schritt(), "UPDATE abrechnung SET geaendert = ? WHERE id = ?", _now(), id);
 }
 
 std::vector<DateiZeile> Datenbank::dateien(std::int64_t abrechnung_id) const
@@ -134,17 +145,22 @@ std::vector<std::string> Datenbank::datei_schon_importiert(const std::string& sh
 void Datenbank::datei_entfernen(std::int64_t datei_id)
 {
     SQLite::Database& db = verbindung();
-    Transaktion t(db);
-    // Found through the settlement's index; the schema has none on datei_id.
-    SQLite::Statement positionen(
-        db, "DELETE FROM position WHERE abrechnung_id = "
-            "(SELECT abrechnung_id FROM abrechnung_datei WHERE id = ?1) AND datei_id = ?1");
-    positionen.bind(1, datei_id);
-    positionen.exec();
-    SQLite::Statement datei(db, "DELETE FROM abrechnung_datei WHERE id = ?");
-    datei.bind(1, datei_id);
-    datei.exec();
-    t.commit();
+    std::int64_t abrechnung_id = 0;
+    std::string name;
+    {
+        SQLite::Statement q(db, "SELECT abrechnung_id, dateiname FROM abrechnung_datei WHERE id = ?");
+        q.bind(1, datei_id);
+        if (!q.executeStep())
+            return;
+        abrechnung_id = q.getColumn(0).getInt64();
+        name = q.getColumn(1).getString();
+    }
+    // Its own undo step: the file and its positions wait among the removed rows, so that
+    // Strg+Z brings them back as they were.
+    SchrittAufnahme schritt(*this, abrechnung_id, "datei", "Datei entfernt: " + name);
+    datei_verschieben(db, datei_id, true);
+    schritt_daten("datei", nlohmann::ordered_json{{"id", datei_id}, {"entfernt", true}}.dump());
+    schritt.abschliessen();
 }
 
 } // namespace vardelo

@@ -103,13 +103,42 @@ CREATE TABLE IF NOT EXISTS position (
     roh TEXT
 );
 CREATE INDEX IF NOT EXISTS ix_position_abr ON position(abrechnung_id);
+CREATE TABLE IF NOT EXISTS schritt (
+    id INTEGER PRIMARY KEY,
+    abrechnung_id INTEGER NOT NULL REFERENCES abrechnung(id) ON DELETE CASCADE,
+    zeit TEXT NOT NULL,
+    art TEXT NOT NULL,
+    text TEXT NOT NULL,
+    rueckgaengig INTEGER NOT NULL DEFAULT 0,
+    daten TEXT
+);
+CREATE INDEX IF NOT EXISTS ix_schritt_abr ON schritt(abrechnung_id);
+CREATE TABLE IF NOT EXISTS schritt_position (
+    schritt_id INTEGER NOT NULL REFERENCES schritt(id) ON DELETE CASCADE,
+    position_id INTEGER NOT NULL,
+    betrag INTEGER NOT NULL,
+    prozent REAL,
+    manuell INTEGER NOT NULL,
+    haendler_fest INTEGER,
+    PRIMARY KEY (schritt_id, position_id)
+) WITHOUT ROWID;
 )sql";
 
-// The seven tables and the index the schema creates.
+// Removed files wait here with their positions, column for column as in their own tables, so
+// that undoing the removal puts them back unchanged.  Made from the tables themselves after the
+// migration, so the columns match in old and new files alike.
+constexpr const char* PAPIERKORB = R"sql(
+CREATE TABLE IF NOT EXISTS datei_entfernt AS SELECT * FROM abrechnung_datei WHERE 0;
+CREATE TABLE IF NOT EXISTS position_entfernt AS SELECT * FROM position WHERE 0;
+CREATE INDEX IF NOT EXISTS ix_position_entfernt ON position_entfernt(datei_id);
+)sql";
+
+// The tables and indexes the schema creates.
 constexpr const char* SCHEMA_NAMEN =
     "('meta', 'haendler', 'kennung', 'regel', 'abrechnung', 'abrechnung_datei', 'position', "
-    "'ix_position_abr')";
-constexpr int SCHEMA_ANZAHL = 8;
+    "'ix_position_abr', 'schritt', 'ix_schritt_abr', 'schritt_position', 'datei_entfernt', "
+    "'position_entfernt', 'ix_position_entfernt')";
+constexpr int SCHEMA_ANZAHL = 14;
 
 std::string versions_text() { return std::to_string(SCHEMA_VERSION); }
 
@@ -179,8 +208,13 @@ void aufraeumen(const fs::path& datei, bool datei_neu, const std::vector<fs::pat
 
 // ---- Transaction guard ----
 
-Transaktion::Transaktion(SQLite::Database& db) : db_(db)
+Transaktion::Transaktion(SQLite::Database& db, bool beitreten) : db_(db), beigetreten_(beitreten)
 {
+    if (beigetreten_) {
+        if (sqlite3_get_autocommit(db_.getHandle()))
+            throw std::logic_error("Keine Transaktion offen, der beigetreten werden könnte.");
+        return;
+    }
     if (!sqlite3_get_autocommit(db_.getHandle()))
         throw std::logic_error("Eine Transaktion ist bereits offen.");
     db_.exec("BEGIN IMMEDIATE");
@@ -188,13 +222,14 @@ Transaktion::Transaktion(SQLite::Database& db) : db_(db)
 
 Transaktion::~Transaktion()
 {
-    if (offen_ && !sqlite3_get_autocommit(db_.getHandle()))
+    if (!beigetreten_ && offen_ && !sqlite3_get_autocommit(db_.getHandle()))
         db_.tryExec("ROLLBACK");
 }
 
 void Transaktion::commit()
 {
-    db_.exec("COMMIT");
+    if (!beigetreten_)
+        db_.exec("COMMIT");
     offen_ = false;
 }
 
@@ -288,6 +323,8 @@ void Datenbank::schema_anlegen()
     if (vorher < 3)
         db.exec("UPDATE position SET manuell = 2 "
                 "WHERE manuell = 0 AND prozent = 0 AND betrag_orig <> 0");
+    // An older file starts with an empty history.
+    db.exec(PAPIERKORB);
     SQLite::Statement setzen(db, "UPDATE meta SET wert = ? WHERE schluessel = 'schema_version'");
     setzen.bind(1, versions_text());
     setzen.exec();
@@ -306,7 +343,12 @@ SQLite::Database& Datenbank::verbindung() const
     return *db_;
 }
 
-void Datenbank::close() { db_.reset(); }
+void Datenbank::close()
+{
+    merken_.reset();
+    schritt_.reset();
+    db_.reset();
+}
 
 std::string Datenbank::_now()
 {

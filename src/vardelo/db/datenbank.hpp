@@ -30,10 +30,12 @@
 #include "vardelo/db/abrechnung.hpp"
 #include "vardelo/db/haendler.hpp"
 #include "vardelo/db/positionszeile.hpp"
+#include "vardelo/db/schritt.hpp"
 #include "vardelo/db/zuordner.hpp"
 
 namespace SQLite {
 class Database;
+class Statement;
 }
 
 namespace vardelo {
@@ -41,7 +43,9 @@ namespace vardelo {
 struct ImportErgebnis;
 
 // Schema version of the files this program writes; stored as text in table meta.  Version 3
-// marks a percentage the user chose with manuell = 2; versions 1 and 2 are migrated.
+// marks a percentage the user chose with manuell = 2 and keeps the undo steps with the history
+// of the positions (tables schritt, schritt_position, and the removed files' rows in
+// datei_entfernt and position_entfernt); versions 1 and 2 are migrated.
 inline constexpr int SCHEMA_VERSION = 3;
 
 // A database file that cannot be opened, created, backed up or restored.  The message is German
@@ -184,13 +188,50 @@ public:
     // values change and returns their number.
     std::int64_t neu_berechnen(std::int64_t abrechnung_id, bool auch_manuelle = false);
 
+    // ---- Undo steps and history (schritte.cpp; a command records its step with a
+    //      SchrittAufnahme around its operations) ----
+
+    // The step Strg+Z would undo (the newest one done) and the one Strg+Y would redo (the one
+    // undone last); none when there is nothing.
+    std::optional<SchrittZeile> rueckgaengig_schritt(std::int64_t abrechnung_id) const;
+    std::optional<SchrittZeile> wiederholen_schritt(std::int64_t abrechnung_id) const;
+
+    // Undoes or redoes that step whole in one transaction and stamps the settlement.  A step
+    // that can no longer be applied whole (its positions were removed with their file, its
+    // identifier went to another dealer) is dropped unapplied and reported as skipped.
+    SchrittErgebnis rueckgaengig(std::int64_t abrechnung_id);
+    SchrittErgebnis wiederholen(std::int64_t abrechnung_id);
+
+    // The position's history, oldest first: its import, then every step done that changed it.
+    // Empty for a position that does not exist.
+    std::vector<VerlaufZeile> verlauf(std::int64_t position_id) const;
+
+    // Gives the dealer one more identifier, as haendler_speichern with the pair appended (the
+    // same refusal when another dealer holds it).  Inside a step, undoing removes it again.
+    void kennung_hinzufuegen(std::int64_t haendler_id, const Kennung& kennung);
+
 private:
+    friend class SchrittAufnahme;
+    // True while a command's step is being recorded: operations join its transaction.
+    bool im_schritt() const { return schritt_.has_value(); }
+    // Takes a position's state into the step being recorded, before the operation changes it;
+    // the first state of a position in a step is the one kept.  Nothing outside a step.
+    void vorher_merken(std::int64_t position_id, std::int64_t betrag, std::optional<double> prozent,
+                       int manuell, std::optional<std::int64_t> haendler_fest);
+    // Keeps what else the step stored under `schluessel` (JSON text), the first value winning.
+    void schritt_daten(const std::string& schluessel, const std::string& json);
+    SchrittErgebnis tauschen(std::int64_t abrechnung_id, bool rueck);
+
     SQLite::Database& verbindung() const;
     void oeffnen();
     void schema_anlegen();
 
     std::filesystem::path path_;
     std::unique_ptr<SQLite::Database> db_;
+    // The step being recorded and whether it changed anything yet.
+    std::optional<std::int64_t> schritt_;
+    bool schritt_geaendert_ = false;
+    std::unique_ptr<SQLite::Statement> merken_;
 };
 
 } // namespace vardelo

@@ -8,7 +8,12 @@
 #include <SQLiteCpp/Statement.h>
 #include <fmt/format.h>
 
+#include <map>
+
+#include <nlohmann/json.hpp>
+
 #include "vardelo/db/datenbank.hpp"
+#include "vardelo/db/intern.hpp"
 #include "vardelo/db/transaktion.hpp"
 #include "vardelo/fehler.hpp"
 #include "vardelo/importer/position.hpp"
@@ -151,7 +156,7 @@ std::optional<Haendler> Datenbank::haendler(std::int64_t id) const
 std::int64_t Datenbank::haendler_speichern(const Haendler& h, const std::vector<Kennung>& kennungen)
 {
     SQLite::Database& db = verbindung();
-    Transaktion t(db);
+    Transaktion t(db, im_schritt());
 
     std::int64_t id = h.id;
     SQLite::Statement felder(
@@ -268,11 +273,9 @@ std::map<std::string, double> Datenbank::regeln(std::int64_t haendler_id) const
     return map;
 }
 
-void Datenbank::regel_setzen(std::int64_t haendler_id, const std::string& provisionsart,
-                             std::optional<double> prozent)
+void regel_schreiben(SQLite::Database& db, std::int64_t haendler_id, const std::string& provisionsart,
+                     std::optional<double> prozent)
 {
-    SQLite::Database& db = verbindung();
-    Transaktion t(db);
     if (prozent) {
         SQLite::Statement q(db, "INSERT INTO regel (haendler_id, provisionsart, prozent) "
                                 "VALUES (?, ?, ?) ON CONFLICT (haendler_id, provisionsart) "
@@ -287,6 +290,23 @@ void Datenbank::regel_setzen(std::int64_t haendler_id, const std::string& provis
         q.bind(2, provisionsart);
         q.exec();
     }
+}
+
+void Datenbank::regel_setzen(std::int64_t haendler_id, const std::string& provisionsart,
+                             std::optional<double> prozent)
+{
+    SQLite::Database& db = verbindung();
+    Transaktion t(db, im_schritt());
+    // Inside a step the rule as it was goes with it, so that undoing restores it.
+    if (im_schritt()) {
+        const std::map<std::string, double> vorher = regeln(haendler_id);
+        const auto it = vorher.find(provisionsart);
+        nlohmann::ordered_json r{{"haendler", haendler_id}, {"art", provisionsart}, {"prozent", nullptr}};
+        if (it != vorher.end())
+            r["prozent"] = it->second;
+        schritt_daten("regel", r.dump());
+    }
+    regel_schreiben(db, haendler_id, provisionsart, prozent);
     t.commit();
 }
 

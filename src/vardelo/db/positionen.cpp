@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include "vardelo/db/datenbank.hpp"
+#include "vardelo/db/intern.hpp"
 #include "vardelo/db/transaktion.hpp"
 #include "vardelo/importer/position.hpp"
 #include "vardelo/money.hpp"
@@ -60,6 +61,13 @@ std::optional<std::int64_t> ganzzahl_oder_null(const SQLite::Column& c)
     return c.getInt64();
 }
 
+std::optional<double> real_oder_null(const SQLite::Column& c)
+{
+    if (c.isNull())
+        return std::nullopt;
+    return c.getDouble();
+}
+
 // The stored mark; a value a later version may write counts as the user's decision of the kind
 // its percentage shows.
 Manuell manuell_aus(int wert, bool hat_prozent)
@@ -106,14 +114,16 @@ std::int64_t Datenbank::importieren(std::int64_t abrechnung_id, const ImportErge
 
     const std::string jetzt = _now();
     const auto anzahl = static_cast<std::int64_t>(ergebnis.positionen.size());
+    // Ids go on above those of removed files, which an undo may bring back under their own.
     SQLite::Statement datei(db, "INSERT INTO abrechnung_datei (abrechnung_id, dateiname, sha256, "
-                                "format, importiert, anzahl) VALUES (?, ?, ?, ?, ?, ?)");
+                                "format, importiert, anzahl, id) VALUES (?, ?, ?, ?, ?, ?, ?)");
     datei.bind(1, abrechnung_id);
     datei.bind(2, ergebnis.datei);
     datei.bind(3, ergebnis.sha256);
     datei.bind(4, ergebnis.format);
     datei.bind(5, jetzt);
     datei.bind(6, anzahl);
+    datei.bind(7, naechste_id(db, "abrechnung_datei", "datei_entfernt"));
     datei.exec();
     const std::int64_t datei_id = db.getLastInsertRowid();
 
@@ -125,8 +135,8 @@ std::int64_t Datenbank::importieren(std::int64_t abrechnung_id, const ImportErge
         "INSERT INTO position (abrechnung_id, datei_id, reihenfolge, anbieter, zeitraum, "
         "provisionsart, kennung, datum, rufnummer, imei, geraet, vorname, name, tarif, netz, "
         "dienst, aktionscode, quelle, betrag_orig, betrag, prozent, manuell, roh, "
-        "haendler_fest) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
-        "?15, ?16, ?17, ?18, ?19, ?20, ?21, 0, ?22, NULL)";
+        "haendler_fest, id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
+        "?15, ?16, ?17, ?18, ?19, ?20, ?21, 0, ?22, NULL, ?23)";
     // The texts are views into the positions: bound through the C interface, which takes a
     // length.
     sqlite3_stmt* roh_neu = nullptr;
@@ -142,6 +152,7 @@ std::int64_t Datenbank::importieren(std::int64_t abrechnung_id, const ImportErge
     };
     zahl(1, abrechnung_id);
     zahl(2, datei_id);
+    std::int64_t naechste = naechste_id(db, "position", "position_entfernt");
     for (const Position& p : ergebnis.positionen) {
         const std::int64_t haendler_id = zuordner.finde(p.anbieter, p.kennung, p.name);
         const double prozent = prozente(haendler_id, p.provisionsart);
@@ -172,6 +183,7 @@ std::int64_t Datenbank::importieren(std::int64_t abrechnung_id, const ImportErge
         roh.clear();
         p.roh.json_anhaengen(roh);
         text(22, roh);
+        zahl(23, naechste++);
         if (const int schritt = sqlite3_step(roh_neu); schritt != SQLITE_DONE)
             pruefe(db, schritt == SQLITE_ROW ? SQLITE_MISUSE : schritt);
         pruefe(db, sqlite3_reset(roh_neu));
@@ -265,24 +277,31 @@ void Datenbank::haendler_zuweisen(const std::vector<std::int64_t>& position_ids,
                                   std::optional<std::int64_t> haendler_id)
 {
     SQLite::Database& db = verbindung();
-    {
-        Transaktion t(db);
-        SQLite::Statement fest(db, "UPDATE position SET haendler_fest = ? WHERE id = ?");
-        if (haendler_id)
-            fest.bind(1, *haendler_id);
-        else
-            fest.bind(1);
-        for (const std::int64_t id : position_ids) {
-            fest.bind(2, id);
-            fest.exec();
-            fest.reset();
+    // One transaction for both steps: the assignment never stands without its amounts.
+    Transaktion t(db, im_schritt());
+    if (im_schritt()) {
+        SQLite::Statement vorher(db, "SELECT betrag, prozent, manuell, haendler_fest FROM position WHERE id = ?");
+        for (const std::int64_t id : einmal(position_ids)) {
+            vorher.reset();
+            vorher.bind(1, id);
+            if (vorher.executeStep())
+                vorher_merken(id, vorher.getColumn(0).getInt64(), real_oder_null(vorher.getColumn(1)),
+                              vorher.getColumn(2).getInt(), ganzzahl_oder_null(vorher.getColumn(3)));
         }
-        t.commit();
+    }
+    SQLite::Statement fest(db, "UPDATE position SET haendler_fest = ? WHERE id = ?");
+    if (haendler_id)
+        fest.bind(1, *haendler_id);
+    else
+        fest.bind(1);
+    for (const std::int64_t id : position_ids) {
+        fest.bind(2, id);
+        fest.exec();
+        fest.reset();
     }
 
     // The matcher now sees the new fixed assignments; the user's decisions (typed amounts and
     // percentages) stay with the position wherever it goes.
-    Transaktion t(db);
     const Zuordner zuordner = this->zuordner();
     Prozente prozente(*this);
     SQLite::Statement lies(db, "SELECT anbieter, kennung, name, provisionsart, betrag_orig, "
@@ -309,7 +328,14 @@ void Datenbank::haendler_zuweisen(const std::vector<std::int64_t>& position_ids,
 void Datenbank::betrag_setzen(std::int64_t position_id, std::int64_t cent)
 {
     SQLite::Database& db = verbindung();
-    Transaktion t(db);
+    Transaktion t(db, im_schritt());
+    if (im_schritt()) {
+        SQLite::Statement vorher(db, "SELECT betrag, prozent, manuell, haendler_fest FROM position WHERE id = ?");
+        vorher.bind(1, position_id);
+        if (vorher.executeStep())
+            vorher_merken(position_id, vorher.getColumn(0).getInt64(), real_oder_null(vorher.getColumn(1)),
+                          vorher.getColumn(2).getInt(), ganzzahl_oder_null(vorher.getColumn(3)));
+    }
     SQLite::Statement q(db, "UPDATE position SET betrag = ?, manuell = 1, prozent = NULL "
                             "WHERE id = ?");
     q.bind(1, cent);
@@ -322,8 +348,8 @@ std::int64_t Datenbank::prozent_anwenden(const std::vector<std::int64_t>& positi
                                          double prozent, bool auch_manuelle, Manuell art)
 {
     SQLite::Database& db = verbindung();
-    Transaktion t(db);
-    SQLite::Statement lies(db, "SELECT betrag_orig, manuell FROM position WHERE id = ?");
+    Transaktion t(db, im_schritt());
+    SQLite::Statement lies(db, "SELECT betrag_orig, manuell, betrag, prozent, haendler_fest FROM position WHERE id = ?");
     SQLite::Statement schreib(db, "UPDATE position SET betrag = ?, prozent = ?, manuell = ? "
                                   "WHERE id = ?");
     // A percentage is either the rule's or the user's; it is never a typed amount.
@@ -334,6 +360,8 @@ std::int64_t Datenbank::prozent_anwenden(const std::vector<std::int64_t>& positi
         lies.bind(1, id);
         if (!lies.executeStep() || (lies.getColumn(1).getInt() != 0 && !auch_manuelle))
             continue;
+        vorher_merken(id, lies.getColumn(2).getInt64(), real_oder_null(lies.getColumn(3)), lies.getColumn(1).getInt(),
+                      ganzzahl_oder_null(lies.getColumn(4)));
         schreib.bind(1, apply_percent(lies.getColumn(0).getInt64(), prozent));
         schreib.bind(2, prozent);
         schreib.bind(3, marke);
@@ -349,7 +377,7 @@ std::int64_t Datenbank::prozent_anwenden(const std::vector<std::int64_t>& positi
 std::int64_t Datenbank::neu_berechnen(std::int64_t abrechnung_id, bool auch_manuelle)
 {
     SQLite::Database& db = verbindung();
-    Transaktion t(db);
+    Transaktion t(db, im_schritt());
     const Zuordner zuordner = this->zuordner();
     Prozente prozente(*this);
 
@@ -357,6 +385,11 @@ std::int64_t Datenbank::neu_berechnen(std::int64_t abrechnung_id, bool auch_manu
         std::int64_t id;
         std::int64_t betrag;
         double prozent;
+        // The state before, for the step being recorded.
+        std::int64_t betrag_vorher;
+        std::optional<double> prozent_vorher;
+        int manuell_vorher;
+        std::optional<std::int64_t> fest;
     };
     std::vector<Aenderung> aenderungen;
     {
@@ -376,13 +409,16 @@ std::int64_t Datenbank::neu_berechnen(std::int64_t abrechnung_id, bool auch_manu
             const bool prozent_anders =
                 q.getColumn(7).isNull() || q.getColumn(7).getDouble() != prozent;
             if (manuell || prozent_anders || betrag != q.getColumn(6).getInt64())
-                aenderungen.push_back({q.getColumn(0).getInt64(), betrag, prozent});
+                aenderungen.push_back({q.getColumn(0).getInt64(), betrag, prozent, q.getColumn(6).getInt64(),
+                                       real_oder_null(q.getColumn(7)), q.getColumn(8).getInt(),
+                                       ganzzahl_oder_null(q.getColumn(9))});
         }
     }
 
     SQLite::Statement schreib(db, "UPDATE position SET betrag = ?, prozent = ?, manuell = 0 "
                                   "WHERE id = ?");
     for (const Aenderung& a : aenderungen) {
+        vorher_merken(a.id, a.betrag_vorher, a.prozent_vorher, a.manuell_vorher, a.fest);
         schreib.bind(1, a.betrag);
         schreib.bind(2, a.prozent);
         schreib.bind(3, a.id);

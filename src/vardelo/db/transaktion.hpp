@@ -10,7 +10,10 @@
 // journal at the next access.
 //
 // Nesting is a programming error: beginning a transaction while one is open throws
-// std::logic_error, so no transaction can stay open between two operations unnoticed.
+// std::logic_error, so no transaction can stay open between two operations unnoticed.  The one
+// exception is said aloud: an operation that runs inside a recorded undo step (SchrittAufnahme)
+// joins the step's transaction (`beitreten`); its commit then does nothing and the step commits
+// or rolls back the whole command.
 
 #include <SQLiteCpp/Database.h>
 
@@ -18,7 +21,7 @@ namespace vardelo {
 
 class Transaktion {
 public:
-    explicit Transaktion(SQLite::Database& db);
+    explicit Transaktion(SQLite::Database& db, bool beitreten = false);
     ~Transaktion();
     Transaktion(const Transaktion&) = delete;
     Transaktion& operator=(const Transaktion&) = delete;
@@ -29,6 +32,7 @@ public:
 private:
     SQLite::Database& db_;
     bool offen_ = true;
+    bool beigetreten_ = false;
 };
 
 } // namespace vardelo

@@ -1,0 +1,460 @@
+// Undo steps: recording a command, undoing and redoing it, the history of a position, and the
+// removed files that wait for the undo of their removal.
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+#include <tuple>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include "vardelo/db/datenbank.hpp"
+#include "vardelo/db/intern.hpp"
+#include "vardelo/db/transaktion.hpp"
+#include "vardelo/fehler.hpp"
+
+namespace vardelo {
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+std::optional<double> real_oder_null(const SQLite::Column& c)
+{
+    if (c.isNull())
+        return std::nullopt;
+    return c.getDouble();
+}
+
+std::optional<std::int64_t> zahl_oder_null(const SQLite::Column& c)
+{
+    if (c.isNull())
+        return std::nullopt;
+    return c.getInt64();
+}
+
+template <typename T>
+void binden(SQLite::Statement& q, int index, const std::optional<T>& wert)
+{
+    if (wert)
+        q.bind(index, *wert);
+    else
+        q.bind(index);
+}
+
+std::optional<SchrittZeile> schritt_lesen(SQLite::Database& db, const char* sql, std::int64_t abrechnung_id)
+{
+    SQLite::Statement q(db, sql);
+    q.bind(1, abrechnung_id);
+    if (!q.executeStep())
+        return std::nullopt;
+    return SchrittZeile{q.getColumn(0).getInt64(), abrechnung_id, q.getColumn(1).getString(),
+                        q.getColumn(2).getString(), q.getColumn(3).getString(), q.getColumn(4).getInt() != 0};
+}
+
+Manuell manuell_von(int wert, bool hat_prozent)
+{
+    if (wert == 0)
+        return Manuell::Nein;
+    return wert == 1 || !hat_prozent ? Manuell::Betrag : Manuell::Prozent;
+}
+
+std::int64_t zaehlen(SQLite::Database& db, const char* sql, std::int64_t a, std::int64_t b = 0)
+{
+    SQLite::Statement q(db, sql);
+    q.bind(1, a);
+    if (q.getBindParameterCount() > 1)
+        q.bind(2, b);
+    q.executeStep();
+    return q.getColumn(0).getInt64();
+}
+
+} // namespace
+
+// ---- Removed files ----
+
+void datei_verschieben(SQLite::Database& db, std::int64_t datei_id, bool in_papierkorb)
+{
+    // The positions are found through the settlement's index; the schema has none on datei_id.
+    const char* const schritte_hin[] = {
+        "INSERT INTO datei_entfernt SELECT * FROM abrechnung_datei WHERE id = ?1",
+        "INSERT INTO position_entfernt SELECT * FROM position WHERE abrechnung_id = "
+        "(SELECT abrechnung_id FROM abrechnung_datei WHERE id = ?1) AND datei_id = ?1",
+        "DELETE FROM position WHERE abrechnung_id = "
+        "(SELECT abrechnung_id FROM abrechnung_datei WHERE id = ?1) AND datei_id = ?1",
+        "DELETE FROM abrechnung_datei WHERE id = ?1",
+    };
+    const char* const schritte_zurueck[] = {
+        "INSERT INTO abrechnung_datei SELECT * FROM datei_entfernt WHERE id = ?1",
+        "INSERT INTO position SELECT * FROM position_entfernt WHERE datei_id = ?1",
+        "DELETE FROM position_entfernt WHERE datei_id = ?1",
+        "DELETE FROM datei_entfernt WHERE id = ?1",
+    };
+    for (const char* sql : in_papierkorb ? schritte_hin : schritte_zurueck) {
+        SQLite::Statement q(db, sql);
+        q.bind(1, datei_id);
+        q.exec();
+    }
+}
+
+std::int64_t naechste_id(SQLite::Database& db, const char* tabelle, const char* entfernt)
+{
+    return db.execAndGet(fmt::format("SELECT max(coalesce((SELECT max(id) FROM {}), 0), "
+                                     "coalesce((SELECT max(id) FROM {}), 0)) + 1",
+                                     tabelle, entfernt))
+        .getInt64();
+}
+
+// ---- Recording ----
+
+SchrittAufnahme::SchrittAufnahme(Datenbank& db, std::int64_t abrechnung_id, const std::string& art,
+                                 const std::string& text)
+    : db_(db)
+{
+    if (db_.schritt_)
+        throw std::logic_error("Ein Schritt wird bereits aufgenommen.");
+    SQLite::Database& c = db_.verbindung();
+    if (!sqlite3_get_autocommit(c.getHandle()))
+        throw std::logic_error("Eine Transaktion ist bereits offen.");
+    c.exec("BEGIN IMMEDIATE");
+    try {
+        // A new command ends the way back to what was undone, as in every editor.
+        SQLite::Statement weg(c, "DELETE FROM schritt WHERE abrechnung_id = ? AND rueckgaengig = 1");
+        weg.bind(1, abrechnung_id);
+        weg.exec();
+        SQLite::Statement neu(c, "INSERT INTO schritt (abrechnung_id, zeit, art, text) VALUES (?, ?, ?, ?)");
+        neu.bind(1, abrechnung_id);
+        neu.bind(2, Datenbank::_now());
+        neu.bind(3, art);
+        neu.bind(4, text);
+        neu.exec();
+        db_.schritt_ = c.getLastInsertRowid();
+        db_.schritt_geaendert_ = false;
+        db_.merken_ = std::make_unique<SQLite::Statement>(
+            c, "INSERT OR IGNORE INTO schritt_position (schritt_id, position_id, betrag, prozent, manuell, "
+               "haendler_fest) VALUES (?, ?, ?, ?, ?, ?)");
+    } catch (...) {
+        db_.merken_.reset();
+        db_.schritt_.reset();
+        c.tryExec("ROLLBACK");
+        throw;
+    }
+}
+
+SchrittAufnahme::~SchrittAufnahme()
+{
+    if (!offen_)
+        return;
+    db_.merken_.reset();
+    db_.schritt_.reset();
+    if (db_.offen() && !sqlite3_get_autocommit(db_.verbindung().getHandle()))
+        db_.verbindung().tryExec("ROLLBACK");
+}
+
+void SchrittAufnahme::abschliessen()
+{
+    SQLite::Database& c = db_.verbindung();
+    db_.merken_.reset();
+    db_.schritt_.reset();
+    offen_ = false;
+    // A command that changed nothing leaves no step behind (and keeps what can be redone).
+    if (!db_.schritt_geaendert_) {
+        c.tryExec("ROLLBACK");
+        return;
+    }
+    try {
+        c.exec("COMMIT");
+    } catch (...) {
+        c.tryExec("ROLLBACK");
+        throw;
+    }
+}
+
+void Datenbank::vorher_merken(std::int64_t position_id, std::int64_t betrag, std::optional<double> prozent,
+                              int manuell, std::optional<std::int64_t> haendler_fest)
+{
+    if (!schritt_)
+        return;
+    SQLite::Statement& q = *merken_;
+    q.bind(1, *schritt_);
+    q.bind(2, position_id);
+    q.bind(3, betrag);
+    binden(q, 4, prozent);
+    q.bind(5, manuell);
+    binden(q, 6, haendler_fest);
+    q.exec();
+    q.reset();
+    schritt_geaendert_ = true;
+}
+
+void Datenbank::schritt_daten(const std::string& schluessel, const std::string& wert)
+{
+    if (!schritt_)
+        return;
+    SQLite::Database& db = verbindung();
+    SQLite::Statement lies(db, "SELECT daten FROM schritt WHERE id = ?");
+    lies.bind(1, *schritt_);
+    json daten = json::object();
+    if (lies.executeStep() && !lies.getColumn(0).isNull())
+        daten = json::parse(lies.getColumn(0).getString());
+    if (!daten.contains(schluessel))
+        daten[schluessel] = json::parse(wert);
+    SQLite::Statement schreib(db, "UPDATE schritt SET daten = ? WHERE id = ?");
+    schreib.bind(1, daten.dump());
+    schreib.bind(2, *schritt_);
+    schreib.exec();
+    schritt_geaendert_ = true;
+}
+
+void Datenbank::kennung_hinzufuegen(std::int64_t haendler_id, const Kennung& kennung)
+{
+    const std::optional<Haendler> h = haendler(haendler_id);
+    if (!h)
+        throw UngueltigerWert("Der Händler ist nicht mehr gespeichert.");
+    std::vector<Kennung> liste = kennungen(haendler_id);
+    Kennung neu = kennung;
+    const auto trimmen = [](std::string s) {
+        const auto a = s.find_first_not_of(" \t\r\n");
+        const auto b = s.find_last_not_of(" \t\r\n");
+        return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+    };
+    neu.wert = trimmen(neu.wert);
+    // A dealer who holds it already keeps it; appending it again would only be refused.
+    if (neu.wert.empty() || std::find(liste.begin(), liste.end(), neu) != liste.end())
+        return;
+    liste.push_back(neu);
+    haendler_speichern(*h, liste);
+    schritt_daten("kennung", json{{"haendler", haendler_id}, {"anbieter", neu.anbieter},
+                                  {"wert", neu.wert}, {"da", true}}.dump());
+}
+
+// ---- Undo and redo ----
+
+std::optional<SchrittZeile> Datenbank::rueckgaengig_schritt(std::int64_t abrechnung_id) const
+{
+    return schritt_lesen(verbindung(),
+                         "SELECT id, zeit, art, text, rueckgaengig FROM schritt WHERE abrechnung_id = ? "
+                         "AND rueckgaengig = 0 ORDER BY id DESC LIMIT 1",
+                         abrechnung_id);
+}
+
+std::optional<SchrittZeile> Datenbank::wiederholen_schritt(std::int64_t abrechnung_id) const
+{
+    // Undone from the newest backwards, so the one undone last has the lowest id.
+    return schritt_lesen(verbindung(),
+                         "SELECT id, zeit, art, text, rueckgaengig FROM schritt WHERE abrechnung_id = ? "
+                         "AND rueckgaengig = 1 ORDER BY id LIMIT 1",
+                         abrechnung_id);
+}
+
+SchrittErgebnis Datenbank::rueckgaengig(std::int64_t abrechnung_id)
+{
+    return tauschen(abrechnung_id, true);
+}
+
+SchrittErgebnis Datenbank::wiederholen(std::int64_t abrechnung_id)
+{
+    return tauschen(abrechnung_id, false);
+}
+
+SchrittErgebnis Datenbank::tauschen(std::int64_t abrechnung_id, bool rueck)
+{
+    SQLite::Database& db = verbindung();
+    Transaktion t(db);
+    const std::optional<SchrittZeile> s = rueck ? rueckgaengig_schritt(abrechnung_id) : wiederholen_schritt(abrechnung_id);
+    if (!s)
+        return {};
+    json daten = json::object();
+    {
+        SQLite::Statement q(db, "SELECT daten FROM schritt WHERE id = ?");
+        q.bind(1, s->id);
+        if (q.executeStep() && !q.getColumn(0).isNull())
+            daten = json::parse(q.getColumn(0).getString());
+    }
+
+    // Whole or not at all: every position still there, the identifier where the step left it,
+    // the dealer of a rule still stored, the removed file where the step put it.
+    bool geht = zaehlen(db,
+                        "SELECT count(*) FROM schritt_position sp WHERE sp.schritt_id = ?1 AND NOT EXISTS "
+                        "(SELECT 1 FROM position p WHERE p.id = sp.position_id AND p.abrechnung_id = ?2)",
+                        s->id, abrechnung_id) == 0;
+    if (geht && daten.contains("kennung")) {
+        const json& k = daten["kennung"];
+        SQLite::Statement q(db, "SELECT haendler_id FROM kennung WHERE anbieter = ? AND wert = ?");
+        q.bind(1, k["anbieter"].get<std::string>());
+        q.bind(2, k["wert"].get<std::string>());
+        const std::optional<std::int64_t> inhaber =
+            q.executeStep() ? std::optional(q.getColumn(0).getInt64()) : std::nullopt;
+        geht = k["da"].get<bool>() ? inhaber == k["haendler"].get<std::int64_t>()
+                                   : !inhaber && haendler(k["haendler"].get<std::int64_t>()).has_value();
+    }
+    if (geht && daten.contains("regel"))
+        geht = haendler(daten["regel"]["haendler"].get<std::int64_t>()).has_value();
+    if (geht && daten.contains("datei")) {
+        const std::int64_t id = daten["datei"]["id"].get<std::int64_t>();
+        geht = daten["datei"]["entfernt"].get<bool>()
+                   ? zaehlen(db, "SELECT count(*) FROM datei_entfernt WHERE id = ?", id) == 1
+                   : zaehlen(db, "SELECT count(*) FROM abrechnung_datei WHERE id = ?", id) == 1;
+    }
+    if (!geht) {
+        // Dropped, so that the next Strg+Z reaches the step before it.  A removed file it held
+        // stays where it is: an older step may still need its ids to be unused.
+        SQLite::Statement weg(db, "DELETE FROM schritt WHERE id = ?");
+        weg.bind(1, s->id);
+        weg.exec();
+        t.commit();
+        return {s, true};
+    }
+
+    // The positions: the step's values go to the positions, theirs into the step.
+    struct Zustand {
+        std::int64_t betrag;
+        std::optional<double> prozent;
+        int manuell;
+        std::optional<std::int64_t> fest;
+    };
+    std::vector<std::tuple<std::int64_t, Zustand, Zustand>> paare;
+    {
+        SQLite::Statement q(db, "SELECT sp.position_id, sp.betrag, sp.prozent, sp.manuell, sp.haendler_fest, "
+                                "p.betrag, p.prozent, p.manuell, p.haendler_fest FROM schritt_position sp "
+                                "JOIN position p ON p.id = sp.position_id WHERE sp.schritt_id = ?");
+        q.bind(1, s->id);
+        while (q.executeStep())
+            paare.emplace_back(q.getColumn(0).getInt64(),
+                               Zustand{q.getColumn(1).getInt64(), real_oder_null(q.getColumn(2)),
+                                       q.getColumn(3).getInt(), zahl_oder_null(q.getColumn(4))},
+                               Zustand{q.getColumn(5).getInt64(), real_oder_null(q.getColumn(6)),
+                                       q.getColumn(7).getInt(), zahl_oder_null(q.getColumn(8))});
+    }
+    SQLite::Statement position(db, "UPDATE position SET betrag = ?, prozent = ?, manuell = ?, haendler_fest = ? "
+                                   "WHERE id = ?");
+    SQLite::Statement schritt(db, "UPDATE schritt_position SET betrag = ?, prozent = ?, manuell = ?, "
+                                  "haendler_fest = ? WHERE schritt_id = ? AND position_id = ?");
+    const auto schreiben = [](SQLite::Statement& q, const Zustand& z) {
+        q.bind(1, z.betrag);
+        binden(q, 2, z.prozent);
+        q.bind(3, z.manuell);
+        binden(q, 4, z.fest);
+    };
+    for (const auto& [id, gemerkt, jetzt] : paare) {
+        schreiben(position, gemerkt);
+        position.bind(5, id);
+        position.exec();
+        position.reset();
+        schreiben(schritt, jetzt);
+        schritt.bind(5, s->id);
+        schritt.bind(6, id);
+        schritt.exec();
+        schritt.reset();
+    }
+
+    // What else the step stored, swapped the same way.
+    if (daten.contains("regel")) {
+        json& r = daten["regel"];
+        const std::int64_t h = r["haendler"].get<std::int64_t>();
+        const std::string art = r["art"].get<std::string>();
+        const std::map<std::string, double> jetzt = regeln(h);
+        const auto it = jetzt.find(art);
+        const std::optional<double> gemerkt =
+            r["prozent"].is_null() ? std::nullopt : std::optional(r["prozent"].get<double>());
+        regel_schreiben(db, h, art, gemerkt);
+        r["prozent"] = it != jetzt.end() ? json(it->second) : json(nullptr);
+    }
+    if (daten.contains("kennung")) {
+        json& k = daten["kennung"];
+        const bool da = k["da"].get<bool>();
+        SQLite::Statement q(db, da ? "DELETE FROM kennung WHERE haendler_id = ?1 AND anbieter = ?2 AND wert = ?3"
+                                   : "INSERT INTO kennung (haendler_id, anbieter, wert) VALUES (?1, ?2, ?3)");
+        q.bind(1, k["haendler"].get<std::int64_t>());
+        q.bind(2, k["anbieter"].get<std::string>());
+        q.bind(3, k["wert"].get<std::string>());
+        q.exec();
+        k["da"] = !da;
+    }
+    if (daten.contains("datei")) {
+        json& d = daten["datei"];
+        const bool entfernt = d["entfernt"].get<bool>();
+        datei_verschieben(db, d["id"].get<std::int64_t>(), !entfernt);
+        d["entfernt"] = !entfernt;
+    }
+
+    SQLite::Statement fertig(db, "UPDATE schritt SET rueckgaengig = ?, daten = ? WHERE id = ?");
+    fertig.bind(1, rueck ? 1 : 0);
+    if (daten.empty())
+        fertig.bind(2);
+    else
+        fertig.bind(2, daten.dump());
+    fertig.bind(3, s->id);
+    fertig.exec();
+    SQLite::Statement stempel(db, "UPDATE abrechnung SET geaendert = ? WHERE id = ?");
+    stempel.bind(1, _now());
+    stempel.bind(2, abrechnung_id);
+    stempel.exec();
+    t.commit();
+    return {s, false};
+}
+
+// ---- History ----
+
+std::vector<VerlaufZeile> Datenbank::verlauf(std::int64_t position_id) const
+{
+    SQLite::Database& db = verbindung();
+    SQLite::Statement p(db, "SELECT p.abrechnung_id, p.betrag, p.prozent, p.manuell, p.haendler_fest, p.anbieter, "
+                            "p.kennung, p.name, d.importiert FROM position p "
+                            "LEFT JOIN abrechnung_datei d ON d.id = p.datei_id WHERE p.id = ?");
+    p.bind(1, position_id);
+    if (!p.executeStep())
+        return {};
+    const std::int64_t abrechnung_id = p.getColumn(0).getInt64();
+    const std::string anbieter = p.getColumn(5).getString();
+    const std::string kennung = p.getColumn(6).getString();
+    const std::string name = p.getColumn(7).getString();
+
+    // Each step keeps the state before it; what came after is the next step's "before", and
+    // after the last one the position as it is now.
+    struct Stand {
+        std::string zeit;
+        std::string was;
+        std::int64_t betrag;
+        std::optional<double> prozent;
+        int manuell;
+        std::optional<std::int64_t> fest;
+    };
+    std::vector<Stand> staende;
+    staende.push_back({p.getColumn(8).isNull() ? std::string() : p.getColumn(8).getString(), "Import", 0,
+                       std::nullopt, 0, std::nullopt});
+    SQLite::Statement q(db, "SELECT s.zeit, s.text, sp.betrag, sp.prozent, sp.manuell, sp.haendler_fest "
+                            "FROM schritt s JOIN schritt_position sp ON sp.schritt_id = s.id AND sp.position_id = ?2 "
+                            "WHERE s.abrechnung_id = ?1 AND s.rueckgaengig = 0 ORDER BY s.id");
+    q.bind(1, abrechnung_id);
+    q.bind(2, position_id);
+    while (q.executeStep())
+        staende.push_back({q.getColumn(0).getString(), q.getColumn(1).getString(), q.getColumn(2).getInt64(),
+                           real_oder_null(q.getColumn(3)), q.getColumn(4).getInt(), zahl_oder_null(q.getColumn(5))});
+    const Stand jetzt{{}, {}, p.getColumn(1).getInt64(), real_oder_null(p.getColumn(2)), p.getColumn(3).getInt(),
+                      zahl_oder_null(p.getColumn(4))};
+
+    const Zuordner zuordner = this->zuordner();
+    std::vector<VerlaufZeile> zeilen;
+    for (std::size_t i = 0; i < staende.size(); ++i) {
+        const Stand& danach = i + 1 < staende.size() ? staende[i + 1] : jetzt;
+        VerlaufZeile z;
+        z.zeit = staende[i].zeit;
+        z.was = staende[i].was;
+        if (i > 0)
+            z.betrag_vorher = staende[i].betrag;
+        z.betrag_nachher = danach.betrag;
+        z.prozent_nachher = danach.prozent;
+        z.manuell_nachher = manuell_von(danach.manuell, danach.prozent.has_value());
+        z.haendler_fest_nachher = danach.fest;
+        z.haendler_id = zuordner.finde(anbieter, kennung, name, danach.fest);
+        zeilen.push_back(std::move(z));
+    }
+    return zeilen;
+}
+
+} // namespace vardelo
