@@ -1053,10 +1053,11 @@ TEST_F(AuszahlungTest, KontextmenueJeZeileUndAnsicht)
                                q("Auszahlung 0 € (nicht auszahlen)"), QString(), q("Händler zuweisen…"),
                                q("Automatisch zuordnen")};
     const Fall faelle[] = {
-        {"Position, alle", ALLE, false, QStringList{q("Betrag ändern…")} + mitte + QStringList{q("Kennung einem Händler zuordnen…")}},
+        {"Position, alle", ALLE, false,
+         QStringList{q("Betrag ändern…"), q("Verlauf…")} + mitte + QStringList{q("Kennung einem Händler zuordnen…")}},
         {"Gruppe, alle", ALLE, true, mitte + QStringList{q("Kennung einem Händler zuordnen…")}},
         {"Gruppe, nicht zugeordnet", UNZUGEORDNET, true, mitte + QStringList{q("Kennung einem Händler zuordnen…")}},
-        {"Position, ein Händler", mueller, false, QStringList{q("Betrag ändern…")} + mitte},
+        {"Position, ein Händler", mueller, false, QStringList{q("Betrag ändern…"), q("Verlauf…")} + mitte},
     };
     for (const Fall& f : faelle) {
         ansicht(f.ansicht);

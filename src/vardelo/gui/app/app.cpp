@@ -207,6 +207,8 @@ void App::befehle_anwenden()
     for (auto& [name, knoepfe] : knoepfe_)
         for (QWidget* k : knoepfe)
             k->setEnabled(befehle.count(name) > 0);
+    // These depend on the steps stored, not only on the command being there.
+    _schritte_anzeigen();
 }
 
 QAction* App::eintrag(QMenu* menue, const QString& text, const QString& kuerzel, const std::string& befehl)
@@ -241,6 +243,10 @@ void App::menues_bauen()
     eintrag(datei, QStringLiteral("Beenden"), QStringLiteral("Alt+F4"), "beenden");
 
     QMenu* bearbeiten = menueleiste->menue(QStringLiteral("Bearbeiten"));
+    // Named after the step they reach whenever the lists are refilled (_schritte_anzeigen).
+    _aktion_rueckgaengig = eintrag(bearbeiten, QStringLiteral("Rückgängig"), QStringLiteral("Strg+Z"), "rueckgaengig");
+    _aktion_wiederholen = eintrag(bearbeiten, QStringLiteral("Wiederholen"), QStringLiteral("Strg+Y"), "wiederholen");
+    bearbeiten->addSeparator();
     eintrag(bearbeiten, QStringLiteral("Betrag ändern…"), QStringLiteral("F2"), "betrag_bearbeiten");
     eintrag(bearbeiten, QStringLiteral("Auszahlung in Prozent…"), QStringLiteral("F4"), "prozent");
     eintrag(bearbeiten, QStringLiteral("Auf Regel zurücksetzen"), {}, "zuruecksetzen");
@@ -483,6 +489,15 @@ void App::tasten_binden()
     ueberall("Ctrl+E", [this] { befehl_ausfuehren("exportieren"); });
     ueberall("Ctrl+H", [this] { befehl_ausfuehren("haendler"); });
     ueberall("F1", [this] { befehl_ausfuehren("hilfe"); });
+    // Undo and redo belong to the main window: not while a dialog is open, and a text field
+    // that has the focus (the search) takes back its own typing first.
+    for (const auto& [taste, befehl] : {std::pair{"Ctrl+Z", "rueckgaengig"}, std::pair{"Ctrl+Y", "wiederholen"},
+                                         std::pair{"Ctrl+Shift+Z", "wiederholen"}}) {
+        auto* kurz = new QShortcut(QKeySequence(QString::fromLatin1(taste)), root);
+        kurz->setContext(Qt::WindowShortcut);
+        const std::string name = befehl;
+        connect(kurz, &QShortcut::activated, this, [this, name] { befehl_ausfuehren(name); });
+    }
     ueberall("Ctrl+F", [this] {
         _suchfeld->setFocus(Qt::ShortcutFocusReason);
         _suchfeld->selectAll();
@@ -521,6 +536,9 @@ void App::befehle_eintragen()
     befehle["haendler_zuweisen"] = [this] { haendler_zuweisen(false); };
     befehle["haendler_zuweisen_auto"] = [this] { haendler_zuweisen(true); };
     befehle["_null"] = [this] { _null(); };
+    befehle["rueckgaengig"] = [this] { rueckgaengig(); };
+    befehle["wiederholen"] = [this] { wiederholen(); };
+    befehle["verlauf"] = [this] { verlauf(); };
     befehle["_doppelklick"] = [this] { _zeiger_verbraucht = _doppelklick(_zeiger); };
     befehle["_kontextmenue"] = [this] { _kontextmenue(_zeiger); };
 }

@@ -162,6 +162,18 @@ public:
     // Saves an open amount editor as leaving it by the focus does, before a command or a view
     // change acts; a text that is no amount leaves it open and red.
     void _editor_sichern();
+
+    // ---- Undo, redo and the history of a position (app_schritte.cpp) ----
+    // Strg+Z and Strg+Y: the open settlement's last command taken back or made again, whole,
+    // with one refresh; the selection stays where it can.
+    void rueckgaengig();
+    void wiederholen();
+    // "Verlauf…": the history of a position row ("p17"), or of the selected position.
+    void verlauf(const std::optional<QString>& iid = std::nullopt);
+    // The menu entries "Rückgängig: …" and "Wiederholen: …" as the store's steps stand now.
+    void _schritte_anzeigen();
+    QAction* _aktion_rueckgaengig = nullptr;
+    QAction* _aktion_wiederholen = nullptr;
     // The identifier chosen in the import report, for the command "kennung_aus_bericht".
     std::optional<Kennung> _bericht_kennung;
     // Where the last mouse command of the table happened (viewport coordinates) and whether
@@ -250,6 +262,10 @@ private:
     void editor_oeffnen(const QModelIndex& zeile);
     void editor_speichern(QLineEdit* editor, std::int64_t pid, Cent betrag, int weiter, bool fokus_verloren);
     void editor_abbrechen(QLineEdit* editor);
+    // Undo or redo (app_schritte.cpp).
+    void schritt_tauschen(bool rueck);
+    // The refresh after a recomputation of n positions caused by a change of dealer data.
+    void nach_neuberechnung(std::int64_t n);
     // The row of a row identifier ("g3", "p17") in the table as it is now; invalid when gone.
     QModelIndex zeile_von(const QString& iid) const;
     // The refresh after the store changed only payouts: `neu` tells for each record what the

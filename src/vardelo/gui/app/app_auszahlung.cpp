@@ -156,13 +156,23 @@ void App::haendler(std::optional<std::int64_t> hid, std::optional<Kennung> neue_
 void App::_nach_haendler_aenderung()
 {
     // 1. New identifiers and rules reach the positions not set by hand. Not a change of the
-    //    settlement itself: its change time stays.
+    //    settlement itself: its change time stays. What it changed is a step of its own, so
+    //    that the history says why and Strg+Z can take the amounts back.
     std::int64_t n = 0;
-    {
+    if (aid) {
         const Sanduhr sanduhr;
-        if (aid)
-            n = db->neu_berechnen(*aid, false);
+        SchrittAufnahme schritt(*db, *aid, "neu_berechnen", "Neu berechnet (Händlerdaten geändert)");
+        n = db->neu_berechnen(*aid, false);
+        schritt.abschliessen();
+    }
+    nach_neuberechnung(n);
+}
+
+void App::nach_neuberechnung(std::int64_t n)
+{
+    {
         // 2.
+        const Sanduhr sanduhr;
         _aktualisieren();
     }
     // 3. Until the next refresh.
@@ -172,7 +182,23 @@ void App::_nach_haendler_aenderung()
 
 void App::kennung_zuordnen(const std::string& anbieter, const std::string& kennung)
 {
-    QPointer<KennungZuordnen> dialog = new KennungZuordnen(root, *db, anbieter, kennung);
+    // Given to an existing dealer, the identifier and the recomputation it causes are one step,
+    // stored in one transaction when the dialog confirms.
+    std::int64_t n = 0;
+    const std::optional<std::int64_t> abrechnung = aid;
+    const auto speichern = [this, &n, abrechnung](std::int64_t hid, const Kennung& k) {
+        if (!abrechnung) {
+            db->kennung_hinzufuegen(hid, k);
+            return;
+        }
+        const std::optional<Haendler> h = db->haendler(hid);
+        SchrittAufnahme schritt(*db, *abrechnung, "kennung",
+                                "Kennung " + k.wert + " → " + (h ? h->name : std::to_string(hid)));
+        db->kennung_hinzufuegen(hid, k);
+        n = db->neu_berechnen(*abrechnung, false);
+        schritt.abschliessen();
+    };
+    QPointer<KennungZuordnen> dialog = new KennungZuordnen(root, *db, anbieter, kennung, speichern);
     dialog->zeigen();
     const std::optional<KennungZiel> ziel = dialog ? dialog->ziel() : std::nullopt;
     delete dialog.data();
@@ -181,7 +207,7 @@ void App::kennung_zuordnen(const std::string& anbieter, const std::string& kennu
     if (ziel->art == KennungZiel::Art::Neu)
         haendler(std::nullopt, Kennung{anbieter, kennung});
     else
-        _nach_haendler_aenderung(); // the dialog has stored the identifier already
+        nach_neuberechnung(n); // stored and recomputed already
 }
 
 void App::kennung_zuordnen_auswahl()
@@ -327,8 +353,10 @@ void App::prozent()
         return;
 
     const Sanduhr sanduhr;
-    // 8. The rule first: it is what later imports and recomputations use.
     const bool als_regel = wahl->als_regel && regel_moeglich;
+    SchrittAufnahme schritt(*db, *aid, "prozent",
+                            "Prozent " + fmt_percent(wahl->prozent) + (als_regel ? " (Regel gemerkt)" : ""));
+    // 8. The rule first: it is what later imports and recomputations use.
     if (als_regel)
         db->regel_setzen(hid, art, wahl->prozent);
     // 9. Remembered as the rule, the positions follow the rule from now on; otherwise the
@@ -340,6 +368,7 @@ void App::prozent()
     const std::int64_t n = db->prozent_anwenden(auswahl.pids, prozent, auch_manuelle, festlegung);
     // 10.
     db->touch(*aid);
+    schritt.abschliessen();
     auszahlung_nachziehen(auswahl.pids, n, [prozent, auch_manuelle, festlegung](const PositionsZeile& p) {
         return mit_prozent(p, prozent, auch_manuelle, festlegung);
     });
@@ -376,10 +405,12 @@ void App::zuruecksetzen()
         je_prozent[it->second].push_back(p->id);
     }
     std::int64_t n = 0;
+    SchrittAufnahme schritt(*db, *aid, "regel", "Auf Regel zurückgesetzt");
     // The rule's percentage ends every decision of the user on these positions.
     for (const auto& [prozent, ids] : je_prozent)
         n += db->prozent_anwenden(ids, prozent, true, Manuell::Nein);
     db->touch(*aid);
+    schritt.abschliessen();
     // Records of one dealer and type share one percentage; the map holds it.
     auszahlung_nachziehen(auswahl.pids, n, [&prozente](const PositionsZeile& p) {
         return mit_prozent(p, prozente.at({p.haendler_id, p.provisionsart}), true, Manuell::Nein);
@@ -409,7 +440,9 @@ void App::neu_berechnen()
     std::int64_t n = 0;
     {
         const Sanduhr sanduhr;
+        SchrittAufnahme schritt(*db, abrechnung, "neu_berechnen", "Neu berechnet");
         n = db->neu_berechnen(abrechnung, auch_manuelle);
+        schritt.abschliessen();
         // Nothing written: the window shows the stored state already.
         if (n > 0)
             _aktualisieren();
@@ -424,8 +457,10 @@ void App::_null()
         return;
     const Sanduhr sanduhr;
     // "nicht auszahlen" is the user's decision: no recomputation pays these again unasked.
+    SchrittAufnahme schritt(*db, *aid, "null", "0 € – nicht auszahlen");
     const std::int64_t n = db->prozent_anwenden(auswahl.pids, 0, true, Manuell::Prozent);
     db->touch(*aid);
+    schritt.abschliessen();
     auszahlung_nachziehen(auswahl.pids, n,
                           [](const PositionsZeile& p) { return mit_prozent(p, 0, true, Manuell::Prozent); });
     _auswahl_wiederherstellen(auswahl.zeilen);
@@ -454,8 +489,17 @@ void App::haendler_zuweisen(bool automatisch)
     }
     // 3.-4. The selection is not restored: the positions may have left the view.
     const Sanduhr sanduhr;
+    std::string text = "Automatisch zugeordnet";
+    if (ziel && *ziel == UNZUGEORDNET) {
+        text = "Händler fest: keiner (nicht auszahlen)";
+    } else if (ziel) {
+        const auto it = haendler_namen.find(*ziel);
+        text = "Händler fest: " + (it != haendler_namen.end() ? it->second.toStdString() : std::to_string(*ziel));
+    }
+    SchrittAufnahme schritt(*db, *aid, "fest", text);
     db->haendler_zuweisen(pids, ziel);
     db->touch(*aid);
+    schritt.abschliessen();
     _aktualisieren();
 }
 
@@ -481,7 +525,11 @@ bool App::_doppelklick(const QPoint& ort)
             return false;
         return true;
     }
-    // 3.
+    // 3. The "%" cell tells how the payout came about: its history.
+    if (zelle.column() == PositionenModell::Prozent) {
+        verlauf(zeile.data(PositionenModell::KennungRolle).toString());
+        return true;
+    }
     betrag_bearbeiten(zeile.data(PositionenModell::KennungRolle).toString());
     return true;
 }
@@ -504,8 +552,10 @@ void App::_kontextmenue(const QPoint& ort)
     const auto eintrag = [&](const QString& text, std::function<void()> befehl) {
         eintraege.emplace_back(menue->addAction(text), std::move(befehl));
     };
-    if (!pmodell->ist_gruppe(zeile))
+    if (!pmodell->ist_gruppe(zeile)) {
         eintrag(QStringLiteral("Betrag ändern…"), [this, iid] { betrag_bearbeiten(iid); });
+        eintrag(QStringLiteral("Verlauf…"), [this, iid] { verlauf(iid); });
+    }
     eintrag(QStringLiteral("Auszahlung in Prozent…"), [this] { prozent(); });
     eintrag(QStringLiteral("Auf Regel zurücksetzen"), [this] { zuruecksetzen(); });
     menue->addSeparator();
@@ -689,8 +739,10 @@ void App::_betrag_dialog(const PositionsZeile& zeile)
 void App::betrag_speichern(std::int64_t pid, Cent cent)
 {
     const Sanduhr sanduhr;
+    SchrittAufnahme schritt(*db, *aid, "betrag", "Betrag von Hand");
     db->betrag_setzen(pid, cent);
     db->touch(*aid);
+    schritt.abschliessen();
     auszahlung_nachziehen({pid}, 1, [cent](const PositionsZeile&) {
         return std::optional(Auszahlung{cent, std::nullopt, Manuell::Betrag});
     });

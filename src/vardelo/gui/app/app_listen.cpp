@@ -155,6 +155,8 @@ void App::_haendlerliste()
     htree->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     htree->scrollTo(index);
     haendler_fuellen_ = false;
+    // Every change the lists show may have made or ended a step.
+    _schritte_anzeigen();
 }
 
 void App::_haendler_gewaehlt()

@@ -21,8 +21,9 @@ namespace vardelo::gui {
 using namespace Qt::StringLiterals;
 
 KennungZuordnen::KennungZuordnen(QWidget* master, Datenbank& db, const std::string& anbieter,
-                                 const std::string& kennung)
-    : Dialog(master, u"Kennung zuordnen"_s), db_(db), anbieter_(anbieter), kennung_(kennung)
+                                 const std::string& kennung, Speichern speichern)
+    : Dialog(master, u"Kennung zuordnen"_s), db_(db), speichern_(std::move(speichern)), anbieter_(anbieter),
+      kennung_(kennung)
 {
     auto* spalte = new QVBoxLayout(inhalt);
     spalte->setContentsMargins(12, 12, 12, 12);
@@ -94,13 +95,12 @@ void KennungZuordnen::ok()
                u"Der Händler „%1“ ist nicht mehr gespeichert."_s.arg(v_haendler->currentText()));
         return;
     }
-    std::vector<Kennung> kennungen = db_.kennungen(id);
     const Kennung neu{anbieter_, kennung_};
-    // A dealer who already holds it keeps it; appending it again would only be refused.
-    if (std::find(kennungen.begin(), kennungen.end(), neu) == kennungen.end())
-        kennungen.push_back(neu);
     try {
-        db_.haendler_speichern(*h, kennungen);
+        if (speichern_)
+            speichern_(id, neu);
+        else
+            db_.kennung_hinzufuegen(id, neu);
     } catch (const UngueltigerWert& e) {
         fehler(this, u"Kennung zuordnen"_s, QString::fromUtf8(e.what()));
         return;

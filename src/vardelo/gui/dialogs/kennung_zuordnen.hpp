@@ -10,6 +10,7 @@
 #include "vardelo/gui/dialog.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ class QRadioButton;
 
 namespace vardelo {
 class Datenbank;
+struct Kennung;
 }
 
 namespace vardelo::gui {
@@ -37,9 +39,13 @@ struct KennungZiel {
 class KennungZuordnen : public Dialog {
     Q_OBJECT
 public:
-    // anbieter: provider key ("freenet", "vodafone"); kennung: the identifier.
+    // Stores the identifier for the chosen dealer; throws UngueltigerWert when it is refused.
+    using Speichern = std::function<void(std::int64_t haendler_id, const Kennung& kennung)>;
+
+    // anbieter: provider key ("freenet", "vodafone"); kennung: the identifier. Without
+    // `speichern` the dialog stores through Datenbank::kennung_hinzufuegen itself.
     KennungZuordnen(QWidget* master, Datenbank& db, const std::string& anbieter,
-                    const std::string& kennung);
+                    const std::string& kennung, Speichern speichern = {});
 
     // zeigen() is the base's: null when cancelled, else the list ("neu", null) or
     // ("alt", dealer id as a 64-bit integer).
@@ -57,6 +63,7 @@ public:
 
 private:
     Datenbank& db_;
+    Speichern speichern_;
     std::string anbieter_;
     std::string kennung_;
     std::vector<std::int64_t> ids_;  // one per entry of v_haendler

@@ -1,0 +1,105 @@
+// Undo, redo and the history of a position: Strg+Z and Strg+Y take the open settlement's
+// commands back and make them again, one whole command a step, as the store recorded them; the
+// menu "Bearbeiten" names the step each would reach; "Verlauf…" shows what happened to one
+// position since its import.
+#include "vardelo/gui/app/app.hpp"
+
+#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/dialogs/verlauf_dialog.hpp"
+#include "vardelo/gui/positionen_modell.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QPointer>
+#include <QTreeView>
+
+namespace vardelo::gui {
+
+namespace {
+
+QString u8(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+void App::rueckgaengig()
+{
+    schritt_tauschen(true);
+}
+
+void App::wiederholen()
+{
+    schritt_tauschen(false);
+}
+
+void App::schritt_tauschen(bool rueck)
+{
+    if (!aid)
+        return;
+    // The rows selected now are selected again where they still exist.
+    const QStringList zeilen = _auswahl_info().zeilen;
+    SchrittErgebnis ergebnis;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct Zurueck {
+            ~Zurueck() { QApplication::restoreOverrideCursor(); }
+        } zurueck;
+        ergebnis = rueck ? db->rueckgaengig(*aid) : db->wiederholen(*aid);
+        if (!ergebnis.schritt)
+            return;
+        // A step may bring positions back, move them to other dealers or change rules: the
+        // whole settlement is read again, once.
+        if (!ergebnis.uebersprungen)
+            _aktualisieren();
+        else
+            _schritte_anzeigen();
+    }
+    _auswahl_wiederherstellen(zeilen);
+    const QString text = u8(ergebnis.schritt->text);
+    if (ergebnis.uebersprungen)
+        status->set(QStringLiteral("info"),
+                    QStringLiteral(" Übersprungen: „%1“ – die Positionen gibt es nicht mehr").arg(text));
+    else
+        status->set(QStringLiteral("info"), (rueck ? QStringLiteral(" Rückgängig: %1") : QStringLiteral(" Wiederholt: %1")).arg(text));
+}
+
+void App::_schritte_anzeigen()
+{
+    if (!_aktion_rueckgaengig || !_aktion_wiederholen)
+        return;
+    const std::optional<SchrittZeile> zurueck = aid ? db->rueckgaengig_schritt(*aid) : std::nullopt;
+    const std::optional<SchrittZeile> vor = aid ? db->wiederholen_schritt(*aid) : std::nullopt;
+    _aktion_rueckgaengig->setText(zurueck ? QStringLiteral("Rückgängig: %1\tStrg+Z").arg(u8(zurueck->text))
+                                          : QStringLiteral("Rückgängig\tStrg+Z"));
+    _aktion_rueckgaengig->setEnabled(zurueck.has_value());
+    _aktion_wiederholen->setText(vor ? QStringLiteral("Wiederholen: %1\tStrg+Y").arg(u8(vor->text))
+                                     : QStringLiteral("Wiederholen\tStrg+Y"));
+    _aktion_wiederholen->setEnabled(vor.has_value());
+}
+
+void App::verlauf(const std::optional<QString>& iid)
+{
+    const PositionsZeile* p = nullptr;
+    if (iid) {
+        p = pmodell->position(zeile_von(*iid));
+    } else {
+        const std::vector<const PositionsZeile*> auswahl = ausgewaehlte_positionen();
+        if (auswahl.size() == 1)
+            p = auswahl.front();
+    }
+    if (!p) {
+        info(root, QStringLiteral("Verlauf"), QStringLiteral("Bitte eine einzelne Position auswählen."));
+        return;
+    }
+    // A copy: the list may be refilled while the dialog is open.
+    const PositionsZeile position = *p;
+    QPointer<VerlaufDialog> dialog =
+        new VerlaufDialog(root, position, db->verlauf(position.id), haendler_namen);
+    dialog->zeigen();
+    delete dialog.data();
+}
+
+} // namespace vardelo::gui

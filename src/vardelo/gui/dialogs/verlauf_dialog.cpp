@@ -1,0 +1,148 @@
+// "Verlauf" (see verlauf_dialog.hpp).
+#include "vardelo/gui/dialogs/verlauf_dialog.hpp"
+
+#include "vardelo/gui/dialogs/listen_ansicht.hpp"
+#include "vardelo/gui/dialogs/zeilen_modell.hpp"
+#include "vardelo/gui/win95.hpp"
+#include "vardelo/money.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace vardelo::gui {
+
+namespace {
+
+QString q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// "2026-11-30 14:05:09" → "30.11.2026 14:05".
+QString zeit_de(const std::string& zeit)
+{
+    if (zeit.size() < 16)
+        return q(zeit);
+    return q(zeit.substr(8, 2) + '.' + zeit.substr(5, 2) + '.' + zeit.substr(0, 4) + ' ' + zeit.substr(11, 5));
+}
+
+// One line as shown: the cells' texts.
+struct Zeile {
+    QString zeit;
+    QString was;
+    QString betrag;
+    QString prozent;
+    QString haendler;
+};
+
+} // namespace
+
+class VerlaufModell : public ZeilenModell<Zeile> {
+public:
+    enum Spalte { Zeit, Was, Auszahlung, Prozent, Haendler, SPALTEN };
+
+    explicit VerlaufModell(std::vector<Zeile> zeilen, QObject* eltern) : ZeilenModell(SPALTEN, eltern, std::move(zeilen)) {}
+
+    QVariant data(const QModelIndex& index, int rolle) const override
+    {
+        const Zeile* z = zeile(index);
+        if (!z)
+            return {};
+        if (rolle == Qt::TextAlignmentRole)
+            return QVariant::fromValue((index.column() == Auszahlung || index.column() == Prozent ? Qt::AlignRight
+                                                                                                   : Qt::AlignLeft)
+                                       | Qt::AlignVCenter);
+        if (rolle != Qt::DisplayRole && rolle != Qt::ToolTipRole)
+            return {};
+        switch (index.column()) {
+        case Zeit:
+            return z->zeit;
+        case Was:
+            return z->was;
+        case Auszahlung:
+            return z->betrag;
+        case Prozent:
+            return z->prozent;
+        case Haendler:
+            return z->haendler;
+        default:
+            return {};
+        }
+    }
+
+    QVariant headerData(int spalte, Qt::Orientation richtung, int rolle) const override
+    {
+        if (richtung != Qt::Horizontal || rolle != Qt::DisplayRole)
+            return {};
+        static const char* const TITEL[SPALTEN] = {"Zeit", "Was", "Auszahlung vorher → nachher", "%", "Händler"};
+        return spalte >= 0 && spalte < SPALTEN ? QString::fromUtf8(TITEL[spalte]) : QVariant();
+    }
+};
+
+VerlaufDialog::VerlaufDialog(QWidget* master, const PositionsZeile& p, std::vector<VerlaufZeile> verlauf,
+                             const std::map<std::int64_t, QString>& haendler_namen)
+    : Dialog(master, u"Verlauf"_s, true)
+{
+    std::vector<Zeile> zeilen;
+    for (auto it = verlauf.rbegin(); it != verlauf.rend(); ++it) {
+        const VerlaufZeile& v = *it;
+        QString haendler = u"(Nicht zugeordnet)"_s;
+        if (v.haendler_id != 0) {
+            const auto name = haendler_namen.find(v.haendler_id);
+            haendler = name != haendler_namen.end() ? name->second : QString::number(v.haendler_id);
+        }
+        if (v.haendler_fest_nachher)
+            haendler += u" (fest)"_s;
+        const QString nachher = q(fmt(v.betrag_nachher));
+        zeilen.push_back({zeit_de(v.zeit), q(v.was),
+                          v.betrag_vorher ? q(fmt(*v.betrag_vorher)) + u" → "_s + nachher : nachher,
+                          v.manuell_nachher == Manuell::Betrag ? u"manuell"_s : q(fmt_percent(v.prozent_nachher)),
+                          haendler});
+    }
+
+    auto* spalte = new QVBoxLayout(inhalt);
+    spalte->setContentsMargins(10, 10, 10, 10);
+    spalte->setSpacing(0);
+    QString kunde = q(p.vorname + (p.vorname.empty() || p.name.empty() ? "" : " ") + p.name);
+    if (kunde.isEmpty())
+        kunde = u"(ohne Name)"_s;
+    auto* kopf = new QLabel(u"%1 · %2 · Kennung %3\nProvision laut Abrechnung: %4"_s.arg(
+                                kunde, q(p.provisionsart.empty() ? "(ohne Provisionsart)" : p.provisionsart),
+                                q(p.kennung.empty() ? "(leer)" : p.kennung), q(fmt(p.betrag_orig))),
+                            inhalt);
+    kopf->setTextFormat(Qt::PlainText);
+    spalte->addWidget(kopf);
+    spalte->addSpacing(8);
+
+    modell_ = new VerlaufModell(std::move(zeilen), this);
+    const ListenTabelle tabelle = listen_tabelle(inhalt, modell_, {110, 220, 170, 60, 160},
+                                                 {VerlaufModell::Was, VerlaufModell::Haendler}, 10);
+    tabelle_ = tabelle.ansicht;
+    spalte->addWidget(tabelle.rahmen, 1);
+
+    spalte->addSpacing(10);
+    auto* knoepfe = new QHBoxLayout;
+    knoepfe->setContentsMargins(0, 0, 0, 0);
+    knoepfe->addStretch(1);
+    knoepfe->addWidget(knopf(inhalt, u"Schließen"_s, [this] { abbrechen(); }, {}, 10));
+    spalte->addLayout(knoepfe);
+    bei_eingabetaste = [this] { abbrechen(); };
+    setFocusProxy(tabelle_);
+}
+
+VerlaufDialog::~VerlaufDialog() = default;
+
+QStringList VerlaufDialog::zeilen_text() const
+{
+    QStringList aus;
+    for (const Zeile& z : modell_->zeilen())
+        aus << QStringList{z.zeit, z.was, z.betrag, z.prozent, z.haendler}.join(u" | "_s);
+    return aus;
+}
+
+} // namespace vardelo::gui
