@@ -9,6 +9,7 @@
 #include "vardelo/gui/dialogs/haendler_waehlen.hpp"
 #include "vardelo/gui/dialogs/kennung_zuordnen.hpp"
 #include "vardelo/gui/dialogs/prozent_dialog.hpp"
+#include "vardelo/gui/dialogs/verlauf_dialog.hpp"
 #include "vardelo/gui/haendler_modell.hpp"
 #include "vardelo/gui/positionen_modell.hpp"
 #include "vardelo/gui/rahmen.hpp"
@@ -30,6 +31,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+
+#include <SQLiteCpp/Database.h>
 
 #include <gtest/gtest.h>
 
@@ -1445,4 +1448,231 @@ TEST_F(AuszahlungTest, AuffaelligeAuszahlungenMarkiertGezaehltUndVorDemExport)
     });
     app->befehl_ausfuehren("exportieren");
     EXPECT_TRUE(ohne.fertig());
+}
+
+// ---- Undo, redo and the history -------------------------------------------------------------------
+
+TEST_F(AuszahlungTest, RueckgaengigUndWiederholenMitTastenUndMenue)
+{
+    beispiel();
+    starten();
+    QAction* zurueck = app->_aktion_rueckgaengig;
+    QAction* vor = app->_aktion_wiederholen;
+    ASSERT_TRUE(zurueck && vor);
+    EXPECT_FALSE(zurueck->isEnabled());
+    EXPECT_FALSE(vor->isEnabled());
+    EXPECT_EQ(zurueck->text(), q("Rückgängig\tStrg+Z"));
+
+    // One command on a group of two: one step.
+    const std::vector<PositionsZeile> vorher = app->db->positionen(aid, false);
+    waehlen(gruppe("Müller · Aktivierung"));
+    {
+        Waechter w;
+        w.dann(prozent_antwort("50", false));
+        app->befehl_ausfuehren("prozent");
+    }
+    EXPECT_EQ(gespeichert(pid("Anna")).betrag, 5000);
+    EXPECT_TRUE(zurueck->isEnabled());
+    EXPECT_EQ(zurueck->text(), q("Rückgängig: Prozent 50 %\tStrg+Z"));
+
+    // Strg+Z on the table: both back exactly, the group still selected. (A closed dialog leaves
+    // no active window behind on the offscreen platform.)
+    QApplication::setActiveWindow(root);
+    app->ptree->setFocus();
+    QTest::keyClick(app->ptree, Qt::Key_Z, Qt::ControlModifier);
+    const std::vector<PositionsZeile> danach = app->db->positionen(aid, false);
+    for (std::size_t i = 0; i < vorher.size(); ++i) {
+        EXPECT_EQ(danach[i].betrag, vorher[i].betrag) << i;
+        EXPECT_EQ(danach[i].prozent, vorher[i].prozent) << i;
+        EXPECT_EQ(danach[i].manuell, vorher[i].manuell) << i;
+    }
+    wie_gespeichert();
+    EXPECT_EQ(feld("info"), q(" Rückgängig: Prozent 50 %"));
+    EXPECT_EQ(app->_ausgewaehlte_pids(), (std::vector<std::int64_t>{pid("Anna"), pid("Max")}));
+    EXPECT_FALSE(zurueck->isEnabled());
+    EXPECT_EQ(vor->text(), q("Wiederholen: Prozent 50 %\tStrg+Y"));
+
+    // Strg+Y and Strg+Umschalt+Z redo; the menu entry undoes again.
+    QTest::keyClick(app->ptree, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(gespeichert(pid("Max")).betrag, 2500);
+    vor->isEnabled() ? vor->trigger() : (void)0;
+    zurueck->trigger();
+    EXPECT_EQ(gespeichert(pid("Max")).betrag, 4000);
+    QTest::keyClick(app->ptree, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(gespeichert(pid("Max")).betrag, 2500);
+    wie_gespeichert();
+
+    // While a dialog is open the keys belong to it.
+    {
+        Waechter w;
+        w.dann([this](Dialog* d) {
+            QTest::keyClick(d, Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(gespeichert(pid("Max")).betrag, 2500);
+            d->abbrechen();
+        });
+        app->befehl_ausfuehren("haendler");
+        EXPECT_TRUE(w.fertig());
+    }
+
+    // After a restart the step is still there.
+    delete root.data();
+    QApplication::processEvents();
+    starten();
+    EXPECT_EQ(app->_aktion_rueckgaengig->text(), q("Rückgängig: Prozent 50 %\tStrg+Z"));
+    app->befehl_ausfuehren("rueckgaengig");
+    EXPECT_EQ(gespeichert(pid("Max")).betrag, 4000);
+}
+
+// Each command of the window undone to the state before it and redone to the state after it.
+TEST_F(AuszahlungTest, JederBefehlDesFenstersRueckgaengig)
+{
+    beispiel();
+    starten();
+    const auto stand = [this] {
+        std::vector<std::string> s;
+        for (const PositionsZeile& p : app->db->positionen(aid, false))
+            s.push_back(std::to_string(p.id) + ":" + std::to_string(p.betrag) + ":" +
+                        (p.prozent ? std::to_string(*p.prozent) : "-") + ":" +
+                        std::to_string(static_cast<int>(p.manuell)) + ":" +
+                        (p.haendler_fest ? std::to_string(*p.haendler_fest) : "-") + ":" + std::to_string(p.haendler_id));
+        for (const auto& [art, prozent] : app->db->regeln(mueller))
+            s.push_back(art + "=" + std::to_string(prozent));
+        for (const Kennung& k : app->db->kennungen(schulze))
+            s.push_back(k.anbieter + "/" + k.wert);
+        return s;
+    };
+    const struct {
+        const char* was;
+        std::function<void()> befehl;
+        std::function<void()> vorbereiten = {};
+    } befehle[] = {
+        {"Betrag von Hand",
+         [this] {
+             QLineEdit* editor = editor_auf("Anna");
+             ASSERT_TRUE(editor);
+             editor->setText(q("12,34"));
+             QTest::keyClick(editor, Qt::Key_Return);
+         }},
+        {"Prozent 72,5 % (Regel gemerkt)",
+         [this] {
+             waehlen(gruppe("Müller · Aktivierung"));
+             Waechter w;
+             w.dann(prozent_antwort("72,5", true, true));
+             app->befehl_ausfuehren("prozent");
+         }},
+        {"0 € – nicht auszahlen",
+         [this] {
+             waehlen(zeile("Max"));
+             app->befehl_ausfuehren("_null");
+         }},
+        {"Auf Regel zurückgesetzt",
+         [this] {
+             waehlen(zeile("Max"));
+             app->befehl_ausfuehren("zuruecksetzen");
+         }},
+        {"Händler fest: Schulze",
+         [this] {
+             waehlen(zeile("Anna"));
+             Waechter w;
+             w.dann([](Dialog* d) {
+                 auto* dialog = qobject_cast<HaendlerWaehlen*>(d);
+                 dialog->v_haendler->setCurrentIndex(dialog->v_haendler->findText(q("Schulze")));
+                 dialog->ok();
+             });
+             app->befehl_ausfuehren("haendler_zuweisen");
+         }},
+        {"Automatisch zugeordnet",
+         [this] {
+             ansicht(schulze);
+             waehlen(zeile("Anna"));
+             app->befehl_ausfuehren("haendler_zuweisen_auto");
+             ansicht(ALLE);
+         }},
+        {"Kennung 999 → Schulze",
+         [this] {
+             app->_bericht_kennung = Kennung{"freenet", "999"};
+             Waechter w;
+             w.dann([](Dialog* d) {
+                 auto* dialog = qobject_cast<KennungZuordnen*>(d);
+                 dialog->v_haendler->setCurrentIndex(dialog->v_haendler->findText(q("Schulze")));
+                 dialog->ok();
+             });
+             app->befehl_ausfuehren("kennung_aus_bericht");
+         }},
+        {"Neu berechnet",
+         [this] {
+             Waechter w;
+             w.dann(bestaetigen());
+             app->befehl_ausfuehren("neu_berechnen");
+         },
+         [this] { app->db->regel_setzen(mueller, "Aktivierung", 10); }},  // behind the window's back
+    };
+    for (const auto& b : befehle) {
+        if (b.vorbereiten)
+            b.vorbereiten();
+        const auto vorher = stand();
+        b.befehl();
+        const auto nachher = stand();
+        ASSERT_NE(vorher, nachher) << b.was;
+        EXPECT_EQ(app->_aktion_rueckgaengig->text(), q("Rückgängig: %1\tStrg+Z").arg(QString::fromUtf8(b.was)));
+        app->befehl_ausfuehren("rueckgaengig");
+        EXPECT_EQ(stand(), vorher) << b.was;
+        wie_gespeichert();
+        app->befehl_ausfuehren("wiederholen");
+        EXPECT_EQ(stand(), nachher) << b.was;
+        wie_gespeichert();
+    }
+}
+
+TEST_F(AuszahlungTest, VerlaufDerPositionUndEntfernteDatei)
+{
+    beispiel();
+    starten();
+    waehlen(zeile("Max"));
+    {
+        Waechter w;
+        w.dann(prozent_antwort("50", false));
+        app->befehl_ausfuehren("prozent");
+    }
+    app->befehl_ausfuehren("_null");
+    // A double click on the "%" cell shows the history, newest first.
+    {
+        QStringList zeilen;
+        Waechter w;
+        w.dann([&zeilen](Dialog* d) {
+            auto* dialog = qobject_cast<VerlaufDialog*>(d);
+            ASSERT_TRUE(dialog);
+            zeilen = dialog->zeilen_text();
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        const QRect zelle = app->ptree->visualRect(zeile("Max").siblingAtColumn(PositionenModell::Prozent));
+        doppelklick(app->ptree->viewport(), zelle.center());
+        EXPECT_TRUE(w.fertig());
+        ASSERT_EQ(zeilen.size(), 3);
+        EXPECT_TRUE(zeilen[0].contains(q(" | 0 € – nicht auszahlen | 25,00 € → 0,00 € | 0 % | Müller"))) << zeilen[0].toStdString();
+        EXPECT_TRUE(zeilen[1].contains(q(" | Prozent 50 % | 40,00 € → 25,00 € | 50 % | Müller"))) << zeilen[1].toStdString();
+        EXPECT_TRUE(zeilen[2].contains(q(" | Import | 40,00 € | 80 % | Müller"))) << zeilen[2].toStdString();
+        EXPECT_FALSE(app->_edit) << "no editor over it";
+    }
+
+    // Removing the imported file is a step: Strg+Z brings its positions back as they were.
+    const std::int64_t datei = app->db->dateien(aid).front().id;
+    app->db->datei_entfernen(datei);
+    app->_aktualisieren();
+    EXPECT_TRUE(app->positionen.empty());
+    EXPECT_EQ(app->_aktion_rueckgaengig->text(), q("Rückgängig: Datei entfernt: a.csv\tStrg+Z"));
+    app->befehl_ausfuehren("rueckgaengig");
+    EXPECT_EQ(app->positionen.size(), 6U);
+    EXPECT_EQ(gespeichert(pid("Max")).betrag, 0);
+    EXPECT_EQ(gespeichert(pid("Max")).manuell, Manuell::Prozent);
+
+    // A step whose positions went another way (an older program on another PC) is skipped.
+    app->befehl_ausfuehren("wiederholen");
+    {
+        SQLite::Database roh(home / "provisionen.db", SQLite::OPEN_READWRITE);
+        roh.exec("DELETE FROM datei_entfernt");
+    }
+    app->befehl_ausfuehren("rueckgaengig");
+    EXPECT_EQ(feld("info"), q(" Übersprungen: „Datei entfernt: a.csv“ – die Positionen gibt es nicht mehr"));
+    EXPECT_TRUE(app->positionen.empty());
 }
