@@ -7,6 +7,11 @@
 //                    refreshed and the selection restored                        target ≤ 300 ms
 //   neu_berechnen    the command "neu_berechnen" with nothing to change (no row is written),
 //                    its closing message answered at once                        target ≤ 200 ms
+//   rueckgaengig_gruppe  Strg+Z of the percent on that group (10,000 positions back, the window
+//                    refreshed, the selection restored); the redo between two runs is not timed
+//                                                                                target ≤ 300 ms
+//   verlauf_groesse  the percent on every one of the 100,000 positions as one step: the file's
+//                    growth per changed position ("Bytes_je_Position")         target ≤ 40 bytes
 //
 //   build/bench/bench_auszahlung [Google Benchmark options]
 //
@@ -24,6 +29,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <SQLiteCpp/Database.h>
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <unistd.h>
@@ -144,6 +150,74 @@ void BM_prozent_gruppe(benchmark::State& state)
         state.SkipWithError("die Auswahl ist nicht wiederhergestellt");
 }
 
+void BM_rueckgaengig_gruppe(benchmark::State& state)
+{
+    Fenster f;
+    f.gruppe_waehlen(QStringLiteral("Händler 3 · Aktivierung"));
+    f.antwort = QStringLiteral("72,5");
+    f.app->prozent();
+    for (auto _ : state) {
+        f.app->rueckgaengig();
+        state.PauseTiming();
+        f.app->wiederholen();
+        state.ResumeTiming();
+    }
+    if (f.app->_ausgewaehlte_pids().size() != 10000)
+        state.SkipWithError("die Auswahl ist nicht wiederhergestellt");
+}
+
+void BM_teil_rueckgaengig_db(benchmark::State& state)
+{
+    Fenster f;
+    f.gruppe_waehlen(QStringLiteral("Händler 3 · Aktivierung"));
+    f.antwort = QStringLiteral("72,5");
+    f.app->prozent();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(f.app->db->rueckgaengig(*f.app->aid));
+        state.PauseTiming();
+        f.app->db->wiederholen(*f.app->aid);
+        state.ResumeTiming();
+    }
+}
+
+// The file's size in bytes as its pages count it.
+std::int64_t dateigroesse(const fs::path& pfad)
+{
+    return static_cast<std::int64_t>(fs::file_size(pfad));
+}
+
+void BM_verlauf_groesse(benchmark::State& state)
+{
+    // A copy of the settlement of its own, so that the other measurements keep theirs.
+    const fs::path kopie = g_home / "groesse.db";
+    double je_position = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::copy_file(g_home / "provisionen.db", kopie, fs::copy_options::overwrite_existing);
+        Datenbank db(kopie);
+        db.close();
+        {
+            // VACUUM first, so that only the step's pages count.
+            SQLite::Database roh(kopie, SQLite::OPEN_READWRITE);
+            roh.exec("VACUUM");
+        }
+        Datenbank offen(kopie);
+        const std::int64_t aid = offen.abrechnungen().front().id;
+        std::vector<std::int64_t> ids;
+        for (const PositionsZeile& p : offen.positionen(aid, false))
+            ids.push_back(p.id);
+        const std::int64_t vorher = dateigroesse(kopie);
+        state.ResumeTiming();
+        SchrittAufnahme schritt(offen, aid, "prozent", "Prozent 55 %");
+        const std::int64_t n = offen.prozent_anwenden(ids, 55, true, Manuell::Prozent);
+        schritt.abschliessen();
+        state.PauseTiming();
+        je_position = static_cast<double>(dateigroesse(kopie) - vorher) / static_cast<double>(n);
+        state.ResumeTiming();
+    }
+    state.counters["Bytes_je_Position"] = je_position;
+}
+
 void BM_neu_berechnen(benchmark::State& state)
 {
     Fenster f;
@@ -201,8 +275,11 @@ BENCHMARK(BM_teil_listen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_teil_positionen_lesen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_teil_prozent_anwenden)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_teil_neu_berechnen_db)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_teil_rueckgaengig_db)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_prozent_gruppe)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_neu_berechnen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_rueckgaengig_gruppe)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_verlauf_groesse)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {

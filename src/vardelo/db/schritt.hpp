@@ -37,10 +37,24 @@ struct SchrittZeile {
     bool rueckgaengig = false;
 };
 
+// A position's payout state as a step leaves it.
+struct SchrittStand {
+    std::int64_t position_id = 0;
+    std::int64_t betrag = 0;
+    std::optional<double> prozent;
+    Manuell manuell = Manuell::Nein;
+    std::optional<std::int64_t> haendler_fest;
+};
+
 // What undoing or redoing did.
 struct SchrittErgebnis {
     std::optional<SchrittZeile> schritt;  // none: nothing to undo or redo
     bool uebersprungen = false;  // its positions are gone: the step was dropped, nothing changed
+    // The touched positions as they are now, and whether only their payouts changed (no fixed
+    // dealer, identifier or file; a rule may have): then a window need not read the settlement
+    // again.
+    std::vector<SchrittStand> positionen;
+    bool nur_auszahlungen = false;
 };
 
 // One line of a position's history, oldest first as the store delivers it.

@@ -340,7 +340,14 @@ SchrittErgebnis Datenbank::tauschen(std::int64_t abrechnung_id, bool rueck)
         q.bind(3, z.manuell);
         binden(q, 4, z.fest);
     };
+    // A rule changes no position by itself; an identifier or a file changes which positions
+    // there are and whose they are.
+    SchrittErgebnis ergebnis{s, false, {}, !daten.contains("kennung") && !daten.contains("datei")};
+    ergebnis.positionen.reserve(paare.size());
     for (const auto& [id, gemerkt, jetzt] : paare) {
+        ergebnis.positionen.push_back({id, gemerkt.betrag, gemerkt.prozent,
+                                       manuell_von(gemerkt.manuell, gemerkt.prozent.has_value()), gemerkt.fest});
+        ergebnis.nur_auszahlungen = ergebnis.nur_auszahlungen && gemerkt.fest == jetzt.fest;
         schreiben(position, gemerkt);
         position.bind(5, id);
         position.exec();
@@ -395,7 +402,7 @@ SchrittErgebnis Datenbank::tauschen(std::int64_t abrechnung_id, bool rueck)
     stempel.bind(2, abrechnung_id);
     stempel.exec();
     t.commit();
-    return {s, false};
+    return ergebnis;
 }
 
 // ---- History ----

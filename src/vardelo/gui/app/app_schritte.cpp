@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QTreeView>
 
+#include <unordered_map>
+
 namespace vardelo::gui {
 
 namespace {
@@ -50,12 +52,23 @@ void App::schritt_tauschen(bool rueck)
         ergebnis = rueck ? db->rueckgaengig(*aid) : db->wiederholen(*aid);
         if (!ergebnis.schritt)
             return;
-        // A step may bring positions back, move them to other dealers or change rules: the
-        // whole settlement is read again, once.
-        if (!ergebnis.uebersprungen)
-            _aktualisieren();
-        else
+        if (ergebnis.uebersprungen) {
             _schritte_anzeigen();
+        } else if (ergebnis.nur_auszahlungen) {
+            // Only payouts changed: the records take them over, the lists are refilled.
+            std::unordered_map<std::int64_t, Auszahlung> neu;
+            std::vector<std::int64_t> pids;
+            for (const SchrittStand& p : ergebnis.positionen) {
+                neu.emplace(p.position_id, Auszahlung{p.betrag, p.prozent, p.manuell});
+                pids.push_back(p.position_id);
+            }
+            auszahlung_nachziehen(pids, static_cast<std::int64_t>(pids.size()),
+                                  [&neu](const PositionsZeile& p) { return std::optional(neu.at(p.id)); });
+        } else {
+            // Positions back, moved to other dealers, rules changed: the settlement is read
+            // again, once.
+            _aktualisieren();
+        }
     }
     _auswahl_wiederherstellen(zeilen);
     const QString text = u8(ergebnis.schritt->text);
