@@ -270,6 +270,9 @@ TEST(DatenbankDatei, DateiDerVorigenVersionBehaeltJedenBetrag)
         nullen += v.null;
     }
     EXPECT_EQ(nullen, 2);
+    // It starts with an empty history: nothing to undo, each position's import alone.
+    EXPECT_FALSE(db.rueckgaengig_schritt(1));
+    EXPECT_EQ(db.verlauf(liste.front().id).size(), 1U);
     // The dealers' rules applied again: the zeros stay zeros, the typed amounts stay.
     db.neu_berechnen(1);
     for (const PositionsZeile& p : db.positionen(1)) {

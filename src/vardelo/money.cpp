@@ -206,13 +206,20 @@ std::string trimme(std::string s)
     throw UngueltigerWert("Ungültiger Betrag: " + wert_text);
 }
 
-Cent cent_aus_text(const std::string& original)
+// The text trimmed, without "€", "EUR" and any space or no-break space.
+std::string ohne_zeichen(const std::string& text)
 {
-    std::string s = trimme(original);
+    std::string s = trimme(text);
     ersetze_alle(s, "€", "");
     ersetze_alle(s, "EUR", "");
     ersetze_alle(s, " ", "");
     ersetze_alle(s, "\xC2\xA0", "");
+    return s;
+}
+
+Cent cent_aus_text(const std::string& original)
+{
+    std::string s = ohne_zeichen(original);
     if (s.empty())
         return 0;
     bool nachgestelltes_minus = false;
@@ -276,11 +283,7 @@ Cent parse_cent_eingabe(const std::string& text)
 {
     // Only the pure grouping form is read as whole euros: digits in groups of three after a
     // first group of one to three, each group behind a ".", nothing else but sign and symbols.
-    std::string s = trimme(text);
-    ersetze_alle(s, "€", "");
-    ersetze_alle(s, "EUR", "");
-    ersetze_alle(s, " ", "");
-    ersetze_alle(s, "\xC2\xA0", "");
+    std::string s = ohne_zeichen(text);
     std::string vorzeichen;
     if (!s.empty() && s.back() == '-') {
         s.pop_back();

@@ -143,6 +143,51 @@ Waechter::Schritt bestaetigen()
     return [](Dialog* d) { QTest::keyClick(d, Qt::Key_Return); };
 }
 
+// Answers the percent dialog: the percentage, the rule box (when offered) and the overwrite box.
+Waechter::Schritt prozent_antwort(const char* prozent, bool als_regel, bool ueberschreiben = false)
+{
+    return [=](Dialog* d) {
+        auto* dialog = qobject_cast<ProzentDialog*>(d);
+        ASSERT_TRUE(dialog);
+        if (dialog->v_regel)
+            dialog->v_regel->setChecked(als_regel);
+        dialog->v_ueberschreiben->setChecked(ueberschreiben);
+        dialog->v_prozent->setText(QString::fromUtf8(prozent));
+        dialog->ok();
+    };
+}
+
+// Chooses the dealer in the fixed assignment's dealer choice or in the identifier assignment.
+Waechter::Schritt haendler_antwort(const char* name)
+{
+    return [=](Dialog* d) {
+        if (auto* wahl = qobject_cast<HaendlerWaehlen*>(d)) {
+            wahl->v_haendler->setCurrentIndex(wahl->v_haendler->findText(QString::fromUtf8(name)));
+            wahl->ok();
+        } else if (auto* kennung = qobject_cast<KennungZuordnen*>(d)) {
+            kennung->v_haendler->setCurrentIndex(kennung->v_haendler->findText(QString::fromUtf8(name)));
+            kennung->ok();
+        } else {
+            ADD_FAILURE() << "kein Dialog mit Händlerwahl: " << d->windowTitle().toStdString();
+            d->abbrechen();
+        }
+    };
+}
+
+Waechter::Schritt knopf_druecken(const char* text)
+{
+    return [=](Dialog* d) {
+        for (QPushButton* k : d->findChildren<QPushButton*>())
+            if (k->text() == QString::fromUtf8(text)) {
+                k->click();
+                return;
+            }
+        ADD_FAILURE() << "kein Knopf " << text;
+        d->abbrechen();
+    };
+}
+
+
 struct AuszahlungTest : ::testing::Test {
     testhilfe::TempOrdner eigener_ordner;
     std::filesystem::path home = eigener_ordner.pfad();
@@ -910,12 +955,7 @@ TEST_F(AuszahlungTest, FestZuweisenUndAutomatisch)
     waehlen(zeile("Anna"));
     {
         Waechter w;
-        w.dann([](Dialog* d) {
-            auto* dialog = qobject_cast<HaendlerWaehlen*>(d);
-            ASSERT_TRUE(dialog);
-            dialog->v_haendler->setCurrentIndex(dialog->v_haendler->findText(q("Schulze")));
-            dialog->ok();
-        });
+        w.dann(haendler_antwort("Schulze"));
         app->befehl_ausfuehren("haendler_zuweisen");
     }
     EXPECT_EQ(gespeichert(pid("Anna")).haendler_id, schulze);
@@ -1163,36 +1203,6 @@ TEST_F(AuszahlungTest, BeendenWaehrendEinBefehlWartet)
 
 // ---- The user's decisions stay ----------------------------------------------------------------------
 
-namespace {
-
-// Answers the percent dialog: the percentage, the rule box (when offered) and the overwrite box.
-Waechter::Schritt prozent_antwort(const char* prozent, bool als_regel, bool ueberschreiben = false)
-{
-    return [=](Dialog* d) {
-        auto* dialog = qobject_cast<ProzentDialog*>(d);
-        ASSERT_TRUE(dialog);
-        if (dialog->v_regel)
-            dialog->v_regel->setChecked(als_regel);
-        dialog->v_ueberschreiben->setChecked(ueberschreiben);
-        dialog->v_prozent->setText(QString::fromUtf8(prozent));
-        dialog->ok();
-    };
-}
-
-Waechter::Schritt knopf_druecken(const char* text)
-{
-    return [=](Dialog* d) {
-        for (QPushButton* k : d->findChildren<QPushButton*>())
-            if (k->text() == QString::fromUtf8(text)) {
-                k->click();
-                return;
-            }
-        ADD_FAILURE() << "kein Knopf " << text;
-        d->abbrechen();
-    };
-}
-
-} // namespace
 
 TEST_F(AuszahlungTest, EntscheidungenUeberstehenAndereAenderungen)
 {
@@ -1237,12 +1247,7 @@ TEST_F(AuszahlungTest, EntscheidungenUeberstehenAndereAenderungen)
     app->_bericht_kennung = Kennung{"freenet", "999"};
     {
         Waechter w;
-        w.dann([](Dialog* d) {
-            auto* dialog = qobject_cast<KennungZuordnen*>(d);
-            ASSERT_TRUE(dialog);
-            dialog->v_haendler->setCurrentIndex(dialog->v_haendler->findText(q("Schulze")));
-            dialog->ok();
-        });
+        w.dann(haendler_antwort("Schulze"));
         app->befehl_ausfuehren("kennung_aus_bericht");
         EXPECT_TRUE(w.fertig());
     }
@@ -1269,12 +1274,7 @@ TEST_F(AuszahlungTest, EntscheidungenUeberstehenAndereAenderungen)
     waehlen(gruppe("Müller · (ohne)"));
     {
         Waechter w;
-        w.dann([](Dialog* d) {
-            auto* dialog = qobject_cast<HaendlerWaehlen*>(d);
-            ASSERT_TRUE(dialog);
-            dialog->v_haendler->setCurrentIndex(dialog->v_haendler->findText(q("Schulze")));
-            dialog->ok();
-        });
+        w.dann(haendler_antwort("Schulze"));
         app->befehl_ausfuehren("haendler_zuweisen");
         EXPECT_TRUE(w.fertig());
     }
@@ -1574,11 +1574,7 @@ TEST_F(AuszahlungTest, JederBefehlDesFenstersRueckgaengig)
          [this] {
              waehlen(zeile("Anna"));
              Waechter w;
-             w.dann([](Dialog* d) {
-                 auto* dialog = qobject_cast<HaendlerWaehlen*>(d);
-                 dialog->v_haendler->setCurrentIndex(dialog->v_haendler->findText(q("Schulze")));
-                 dialog->ok();
-             });
+             w.dann(haendler_antwort("Schulze"));
              app->befehl_ausfuehren("haendler_zuweisen");
          }},
         {"Automatisch zugeordnet",
@@ -1592,11 +1588,7 @@ TEST_F(AuszahlungTest, JederBefehlDesFenstersRueckgaengig)
          [this] {
              app->_bericht_kennung = Kennung{"freenet", "999"};
              Waechter w;
-             w.dann([](Dialog* d) {
-                 auto* dialog = qobject_cast<KennungZuordnen*>(d);
-                 dialog->v_haendler->setCurrentIndex(dialog->v_haendler->findText(q("Schulze")));
-                 dialog->ok();
-             });
+             w.dann(haendler_antwort("Schulze"));
              app->befehl_ausfuehren("kennung_aus_bericht");
          }},
         {"Neu berechnet",

@@ -474,7 +474,7 @@ TEST_F(Dialoge, DateienAufbauEntfernenUndErgebnis)
     frage_beantworten(u"Return"_s, &gesehen);
     d.entfernen();
     EXPECT_EQ(gesehen.text, u"Alle Positionen aus „b_woche2.csv“ aus dieser Abrechnung entfernen?\n"
-                            u"Von Hand geänderte Beträge dieser Datei gehen verloren."_s);
+                            u"Rückgängig mit Strg+Z (Bearbeiten ▸ Rückgängig)."_s);
     EXPECT_TRUE(gesehen.nein_standard);
     EXPECT_EQ(db.dateien(abr).size(), 2u);
     EXPECT_FALSE(d.entfernt());

@@ -129,7 +129,7 @@ void DateienDialog::entfernen()
     const QPointer<DateienDialog> selbst(this);
     const bool ja = frage(this, u"Datei entfernen"_s,
                           u"Alle Positionen aus „%1“ aus dieser Abrechnung entfernen?\n"
-                          u"Von Hand geänderte Beträge dieser Datei gehen verloren."_s
+                          u"Rückgängig mit Strg+Z (Bearbeiten ▸ Rückgängig)."_s
                               .arg(QString::fromStdString(d.dateiname)),
                           u"Ja"_s, u"Nein"_s, false);
     if (!selbst || !ja)

@@ -120,7 +120,7 @@ VerlaufDialog::VerlaufDialog(QWidget* master, const PositionsZeile& p, std::vect
     spalte->addSpacing(8);
 
     modell_ = new VerlaufModell(std::move(zeilen), this);
-    const ListenTabelle tabelle = listen_tabelle(inhalt, modell_, {110, 220, 170, 60, 160},
+    const ListenTabelle tabelle = listen_tabelle(inhalt, modell_, {130, 220, 200, 60, 170},
                                                  {VerlaufModell::Was, VerlaufModell::Haendler}, 10);
     tabelle_ = tabelle.ansicht;
     spalte->addWidget(tabelle.rahmen, 1);
