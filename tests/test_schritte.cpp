@@ -176,10 +176,15 @@ TEST_F(SchrittTest, NeuerBefehlBeendetDasWiederholenLeererSchrittZaehltNicht)
     }
     db->rueckgaengig(aid);
     ASSERT_TRUE(db->wiederholen_schritt(aid));
-    // A command that changes nothing keeps what can be redone and leaves no step.
-    {
-        SchrittAufnahme s(*db, aid, "prozent", "nichts");
-        EXPECT_EQ(db->prozent_anwenden({424242}, 50), 0);
+    // A command that changes nothing keeps what can be redone and leaves no step: no position,
+    // the percentage a position has already, automatic for positions that are automatic.
+    for (const auto& nichts : std::vector<std::function<void()>>{
+             [&] { EXPECT_EQ(db->prozent_anwenden({424242}, 50), 0); },
+             [&] { db->prozent_anwenden({ids[1]}, 80); },
+             [&] { db->haendler_zuweisen({ids[1], ids[2]}, std::nullopt); },
+         }) {
+        SchrittAufnahme s(*db, aid, "test", "nichts");
+        nichts();
         s.abschliessen();
     }
     EXPECT_TRUE(db->wiederholen_schritt(aid));

@@ -279,12 +279,14 @@ void Datenbank::haendler_zuweisen(const std::vector<std::int64_t>& position_ids,
     SQLite::Database& db = verbindung();
     // One transaction for both steps: the assignment never stands without its amounts.
     Transaktion t(db, im_schritt());
+    // The step keeps the positions whose fixed dealer changes here, and below those whose
+    // amount changes: the first state of a position in a step is the one kept.
     if (im_schritt()) {
         SQLite::Statement vorher(db, "SELECT betrag, prozent, manuell, haendler_fest FROM position WHERE id = ?");
         for (const std::int64_t id : einmal(position_ids)) {
             vorher.reset();
             vorher.bind(1, id);
-            if (vorher.executeStep())
+            if (vorher.executeStep() && ganzzahl_oder_null(vorher.getColumn(3)) != haendler_id)
                 vorher_merken(id, vorher.getColumn(0).getInt64(), real_oder_null(vorher.getColumn(1)),
                               vorher.getColumn(2).getInt(), ganzzahl_oder_null(vorher.getColumn(3)));
         }
@@ -305,7 +307,7 @@ void Datenbank::haendler_zuweisen(const std::vector<std::int64_t>& position_ids,
     const Zuordner zuordner = this->zuordner();
     Prozente prozente(*this);
     SQLite::Statement lies(db, "SELECT anbieter, kennung, name, provisionsart, betrag_orig, "
-                               "manuell, haendler_fest FROM position WHERE id = ?");
+                               "manuell, haendler_fest, betrag, prozent FROM position WHERE id = ?");
     SQLite::Statement schreib(db, "UPDATE position SET betrag = ?, prozent = ? WHERE id = ?");
     for (const std::int64_t id : einmal(position_ids)) {
         lies.reset();
@@ -316,7 +318,11 @@ void Datenbank::haendler_zuweisen(const std::vector<std::int64_t>& position_ids,
             zuordner.finde(lies.getColumn(0).getString(), lies.getColumn(1).getString(),
                            lies.getColumn(2).getString(), ganzzahl_oder_null(lies.getColumn(6)));
         const double prozent = prozente(haendler, lies.getColumn(3).getString());
-        schreib.bind(1, apply_percent(lies.getColumn(4).getInt64(), prozent));
+        const std::int64_t betrag = apply_percent(lies.getColumn(4).getInt64(), prozent);
+        const std::optional<double> vorher = real_oder_null(lies.getColumn(8));
+        if (betrag != lies.getColumn(7).getInt64() || vorher != prozent)
+            vorher_merken(id, lies.getColumn(7).getInt64(), vorher, 0, ganzzahl_oder_null(lies.getColumn(6)));
+        schreib.bind(1, betrag);
         schreib.bind(2, prozent);
         schreib.bind(3, id);
         schreib.exec();
@@ -360,9 +366,13 @@ std::int64_t Datenbank::prozent_anwenden(const std::vector<std::int64_t>& positi
         lies.bind(1, id);
         if (!lies.executeStep() || (lies.getColumn(1).getInt() != 0 && !auch_manuelle))
             continue;
-        vorher_merken(id, lies.getColumn(2).getInt64(), real_oder_null(lies.getColumn(3)), lies.getColumn(1).getInt(),
-                      ganzzahl_oder_null(lies.getColumn(4)));
-        schreib.bind(1, apply_percent(lies.getColumn(0).getInt64(), prozent));
+        // The step keeps only what changes: a percentage applied again is no event of its own.
+        const std::int64_t betrag = apply_percent(lies.getColumn(0).getInt64(), prozent);
+        const std::optional<double> vorher = real_oder_null(lies.getColumn(3));
+        if (betrag != lies.getColumn(2).getInt64() || vorher != prozent || lies.getColumn(1).getInt() != marke)
+            vorher_merken(id, lies.getColumn(2).getInt64(), vorher, lies.getColumn(1).getInt(),
+                          ganzzahl_oder_null(lies.getColumn(4)));
+        schreib.bind(1, betrag);
         schreib.bind(2, prozent);
         schreib.bind(3, marke);
         schreib.bind(4, id);
