@@ -9,7 +9,9 @@
 // Transactions: every writing operation is one transaction, committed when the operation
 // returns and rolled back when it throws, so it takes effect whole or not at all.  No
 // transaction stays open between two operations; reads run in autocommit and see the last
-// committed state.
+// committed state.  The one grouping: the operations of a command recorded as an undo step
+// (SchrittAufnahme, schritt.hpp) join the step's transaction, so a command with its step takes
+// effect whole or not at all.
 //
 // Failures: SQLite's own errors arrive as SQLite::Exception (a std::runtime_error whose text
 // names the violated constraint, e.g. "UNIQUE constraint failed: haendler.name"); identifier
