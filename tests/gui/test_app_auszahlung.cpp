@@ -1627,6 +1627,20 @@ TEST_F(AuszahlungTest, VerlaufDerPositionUndEntfernteDatei)
         app->befehl_ausfuehren("prozent");
     }
     app->befehl_ausfuehren("_null");
+    QLineEdit* editor = editor_auf("Max");
+    ASSERT_TRUE(editor);
+    editor->setText(q("33"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    waehlen(zeile("Max"));
+    {
+        Waechter w;
+        w.dann(haendler_antwort("Schulze"));
+        app->befehl_ausfuehren("haendler_zuweisen");
+    }
+    // Redone by another way of the same kind: a step undone is not part of the history.
+    waehlen(zeile("Max"));
+    app->befehl_ausfuehren("zuruecksetzen");
+    app->befehl_ausfuehren("rueckgaengig");
     // A double click on the "%" cell shows the history, newest first.
     {
         QStringList zeilen;
@@ -1640,10 +1654,19 @@ TEST_F(AuszahlungTest, VerlaufDerPositionUndEntfernteDatei)
         const QRect zelle = app->ptree->visualRect(zeile("Max").siblingAtColumn(PositionenModell::Prozent));
         doppelklick(app->ptree->viewport(), zelle.center());
         EXPECT_TRUE(w.fertig());
-        ASSERT_EQ(zeilen.size(), 3);
-        EXPECT_TRUE(zeilen[0].contains(q(" | 0 € – nicht auszahlen | 25,00 € → 0,00 € | 0 % | Müller"))) << zeilen[0].toStdString();
-        EXPECT_TRUE(zeilen[1].contains(q(" | Prozent 50 % | 40,00 € → 25,00 € | 50 % | Müller"))) << zeilen[1].toStdString();
-        EXPECT_TRUE(zeilen[2].contains(q(" | Import | 40,00 € | 80 % | Müller"))) << zeilen[2].toStdString();
+        const QStringList erwartet = {
+            q(" | Händler fest: Schulze | 33,00 € → 33,00 € | manuell | Schulze (fest)"),
+            q(" | Betrag von Hand | 0,00 € → 33,00 € | manuell | Müller"),
+            q(" | 0 € – nicht auszahlen | 25,00 € → 0,00 € | 0 % | Müller"),
+            q(" | Prozent 50 % | 40,00 € → 25,00 € | 50 % | Müller"),
+            q(" | Import | 40,00 € | 80 % | Müller"),
+        };
+        ASSERT_EQ(zeilen.size(), erwartet.size());
+        for (int i = 0; i < erwartet.size(); ++i) {
+            EXPECT_TRUE(zeilen[i].endsWith(erwartet[i])) << zeilen[i].toStdString();
+            // Date and time first, as "15.12.2026 23:41".
+            EXPECT_EQ(zeilen[i].indexOf(u'|'), 17) << zeilen[i].toStdString();
+        }
         EXPECT_FALSE(app->_edit) << "no editor over it";
     }
 
@@ -1655,8 +1678,9 @@ TEST_F(AuszahlungTest, VerlaufDerPositionUndEntfernteDatei)
     EXPECT_EQ(app->_aktion_rueckgaengig->text(), q("Rückgängig: Datei entfernt: a.csv\tStrg+Z"));
     app->befehl_ausfuehren("rueckgaengig");
     EXPECT_EQ(app->positionen.size(), 6U);
-    EXPECT_EQ(gespeichert(pid("Max")).betrag, 0);
-    EXPECT_EQ(gespeichert(pid("Max")).manuell, Manuell::Prozent);
+    EXPECT_EQ(gespeichert(pid("Max")).betrag, 3300);
+    EXPECT_EQ(gespeichert(pid("Max")).manuell, Manuell::Betrag);
+    EXPECT_EQ(gespeichert(pid("Max")).haendler_id, schulze);
 
     // A step whose positions went another way (an older program on another PC) is skipped.
     app->befehl_ausfuehren("wiederholen");
