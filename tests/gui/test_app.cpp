@@ -12,6 +12,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -808,4 +811,99 @@ TEST_F(AppTest, SelbstGezeichneteTeileHabenNamen)
         EXPECT_EQ(widget->accessibleName(), q(name)) << name;
     app->rahmen->maximieren();
     EXPECT_EQ(app->rahmen->titelleiste->knopf_max->accessibleName(), q("Wiederherstellen"));
+}
+
+// ---- Column widths ----------------------------------------------------------------------------------
+
+TEST_F(AppTest, GeldspaltenNieSchmalerAlsIhrBreitesterText)
+{
+    const std::int64_t aid = beispiel();
+    {
+        Datenbank db(home / "provisionen.db");
+        ImportErgebnis e;
+        e.datei = "gross.csv";
+        e.sha256 = std::string(64, 'g');
+        e.format = "freenet";
+        e.positionen = {position("freenet", "111", "Aktivierung", "Groß", "Betrag", 123456789012)};
+        db.importieren(aid, e);
+    }
+    starten();
+    root->resize(1400, 700);
+    QApplication::processEvents();
+    QHeaderView* kopf = app->ptree->header();
+    const auto passt = [&](int spalte, const QFont& schrift, Cent cent) {
+        return kopf->sectionSize(spalte) >= QFontMetrics(schrift).horizontalAdvance(QString::fromStdString(fmt(cent)));
+    };
+    // The position's 987.654.321,10 € (80 %) and the bold group sum above it.
+    const Cent auszahlung = apply_percent(123456789012, 80);
+    EXPECT_TRUE(passt(PositionenModell::Auszahlung, app->ptree->font(), auszahlung));
+    EXPECT_TRUE(passt(PositionenModell::Auszahlung, FONT_BOLD(), gruppe("Müller · Aktivierung").auszahlung));
+    EXPECT_TRUE(passt(PositionenModell::Provision, FONT_BOLD(), gruppe("Müller · Aktivierung").provision));
+    // At this width the flexible columns share the rest: every column fits the view.
+    int summe = 0;
+    for (int i = 0; i < kopf->count(); ++i)
+        summe += kopf->sectionSize(i);
+    EXPECT_LE(summe, app->ptree->viewport()->width());
+
+    // A larger font (a larger system font, 125 % scaling): measured again at the next fill.
+    QFont gross = app->ptree->font();
+    gross.setPointSize(gross.pointSize() * 2);
+    app->ptree->setFont(gross);
+    app->_tabelle();
+    EXPECT_TRUE(passt(PositionenModell::Auszahlung, gross, auszahlung));
+    EXPECT_GE(kopf->sectionSize(PositionenModell::Prozent),
+              QFontMetrics(gross).horizontalAdvance(QStringLiteral("80 %")));
+    // The dealer list's sums as well.
+    EXPECT_GE(app->htree->header()->sectionSize(HaendlerModell::Summe),
+              QFontMetrics(FONT_BOLD()).horizontalAdvance(
+                  static_cast<const HaendlerModell*>(app->htree->model())->zeilen().front().summe));
+}
+
+TEST_F(AppTest, SpaltenbreitenBleibenUeberDenNeustart)
+{
+    beispiel();
+    starten();
+    app->ptree->header()->resizeSection(PositionenModell::Rufnummer, 171);
+    app->ptree->header()->resizeSection(PositionenModell::Auszahlung, 133);
+    app->htree->header()->resizeSection(HaendlerModell::Anzahl, 55);
+    app->beenden();
+    ASSERT_TRUE(warten_bis([this] { return root.isNull(); }));
+    const auto s = gespeichert();
+    ASSERT_TRUE(s.contains("spalten_positionen"));
+    EXPECT_EQ(s.at("spalten_positionen").size(), static_cast<std::size_t>(PositionenModell::SPALTEN));
+    EXPECT_EQ(s.at("spalten_positionen").at(PositionenModell::Rufnummer), 171);
+    EXPECT_EQ(s.at("spalten_haendler").at(HaendlerModell::Anzahl), 55);
+
+    starten();
+    EXPECT_EQ(app->ptree->header()->sectionSize(PositionenModell::Rufnummer), 171);
+    EXPECT_EQ(app->ptree->header()->sectionSize(PositionenModell::Auszahlung), 133);
+    EXPECT_EQ(app->htree->header()->sectionSize(HaendlerModell::Anzahl), 55);
+    delete root.data();
+
+    // A hand-edited list of another length is ignored: the Parts' widths.
+    einstellungen(R"({"assistent_erledigt": true, "tipps_beim_start": false, "spalten_positionen": [10, "x"]})");
+    starten();
+    EXPECT_EQ(app->ptree->header()->sectionSize(PositionenModell::Rufnummer), 100);
+}
+
+TEST_F(AppTest, AbgeschnitteneZelleZeigtIhrenTextAlsTooltip)
+{
+    beispiel();
+    starten();
+    root->resize(1200, 700);
+    QApplication::setActiveWindow(root);
+    QApplication::processEvents();
+    app->ptree->header()->resizeSection(PositionenModell::Rufnummer, 30);
+    const QModelIndex g = app->ptree->model()->index(0, 0);
+    const QModelIndex zelle = app->ptree->model()->index(0, PositionenModell::Rufnummer, g);
+    const QRect rechteck = app->ptree->visualRect(zelle);
+    QHelpEvent tipp(QEvent::ToolTip, rechteck.center(), app->ptree->viewport()->mapToGlobal(rechteck.center()));
+    QApplication::sendEvent(app->ptree->viewport(), &tipp);
+    EXPECT_EQ(QToolTip::text(), zelle.data().toString());
+    // A cell that is whole shows nothing.
+    const QModelIndex datum = app->ptree->model()->index(0, PositionenModell::Datum, g);
+    const QRect d = app->ptree->visualRect(datum);
+    QHelpEvent kein(QEvent::ToolTip, d.center(), app->ptree->viewport()->mapToGlobal(d.center()));
+    QApplication::sendEvent(app->ptree->viewport(), &kein);
+    EXPECT_TRUE(warten_bis([] { return !QToolTip::isVisible(); }));
 }

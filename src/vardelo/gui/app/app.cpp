@@ -102,6 +102,7 @@ App::App(QWidget* root_) : QObject(root_), root(root_)
     tasten_binden();
     befehle_eintragen();
     befehle_anwenden();
+    spalten_wiederherstellen();
     const auto fenster = settings.find("fenster");
     std::optional<QString> gespeichert;
     if (fenster != settings.end() && fenster->is_string())
@@ -366,7 +367,8 @@ void App::koerper_bauen(QWidget* eltern)
     htree->header()->resizeSection(HaendlerModell::Name, 150);
     htree->header()->resizeSection(HaendlerModell::Anzahl, 38);
     htree->header()->resizeSection(HaendlerModell::Summe, 84);
-    auto_breite(htree, {{HaendlerModell::Name, 1.0, 80}});
+    htabelle_anpassen_ = auto_breite(htree, {{HaendlerModell::Name, 1.0, 80}});
+    htree->viewport()->installEventFilter(this);
     h_spalte->addWidget(h.rahmen);
     connect(htree->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { _haendler_gewaehlt(); });
     connect(htree, &QTreeView::doubleClicked, this, [this] { _haendler_doppelklick(); });
@@ -394,7 +396,7 @@ void App::koerper_bauen(QWidget* eltern)
     const int breiten[PositionenModell::SPALTEN] = {200, 76, 100, 120, 84, 70, 78, 52, 84};
     for (int i = 0; i < PositionenModell::SPALTEN; ++i)
         ptree->header()->resizeSection(i, breiten[i]);
-    auto_breite(ptree, {{PositionenModell::Kunde, 0.6, 140}, {PositionenModell::Tarif, 0.4, 80}});
+    ptabelle_anpassen_ = auto_breite(ptree, {{PositionenModell::Kunde, 0.6, 140}, {PositionenModell::Tarif, 0.4, 80}});
     ptree->installEventFilter(this);
     p_spalte->addWidget(p.rahmen, 1);
     connect(ptree->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { _status_auswahl(); });
@@ -553,6 +555,9 @@ bool App::eventFilter(QObject* objekt, QEvent* ereignis)
     }
     if (objekt == root && _ablage(ereignis))
         return true;
+    if (ereignis->type() == QEvent::ToolTip && ptree && htree
+        && (objekt == ptree->viewport() || objekt == htree->viewport()))
+        return abgeschnitten_zeigen(objekt == ptree->viewport() ? ptree : htree, ereignis);
     if (ptree && objekt == ptree->viewport() && ereignis->type() == QEvent::MouseButtonDblClick) {
         auto* maus = static_cast<QMouseEvent*>(ereignis);
         if (maus->button() != Qt::LeftButton)

@@ -170,6 +170,14 @@ public:
     void wiederholen();
     // "Verlauf…": the history of a position row ("p17"), or of the selected position.
     void verlauf(const std::optional<QString>& iid = std::nullopt);
+    // ---- Column widths (app_spalten.cpp) ----
+    // The widths of both lists from the settings ("spalten_positionen", "spalten_haendler"),
+    // and back into them at shutdown.
+    void spalten_wiederherstellen();
+    void spalten_merken();
+    // After every fill: the money and "%" columns at least as wide as their widest text.
+    void geldspalten_anpassen();
+
     // The menu entries "Rückgängig: …" and "Wiederholen: …" as the store's steps stand now.
     void _schritte_anzeigen();
     QAction* _aktion_rueckgaengig = nullptr;
@@ -262,6 +270,11 @@ private:
     void editor_oeffnen(const QModelIndex& zeile);
     void editor_speichern(QLineEdit* editor, std::int64_t pid, Cent betrag, int weiter, bool fokus_verloren);
     void editor_abbrechen(QLineEdit* editor);
+    // A tooltip over a cell: its whole text when the column cuts it (app_spalten.cpp).
+    bool abgeschnitten_zeigen(QTreeView* baum, QEvent* ereignis);
+    // The proportional widths of the flexible columns, run again after a column grew.
+    std::function<void()> ptabelle_anpassen_;
+    std::function<void()> htabelle_anpassen_;
     // Undo or redo (app_schritte.cpp).
     void schritt_tauschen(bool rueck);
     // The refresh after a recomputation of n positions caused by a change of dealer data.

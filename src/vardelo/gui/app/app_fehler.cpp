@@ -118,6 +118,7 @@ void App::beenden()
     try {
         settings["fenster"] = rahmen->normale_geometrie().toStdString();
         settings["maximiert"] = rahmen->klassisch ? rahmen->maximiert() : root->isMaximized();
+        spalten_merken();
         save(settings);
     } catch (const std::exception&) {
         // The geometry is a convenience; the program ends in any case.

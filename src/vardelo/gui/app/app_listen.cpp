@@ -319,6 +319,7 @@ void App::_tabelle()
     status->set(QStringLiteral("orig"), QStringLiteral(" Provision: %1").arg(geld(provision)));
     status->set(QStringLiteral("ausz"), QStringLiteral(" Auszahlung: %1").arg(geld(auszahlung)));
     status->set(QStringLiteral("haendler"), QStringLiteral(" Auszahlung an Händler: %1").arg(geld(an_haendler)));
+    geldspalten_anpassen();
 }
 
 std::vector<const PositionsZeile*> App::ausgewaehlte_positionen(bool* mit_gruppe) const

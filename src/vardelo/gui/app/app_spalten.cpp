@@ -1,0 +1,154 @@
+// Column widths of the two lists: every column can be dragged and fitted (a double click on
+// its header border), the widths are remembered per table in the settings, the money and "%"
+// columns are never narrower than their widest text in the font in use, and a cell that is still
+// cut shows its whole text as a tooltip.
+#include "vardelo/gui/app/app.hpp"
+
+#include "vardelo/gui/haendler_modell.hpp"
+#include "vardelo/gui/positionen_modell.hpp"
+
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QTreeView>
+
+#include <algorithm>
+#include <vector>
+
+namespace vardelo::gui {
+
+namespace {
+
+// The settings key of a table's widths.
+const char* schluessel(const QTreeView* baum, const QTreeView* ptree)
+{
+    return baum == ptree ? "spalten_positionen" : "spalten_haendler";
+}
+
+// Room around a cell's text: the style's margins and a little air.
+constexpr int ZELLRAND = 14;
+
+int breite(const QFont& schrift, const QString& text)
+{
+    return QFontMetrics(schrift).horizontalAdvance(text) + ZELLRAND;
+}
+
+// Widens a column to at least `noetig`; never narrows it.
+bool mindestens(QHeaderView* kopf, int spalte, int noetig)
+{
+    if (kopf->sectionSize(spalte) >= noetig)
+        return false;
+    kopf->resizeSection(spalte, noetig);
+    return true;
+}
+
+} // namespace
+
+void App::spalten_wiederherstellen()
+{
+    for (QTreeView* baum : {ptree, htree}) {
+        const auto it = settings.find(schluessel(baum, ptree));
+        if (it == settings.end() || !it->is_array())
+            continue;
+        QHeaderView* kopf = baum->header();
+        // A list of another length or with odd values (a hand-edited file) is ignored whole.
+        if (static_cast<int>(it->size()) != kopf->count())
+            continue;
+        std::vector<int> breiten;
+        for (const auto& wert : *it)
+            if (wert.is_number_integer() && wert.get<int>() >= 20 && wert.get<int>() <= 4000)
+                breiten.push_back(wert.get<int>());
+        if (static_cast<int>(breiten.size()) != kopf->count())
+            continue;
+        for (int i = 0; i < kopf->count(); ++i)
+            kopf->resizeSection(i, breiten[static_cast<std::size_t>(i)]);
+    }
+}
+
+void App::spalten_merken()
+{
+    for (QTreeView* baum : {ptree, htree}) {
+        nlohmann::ordered_json breiten = nlohmann::ordered_json::array();
+        for (int i = 0; i < baum->header()->count(); ++i)
+            breiten.push_back(baum->header()->sectionSize(i));
+        settings[schluessel(baum, ptree)] = breiten;
+    }
+}
+
+void App::geldspalten_anpassen()
+{
+    // The widest text of a money column is that of the amount with the most digits, of either
+    // sign; group sums are bold.
+    const QFont normal = ptree->font();
+    const QFont fett = FONT_BOLD();
+    QHeaderView* kopf = ptree->header();
+    Cent groesste = 0;
+    Cent kleinste = 0;
+    bool manuell = false;
+    std::vector<double> prozente;  // the few distinct percentages shown
+    for (const Gruppe& g : pmodell->gruppen()) {
+        for (const PositionsZeile* p : g.positionen) {
+            groesste = std::max({groesste, p->betrag, p->betrag_orig});
+            kleinste = std::min({kleinste, p->betrag, p->betrag_orig});
+            if (p->manuell == Manuell::Betrag)
+                manuell = true;
+            else if (p->prozent && std::find(prozente.begin(), prozente.end(), *p->prozent) == prozente.end())
+                prozente.push_back(*p->prozent);
+        }
+    }
+    const auto geld = [](Cent c) { return QString::fromStdString(fmt(c)); };
+    int betrag = std::max(breite(normal, geld(groesste)), breite(normal, geld(kleinste)));
+    int prozent = manuell ? breite(normal, QStringLiteral("manuell")) : 0;
+    for (const double p : prozente)
+        prozent = std::max(prozent, breite(normal, QString::fromStdString(fmt_percent(p))));
+    int provision = betrag;
+    int auszahlung = betrag;
+    for (const Gruppe& g : pmodell->gruppen()) {
+        provision = std::max(provision, breite(fett, geld(g.provision)));
+        auszahlung = std::max(auszahlung, breite(fett, geld(g.auszahlung)));
+        prozent = std::max(prozent, breite(fett, g.prozent));
+    }
+    // The headings as well.
+    const QFont kopf_schrift = kopf->font();
+    for (const auto& [spalte, noetig] : {std::pair{int(PositionenModell::Provision), provision},
+                                         std::pair{int(PositionenModell::Prozent), prozent},
+                                         std::pair{int(PositionenModell::Auszahlung), auszahlung}}) {
+        const QString titel = pmodell->headerData(spalte, Qt::Horizontal).toString();
+        mindestens(kopf, spalte, std::max(noetig, breite(kopf_schrift, titel)));
+    }
+    if (ptabelle_anpassen_)
+        ptabelle_anpassen_();
+
+    // The dealer list: its sums are few.
+    QHeaderView* hkopf = htree->header();
+    int summe = breite(hkopf->font(), hmodell->headerData(HaendlerModell::Summe, Qt::Horizontal).toString());
+    for (const HaendlerModell::Zeile& z : hmodell->zeilen())
+        summe = std::max(summe, breite(z.stil == HaendlerModell::Stil::Fett ? fett : htree->font(), z.summe));
+    mindestens(hkopf, HaendlerModell::Summe, summe);
+    if (htabelle_anpassen_)
+        htabelle_anpassen_();
+}
+
+bool App::abgeschnitten_zeigen(QTreeView* baum, QEvent* ereignis)
+{
+    auto* hilfe = static_cast<QHelpEvent*>(ereignis);
+    const QModelIndex index = baum->indexAt(hilfe->pos());
+    if (!index.isValid()) {
+        QToolTip::hideText();
+        return true;
+    }
+    const QString text = index.data(Qt::DisplayRole).toString();
+    QString tipp = index.data(Qt::ToolTipRole).toString();
+    const QVariant schrift = index.data(Qt::FontRole);
+    const QRect zelle = baum->visualRect(index);
+    // A cut cell shows its whole text, above what the cell says of itself.
+    if (breite(schrift.isValid() ? schrift.value<QFont>() : baum->font(), text) > zelle.width() + ZELLRAND / 2)
+        tipp = tipp.isEmpty() ? text : text + u'\n' + tipp;
+    if (tipp.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(hilfe->globalPos(), tipp, baum->viewport(), zelle);
+    return true;
+}
+
+} // namespace vardelo::gui
