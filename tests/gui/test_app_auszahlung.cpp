@@ -1692,3 +1692,38 @@ TEST_F(AuszahlungTest, VerlaufDerPositionUndEntfernteDatei)
     EXPECT_EQ(feld("info"), q(" Übersprungen: „Datei entfernt: a.csv“ – die Positionen gibt es nicht mehr"));
     EXPECT_TRUE(app->positionen.empty());
 }
+
+// ---- Keys and focus ---------------------------------------------------------------------------------
+
+TEST_F(AuszahlungTest, FensterTastenImSuchfeldUndFokusNachDemDialog)
+{
+    beispiel();
+    starten();
+    // Strg+E with the focus in the search field opens the export, not the end of the line.
+    app->_suchfeld->setFocus();
+    app->_suchfeld->setText(q("anna"));
+    {
+        Waechter w;
+        QTest::keyClick(app->_suchfeld, Qt::Key_E, Qt::ControlModifier);
+        ASSERT_EQ(w.gesehen.size(), 1);
+        EXPECT_TRUE(w.gesehen[0].startsWith(q("Abrechnungen exportieren | "))) << w.gesehen[0].toStdString();
+    }
+    // The dialog gone, the focus is back where it was (the window's focus widget: the offscreen
+    // platform activates no window by itself).
+    EXPECT_EQ(root->focusWidget(), app->_suchfeld);
+    // Escape empties the search.
+    QTest::keyClick(app->_suchfeld, Qt::Key_Escape);
+    EXPECT_EQ(app->_suchfeld->text(), QString());
+    EXPECT_EQ(feld("pos"), q(" 6 Positionen"));
+
+    // From the table: F4 on a group, cancelled; the table has the focus again.
+    waehlen(gruppe("Müller · Aktivierung"));
+    QApplication::setActiveWindow(root);
+    app->ptree->setFocus();
+    {
+        Waechter w;
+        QTest::keyClick(app->ptree, Qt::Key_F4);
+        EXPECT_EQ(w.gesehen.size(), 1);
+    }
+    EXPECT_EQ(root->focusWidget(), app->ptree);
+}

@@ -112,8 +112,10 @@ QVariant Dialog::zeigen(QWidget* fokus)
     QWidget* m = master_ ? master_->window() : nullptr;
     besitzer_ = m;
     fokus_ = fokus ? fokus : this;
-    // The window holding the modality now (perhaps an outer dialog) gets it back afterwards.
+    // The window holding the modality now (perhaps an outer dialog) gets it back afterwards,
+    // and the widget that had the keyboard focus gets it back (normally the positions table).
     const QPointer<QWidget> vorher = QApplication::activeModalWidget();
+    const QPointer<QWidget> fokus_vorher = QApplication::focusWidget();
 
     // Requested size, then the position: centred, one third down, never above or left of m.
     if (layout())
@@ -155,6 +157,10 @@ QVariant Dialog::zeigen(QWidget* fokus)
     if (vorher && vorher != selbst && vorher->isVisible()) {
         vorher->raise();
         vorher->activateWindow();
+    }
+    if (fokus_vorher && fokus_vorher->isVisible() && fokus_vorher->isEnabled()) {
+        fokus_vorher->window()->activateWindow();
+        fokus_vorher->setFocus(Qt::ActiveWindowFocusReason);
     }
     return warten.ergebnis;
 }

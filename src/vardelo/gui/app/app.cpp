@@ -115,6 +115,9 @@ App::App(QWidget* root_) : QObject(root_), root(root_)
         oeffnen(liste.front().id);
     else
         _aktualisieren();
+    // The keys of the payouts (F2, F4, Return) act in the table: it starts with the focus, and
+    // every dialog gives it back there.
+    ptree->setFocus(Qt::OtherFocusReason);
 
     // 14. Greeting, after the window has been drawn.
     switch (begruessung(settings, !db->haendler_liste().empty())) {
@@ -319,6 +322,9 @@ void App::werkzeugleiste_bauen(QWidget* eltern)
     such_zeile->addWidget(label);
     _suchfeld = new QLineEdit(_suchrahmen);
     _suchfeld->setAccessibleName(QStringLiteral("Suchen"));
+    // The window's keys act here too (a line edit would take Strg+E as "end of line"), and
+    // Escape empties the search.
+    _suchfeld->installEventFilter(this);
     label->setBuddy(_suchfeld);
     _suchfeld->setFixedWidth(_suchfeld->fontMetrics().horizontalAdvance(u'0') * 22 + 2 * 2 + 4);
     such_zeile->addWidget(_suchfeld);
@@ -555,6 +561,24 @@ bool App::eventFilter(QObject* objekt, QEvent* ereignis)
     }
     if (objekt == root && _ablage(ereignis))
         return true;
+    if (objekt == _suchfeld && (ereignis->type() == QEvent::ShortcutOverride || ereignis->type() == QEvent::KeyPress)) {
+        const auto* taste = static_cast<QKeyEvent*>(ereignis);
+        const bool fenster_taste =
+            (taste->modifiers() == Qt::ControlModifier
+             && (taste->key() == Qt::Key_N || taste->key() == Qt::Key_O || taste->key() == Qt::Key_I
+                 || taste->key() == Qt::Key_E || taste->key() == Qt::Key_H || taste->key() == Qt::Key_F))
+            || (taste->modifiers() == Qt::NoModifier && taste->key() == Qt::Key_F1);
+        if (fenster_taste && ereignis->type() == QEvent::ShortcutOverride) {
+            ereignis->ignore();  // left to the window's shortcut
+            return true;
+        }
+        if (taste->key() == Qt::Key_Escape && taste->modifiers() == Qt::NoModifier && !_suchfeld->text().isEmpty()) {
+            if (ereignis->type() == QEvent::KeyPress)
+                _suchfeld->clear();
+            ereignis->accept();
+            return true;
+        }
+    }
     if (ereignis->type() == QEvent::ToolTip && ptree && htree
         && (objekt == ptree->viewport() || objekt == htree->viewport()))
         return abgeschnitten_zeigen(objekt == ptree->viewport() ? ptree : htree, ereignis);
