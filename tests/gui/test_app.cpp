@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -906,4 +907,13 @@ TEST_F(AppTest, AbgeschnitteneZelleZeigtIhrenTextAlsTooltip)
     QHelpEvent kein(QEvent::ToolTip, d.center(), app->ptree->viewport()->mapToGlobal(d.center()));
     QApplication::sendEvent(app->ptree->viewport(), &kein);
     EXPECT_TRUE(warten_bis([] { return !QToolTip::isVisible(); }));
+}
+
+TEST_F(AppTest, DatumUndZahlenDeutschInJedemWidget)
+{
+    starten();
+    // The default locale every widget formats with, the file dialogs' date column included.
+    EXPECT_EQ(QLocale().name(), q("de_DE"));
+    EXPECT_EQ(QLocale().toString(QDate(2026, 12, 15), QStringLiteral("d. MMM yyyy")), q("15. Dez. 2026"));
+    EXPECT_EQ(QLocale().toString(1234.5, 'f', 2), q("1.234,50"));
 }

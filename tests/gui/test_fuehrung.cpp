@@ -202,7 +202,7 @@ TEST_F(Fuehrung, SeitenTitelUndKnoepfeInBeidenRahmen)
         haendler("Müller", {{"freenet", "111"}});
         auto a = assistent();
         ASSERT_EQ(a->titelleiste != nullptr, klassisch);
-        const QString heading[] = {q("Willkommen beim Vardelo!"), q("Wo sollen die Daten gespeichert werden?"),
+        const QString heading[] = {q("Willkommen bei Vardelo!"), q("Wo sollen die Daten gespeichert werden?"),
                                    q("Unterhändler anlegen"), q("Die erste Abrechnung"), q("Fertig!")};
         for (int n = 0; n < Einrichtungsassistent::SEITEN; ++n) {
             SCOPED_TRACE(testing::Message() << "klassisch " << klassisch << ", Seite " << n + 1);
@@ -227,7 +227,7 @@ TEST_F(Fuehrung, SeitenTitelUndKnoepfeInBeidenRahmen)
         a->_zurueck();
         EXPECT_EQ(a->nr, 0);
         EXPECT_EQ(label_texte(a->seite),
-                  (QStringList{q("Willkommen beim Vardelo!"),
+                  (QStringList{q("Willkommen bei Vardelo!"),
                                q("Dieser Assistent richtet das Programm in wenigen Schritten ein:"),
                                q("     •  Speicherort der Daten festlegen"),
                                q("     •  Unterhändler mit ihren Kennungen anlegen"),
@@ -657,7 +657,7 @@ TEST_F(Fuehrung, ErgebnisMitUndOhneAbrechnung)
             EXPECT_EQ(w->isEnabled(), anlegen);
         a->_weiter();
         ASSERT_EQ(a->nr, 4);
-        QStringList erwartet{q("Fertig!"), q("Der Vardelo ist eingerichtet."), q("     •  1 Händler angelegt")};
+        QStringList erwartet{q("Fertig!"), q("Vardelo ist eingerichtet."), q("     •  1 Händler angelegt")};
         if (anlegen)
             erwartet << q("     •  Abrechnung „November 2026“ mit 2 Datei(en)");
         erwartet << q("\nSo geht es danach jeden Monat weiter:\n     Neu  →  Import  →  prüfen & anpassen  →  Export")

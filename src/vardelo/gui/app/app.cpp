@@ -6,6 +6,7 @@
 #include "vardelo/gui/haendler_modell.hpp"
 #include "vardelo/gui/positionen_modell.hpp"
 #include "vardelo/gui/rahmen.hpp"
+#include "vardelo/pfad.hpp"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -13,6 +14,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -66,7 +68,9 @@ App::App(QWidget* root_) : QObject(root_), root(root_)
     settings = load();
     datenbank_oeffnen();
 
-    // 3.-4. Look, icons, the program's window icon.
+    // 3.-4. Look, icons, the program's window icon. German dates and numbers in every widget,
+    // the system's file dialogs included, whatever the machine's language.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     apply(root);
     _app_icon = icons(QStringLiteral("app"), 2);
     QIcon fensterbild;
@@ -149,7 +153,7 @@ void App::datenbank_oeffnen()
     QString grund;
     try {
         if (eigener_ort && !std::filesystem::exists(pfad))
-            throw DatenbankFehler(fmt::format("Die Datei „{}“ wurde nicht gefunden.", pfad.string()));
+            throw DatenbankFehler(fmt::format("Die Datei „{}“ wurde nicht gefunden.", utf8_aus_pfad(pfad)));
         db = std::make_unique<Datenbank>(pfad);
         return;
     } catch (const DatenbankFehler& e) {
@@ -158,7 +162,7 @@ void App::datenbank_oeffnen()
         grund = QStringLiteral("Der Ordner ist nicht erreichbar.");
     }
     const QString text = QStringLiteral("Die Datenbank „%1“ kann nicht geöffnet werden.\n\n%2")
-                             .arg(u8(pfad.string()), grund);
+                             .arg(u8(utf8_aus_pfad(pfad)), grund);
     if (!eigener_ort) {
         fehler(nullptr, QStringLiteral("Datenbank"), text + QStringLiteral("\n\nDas Programm wird beendet."));
         throw StartAbgebrochen();
@@ -166,7 +170,7 @@ void App::datenbank_oeffnen()
     if (!frage(nullptr, QStringLiteral("Datenbank"),
                text + QStringLiteral("\n\nMit der Standard-Datenbank „%1“ starten?\n\n"
                                      "„Nein“ beendet das Programm.")
-                          .arg(u8(standard.string())))) {
+                          .arg(u8(utf8_aus_pfad(standard))))) {
         throw StartAbgebrochen();
     }
     try {
@@ -174,7 +178,7 @@ void App::datenbank_oeffnen()
     } catch (const DatenbankFehler& e) {
         fehler(nullptr, QStringLiteral("Datenbank"),
                QStringLiteral("Die Datenbank „%1“ kann nicht geöffnet werden.\n\n%2\n\nDas Programm wird beendet.")
-                   .arg(u8(standard.string()), u8(e.what())));
+                   .arg(u8(utf8_aus_pfad(standard)), u8(e.what())));
         throw StartAbgebrochen();
     }
 }

@@ -4,6 +4,7 @@
 
 #include "vardelo/gui/dialog.hpp"
 #include "vardelo/gui/rahmen.hpp"
+#include "vardelo/pfad.hpp"
 
 #include <QApplication>
 #include <QDate>
@@ -60,7 +61,7 @@ void App::_fehler_handler(const Fehlerbericht& bericht)
     // 4. Tell the user; the program goes on.
     fehler(root, QStringLiteral("Allgemeine Schutzverletzung"),
            QStringLiteral("Im Programm ist ein Fehler aufgetreten:\n\n%1\n\nDetails stehen in %2")
-               .arg(bericht.meldung, QString::fromStdString(log.string())));
+               .arg(bericht.meldung, QString::fromStdString(utf8_aus_pfad(log))));
 }
 
 bool App::_lebt() const

@@ -407,7 +407,7 @@ void Einrichtungsassistent::seite_willkommen(QWidget* s)
     auto* spalte = new QVBoxLayout(s);
     spalte->setContentsMargins(0, 0, 0, 0);
     spalte->setSpacing(0);
-    ueberschrift(s, spalte, QStringLiteral("Willkommen beim Vardelo!"));
+    ueberschrift(s, spalte, QStringLiteral("Willkommen bei Vardelo!"));
     textzeile(s, spalte, QStringLiteral("Dieser Assistent richtet das Programm in wenigen Schritten ein:"));
     textzeile(s, spalte, punkt(QStringLiteral("Speicherort der Daten festlegen")), 0);
     textzeile(s, spalte, punkt(QStringLiteral("Unterhändler mit ihren Kennungen anlegen")), 0);
@@ -948,7 +948,7 @@ void Einrichtungsassistent::seite_fertig(QWidget* s)
     spalte->setContentsMargins(0, 0, 0, 0);
     spalte->setSpacing(0);
     ueberschrift(s, spalte, QStringLiteral("Fertig!"));
-    textzeile(s, spalte, QStringLiteral("Der Vardelo ist eingerichtet."));
+    textzeile(s, spalte, QStringLiteral("Vardelo ist eingerichtet."));
     const auto anzahl = app_.db->haendler_liste().size();
     textzeile(s, spalte, punkt(QStringLiteral("%1 Händler angelegt").arg(anzahl)), anlegen ? 0 : 6);
     if (anlegen) {
