@@ -253,6 +253,41 @@ TEST_F(ImportTest, NeueAbrechnungNurMitTitel)
     }
 }
 
+TEST_F(ImportTest, GleicherTitelNurNachRueckfrage)
+{
+    {
+        Datenbank db(home / "provisionen.db");
+        db.abrechnung_neu("Mai 2025");
+    }
+    starten();
+    // The title typed, then the question answered: first "Nein" (the default, Return), then "Ja".
+    for (const bool ja : {false, true}) {
+        QString frage;
+        Waechter w([&](QWidget* d) {
+            if (auto* feld = d->findChild<QLineEdit*>()) {
+                feld->setText(q("Mai 2025"));
+                QTest::keyClick(feld, Qt::Key_Return);
+                return;
+            }
+            for (QLabel* l : d->findChildren<QLabel*>())
+                if (l->text().startsWith(q("Es gibt")))
+                    frage = l->text();
+            if (ja) {
+                for (QPushButton* k : d->findChildren<QPushButton*>())
+                    if (k->text() == q("Ja"))
+                        k->click();
+            } else {
+                QTest::keyClick(d, Qt::Key_Return);
+            }
+        });
+        const auto vorher = app->db->abrechnungen().size();
+        EXPECT_EQ(app->neu(), ja);
+        EXPECT_EQ(app->db->abrechnungen().size(), vorher + (ja ? 1 : 0));
+        EXPECT_TRUE(frage.startsWith(q("Es gibt bereits eine Abrechnung „Mai 2025“ (0 Positionen, angelegt am ")))
+            << frage.toStdString();
+    }
+}
+
 TEST_F(ImportTest, ImportOhneAbrechnungFragtErstNachDemTitel)
 {
     starten();

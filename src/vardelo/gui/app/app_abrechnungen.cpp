@@ -29,7 +29,24 @@ bool App::neu()
                 QStringLiteral("Bezeichnung der Abrechnung (z. B. Abrechnungsmonat):"), _vorschlag_titel());
     if (!titel || titel->trimmed().isEmpty() || _schliesst)
         return false;
-    aid = db->abrechnung_neu(titel->trimmed().toStdString());
+    // A second settlement of the same title looks, once open, as if the data had vanished: the
+    // user is told which one exists and decides.
+    const std::string name = titel->trimmed().toStdString();
+    for (const AbrechnungUebersicht& a : db->abrechnungen()) {
+        if (a.titel != name)
+            continue;
+        const QString angelegt = QDate::fromString(QString::fromStdString(a.erstellt.substr(0, 10)), Qt::ISODate)
+                                     .toString(QStringLiteral("dd.MM.yyyy"));
+        if (!frage(root, QStringLiteral("Neue Abrechnung"),
+                   QStringLiteral("Es gibt bereits eine Abrechnung „%1“ (%2 Positionen, angelegt am %3).\n\n"
+                                  "Trotzdem eine zweite, leere Abrechnung mit diesem Namen anlegen?")
+                       .arg(titel->trimmed(), QString::number(a.anzahl), angelegt),
+                   QStringLiteral("Ja"), QStringLiteral("Nein"), false)
+            || _schliesst)
+            return false;
+        break;
+    }
+    aid = db->abrechnung_neu(name);
     ansicht = ALLE;
     _aktualisieren();
     return true;
