@@ -150,12 +150,18 @@ void BM_prozent_gruppe(benchmark::State& state)
         state.SkipWithError("die Auswahl ist nicht wiederhergestellt");
 }
 
-void BM_rueckgaengig_gruppe(benchmark::State& state)
+// The percent command on one dealer's group, as the step Strg+Z then takes back.
+void gruppe_mit_schritt(Fenster& f)
 {
-    Fenster f;
     f.gruppe_waehlen(QStringLiteral("Händler 3 · Aktivierung"));
     f.antwort = QStringLiteral("72,5");
     f.app->prozent();
+}
+
+void BM_rueckgaengig_gruppe(benchmark::State& state)
+{
+    Fenster f;
+    gruppe_mit_schritt(f);
     for (auto _ : state) {
         f.app->rueckgaengig();
         state.PauseTiming();
@@ -169,9 +175,7 @@ void BM_rueckgaengig_gruppe(benchmark::State& state)
 void BM_teil_rueckgaengig_db(benchmark::State& state)
 {
     Fenster f;
-    f.gruppe_waehlen(QStringLiteral("Händler 3 · Aktivierung"));
-    f.antwort = QStringLiteral("72,5");
-    f.app->prozent();
+    gruppe_mit_schritt(f);
     for (auto _ : state) {
         benchmark::DoNotOptimize(f.app->db->rueckgaengig(*f.app->aid));
         state.PauseTiming();

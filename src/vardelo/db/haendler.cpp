@@ -8,7 +8,9 @@
 #include <SQLiteCpp/Statement.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -326,6 +328,22 @@ double Datenbank::prozent_fuer(std::int64_t haendler_id, const std::string& prov
     if (standard.executeStep())
         return standard.getColumn(0).getDouble();
     return 100.0;
+}
+
+void Datenbank::kennung_hinzufuegen(std::int64_t haendler_id, const Kennung& kennung)
+{
+    const std::optional<Haendler> h = haendler(haendler_id);
+    if (!h)
+        throw UngueltigerWert("Der Händler ist nicht mehr gespeichert.");
+    std::vector<Kennung> liste = kennungen(haendler_id);
+    const Kennung neu{kennung.anbieter, getrimmt(kennung.wert)};
+    // A dealer who holds it already keeps it; appending it again would only be refused.
+    if (neu.wert.empty() || std::find(liste.begin(), liste.end(), neu) != liste.end())
+        return;
+    liste.push_back(neu);
+    haendler_speichern(*h, liste);
+    schritt_daten("kennung", nlohmann::ordered_json{{"haendler", haendler_id}, {"anbieter", neu.anbieter},
+                                  {"wert", neu.wert}, {"da", true}}.dump());
 }
 
 } // namespace vardelo

@@ -6,11 +6,46 @@
 #include <optional>
 #include <string>
 
+#include <SQLiteCpp/Column.h>
+
+#include "vardelo/db/positionszeile.hpp"
+
 namespace SQLite {
 class Database;
 }
 
 namespace vardelo {
+
+// A column that may hold NULL.
+inline std::optional<std::int64_t> ganzzahl_oder_null(const SQLite::Column& c)
+{
+    if (c.isNull())
+        return std::nullopt;
+    return c.getInt64();
+}
+
+inline std::optional<double> real_oder_null(const SQLite::Column& c)
+{
+    if (c.isNull())
+        return std::nullopt;
+    return c.getDouble();
+}
+
+// The stored decision mark; a value a later version may write counts as the user's decision
+// of the kind its percentage shows.
+inline Manuell manuell_aus(int wert, bool hat_prozent)
+{
+    switch (wert) {
+    case 0:
+        return Manuell::Nein;
+    case 1:
+        return Manuell::Betrag;
+    case 2:
+        return Manuell::Prozent;
+    default:
+        return hat_prozent ? Manuell::Prozent : Manuell::Betrag;
+    }
+}
 
 // Removed files and their positions wait in datei_entfernt / position_entfernt for the undo of
 // their removal.  Moves the file row and its positions there (in_papierkorb) or back, whole and

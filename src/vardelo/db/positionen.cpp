@@ -54,36 +54,6 @@ void pruefe(SQLite::Database& db, int ergebnis)
         throw SQLite::Exception(db.getHandle(), ergebnis);
 }
 
-std::optional<std::int64_t> ganzzahl_oder_null(const SQLite::Column& c)
-{
-    if (c.isNull())
-        return std::nullopt;
-    return c.getInt64();
-}
-
-std::optional<double> real_oder_null(const SQLite::Column& c)
-{
-    if (c.isNull())
-        return std::nullopt;
-    return c.getDouble();
-}
-
-// The stored mark; a value a later version may write counts as the user's decision of the kind
-// its percentage shows.
-Manuell manuell_aus(int wert, bool hat_prozent)
-{
-    switch (wert) {
-    case 0:
-        return Manuell::Nein;
-    case 1:
-        return Manuell::Betrag;
-    case 2:
-        return Manuell::Prozent;
-    default:
-        return hat_prozent ? Manuell::Prozent : Manuell::Betrag;
-    }
-}
-
 // Positions given by id, each once, in the given order.
 std::vector<std::int64_t> einmal(const std::vector<std::int64_t>& ids)
 {

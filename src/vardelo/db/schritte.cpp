@@ -1,7 +1,7 @@
 // Undo steps: recording a command, undoing and redoing it, the history of a position, and the
-// removed files that wait for the undo of their removal.
+// removed files that wait for the undo of their removal.  (Adding an identifier inside a step
+// is a dealer operation: haendler.cpp.)
 
-#include <algorithm>
 #include <map>
 #include <stdexcept>
 #include <tuple>
@@ -23,20 +23,6 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-std::optional<double> real_oder_null(const SQLite::Column& c)
-{
-    if (c.isNull())
-        return std::nullopt;
-    return c.getDouble();
-}
-
-std::optional<std::int64_t> zahl_oder_null(const SQLite::Column& c)
-{
-    if (c.isNull())
-        return std::nullopt;
-    return c.getInt64();
-}
-
 template <typename T>
 void binden(SQLite::Statement& q, int index, const std::optional<T>& wert)
 {
@@ -54,13 +40,6 @@ std::optional<SchrittZeile> schritt_lesen(SQLite::Database& db, const char* sql,
         return std::nullopt;
     return SchrittZeile{q.getColumn(0).getInt64(), abrechnung_id, q.getColumn(1).getString(),
                         q.getColumn(2).getString(), q.getColumn(3).getString(), q.getColumn(4).getInt() != 0};
-}
-
-Manuell manuell_von(int wert, bool hat_prozent)
-{
-    if (wert == 0)
-        return Manuell::Nein;
-    return wert == 1 || !hat_prozent ? Manuell::Betrag : Manuell::Prozent;
 }
 
 std::int64_t zaehlen(SQLite::Database& db, const char* sql, std::int64_t a, std::int64_t b = 0)
@@ -210,28 +189,6 @@ void Datenbank::schritt_daten(const std::string& schluessel, const std::string& 
     schritt_geaendert_ = true;
 }
 
-void Datenbank::kennung_hinzufuegen(std::int64_t haendler_id, const Kennung& kennung)
-{
-    const std::optional<Haendler> h = haendler(haendler_id);
-    if (!h)
-        throw UngueltigerWert("Der Händler ist nicht mehr gespeichert.");
-    std::vector<Kennung> liste = kennungen(haendler_id);
-    Kennung neu = kennung;
-    const auto trimmen = [](std::string s) {
-        const auto a = s.find_first_not_of(" \t\r\n");
-        const auto b = s.find_last_not_of(" \t\r\n");
-        return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-    };
-    neu.wert = trimmen(neu.wert);
-    // A dealer who holds it already keeps it; appending it again would only be refused.
-    if (neu.wert.empty() || std::find(liste.begin(), liste.end(), neu) != liste.end())
-        return;
-    liste.push_back(neu);
-    haendler_speichern(*h, liste);
-    schritt_daten("kennung", json{{"haendler", haendler_id}, {"anbieter", neu.anbieter},
-                                  {"wert", neu.wert}, {"da", true}}.dump());
-}
-
 // ---- Undo and redo ----
 
 std::optional<SchrittZeile> Datenbank::rueckgaengig_schritt(std::int64_t abrechnung_id) const
@@ -287,10 +244,10 @@ SchrittErgebnis Datenbank::tauschen(std::int64_t abrechnung_id, bool rueck)
         SQLite::Statement q(db, "SELECT haendler_id FROM kennung WHERE anbieter = ? AND wert = ?");
         q.bind(1, k["anbieter"].get<std::string>());
         q.bind(2, k["wert"].get<std::string>());
-        const std::optional<std::int64_t> inhaber =
-            q.executeStep() ? std::optional(q.getColumn(0).getInt64()) : std::nullopt;
-        geht = k["da"].get<bool>() ? inhaber == k["haendler"].get<std::int64_t>()
-                                   : !inhaber && haendler(k["haendler"].get<std::int64_t>()).has_value();
+        const bool gehalten = q.executeStep();
+        const std::int64_t inhaber = gehalten ? q.getColumn(0).getInt64() : 0;
+        geht = k["da"].get<bool>() ? gehalten && inhaber == k["haendler"].get<std::int64_t>()
+                                   : !gehalten && haendler(k["haendler"].get<std::int64_t>()).has_value();
     }
     if (geht && daten.contains("regel"))
         geht = haendler(daten["regel"]["haendler"].get<std::int64_t>()).has_value();
@@ -307,7 +264,7 @@ SchrittErgebnis Datenbank::tauschen(std::int64_t abrechnung_id, bool rueck)
         weg.bind(1, s->id);
         weg.exec();
         t.commit();
-        return {s, true};
+        return SchrittErgebnis{s, true, {}, false};
     }
 
     // The positions: the step's values go to the positions, theirs into the step.
@@ -326,9 +283,9 @@ SchrittErgebnis Datenbank::tauschen(std::int64_t abrechnung_id, bool rueck)
         while (q.executeStep())
             paare.emplace_back(q.getColumn(0).getInt64(),
                                Zustand{q.getColumn(1).getInt64(), real_oder_null(q.getColumn(2)),
-                                       q.getColumn(3).getInt(), zahl_oder_null(q.getColumn(4))},
+                                       q.getColumn(3).getInt(), ganzzahl_oder_null(q.getColumn(4))},
                                Zustand{q.getColumn(5).getInt64(), real_oder_null(q.getColumn(6)),
-                                       q.getColumn(7).getInt(), zahl_oder_null(q.getColumn(8))});
+                                       q.getColumn(7).getInt(), ganzzahl_oder_null(q.getColumn(8))});
     }
     SQLite::Statement position(db, "UPDATE position SET betrag = ?, prozent = ?, manuell = ?, haendler_fest = ? "
                                    "WHERE id = ?");
@@ -346,7 +303,7 @@ SchrittErgebnis Datenbank::tauschen(std::int64_t abrechnung_id, bool rueck)
     ergebnis.positionen.reserve(paare.size());
     for (const auto& [id, gemerkt, jetzt] : paare) {
         ergebnis.positionen.push_back({id, gemerkt.betrag, gemerkt.prozent,
-                                       manuell_von(gemerkt.manuell, gemerkt.prozent.has_value()), gemerkt.fest});
+                                       manuell_aus(gemerkt.manuell, gemerkt.prozent.has_value()), gemerkt.fest});
         ergebnis.nur_auszahlungen = ergebnis.nur_auszahlungen && gemerkt.fest == jetzt.fest;
         schreiben(position, gemerkt);
         position.bind(5, id);
@@ -441,9 +398,9 @@ std::vector<VerlaufZeile> Datenbank::verlauf(std::int64_t position_id) const
     q.bind(2, position_id);
     while (q.executeStep())
         staende.push_back({q.getColumn(0).getString(), q.getColumn(1).getString(), q.getColumn(2).getInt64(),
-                           real_oder_null(q.getColumn(3)), q.getColumn(4).getInt(), zahl_oder_null(q.getColumn(5))});
+                           real_oder_null(q.getColumn(3)), q.getColumn(4).getInt(), ganzzahl_oder_null(q.getColumn(5))});
     const Stand jetzt{{}, {}, p.getColumn(1).getInt64(), real_oder_null(p.getColumn(2)), p.getColumn(3).getInt(),
-                      zahl_oder_null(p.getColumn(4))};
+                      ganzzahl_oder_null(p.getColumn(4))};
 
     const Zuordner zuordner = this->zuordner();
     std::vector<VerlaufZeile> zeilen;
@@ -456,7 +413,7 @@ std::vector<VerlaufZeile> Datenbank::verlauf(std::int64_t position_id) const
             z.betrag_vorher = staende[i].betrag;
         z.betrag_nachher = danach.betrag;
         z.prozent_nachher = danach.prozent;
-        z.manuell_nachher = manuell_von(danach.manuell, danach.prozent.has_value());
+        z.manuell_nachher = manuell_aus(danach.manuell, danach.prozent.has_value());
         z.haendler_fest_nachher = danach.fest;
         z.haendler_id = zuordner.finde(anbieter, kennung, name, danach.fest);
         zeilen.push_back(std::move(z));

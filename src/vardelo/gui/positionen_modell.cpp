@@ -40,14 +40,6 @@ QString prozent_zelle(const Gruppe& g)
     return g.provision != 0 ? QStringLiteral("gemischt") : QString();
 }
 
-QString kunde(const PositionsZeile& p)
-{
-    if (p.vorname.empty() && p.name.empty())
-        return QStringLiteral("(ohne Name)");
-    if (p.vorname.empty() || p.name.empty())
-        return q(p.vorname.empty() ? p.name : p.vorname);
-    return q(p.vorname + ' ' + p.name);
-}
 
 } // namespace
 
@@ -130,6 +122,15 @@ std::string suchtext(const PositionsZeile& p)
         return text;
     }
     return QString::fromStdString(text).toLower().toStdString();
+}
+
+QString _kunde(const PositionsZeile& p)
+{
+    if (p.vorname.empty() && p.name.empty())
+        return QStringLiteral("(ohne Name)");
+    if (p.vorname.empty() || p.name.empty())
+        return q(p.vorname.empty() ? p.name : p.vorname);
+    return q(p.vorname + ' ' + p.name);
 }
 
 QString _datum_de(const std::string& iso)
@@ -308,7 +309,7 @@ QVariant PositionenModell::positions_daten(const PositionsZeile& p, int spalte, 
     case Qt::DisplayRole:
         switch (spalte) {
         case Kunde:
-            return kunde(p);
+            return _kunde(p);
         case Datum:
             return _datum_de(p.datum);
         case Rufnummer:

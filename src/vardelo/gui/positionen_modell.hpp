@@ -58,6 +58,8 @@ QString auffaellig_grund(const PositionsZeile& p);
 // blanks, lower-cased (UTF-8).
 std::string suchtext(const PositionsZeile& p);
 
+// The customer as the table shows him: first name and surname, or "(ohne Name)".
+QString _kunde(const PositionsZeile& p);
 // Day.month.year of an ISO date; parts taken as they are; empty for an empty text.
 QString _datum_de(const std::string& iso);
 // "2026.10.01-2026.10.07" → "01.10.–07.10."; anything else unchanged.

@@ -47,6 +47,15 @@ QString FONT_FAMILY();
 int FONT_SIZE();
 QFont FONT();
 QFont FONT_BOLD();
+
+// The busy cursor while a command works (writes, reads, refreshes); never held across a dialog.
+class Sanduhr {
+public:
+    Sanduhr();
+    ~Sanduhr();
+    Sanduhr(const Sanduhr&) = delete;
+    Sanduhr& operator=(const Sanduhr&) = delete;
+};
 QFont FONT_BIG();
 
 // Sets style, palette and font of the whole application and gives the main window (may be

@@ -19,6 +19,16 @@
 
 namespace vardelo::gui {
 
+Sanduhr::Sanduhr()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+Sanduhr::~Sanduhr()
+{
+    QApplication::restoreOverrideCursor();
+}
+
 namespace {
 
 // Width of n characters of the widget's font, as "width in characters" is meant.

@@ -550,7 +550,6 @@ void App::befehle_eintragen()
     befehle["_null"] = [this] { _null(); };
     befehle["rueckgaengig"] = [this] { rueckgaengig(); };
     befehle["wiederholen"] = [this] { wiederholen(); };
-    befehle["verlauf"] = [this] { verlauf(); };
     befehle["_doppelklick"] = [this] { _zeiger_verbraucht = _doppelklick(_zeiger); };
     befehle["_kontextmenue"] = [this] { _kontextmenue(_zeiger); };
 }

@@ -38,25 +38,6 @@ QString u8(const std::string& text)
     return QString::fromStdString(text);
 }
 
-// The customer as the table shows him.
-QString kunde(const PositionsZeile& p)
-{
-    if (p.vorname.empty() && p.name.empty())
-        return QStringLiteral("(ohne Name)");
-    if (p.vorname.empty() || p.name.empty())
-        return u8(p.vorname.empty() ? p.name : p.vorname);
-    return u8(p.vorname + ' ' + p.name);
-}
-
-// The busy cursor while a command writes and refreshes; never held across a dialog.
-class Sanduhr {
-public:
-    Sanduhr() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Sanduhr() { QApplication::restoreOverrideCursor(); }
-    Sanduhr(const Sanduhr&) = delete;
-    Sanduhr& operator=(const Sanduhr&) = delete;
-};
-
 const QString EDITOR_STIL = QStringLiteral("QLineEdit { border: 1px solid #000000; padding: 0px; }");
 const QString EDITOR_STIL_FEHLER =
     QStringLiteral("QLineEdit { border: 1px solid #000000; padding: 0px; background: #ffc0c0; }");
@@ -712,7 +693,7 @@ void App::_betrag_dialog(const PositionsZeile& zeile)
     const PositionsZeile p = zeile;
     const QString titel = QStringLiteral("Betrag ändern");
     const QString text = QStringLiteral("Auszahlung für %1\n%2 – Provision %3:")
-                             .arg(kunde(p), u8(p.provisionsart), u8(fmt(p.betrag_orig)));
+                             .arg(_kunde(p), u8(p.provisionsart), u8(fmt(p.betrag_orig)));
     const QString vorschlag = u8(fmt(p.betrag, false));
     Cent cent = 0;
     for (;;) {

@@ -68,15 +68,6 @@ fs::path pfad_von(const QString& text)
     return pfad_aus_utf8(text.toStdString());
 }
 
-// The busy cursor while files are written.
-class Sanduhr {
-public:
-    Sanduhr() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Sanduhr() { QApplication::restoreOverrideCursor(); }
-    Sanduhr(const Sanduhr&) = delete;
-    Sanduhr& operator=(const Sanduhr&) = delete;
-};
-
 // A modal system file dialog; created on the heap because a shutdown may delete its owner
 // while it waits.
 QString datei_dialog(QWidget* eltern, const QString& titel, const QString& vorschlag, QFileDialog::AcceptMode art,

@@ -45,12 +45,12 @@ const QStringList ENDUNGEN = {QStringLiteral("csv"), QStringLiteral("txt"), QStr
 const std::string STRICH = "–";
 
 // The busy cursor for a scope; it steps aside while a question waits for the user.
-class Sanduhr {
+class PausierbareSanduhr {
 public:
-    Sanduhr() { an(); }
-    ~Sanduhr() { aus(); }
-    Sanduhr(const Sanduhr&) = delete;
-    Sanduhr& operator=(const Sanduhr&) = delete;
+    PausierbareSanduhr() { an(); }
+    ~PausierbareSanduhr() { aus(); }
+    PausierbareSanduhr(const PausierbareSanduhr&) = delete;
+    PausierbareSanduhr& operator=(const PausierbareSanduhr&) = delete;
     void an()
     {
         if (!an_)
@@ -180,7 +180,7 @@ void App::importieren(std::optional<QStringList> liste)
         std::vector<BerichtZeile> zeilen;
         {
             // 5. Busy from here on; the cursor shows before the first file is read.
-            Sanduhr sanduhr;
+            PausierbareSanduhr sanduhr;
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             if (vorbei())
                 return;

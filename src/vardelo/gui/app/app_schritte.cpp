@@ -45,10 +45,7 @@ void App::schritt_tauschen(bool rueck)
     const QStringList zeilen = _auswahl_info().zeilen;
     SchrittErgebnis ergebnis;
     {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        struct Zurueck {
-            ~Zurueck() { QApplication::restoreOverrideCursor(); }
-        } zurueck;
+        const Sanduhr sanduhr;
         ergebnis = rueck ? db->rueckgaengig(*aid) : db->wiederholen(*aid);
         if (!ergebnis.schritt)
             return;

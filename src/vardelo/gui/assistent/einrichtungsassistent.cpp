@@ -73,15 +73,6 @@ QString u8(const std::string& text)
     return QString::fromStdString(text);
 }
 
-// The busy cursor while statement files are read.
-class Sanduhr {
-public:
-    Sanduhr() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Sanduhr() { QApplication::restoreOverrideCursor(); }
-    Sanduhr(const Sanduhr&) = delete;
-    Sanduhr& operator=(const Sanduhr&) = delete;
-};
-
 void farbig(QWidget* widget, const QColor& farbe)
 {
     QPalette p = widget->palette();

@@ -3,6 +3,7 @@
 
 #include "vardelo/gui/dialogs/listen_ansicht.hpp"
 #include "vardelo/gui/dialogs/zeilen_modell.hpp"
+#include "vardelo/gui/positionen_modell.hpp"
 #include "vardelo/gui/win95.hpp"
 #include "vardelo/money.hpp"
 
@@ -108,11 +109,8 @@ VerlaufDialog::VerlaufDialog(QWidget* master, const PositionsZeile& p, std::vect
     auto* spalte = new QVBoxLayout(inhalt);
     spalte->setContentsMargins(10, 10, 10, 10);
     spalte->setSpacing(0);
-    QString kunde = q(p.vorname + (p.vorname.empty() || p.name.empty() ? "" : " ") + p.name);
-    if (kunde.isEmpty())
-        kunde = u"(ohne Name)"_s;
     auto* kopf = new QLabel(u"%1 · %2 · Kennung %3\nProvision laut Abrechnung: %4"_s.arg(
-                                kunde, q(p.provisionsart.empty() ? "(ohne Provisionsart)" : p.provisionsart),
+                                _kunde(p), q(p.provisionsart.empty() ? "(ohne Provisionsart)" : p.provisionsart),
                                 q(p.kennung.empty() ? "(leer)" : p.kennung), q(fmt(p.betrag_orig))),
                             inhalt);
     kopf->setTextFormat(Qt::PlainText);
