@@ -1727,3 +1727,35 @@ TEST_F(AuszahlungTest, FensterTastenImSuchfeldUndFokusNachDemDialog)
     }
     EXPECT_EQ(root->focusWidget(), app->ptree);
 }
+
+TEST_F(AuszahlungTest, FensterTastenWirkenAuchInEinemOffenenDialog)
+{
+    beispiel();
+    starten();
+    waehlen(gruppe("Müller · Aktivierung"));
+    Waechter w;
+    // Strg+E in the percent dialog's field: the export opens on top (not the field's end of line).
+    w.dann([](Dialog* d) {
+        QTimer::singleShot(0, d, [d] { QTest::keyClick(d->findChild<QLineEdit*>(), Qt::Key_E, Qt::ControlModifier); });
+    });
+    // Strg+E again, now in the export dialog: no second export dialog; then Strg+N opens the
+    // new-settlement dialog on top of it, and Escape closes each in turn.
+    w.dann([](Dialog* d) {
+        QTimer::singleShot(0, d, [d] {
+            QTest::keyClick(d, Qt::Key_E, Qt::ControlModifier);
+            EXPECT_EQ(offener_dialog(), d);
+            QTest::keyClick(d, Qt::Key_N, Qt::ControlModifier);
+        });
+    });
+    QApplication::setActiveWindow(root);
+    app->ptree->setFocus();
+    QTest::keyClick(app->ptree, Qt::Key_F4);
+    ASSERT_EQ(w.gesehen.size(), 5) << w.gesehen.join(u'\n').toStdString();
+    EXPECT_TRUE(w.gesehen[0].startsWith(q("Auszahlung festlegen | "))) << w.gesehen[0].toStdString();
+    EXPECT_TRUE(w.gesehen[1].startsWith(q("Abrechnungen exportieren | "))) << w.gesehen[1].toStdString();
+    EXPECT_TRUE(w.gesehen[2].startsWith(q("Neue Abrechnung | "))) << w.gesehen[2].toStdString();
+    EXPECT_TRUE(w.gesehen[3].startsWith(q("Abrechnungen exportieren | "))) << w.gesehen[3].toStdString();
+    EXPECT_TRUE(w.gesehen[4].startsWith(q("Auszahlung festlegen | "))) << w.gesehen[4].toStdString();
+    // Nothing was changed by the dialogs cancelled in turn.
+    EXPECT_EQ(app->db->abrechnungen().size(), 1U);
+}

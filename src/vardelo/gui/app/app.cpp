@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTimer>
@@ -205,6 +206,12 @@ void App::befehl_ausfuehren(const std::string& name)
         if (name == "betrag_bearbeiten" && !_edit)
             return;
     }
+    // Kept until the command has returned, i.e. while it waits in its dialogs.
+    const bool neu_gestartet = _laufende_befehle.insert(name).second;
+    const auto aufraeumen = qScopeGuard([this, name, neu_gestartet] {
+        if (neu_gestartet)
+            _laufende_befehle.erase(name);
+    });
     it->second();
 }
 
@@ -487,20 +494,35 @@ void App::statusleiste_bauen(QWidget* eltern)
 
 // ---- Keys ---------------------------------------------------------------------------------------
 
+namespace {
+
+// The keys that act everywhere in the program, in dialogs and text fields too, with the
+// command they call ("" for Strg+F, which is the window's own).
+const char* ueberall_befehl(const QKeyEvent& taste)
+{
+    const Qt::KeyboardModifiers mod = taste.modifiers() & ~Qt::KeypadModifier;
+    if (mod == Qt::NoModifier && taste.key() == Qt::Key_F1)
+        return "hilfe";
+    if (mod != Qt::ControlModifier)
+        return nullptr;
+    switch (taste.key()) {
+    case Qt::Key_N: return "neu";
+    case Qt::Key_O: return "abrechnung_waehlen";
+    case Qt::Key_I: return "importieren";
+    case Qt::Key_E: return "exportieren";
+    case Qt::Key_H: return "haendler";
+    case Qt::Key_F: return "";
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
 void App::tasten_binden()
 {
-    // Bound for the whole application: they act in the program's dialogs too.
-    const auto ueberall = [this](const char* taste, std::function<void()> aktion) {
-        auto* kurz = new QShortcut(QKeySequence(QString::fromLatin1(taste)), root);
-        kurz->setContext(Qt::ApplicationShortcut);
-        connect(kurz, &QShortcut::activated, this, std::move(aktion));
-    };
-    ueberall("Ctrl+N", [this] { befehl_ausfuehren("neu"); });
-    ueberall("Ctrl+O", [this] { befehl_ausfuehren("abrechnung_waehlen"); });
-    ueberall("Ctrl+I", [this] { befehl_ausfuehren("importieren"); });
-    ueberall("Ctrl+E", [this] { befehl_ausfuehren("exportieren"); });
-    ueberall("Ctrl+H", [this] { befehl_ausfuehren("haendler"); });
-    ueberall("F1", [this] { befehl_ausfuehren("hilfe"); });
+    // The everywhere-keys: taken before any widget sees them (a line edit would claim Strg+E as
+    // end of line) and also while a dialog is modal, where the window's shortcuts are blocked.
+    qApp->installEventFilter(this);
     // Undo and redo belong to the main window: not while a dialog is open, and a text field
     // that has the focus (the search) takes back its own typing first.
     for (const auto& [taste, befehl] : {std::pair{"Ctrl+Z", "rueckgaengig"}, std::pair{"Ctrl+Y", "wiederholen"},
@@ -510,10 +532,36 @@ void App::tasten_binden()
         const std::string name = befehl;
         connect(kurz, &QShortcut::activated, this, [this, name] { befehl_ausfuehren(name); });
     }
-    ueberall("Ctrl+F", [this] {
-        _suchfeld->setFocus(Qt::ShortcutFocusReason);
-        _suchfeld->selectAll();
-    });
+}
+
+bool App::_taste_ueberall(QObject* objekt, QEvent* ereignis)
+{
+    if (ereignis->type() != QEvent::ShortcutOverride && ereignis->type() != QEvent::KeyPress)
+        return false;
+    // Once per key, at the widget that has the focus; an open menu keeps its own keys.
+    if (!objekt->isWidgetType() || QApplication::activePopupWidget() || _beendet)
+        return false;
+    const auto* taste = static_cast<QKeyEvent*>(ereignis);
+    const char* befehl = ueberall_befehl(*taste);
+    if (!befehl)
+        return false;
+    // Accepting the override sends the key here as a key press instead of to a shortcut.
+    ereignis->accept();
+    if (ereignis->type() == QEvent::ShortcutOverride || taste->isAutoRepeat())
+        return true;
+    const std::string name = befehl;
+    if (name.empty()) {
+        // Strg+F: the search of the main window, which a dialog's modality keeps out of reach.
+        if (!QApplication::activeModalWidget()) {
+            _suchfeld->setFocus(Qt::ShortcutFocusReason);
+            _suchfeld->selectAll();
+        }
+        return true;
+    }
+    // A command whose dialog is open already is not opened a second time on top of it.
+    if (!_laufende_befehle.contains(name))
+        befehl_ausfuehren(name);
+    return true;
 }
 
 void App::befehle_eintragen()
@@ -564,17 +612,10 @@ bool App::eventFilter(QObject* objekt, QEvent* ereignis)
     }
     if (objekt == root && _ablage(ereignis))
         return true;
+    if (_taste_ueberall(objekt, ereignis))
+        return true;
     if (objekt == _suchfeld && (ereignis->type() == QEvent::ShortcutOverride || ereignis->type() == QEvent::KeyPress)) {
         const auto* taste = static_cast<QKeyEvent*>(ereignis);
-        const bool fenster_taste =
-            (taste->modifiers() == Qt::ControlModifier
-             && (taste->key() == Qt::Key_N || taste->key() == Qt::Key_O || taste->key() == Qt::Key_I
-                 || taste->key() == Qt::Key_E || taste->key() == Qt::Key_H || taste->key() == Qt::Key_F))
-            || (taste->modifiers() == Qt::NoModifier && taste->key() == Qt::Key_F1);
-        if (fenster_taste && ereignis->type() == QEvent::ShortcutOverride) {
-            ereignis->ignore();  // left to the window's shortcut
-            return true;
-        }
         if (taste->key() == Qt::Key_Escape && taste->modifiers() == Qt::NoModifier && !_suchfeld->text().isEmpty()) {
             if (ereignis->type() == QEvent::KeyPress)
                 _suchfeld->clear();

@@ -37,6 +37,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -188,6 +189,10 @@ public:
     // the table is to skip its own handling of it.
     QPoint _zeiger;
     bool _zeiger_verbraucht = false;
+    // The everywhere-keys (Strg+N/O/I/E/H/F, F1), for every widget of the program.
+    bool _taste_ueberall(QObject* objekt, QEvent* ereignis);
+    // Commands that have not returned yet (waiting in a dialog).
+    std::set<std::string> _laufende_befehle;
 
     // ---- Errors and shutdown (app_fehler.cpp) ----
     void _fehler_handler(const Fehlerbericht& bericht);
