@@ -159,6 +159,38 @@ TEST(LiesDatei, LeserNachEndung)
     EXPECT_EQ(fehler_beim_lesen(tmp / "fehlt.csv"), "Die Datei „fehlt.csv“ wurde nicht gefunden.");
 }
 
+TEST(LiesDatei, LeereDateiSagtDass)
+{
+    // Empty is said as such, whatever the reader would have made of it; a file with a single
+    // character that is no blank is judged by its content again.
+    testhilfe::TempOrdner tmp;
+    const std::string leer = "ImportFehler: Die Datei ist leer.";
+    const struct {
+        const char* name;
+        std::string inhalt;
+        std::string meldung;
+    } faelle[] = {
+        {"null.csv", "", leer},
+        {"null.txt", "", leer},
+        {"null.xlsx", "", leer},
+        {"null.xlsm", "", leer},
+        {"null.xls", "", leer},
+        {"zeilen.csv", "\r\n\n\r\n", leer},
+        {"blanks.txt", "  \t \n   \r\n\t", leer},
+        {"bom.csv", "\xEF\xBB\xBF\r\n", leer},
+        {"bom_allein.csv", "\xEF\xBB\xBF", leer},
+        {"blanks.xlsx", " \n", leer},
+        {"viele.csv", std::string(10000, '\n'), leer},
+        {"punkt.csv", std::string(10000, '\n') + ".", keine_liste("punkt.csv")},
+        {"strichpunkte.csv", ";;;\r\n;;;\r\n", keine_liste("strichpunkte.csv")},
+        {"leer.pdf", "", "ImportFehler: Dateityp .pdf wird nicht unterstützt."},
+    };
+    for (const auto& f : faelle) {
+        testhilfe::schreibe_datei(tmp / f.name, f.inhalt);
+        EXPECT_EQ(fehler_beim_lesen(tmp / f.name), f.meldung) << f.name;
+    }
+}
+
 #ifndef _WIN32
 TEST(LiesDatei, EinePipeIstKeineDatei)
 {

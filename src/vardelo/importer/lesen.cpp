@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 #include <set>
+#include <string_view>
 
 #include <QString>
 #include <openssl/evp.h>
@@ -271,6 +272,33 @@ std::size_t platz_schaetzen(const std::filesystem::path& pfad)
     return static_cast<std::size_t>(std::min<std::uintmax_t>(groesse / 50, 200000));
 }
 
+// Whether the file holds nothing but blanks and line breaks, behind a UTF-8 byte-order mark if
+// any (or no byte at all).  Only a regular file is looked at; one that cannot be read is left to
+// its reader, whose message says why.  A statement shows its first character at once, so only an
+// empty file is read to its end.
+bool ohne_inhalt(const std::filesystem::path& pfad)
+{
+    std::error_code fehler;
+    if (!std::filesystem::is_regular_file(pfad, fehler))
+        return false;
+    std::ifstream ein(pfad, std::ios::binary);
+    if (!ein)
+        return false;
+    std::string block(4096, '\0');
+    bool anfang = true;
+    while (ein) {
+        ein.read(block.data(), static_cast<std::streamsize>(block.size()));
+        std::string_view teil(block.data(), static_cast<std::size_t>(ein.gcount()));
+        if (anfang && teil.starts_with("\xEF\xBB\xBF"))
+            teil.remove_prefix(3);
+        anfang = false;
+        for (const char c : teil)
+            if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\v' && c != '\f')
+                return false;
+    }
+    return !ein.bad();
+}
+
 } // namespace
 
 namespace {
@@ -289,6 +317,9 @@ ImportErgebnis datei_lesen(const std::filesystem::path& pfad, const LeseFortschr
     else
         throw ImportFehler("Dateityp " + (ext.empty() ? std::string("(ohne Endung)") : ext) +
                            " wird nicht unterstützt.");
+    // Told apart from a file whose table is not recognised: there is nothing to recognise.
+    if (ohne_inhalt(pfad))
+        throw ImportFehler("Die Datei ist leer.");
 
     // The digest is computed beside the reading; the reader's own error about the file wins, so
     // the digest's result is asked for only once the file has been read.  (Where no thread can

@@ -18,12 +18,12 @@
 
 namespace vardelo {
 
-// Reads a statement file.  Throws ImportFehler when the file type is unknown, no known
-// statement table is found or a limit is passed (positions, text, a cell's length), LeseFehler
-// for a file that cannot be opened or is damaged (and for memory running out), and
-// UngueltigerWert for an amount that is no amount or a day number outside the calendar; an
-// error of one cell names its place (MitFundstelle).  No other error leaves it.  Nothing is
-// returned in part.
+// Reads a statement file.  Throws ImportFehler when the file type is unknown, the file is empty
+// (no byte, or only blanks and line breaks), no known statement table is found or a limit is
+// passed (positions, text, a cell's length), LeseFehler for a file that cannot be opened or is
+// damaged (and for memory running out), and UngueltigerWert for an amount that is no amount or
+// a day number outside the calendar; an error of one cell names its place (MitFundstelle).  No
+// other error leaves it.  Nothing is returned in part.
 ImportErgebnis lies_datei(const std::filesystem::path& pfad);
 
 // Told the number of rows read so far, every LESE_TAKT rows while a file is read (from the same
