@@ -1759,3 +1759,87 @@ TEST_F(AuszahlungTest, FensterTastenWirkenAuchInEinemOffenenDialog)
     // Nothing was changed by the dialogs cancelled in turn.
     EXPECT_EQ(app->db->abrechnungen().size(), 1U);
 }
+
+// ---- Sorting inside the groups ------------------------------------------------------------------
+
+TEST_F(AuszahlungTest, KopfKlickSortiertInnerhalbDerGruppen)
+{
+    {
+        Datenbank db(home / "provisionen.db");
+        db.haendler_speichern(Haendler{0, "Müller", "", "", "", 80, true}, {{"freenet", "111"}});
+        aid = db.abrechnung_neu("Oktober 2026");
+        ImportErgebnis e;
+        e.datei = "a.csv";
+        e.sha256 = std::string(64, 'a');
+        e.format = "freenet";
+        // Export order: Bär, Adam, Ärger, Zoe; the second group only to show that groups stay put.
+        const std::tuple<const char*, const char*, Cent, int> daten[] = {
+            {"Bär", "Aktivierung", 3000, 7}, {"Adam", "Aktivierung", -500, 9},
+            {"Ärger", "Aktivierung", 12000, 2}, {"Zoe", "Aktivierung", 800, 4}, {"Xaver", "Verlängerung", 100, 1}};
+        int zeitraum = 0;
+        for (const auto& [name, art, cent, tag] : daten) {
+            Position p = position("freenet", "111", art, "", name, cent);
+            p.datum = Datum{2026, 10, tag};
+            p.zeitraum = "2026.10.0" + std::to_string(++zeitraum) + "-2026.10.09";
+            e.positionen.push_back(p);
+        }
+        db.importieren(aid, e);
+    }
+    starten();
+    QHeaderView* kopf = app->ptree->header();
+    const auto klick = [&](int spalte) {
+        const QPoint mitte(kopf->sectionViewportPosition(spalte) + kopf->sectionSize(spalte) / 2, kopf->height() / 2);
+        QTest::mouseClick(kopf->viewport(), Qt::LeftButton, {}, mitte);
+    };
+    const auto namen = [&] {
+        QStringList n;
+        for (const PositionsZeile* p : app->_gruppen().front().positionen)
+            n << QString::fromStdString(p->name);
+        EXPECT_EQ(app->_gruppen().size(), 2U);
+        EXPECT_EQ(app->_gruppen().back().positionen.front()->name, "Xaver");
+        return n.join(u',');
+    };
+    const QString exportfolge = namen();
+    ASSERT_EQ(exportfolge, q("Bär,Adam,Ärger,Zoe"));
+    // The selection follows its rows.
+    app->ptree->selectionModel()->select(static_cast<PositionenModell*>(app->ptree->model())->positions_index(
+                                             app->_gruppen().front().positionen[2]->id),
+                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+
+    struct Fall {
+        int spalte;
+        const char* aufsteigend;
+        const char* absteigend;
+    };
+    const Fall faelle[] = {
+        {PositionenModell::Kunde, "Adam,Ärger,Bär,Zoe", "Zoe,Bär,Ärger,Adam"},
+        {PositionenModell::Datum, "Ärger,Zoe,Bär,Adam", "Adam,Bär,Zoe,Ärger"},
+        {PositionenModell::Provision, "Adam,Zoe,Bär,Ärger", "Ärger,Bär,Zoe,Adam"},
+        {PositionenModell::Auszahlung, "Adam,Zoe,Bär,Ärger", "Ärger,Bär,Zoe,Adam"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.spalte);
+        klick(f.spalte);
+        EXPECT_EQ(namen(), q(f.aufsteigend));
+        EXPECT_EQ(kopf->sortIndicatorSection(), f.spalte);
+        klick(f.spalte);
+        EXPECT_EQ(namen(), q(f.absteigend));
+        EXPECT_EQ(kopf->sortIndicatorOrder(), Qt::DescendingOrder);
+        // The third click: the export order again, no indicator.
+        klick(f.spalte);
+        EXPECT_EQ(namen(), exportfolge);
+        EXPECT_EQ(kopf->sortIndicatorSection(), -1);
+    }
+    const QModelIndexList gewaehlt = app->ptree->selectionModel()->selectedRows();
+    ASSERT_EQ(gewaehlt.size(), 1);
+    EXPECT_EQ(gewaehlt.front().data().toString(), q("Ärger"));
+
+    // A column that does not sort leaves order and indicator alone.
+    klick(PositionenModell::Kunde);
+    klick(PositionenModell::Kennung);
+    EXPECT_EQ(kopf->sortIndicatorSection(), static_cast<int>(PositionenModell::Kunde));
+    EXPECT_EQ(namen(), q("Adam,Ärger,Bär,Zoe"));
+    // The order lasts through a refill.
+    app->_aktualisieren();
+    EXPECT_EQ(namen(), q("Adam,Ärger,Bär,Zoe"));
+}

@@ -2,6 +2,8 @@
 
 #include "vardelo/gui/win95.hpp"
 
+#include <QCollator>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -75,6 +77,58 @@ std::vector<Gruppe> gruppieren(const std::vector<const PositionsZeile*>& positio
     for (Gruppe& g : gruppen)
         g.prozent = prozent_zelle(g);
     return gruppen;
+}
+
+bool innerhalb_sortieren(std::vector<Gruppe>& gruppen, int spalte, Qt::SortOrder richtung)
+{
+    using Zeiger = const PositionsZeile*;
+    const bool auf = richtung == Qt::AscendingOrder;
+    const auto nach = [&](auto wert) {
+        for (Gruppe& g : gruppen)
+            std::stable_sort(g.positionen.begin(), g.positionen.end(),
+                             [&](Zeiger x, Zeiger y) { return auf ? wert(*x) < wert(*y) : wert(*y) < wert(*x); });
+    };
+    // Texts the user reads compare as a German reader orders them (umlauts beside their vowel,
+    // small and capital letters together): one sort key per position, made once per sort.
+    const auto nach_text = [&](auto text) {
+        QCollator sammler{QLocale(QLocale::German, QLocale::Germany)};
+        sammler.setCaseSensitivity(Qt::CaseInsensitive);
+        sammler.setNumericMode(true);
+        for (Gruppe& g : gruppen) {
+            std::vector<std::pair<QCollatorSortKey, Zeiger>> schluessel;
+            schluessel.reserve(g.positionen.size());
+            for (Zeiger p : g.positionen)
+                schluessel.emplace_back(sammler.sortKey(text(*p)), p);
+            std::stable_sort(schluessel.begin(), schluessel.end(), [auf](const auto& x, const auto& y) {
+                return auf ? x.first.compare(y.first) < 0 : y.first.compare(x.first) < 0;
+            });
+            for (std::size_t i = 0; i < schluessel.size(); ++i)
+                g.positionen[i] = schluessel[i].second;
+        }
+    };
+    switch (spalte) {
+    case PositionenModell::Kunde:
+        nach_text([](const PositionsZeile& p) { return _kunde(p); });
+        return true;
+    case PositionenModell::Tarif:
+        nach_text([](const PositionsZeile& p) { return q(p.tarif); });
+        return true;
+    case PositionenModell::Datum:
+        // ISO dates order as text.
+        nach([](const PositionsZeile& p) -> const std::string& { return p.datum; });
+        return true;
+    case PositionenModell::Rufnummer:
+        nach([](const PositionsZeile& p) -> const std::string& { return p.rufnummer; });
+        return true;
+    case PositionenModell::Provision:
+        nach([](const PositionsZeile& p) { return p.betrag_orig; });
+        return true;
+    case PositionenModell::Auszahlung:
+        nach([](const PositionsZeile& p) { return p.betrag; });
+        return true;
+    default:
+        return false;
+    }
 }
 
 Stil stil_von(const PositionsZeile& p)

@@ -44,6 +44,11 @@ std::vector<Gruppe> gruppieren(const std::vector<const PositionsZeile*>& positio
                                const std::function<GruppenSchluessel(const PositionsZeile&)>& schluessel_von,
                                const std::function<QString(const PositionsZeile&)>& label_von);
 
+// Sorts the positions inside each group by a column of the table (Kunde, Datum, Rufnummer, Tarif,
+// Provision, Auszahlung); equal values keep the export order. The groups keep their order. False
+// for a column that does not sort.
+bool innerhalb_sortieren(std::vector<Gruppe>& gruppen, int spalte, Qt::SortOrder richtung);
+
 // Row look of a position: blue when the payout is the user's decision (a typed amount, a zero
 // payout, a chosen percentage), dark red when it differs from the commission. An implausible
 // payout (`auffaellig`) gets a yellow background besides.

@@ -410,6 +410,11 @@ void App::koerper_bauen(QWidget* eltern)
     ptree->header()->setStretchLastSection(false);
     ptree->header()->setSectionsMovable(false);
     ptree->header()->setMinimumSectionSize(30);
+    ptree->header()->setSectionsClickable(true);
+    ptree->header()->setSortIndicatorShown(true);
+    ptree->header()->setSortIndicatorClearable(true);
+    ptree->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(ptree->header(), &QHeaderView::sortIndicatorChanged, this, &App::sortieren);
     const int breiten[PositionenModell::SPALTEN] = {200, 76, 100, 120, 84, 70, 78, 52, 84};
     for (int i = 0; i < PositionenModell::SPALTEN; ++i)
         ptree->header()->resizeSection(i, breiten[i]);

@@ -178,6 +178,12 @@ public:
     void spalten_merken();
     // After every fill: the money and "%" columns at least as wide as their widest text.
     void geldspalten_anpassen();
+    // A click on a header of the positions table: the positions inside each group sorted by that
+    // column, ascending, descending, then back in the export order (column -1). The groups and
+    // the export keep their order.
+    void sortieren(int spalte, Qt::SortOrder richtung);
+    int _sortiert_nach = -1;
+    Qt::SortOrder _sortierrichtung = Qt::AscendingOrder;
 
     // The menu entries "Rückgängig: …" and "Wiederholen: …" as the store's steps stand now.
     void _schritte_anzeigen();

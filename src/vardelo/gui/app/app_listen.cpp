@@ -272,7 +272,7 @@ void App::_tabelle()
         gezeigt.push_back(p);
     }
 
-    // 7.-9. Groups in label order; the positions keep the export order.
+    // 7.-9. Groups in label order; the positions keep the export order unless the user sorted them.
     const std::int64_t sicht = ansicht;
     std::vector<Gruppe> gruppen = gruppieren(
         gezeigt,
@@ -284,6 +284,8 @@ void App::_tabelle()
             return GruppenSchluessel{0, p.anbieter, p.provisionsart};
         },
         [this](const PositionsZeile& p) { return _gruppe_von(p); });
+    if (_sortiert_nach >= 0)
+        innerhalb_sortieren(gruppen, _sortiert_nach, _sortierrichtung);
     Cent provision = 0;
     Cent auszahlung = 0;
     Cent an_haendler = 0;

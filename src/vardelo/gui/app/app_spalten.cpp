@@ -8,7 +8,9 @@
 #include "vardelo/gui/positionen_modell.hpp"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QHelpEvent>
+#include <QSignalBlocker>
 #include <QToolTip>
 #include <QTreeView>
 
@@ -73,6 +75,25 @@ void App::spalten_merken()
             breiten.push_back(baum->header()->sectionSize(i));
         settings[schluessel(baum, ptree)] = breiten;
     }
+}
+
+void App::sortieren(int spalte, Qt::SortOrder richtung)
+{
+    std::vector<Gruppe> probe;
+    if (spalte >= 0 && !innerhalb_sortieren(probe, spalte, richtung)) {
+        // A column that does not sort keeps the indicator where it was.
+        const QSignalBlocker sperre(ptree->header());
+        ptree->header()->setSortIndicator(_sortiert_nach, _sortierrichtung);
+        return;
+    }
+    if (_edit)
+        _editor_sichern();
+    _sortiert_nach = spalte;
+    _sortierrichtung = richtung;
+    // The same rows stay selected wherever they move.
+    const QStringList auswahl = _auswahl_info().zeilen;
+    _tabelle();
+    _auswahl_wiederherstellen(auswahl);
 }
 
 void App::geldspalten_anpassen()
