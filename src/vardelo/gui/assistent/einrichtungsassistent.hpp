@@ -8,6 +8,9 @@
 // import and the tour are not its business: it hands them back in its result, and the wizard
 // command carries them out after it has closed.
 //
+// The frame (picture, buttons, navigation) is einrichtungsassistent.cpp; each page is built, checked
+// and served by its own seite_*.cpp, on the shared blocks of seitenbau.hpp.
+//
 // The members the self-check drives (nr, v_name, v_fn, _haendler_dazu, dateien, v_rundgang,
 // _weiter) are public. The file choosers are parameters so the dialog can be driven without
 // system dialogs.

@@ -1,0 +1,117 @@
+// Page 4 of the setup wizard: the first settlement's title and the files to import into it.
+#include "vardelo/gui/assistent/einrichtungsassistent.hpp"
+
+#include "vardelo/gui/assistent/seitenbau.hpp"
+#include "vardelo/gui/win95.hpp"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QStringListModel>
+#include <QVBoxLayout>
+
+#include <initializer_list>
+
+namespace vardelo::gui {
+
+using namespace seitenbau;
+
+void Einrichtungsassistent::seite_abrechnung(QWidget* s)
+{
+    auto* spalte = new QVBoxLayout(s);
+    spalte->setContentsMargins(0, 0, 0, 0);
+    spalte->setSpacing(0);
+    ueberschrift(s, spalte, QStringLiteral("Die erste Abrechnung"));
+    textzeile(s, spalte,
+              QStringLiteral("Pro Abrechnungszeitraum (meist ein Monat) legen Sie eine Abrechnung an und "
+                             "importieren dort alle Dateien dieses Zeitraums – z. B. alle freenet-Wochenlisten "
+                             "und die Vodafone-Datei."));
+    v_anlegen = new QCheckBox(QStringLiteral("Jetzt eine Abrechnung anlegen"), s);
+    v_anlegen->setChecked(anlegen);
+    spalte->addWidget(v_anlegen);
+
+    auto* eingerueckt = new QVBoxLayout;
+    eingerueckt->setContentsMargins(EINZUG, 4, 0, 0);
+    eingerueckt->setSpacing(4);
+    auto* titel_zeile = new QHBoxLayout;
+    titel_zeile->setSpacing(6);
+    titel_zeile->addWidget(new QLabel(QStringLiteral("Bezeichnung:"), s));
+    v_titel = new QLineEdit(titel, s);
+    v_titel->setFixedWidth(v_titel->fontMetrics().horizontalAdvance(u'0') * 28 + 2 * 2 + 4);
+    titel_zeile->addWidget(v_titel);
+    titel_zeile->addStretch(1);
+    eingerueckt->addLayout(titel_zeile);
+    eingerueckt->addWidget(new QLabel(QStringLiteral("Diese Dateien gleich importieren (optional):"), s));
+    auto* listen_zeile = new QHBoxLayout;
+    listen_zeile->setSpacing(6);
+    v_dateien = textliste(s, 5);
+    QStringList namen;
+    for (const QString& pfad : dateien)
+        namen << QFileInfo(pfad).fileName();
+    static_cast<QStringListModel*>(v_dateien->model())->setStringList(namen);
+    listen_zeile->addWidget(v_dateien, 1);
+    auto* knoepfe = new QVBoxLayout;
+    knoepfe->setSpacing(4);
+    b_datei_dazu = knopf(s, QStringLiteral("Hinzufügen…"), [this] { _dateien_dazu(); }, {}, 11);
+    b_datei_weg = knopf(s, QStringLiteral("Entfernen"), [this] { _datei_entfernen(); }, {}, 11);
+    knoepfe->addWidget(b_datei_dazu);
+    knoepfe->addWidget(b_datei_weg);
+    knoepfe->addStretch(1);
+    listen_zeile->addLayout(knoepfe);
+    eingerueckt->addLayout(listen_zeile, 1);
+    spalte->addLayout(eingerueckt, 1);
+
+    connect(v_titel, &QLineEdit::textChanged, this, [this](const QString& text) { titel = text; });
+    connect(v_anlegen, &QCheckBox::toggled, this, [this](bool an) { _anlegen_setzen(an); });
+    _anlegen_setzen(anlegen);
+}
+
+void Einrichtungsassistent::_anlegen_setzen(bool an)
+{
+    anlegen = an;
+    if (v_anlegen && v_anlegen->isChecked() != an)
+        v_anlegen->setChecked(an);
+    for (QWidget* w : std::initializer_list<QWidget*>{v_titel, v_dateien, b_datei_dazu, b_datei_weg})
+        if (w)
+            w->setEnabled(an);
+}
+
+void Einrichtungsassistent::_dateien_dazu()
+{
+    const QStringList pfade = dateiwahl_(this, QStringLiteral("Dateien zum Import wählen"));
+    if (ist_zerstoert())
+        return;
+    for (const QString& pfad : pfade)
+        if (!dateien.contains(pfad))
+            dateien << pfad;
+    if (v_dateien) {
+        QStringList namen;
+        for (const QString& pfad : dateien)
+            namen << QFileInfo(pfad).fileName();
+        static_cast<QStringListModel*>(v_dateien->model())->setStringList(namen);
+    }
+}
+
+void Einrichtungsassistent::_datei_entfernen()
+{
+    const int zeile = gewaehlte_zeile(v_dateien);
+    if (zeile < 0 || zeile >= dateien.size())
+        return;
+    dateien.removeAt(zeile);
+    v_dateien->model()->removeRow(zeile);
+}
+
+bool Einrichtungsassistent::abrechnung_pruefen()
+{
+    if (anlegen && titel.trimmed().isEmpty()) {
+        warnung(this, QStringLiteral("Abrechnung"), QStringLiteral("Bitte eine Bezeichnung eingeben, z. B. „Oktober 2026“."));
+        return false;
+    }
+    return true;
+}
+
+} // namespace vardelo::gui
