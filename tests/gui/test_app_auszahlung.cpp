@@ -1776,11 +1776,14 @@ TEST_F(AuszahlungTest, KopfKlickSortiertInnerhalbDerGruppen)
         const std::tuple<const char*, const char*, Cent, int> daten[] = {
             {"Bär", "Aktivierung", 3000, 7}, {"Adam", "Aktivierung", -500, 9},
             {"Ärger", "Aktivierung", 12000, 2}, {"Zoe", "Aktivierung", 800, 4}, {"Xaver", "Verlängerung", 100, 1}};
-        int zeitraum = 0;
+        // The periods give the export order (a position's period is a view: the texts stay here).
+        const char* const zeitraeume[] = {"2026.10.01-2026.10.09", "2026.10.02-2026.10.09", "2026.10.03-2026.10.09",
+                                          "2026.10.04-2026.10.09", "2026.10.05-2026.10.09"};
+        std::size_t i = 0;
         for (const auto& [name, art, cent, tag] : daten) {
             Position p = position("freenet", "111", art, "", name, cent);
             p.datum = Datum{2026, 10, tag};
-            p.zeitraum = "2026.10.0" + std::to_string(++zeitraum) + "-2026.10.09";
+            p.zeitraum = zeitraeume[i++];
             e.positionen.push_back(p);
         }
         db.importieren(aid, e);
