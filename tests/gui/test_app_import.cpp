@@ -15,6 +15,7 @@
 #include "testhilfe.hpp"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -405,6 +406,61 @@ TEST_F(ImportTest, FehlerhafteDateienZwischenGuten)
     ASSERT_EQ(gespeichert.size(), 2U);
     EXPECT_EQ(gespeichert[0].dateiname, "erste.csv");
     EXPECT_EQ(gespeichert[1].dateiname, "vodafone.xlsx");
+}
+
+TEST_F(ImportTest, BerichtNenntDieGanzeMeldungUndObEtwasEingelesenWurde)
+{
+    {
+        Datenbank db(home / "provisionen.db");
+        db.abrechnung_neu("Oktober 2026");
+    }
+    starten();
+    std::string liste = freenet_liste(3, "K");
+    liste.replace(liste.rfind("1,00"), 4, "12,3x4");
+    const QString kaputt = datei("kaputt.csv", liste);
+    const QString leer = datei("leer.csv", "");
+    const QString zeilen = datei("nur_zeilen.txt", "\r\n \r\n");
+    const QString meldung = q("Fehler: Ungültiger Betrag: '12,3x4' – in „kaputt.csv“, Zeile 4, Spalte „Betrag“.");
+
+    struct Gesehen {
+        QString titel;
+        QStringList dateien;
+        QString tipp;
+        QString ablage;
+    };
+    std::vector<Gesehen> gesehen;
+    Waechter w([&](QWidget* d) {
+        auto* b = qobject_cast<ImportBericht*>(d);
+        if (!b)
+            return;
+        const QModelIndex hinweis = b->dateien_tabelle()->model()->index(0, 4);
+        QApplication::clipboard()->clear();
+        for (QPushButton* k : b->findChildren<QPushButton*>())
+            if (k->text() == q("Kopieren"))
+                k->click();
+        gesehen.push_back({b->windowTitle(), zeilen_von(b->dateien_tabelle()),
+                           hinweis.data(Qt::ToolTipRole).toString(), QApplication::clipboard()->text()});
+        b->ok();
+    });
+
+    // Nothing read: the report says so, and names every reason whole.
+    app->importieren(QStringList{kaputt, leer, zeilen});
+    ASSERT_EQ(gesehen.size(), 1U);
+    EXPECT_EQ(gesehen[0].titel, q("Import fehlgeschlagen"));
+    EXPECT_EQ(gesehen[0].dateien, (QStringList{q("kaputt.csv|–|0||") + meldung, q("leer.csv|–|0||Die Datei ist leer."),
+                                               q("nur_zeilen.txt|–|0||Die Datei ist leer.")}));
+    EXPECT_EQ(gesehen[0].tipp, meldung);
+    EXPECT_TRUE(gesehen[0].ablage.startsWith(q("Import fehlgeschlagen\nEs wurde keine Datei eingelesen:\n")));
+    EXPECT_TRUE(gesehen[0].ablage.contains(q("kaputt.csv\t–\t0\t\t") + meldung + u'\n')) << gesehen[0].ablage.toStdString();
+    EXPECT_TRUE(gespeicherte_dateien().empty());
+
+    // One file read among them: the import is done.
+    app->importieren(QStringList{leer, datei("gut.csv", freenet_liste(2, "G"))});
+    ASSERT_EQ(gesehen.size(), 2U);
+    EXPECT_EQ(gesehen[1].titel, q("Import abgeschlossen"));
+    EXPECT_TRUE(gesehen[1].ablage.startsWith(q("Import abgeschlossen\nFolgende Dateien wurden eingelesen:\n")));
+    EXPECT_EQ(gesehen[1].dateien[0], q("leer.csv|–|0||Die Datei ist leer."));
+    EXPECT_TRUE(gesehen[1].dateien[1].startsWith(q("gut.csv|freenet|2|"))) << gesehen[1].dateien[1].toStdString();
 }
 
 TEST_F(ImportTest, BerichtNenntAuchFruehereUnzugeordneteUndLeereKennung)

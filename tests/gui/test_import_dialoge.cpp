@@ -13,14 +13,18 @@
 #include "vardelo/money.hpp"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -653,6 +657,137 @@ TEST_F(Dialoge, BerichtOhneErgebnisBeiOkReturnEscapeUndSchliessfeld)
         EXPECT_EQ(d.kennung(), std::nullopt) << name;
         EXPECT_TRUE(d.ist_zerstoert()) << name;
     }
+}
+
+TEST_F(Dialoge, BerichtTitelNachEingelesenenDateien)
+{
+    const BerichtZeile gelesen{"woche1.csv", "freenet", 3, 100, "OK"};
+    const BerichtZeile uebersprungen{"woche1 (2).csv", "freenet", 0, 0, "übersprungen (bereits importiert)"};
+    const BerichtZeile leer{"leer.csv", NICHT_GELESEN, 0, 0, "Die Datei ist leer."};
+    const BerichtZeile kaputt{"kaputt.xlsx", NICHT_GELESEN, 0, 0, "Fehler: Die Datei ist beschädigt."};
+    struct Fall {
+        const char* name;
+        std::vector<BerichtZeile> zeilen;
+        QString titel;
+        QString einleitung;
+    };
+    const QString fertig = u"Import abgeschlossen"_s;
+    const QString gelesen_text = u"Folgende Dateien wurden eingelesen:"_s;
+    const QString nichts = u"Import fehlgeschlagen"_s;
+    const QString nichts_text = u"Es wurde keine Datei eingelesen:"_s;
+    const std::vector<Fall> faelle{
+        {"eine gelesen", {gelesen}, fertig, gelesen_text},
+        {"gelesen zwischen Fehlern", {leer, gelesen, kaputt}, fertig, gelesen_text},
+        {"nur übersprungen", {uebersprungen}, fertig, gelesen_text},
+        {"nur Fehler", {leer, kaputt}, nichts, nichts_text},
+        {"eine leere", {leer}, nichts, nichts_text},
+    };
+    for (const Fall& f : faelle) {
+        ImportBericht d(&fenster, f.zeilen, {});
+        EXPECT_EQ(d.windowTitle(), f.titel) << f.name;
+        QStringList labels;
+        for (QLabel* l : d.findChildren<QLabel*>())
+            if (!d.titelleiste || !d.titelleiste->isAncestorOf(l))
+                labels << l->text();
+        EXPECT_TRUE(labels.contains(f.einleitung)) << f.name;
+        EXPECT_TRUE(d.als_text().startsWith(f.titel + u'\n' + f.einleitung + u'\n')) << f.name;
+        EXPECT_EQ(d.dateien_tabelle()->model()->rowCount(), static_cast<int>(f.zeilen.size())) << f.name;
+    }
+}
+
+TEST_F(Dialoge, BerichtZeigtLangeHinweiseGanz)
+{
+    const std::string lang = "Fehler: Ungültiger Betrag: '12,3x4' – in „provisionen_oktober_2026_woche_41.csv“, "
+                             "Zeile 17, Spalte „Betrag“.";
+    const std::vector<BerichtZeile> z{
+        {"provisionen_oktober_2026_woche_41.csv", NICHT_GELESEN, 0, 0, lang},
+        {"woche2.csv", "freenet", 3, 300, "OK"},
+    };
+    ImportBericht d(&fenster, z, {});
+    ListenAnsicht* t = d.dateien_tabelle();
+    const QString text = QString::fromStdString(lang);
+    // The cell and its tooltip hold the whole message: file, row and column.
+    const QModelIndex hinweis = t->model()->index(0, 4);
+    EXPECT_EQ(hinweis.data().toString(), text);
+    EXPECT_EQ(hinweis.data(Qt::ToolTipRole).toString(), text);
+    EXPECT_EQ(t->model()->index(0, 0).data(Qt::ToolTipRole).toString(), u"provisionen_oktober_2026_woche_41.csv"_s);
+
+    // The room the wrapped text needs in a column of the given width.
+    const int rand = t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1;
+    const auto gebraucht = [&](int breite) {
+        return t->fontMetrics().boundingRect(QRect(0, 0, breite - 2 * rand, 100000), Qt::TextWordWrap, text).height();
+    };
+    danach([&] {
+        QApplication::setActiveWindow(&d);
+        QApplication::processEvents();
+        const QRect zelle = t->visualRect(hinweis);
+        // The message takes three lines or more at the note's width; its row holds them all.
+        EXPECT_GE(gebraucht(zelle.width()), 3 * t->fontMetrics().height());
+        EXPECT_GE(zelle.height(), gebraucht(zelle.width()));
+        EXPECT_GT(zelle.height(), t->visualRect(t->model()->index(1, 4)).height() + 2 * t->fontMetrics().height() - 2);
+        EXPECT_EQ(t->visualRect(t->model()->index(1, 0)).top(), zelle.bottom() + 1); // the next row below it
+
+        // Under the pointer the whole message.
+        QHelpEvent tipp(QEvent::ToolTip, zelle.center(), t->viewport()->mapToGlobal(zelle.center()));
+        QApplication::sendEvent(t->viewport(), &tipp);
+        EXPECT_EQ(QToolTip::text(), text);
+        QToolTip::hideText();
+
+        // A wider window: the note's column grows, the row gets lower and still holds it.
+        d.resize(d.width() + 500, d.height());
+        QApplication::processEvents();
+        const QRect breiter = t->visualRect(hinweis);
+        EXPECT_GT(breiter.width(), zelle.width());
+        EXPECT_LT(breiter.height(), zelle.height());
+        EXPECT_GE(breiter.height(), gebraucht(breiter.width()));
+        d.ok();
+    });
+    d.zeigen();
+}
+
+TEST_F(Dialoge, BerichtKopierenAlsText)
+{
+    const std::vector<BerichtZeile> z{
+        {"woche1.csv", "freenet", 3, 123456, "OK"},
+        {"leer.csv", NICHT_GELESEN, 0, 0, "Die Datei ist leer."},
+        {"kaputt.csv", NICHT_GELESEN, 0, 0, "Fehler: erste Zeile\nzweite\tZeile"},
+    };
+    const std::vector<UnzugeordneteKennung> k{{"freenet", "F9", 2, 2000}, {"vodafone", "", 1, 99}};
+    const auto geld = [](Cent c) { return QString::fromStdString(fmt(c)); };
+    const QString soll = u"Import abgeschlossen\n"
+                         u"Folgende Dateien wurden eingelesen:\n"
+                         u"Datei\tFormat\tPos.\tSumme\tHinweis\n"
+                         u"woche1.csv\tfreenet\t3\t"_s + geld(123456) + u"\tOK\n"_s +
+                         u"leer.csv\t–\t0\t\tDie Datei ist leer.\n"
+                         u"kaputt.csv\t–\t0\t\tFehler: erste Zeile zweite Zeile\n"
+                         u"\n"
+                         u"Nicht zugeordnete Kennungen (kein Händler hinterlegt – z. B. eigene Filiale):\n"
+                         u"Anbieter\tKennung\tPos.\tSumme\n"
+                         u"freenet\tF9\t2\t"_s + geld(2000) + u"\n"
+                         u"Vodafone\t(leer)\t1\t"_s + geld(99) + u"\n"_s;
+    ImportBericht d(&fenster, z, k);
+    EXPECT_EQ(d.als_text(), soll);
+    QPushButton* kopieren = knopf_mit_text(&d, u"Kopieren"_s);
+    ASSERT_TRUE(kopieren);
+    EXPECT_EQ(kopieren->minimumWidth(), zeichen(kopieren, 10));
+    danach([&] {
+        QApplication::setActiveWindow(&d);
+        QApplication::processEvents();
+        // Left of "OK".
+        EXPECT_LT(kopieren->x(), knopf_mit_text(&d, u"OK"_s)->x());
+        QApplication::clipboard()->clear();
+        kopieren->click();
+        EXPECT_EQ(QApplication::clipboard()->text(), soll);
+        // Strg+C, also with an identifier chosen in its table: the whole report, not the cell.
+        QApplication::clipboard()->clear();
+        d.kennungen_tabelle()->setFocus();
+        d.kennungen_tabelle()->zeile_waehlen(0);
+        QTest::keyClick(d.kennungen_tabelle(), Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), soll);
+        EXPECT_FALSE(d.ist_zerstoert());
+        d.ok();
+    });
+    EXPECT_FALSE(d.zeigen().isValid());
 }
 
 // ---- Progress window ------------------------------------------------------------------------

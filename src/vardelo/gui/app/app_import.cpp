@@ -42,8 +42,6 @@ const QString DATEIWAHL_FILTER = QStringLiteral("Abrechnungen (CSV, Excel) (*.cs
 const QStringList ENDUNGEN = {QStringLiteral("csv"), QStringLiteral("txt"), QStringLiteral("xlsx"),
                               QStringLiteral("xlsm"), QStringLiteral("xls")};
 
-const std::string STRICH = "–";
-
 // The busy cursor for a scope; it steps aside while a question waits for the user.
 class PausierbareSanduhr {
 public:
@@ -193,7 +191,7 @@ void App::importieren(std::optional<QStringList> liste)
                 for (int i = 0; i < n; ++i) {
                     const QString& pfad = pfade[i];
                     const QString name = QFileInfo(pfad).fileName();
-                    BerichtZeile zeile{name.toStdString(), STRICH, 0, 0, {}};
+                    BerichtZeile zeile{name.toStdString(), NICHT_GELESEN, 0, 0, {}};
                     if (abbruch) {
                         zeile.hinweis = "abgebrochen";
                         zeilen.push_back(std::move(zeile));

@@ -9,13 +9,19 @@
 
 namespace vardelo::gui {
 
+// The format of a file the importer did not read; the note says why.
+inline constexpr const char* NICHT_GELESEN = "–";
+
 // The outcome of one chosen file, in the order of choosing. Texts are UTF-8.
 struct BerichtZeile {
     std::string datei;       // base name, without folder
-    std::string format;      // the importer's format ("freenet", "freenet+vodafone"), "–" on failure
+    std::string format;      // the importer's format ("freenet", "freenet+vodafone"), NICHT_GELESEN
     std::int64_t anzahl = 0; // positions imported; 0 when skipped or failed (the sum is then not shown)
     Cent summe = 0;          // provider commissions of the imported positions
     std::string hinweis;     // warnings joined by "; ", "OK", "übersprungen (bereits importiert)", the reason
+
+    // Whether the importer read the file (stored or not, it was a statement).
+    bool eingelesen() const { return format != NICHT_GELESEN; }
 };
 
 // One (provider key, identifier) among the settlement's positions without dealer.

@@ -8,9 +8,15 @@
 #include "vardelo/money.hpp"
 
 #include <QAbstractTableModel>
+#include <QApplication>
+#include <QClipboard>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -36,6 +42,63 @@ QVariant rechts()
     return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
 }
 
+// Wraps a cell's text at its column's width, so that a row is as high as its longest cell; the
+// view lays its rows out again whenever a column changes its width.
+class UmbruchDelegate : public QStyledItemDelegate {
+public:
+    explicit UmbruchDelegate(ListenAnsicht* ansicht) : QStyledItemDelegate(ansicht), ansicht_(ansicht)
+    {
+        ansicht->setWordWrap(true);
+        ansicht->setUniformRowHeights(false);
+        ansicht->setItemDelegate(this);
+        connect(ansicht->header(), &QHeaderView::sectionResized, ansicht, [ansicht] { ansicht->doItemsLayout(); });
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        // The look gives every row the height of one line; a wrapped text adds its further
+        // lines to that, wrapped as the style paints it: within the column less its margins.
+        const QSize zeile = QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem zelle(option);
+        initStyleOption(&zelle, index);
+        const QStyle* stil = ansicht_->style();
+        const int rand = stil->pixelMetric(QStyle::PM_FocusFrameHMargin, &zelle, ansicht_) + 1;
+        const int breite = std::max(1, ansicht_->header()->sectionSize(index.column()) - 2 * rand);
+        const int text = zelle.fontMetrics.boundingRect(QRect(0, 0, breite, 1 << 20), Qt::TextWordWrap, zelle.text).height();
+        const int eine = zelle.fontMetrics.boundingRect(QRect(0, 0, breite, 1 << 20), Qt::TextWordWrap, u"X"_s).height();
+        return {zeile.width(), zeile.height() + std::max(0, text - eine)};
+    }
+
+private:
+    ListenAnsicht* ansicht_;
+};
+
+// A table's headings and rows as tab-separated lines. A cell's own tabs and line breaks
+// become blanks, so that each row stays one line.
+QStringList als_zeilen(const QAbstractItemModel& modell)
+{
+    const auto zelle = [](QString text) {
+        return text.replace(u'\t', u' ').replace(u'\n', u' ');
+    };
+    QStringList zeilen;
+    QStringList felder;
+    for (int s = 0; s < modell.columnCount(); ++s)
+        felder << zelle(modell.headerData(s, Qt::Horizontal).toString());
+    zeilen << felder.join(u'\t');
+    for (int r = 0; r < modell.rowCount(); ++r) {
+        felder.clear();
+        for (int s = 0; s < modell.columnCount(); ++s)
+            felder << zelle(modell.index(r, s).data().toString());
+        zeilen << felder.join(u'\t');
+    }
+    return zeilen;
+}
+
+bool etwas_eingelesen(const std::vector<BerichtZeile>& zeilen)
+{
+    return std::any_of(zeilen.begin(), zeilen.end(), [](const BerichtZeile& z) { return z.eingelesen(); });
+}
+
 } // namespace
 
 // One line per chosen file.
@@ -56,6 +119,9 @@ public:
         const BerichtZeile& z = *zeile(index);
         if (rolle == Qt::TextAlignmentRole)
             return ausrichtung(index.column());
+        // A text longer than its column: the whole of it under the pointer.
+        if (rolle == Qt::ToolTipRole && (index.column() == Datei || index.column() == Format || index.column() == Hinweis))
+            return data(index, Qt::DisplayRole);
         if (rolle != Qt::DisplayRole)
             return {};
         switch (index.column()) {
@@ -171,13 +237,16 @@ private:
 
 ImportBericht::ImportBericht(QWidget* master, std::vector<BerichtZeile> zeilen,
                              std::vector<UnzugeordneteKennung> unzugeordnet)
-    : Dialog(master, u"Import abgeschlossen"_s, true)
+    : Dialog(master, etwas_eingelesen(zeilen) ? u"Import abgeschlossen"_s : u"Import fehlgeschlagen"_s, true)
 {
     auto* spalte = new QVBoxLayout(inhalt);
     spalte->setContentsMargins(10, 10, 10, 10);
     spalte->setSpacing(0);
 
-    spalte->addWidget(new QLabel(u"Folgende Dateien wurden eingelesen:"_s, inhalt));
+    einleitung_ = new QLabel(etwas_eingelesen(zeilen) ? u"Folgende Dateien wurden eingelesen:"_s
+                                                      : u"Es wurde keine Datei eingelesen:"_s,
+                             inhalt);
+    spalte->addWidget(einleitung_);
     spalte->addSpacing(2);
     const int datei_zeilen = std::clamp(static_cast<int>(zeilen.size()), MIN_ZEILEN, MAX_ZEILEN);
     bericht_modell_ = new BerichtModell(this, std::move(zeilen));
@@ -185,8 +254,9 @@ ImportBericht::ImportBericht(QWidget* master, std::vector<BerichtZeile> zeilen,
                                                  {BerichtModell::Datei, BerichtModell::Hinweis},
                                                  datei_zeilen);
     dateien_ = dateien.ansicht;
-    // Only the identifiers are chosen from; the file lines are to be read.
+    // Only the identifiers are chosen from; the file lines are to be read, every word of them.
     dateien_->setSelectionMode(QAbstractItemView::NoSelection);
+    new UmbruchDelegate(dateien_);
     // No stretch factors: they would share the height by factor, not by requested rows; both
     // tables start at their rows and share what the user adds.
     spalte->addWidget(dateien.rahmen);
@@ -194,8 +264,9 @@ ImportBericht::ImportBericht(QWidget* master, std::vector<BerichtZeile> zeilen,
     const bool mit_kennungen = !unzugeordnet.empty();
     if (mit_kennungen) {
         spalte->addSpacing(10);
-        spalte->addWidget(new QLabel(
-            u"Nicht zugeordnete Kennungen (kein Händler hinterlegt – z. B. eigene Filiale):"_s, inhalt));
+        kennungen_titel_ = new QLabel(
+            u"Nicht zugeordnete Kennungen (kein Händler hinterlegt – z. B. eigene Filiale):"_s, inhalt);
+        spalte->addWidget(kennungen_titel_);
         spalte->addSpacing(2);
         const int kennungen_zeilen = std::min(static_cast<int>(unzugeordnet.size()), MAX_ZEILEN);
         kennungen_modell_ = new UnzugeordnetModell(this, std::move(unzugeordnet));
@@ -214,12 +285,18 @@ ImportBericht::ImportBericht(QWidget* master, std::vector<BerichtZeile> zeilen,
         knoepfe->addWidget(zuordnen_knopf_);
     }
     knoepfe->addStretch(1);
+    knoepfe->addWidget(knopf(inhalt, u"Kopieren"_s, [this] { kopieren(); }, {}, 10));
+    knoepfe->addSpacing(6);
     QPushButton* ok_knopf = knopf(inhalt, u"OK"_s, [this] { ok(); }, {}, 10);
     ok_knopf->setDefault(true);
     knoepfe->addWidget(ok_knopf);
     spalte->addLayout(knoepfe);
 
     bei_eingabetaste = [this] { ok(); };
+    // Also where a table has the focus, whose own copy would take a single cell.
+    auto* kopieren_taste = new QShortcut(QKeySequence::Copy, this);
+    kopieren_taste->setContext(Qt::WindowShortcut);
+    connect(kopieren_taste, &QShortcut::activated, this, [this] { kopieren(); });
     if (kennungen_)
         setFocusProxy(kennungen_);
 }
@@ -249,6 +326,20 @@ void ImportBericht::zuordnen()
 void ImportBericht::ok()
 {
     abbrechen();
+}
+
+void ImportBericht::kopieren()
+{
+    QApplication::clipboard()->setText(als_text());
+}
+
+QString ImportBericht::als_text() const
+{
+    QStringList zeilen{windowTitle(), einleitung_->text()};
+    zeilen << als_zeilen(*bericht_modell_);
+    if (kennungen_modell_)
+        zeilen << QString() << kennungen_titel_->text() << als_zeilen(*kennungen_modell_);
+    return zeilen.join(u'\n') + u'\n';
 }
 
 } // namespace vardelo::gui

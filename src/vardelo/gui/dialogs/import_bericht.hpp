@@ -1,6 +1,8 @@
 // "Import abgeschlossen": the report after every import run, one line per chosen file, and the
 // settlement's identifiers that no dealer holds, one of which the user may pass on to the
-// identifier assignment.
+// identifier assignment. When the importer read none of the files it says so instead ("Import
+// fehlgeschlagen"). A note is shown whole: its row wraps, its tooltip holds it, and "Kopieren"
+// or Strg+C puts the whole report on the clipboard as text, to be passed on.
 //
 // The report owns copies of its lines and entries and touches no stored data. Its outcome is
 // the chosen (provider key, identifier): `result` holds it as the list {anbieter, kennung},
@@ -18,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+class QLabel;
 class QPushButton;
 
 namespace vardelo::gui {
@@ -45,6 +48,11 @@ public:
     void zuordnen();
     // "OK", Return: close without outcome.
     void ok();
+    // "Kopieren", Strg+C: the report as text on the clipboard.
+    void kopieren();
+    // The report as text: title, first line and each table with its headings, a line per row,
+    // cells separated by tabs (as a spreadsheet takes them).
+    QString als_text() const;
 
     ListenAnsicht* dateien_tabelle() const { return dateien_; }
     // Null when there are no unassigned identifiers (nor the assign button).
@@ -52,6 +60,8 @@ public:
     QPushButton* zuordnen_knopf() const { return zuordnen_knopf_; }
 
 private:
+    QLabel* einleitung_ = nullptr;
+    QLabel* kennungen_titel_ = nullptr;
     BerichtModell* bericht_modell_ = nullptr;
     UnzugeordnetModell* kennungen_modell_ = nullptr;
     ListenAnsicht* dateien_ = nullptr;
