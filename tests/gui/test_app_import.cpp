@@ -900,6 +900,86 @@ TEST_F(ImportTest, AbrechnungOeffnen)
     EXPECT_EQ(root->windowTitle(), q("Vardelo"));
 }
 
+TEST_F(ImportTest, GeloeschteOffeneAbrechnungLaesstDasFensterOhneAbrechnung)
+{
+    starten();
+    const auto mueller = app->db->haendler_speichern(Haendler{0, "Müller", "", "", "", 80, true}, {{"freenet", "111"}});
+    const std::int64_t andere = app->db->abrechnung_neu("September 2026");
+    const std::int64_t offen = app->db->abrechnung_neu("Oktober 2026");
+    app->db->importieren(offen, lies_datei(testhilfe::testdaten("csv/freenet_utf8.csv")));
+    {
+        // A step to take back, so that "Rückgängig" is on before.
+        SchrittAufnahme schritt(*app->db, offen, "betrag", "Betrag");
+        app->db->betrag_setzen(app->db->positionen(offen).front().id, 1);
+        schritt.abschliessen();
+    }
+    app->oeffnen(offen);
+    app->ansicht = mueller;
+    app->_aktualisieren();
+    ASSERT_EQ(root->windowTitle(), q("Vardelo - [Oktober 2026]"));
+    ASSERT_FALSE(app->positionen.empty());
+    ASSERT_TRUE(app->_aktion_rueckgaengig->isEnabled());
+
+    // The window as a start without a settlement shows it.
+    const auto ohne_abrechnung = [&](const char* wann) {
+        SCOPED_TRACE(wann);
+        EXPECT_FALSE(app->aid);
+        EXPECT_TRUE(app->positionen.empty());
+        EXPECT_EQ(app->ptree->model()->rowCount(), 0);
+        EXPECT_EQ(root->windowTitle(), q("Vardelo"));
+        EXPECT_EQ(app->status->feld(q("info"))->text(),
+                  q(" Keine Abrechnung geöffnet – Datei ▸ Neue Abrechnung oder Import"));
+        EXPECT_EQ(app->ansicht, ALLE);
+        EXPECT_EQ(app->f_p->titel(), q("Positionen – Alle Positionen"));
+        EXPECT_FALSE(app->_aktion_rueckgaengig->isEnabled());
+        EXPECT_FALSE(app->_aktion_wiederholen->isEnabled());
+        const auto& haendler = static_cast<const HaendlerModell*>(app->htree->model())->zeilen();
+        ASSERT_EQ(haendler.size(), 2U); // no "(Nicht zugeordnet)"
+        EXPECT_EQ(haendler[0].anzahl, q("0"));
+        EXPECT_EQ(haendler[1].stil, HaendlerModell::Stil::Grau);
+    };
+
+    // Already while the list stays open after the deletion.
+    bool begonnen = false;
+    bool waehrenddessen = false;
+    Waechter w([&](QWidget* d) {
+        if (auto* liste = qobject_cast<AbrechnungenDialog*>(d)) {
+            if (liste->aktion() && liste->aktion()->art == AbrechnungenDialog::Art::geloescht) {
+                if (!waehrenddessen) {
+                    waehrenddessen = true;
+                    ohne_abrechnung("Liste noch offen");
+                    EXPECT_EQ(liste->gewaehlte_id(), andere);
+                }
+                liste->abbrechen();
+            } else if (!begonnen) {
+                begonnen = true;
+                ASSERT_EQ(liste->gewaehlte_id(), offen);
+                QTimer::singleShot(0, liste, [liste] { liste->loeschen(); });
+            }
+        } else {
+            for (QPushButton* k : d->findChildren<QPushButton*>())
+                if (k->text() == q("Ja"))
+                    QTest::mouseClick(k, Qt::LeftButton);
+        }
+    });
+    app->abrechnung_waehlen();
+    EXPECT_TRUE(waehrenddessen);
+    ohne_abrechnung("Liste geschlossen");
+    EXPECT_TRUE(app->db->abrechnung(andere)); // the other one stays, not opened
+
+    // The commands behave as without any settlement: the files list does not open, the
+    // export has nothing to write.
+    Waechter danach([&](QWidget* d) {
+        if (d->windowTitle() == q("Export"))
+            QTest::keyClick(d, Qt::Key_Return);
+        else
+            d->close();
+    });
+    app->dateien();
+    app->exportieren();
+    EXPECT_EQ(danach.titel, QStringList{q("Export")});
+}
+
 TEST_F(ImportTest, ImportierteDateien)
 {
     starten();

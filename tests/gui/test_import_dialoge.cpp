@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -21,10 +22,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <gtest/gtest.h>
 
@@ -224,22 +228,25 @@ TEST_F(Dialoge, AbrechnungenAufbauUndZeilen)
     AbrechnungenDialog d(&fenster, db, std::nullopt);
     EXPECT_EQ(d.windowTitle(), u"Abrechnung öffnen"_s);
     ListenAnsicht* t = d.tabelle();
-    EXPECT_EQ(ueberschriften(t), (QStringList{u"Bezeichnung"_s, u"Zuletzt geändert"_s, u"Positionen"_s, u"Dateien"_s}));
-    EXPECT_EQ(breiten(t), (std::vector<int>{180, 120, 70, 260}));
-    EXPECT_EQ(ausrichtung(t, 2), Qt::AlignRight);
-    for (int s : {0, 1, 3})
+    EXPECT_EQ(ueberschriften(t), (QStringList{u"Bezeichnung"_s, u"Angelegt"_s, u"Zuletzt geändert"_s,
+                                              u"Positionen"_s, u"Dateien"_s}));
+    EXPECT_EQ(breiten(t), (std::vector<int>{180, 120, 120, 70, 260}));
+    EXPECT_EQ(ausrichtung(t, 3), Qt::AlignRight);
+    for (int s : {0, 1, 2, 4})
         EXPECT_EQ(ausrichtung(t, s), Qt::AlignLeft) << s;
     EXPECT_EQ(t->selectionMode(), QAbstractItemView::SingleSelection);
 
     ASSERT_EQ(t->model()->rowCount(), 2);
     const AbrechnungUebersicht erste = db.abrechnungen().front();
     EXPECT_EQ(zelle(t, 0, 0), u"März 2025"_s);
-    EXPECT_EQ(zelle(t, 0, 1), QString::fromStdString(erste.geaendert.substr(0, 16)));
+    EXPECT_EQ(zelle(t, 0, 1), QString::fromStdString(erste.erstellt.substr(0, 16)));
     EXPECT_EQ(zelle(t, 0, 1).size(), 16);
-    EXPECT_EQ(zelle(t, 0, 2), u"5"_s);
-    EXPECT_EQ(zelle(t, 0, 3), u"woche1.csv, woche2.csv"_s);
-    EXPECT_EQ(zelle(t, 1, 2), u"0"_s);
-    EXPECT_EQ(zelle(t, 1, 3), u""_s); // no files: empty, not "None"
+    EXPECT_EQ(zelle(t, 0, 2), QString::fromStdString(erste.geaendert.substr(0, 16)));
+    EXPECT_EQ(zelle(t, 0, 2).size(), 16);
+    EXPECT_EQ(zelle(t, 0, 3), u"5"_s);
+    EXPECT_EQ(zelle(t, 0, 4), u"woche1.csv, woche2.csv"_s);
+    EXPECT_EQ(zelle(t, 1, 3), u"0"_s);
+    EXPECT_EQ(zelle(t, 1, 4), u""_s); // no files: empty, not "None"
     EXPECT_EQ(t->model()->index(1, 0).data(Qt::UserRole).toLongLong(), leer);
 
     // Buttons: widths in characters, the default, the 6-pixel gaps.
@@ -256,7 +263,7 @@ TEST_F(Dialoge, AbrechnungenAufbauUndZeilen)
     danach([&] {
         // 12 rows high, the columns exactly as wide as asked at the first size.
         EXPECT_EQ(t->viewport()->height(), 12 * t->visualRect(t->model()->index(0, 0)).height());
-        EXPECT_EQ(breiten(t), (std::vector<int>{180, 120, 70, 260}));
+        EXPECT_EQ(breiten(t), (std::vector<int>{180, 120, 120, 70, 260}));
         EXPECT_EQ(umbenennen->x() - (oeffnen->x() + oeffnen->width()), 6);
         EXPECT_EQ(loeschen->x() - (umbenennen->x() + umbenennen->width()), 6);
         EXPECT_GT(abbrechen->x(), loeschen->x() + loeschen->width() + 6); // at the right
@@ -266,10 +273,11 @@ TEST_F(Dialoge, AbrechnungenAufbauUndZeilen)
         QApplication::processEvents();
         const std::vector<int> b = breiten(t);
         EXPECT_EQ(b[1], 120);
-        EXPECT_EQ(b[2], 70);
+        EXPECT_EQ(b[2], 120);
+        EXPECT_EQ(b[3], 70);
         EXPECT_GT(b[0], 180);
-        EXPECT_GT(b[3], 260);
-        EXPECT_NEAR(b[0] + b[3], 180 + 260 + 200, 1); // each share rounded down
+        EXPECT_GT(b[4], 260);
+        EXPECT_NEAR(b[0] + b[4], 180 + 260 + 200, 1); // each share rounded down
         d.abbrechen();
     });
     EXPECT_FALSE(d.zeigen().isValid());
@@ -377,6 +385,9 @@ TEST_F(Dialoge, UmbenennenDannLoeschenDannAbbrechenGibtDasLoeschen)
 {
     const std::int64_t a = db.abrechnung_neu("A");
     const std::int64_t b = db.abrechnung_neu("B");
+    const QDateTime b_angelegt =
+        QDateTime::fromString(QString::fromStdString(db.abrechnung(b)->erstellt), u"yyyy-MM-dd HH:mm:ss"_s);
+    ASSERT_TRUE(b_angelegt.isValid());
     AbrechnungenDialog d(&fenster, db, a);
     Frage gesehen;
     danach([&] {
@@ -393,7 +404,9 @@ TEST_F(Dialoge, UmbenennenDannLoeschenDannAbbrechenGibtDasLoeschen)
     EXPECT_EQ(d.aktion(), (Aktion{Art::geloescht, b}));
     EXPECT_EQ(d.gewaehlt(), std::nullopt);
     EXPECT_EQ(titel(), (std::vector<std::string>{"A neu"}));
-    EXPECT_EQ(gesehen.text, u"Abrechnung „B“ mit allen Positionen und Änderungen endgültig löschen?"_s);
+    EXPECT_EQ(gesehen.text, u"Abrechnung „B“ (0 Positionen, angelegt am %1 um %2 Uhr) mit allen Positionen und "
+                            u"Änderungen endgültig löschen?"_s
+                                .arg(b_angelegt.toString(u"dd.MM.yyyy"_s), b_angelegt.toString(u"HH:mm"_s)));
     EXPECT_TRUE(gesehen.nein_standard);
 }
 
@@ -441,6 +454,79 @@ TEST_F(Dialoge, LoeschenDerOffenenAbrechnungUndDerLetzten)
     EXPECT_EQ(boxen, 0);
     EXPECT_FALSE(d.ist_zerstoert());
     EXPECT_EQ(d.aktion(), (Aktion{Art::geloescht, a}));
+}
+
+TEST(AbrechnungMerkmale, PositionenUndAnlage)
+{
+    const struct {
+        std::int64_t anzahl;
+        const char* erstellt;
+        const char* soll;
+    } faelle[] = {
+        {0, "2026-10-05 14:03:59", "0 Positionen, angelegt am 05.10.2026 um 14:03 Uhr"},
+        {1, "2026-01-31 09:05:00", "1 Position, angelegt am 31.01.2026 um 09:05 Uhr"},
+        {1234, "2025-12-01 23:59:59", "1.234 Positionen, angelegt am 01.12.2025 um 23:59 Uhr"},
+        {2, "", "2 Positionen"},
+        {2, "gestern", "2 Positionen"},
+    };
+    for (const auto& f : faelle) {
+        AbrechnungUebersicht a;
+        a.anzahl = f.anzahl;
+        a.erstellt = f.erstellt;
+        EXPECT_EQ(abrechnung_merkmale(a), QString::fromUtf8(f.soll)) << f.erstellt;
+    }
+}
+
+TEST_F(Dialoge, GleicheTitelNachPositionenUndAnlageUnterscheidbar)
+{
+    const std::int64_t frueh = db.abrechnung_neu("Oktober 2026");
+    db.importieren(frueh, datei("a.csv", 1));
+    const std::int64_t spaet = db.abrechnung_neu("Oktober 2026");
+    db.importieren(spaet, datei("b.csv", 1234));
+    {
+        SQLite::Database roh((ordner / "provisionen.db").string(), SQLite::OPEN_READWRITE);
+        roh.exec("UPDATE abrechnung SET erstellt = '2026-10-01 09:15:00' WHERE id = " + std::to_string(frueh));
+        roh.exec("UPDATE abrechnung SET erstellt = '2026-11-02 17:40:59' WHERE id = " + std::to_string(spaet));
+    }
+    AbrechnungenDialog d(&fenster, db, spaet);
+    QSignalSpy umbenannt(&d, &AbrechnungenDialog::umbenannt);
+    QSignalSpy geloescht(&d, &AbrechnungenDialog::geloescht);
+    ListenAnsicht* t = d.tabelle();
+    const auto zeile = [&](std::int64_t id) {
+        QStringList felder;
+        for (int z = 0; z < t->model()->rowCount(); ++z)
+            if (t->model()->index(z, 0).data(Qt::UserRole).toLongLong() == id)
+                for (int s : {0, 1, 3})
+                    felder << zelle(t, z, s);
+        return felder.join(u'|');
+    };
+    EXPECT_EQ(zeile(frueh), u"Oktober 2026|2026-10-01 09:15|1"_s);
+    EXPECT_EQ(zeile(spaet), u"Oktober 2026|2026-11-02 17:40|1234"_s);
+
+    // The question names the one that goes; "Nein" keeps it and announces nothing.
+    Frage gesehen;
+    frage_beantworten(u"Nein"_s, &gesehen);
+    d.loeschen();
+    EXPECT_EQ(gesehen.text, u"Abrechnung „Oktober 2026“ (1.234 Positionen, angelegt am 02.11.2026 um 17:40 Uhr) "
+                            u"mit allen Positionen und Änderungen endgültig löschen?"_s);
+    EXPECT_EQ(geloescht.count(), 0);
+
+    id_waehlen(t, frueh);
+    frage_beantworten(u"Ja"_s, &gesehen);
+    d.loeschen();
+    EXPECT_EQ(gesehen.text, u"Abrechnung „Oktober 2026“ (1 Position, angelegt am 01.10.2026 um 09:15 Uhr) "
+                            u"mit allen Positionen und Änderungen endgültig löschen?"_s);
+    EXPECT_FALSE(db.abrechnung(frueh));
+    EXPECT_TRUE(db.abrechnung(spaet));
+    ASSERT_EQ(geloescht.count(), 1);
+    EXPECT_EQ(geloescht.at(0).at(0).toLongLong(), frueh);
+
+    // A rename is announced as it is stored, while the list stays open.
+    eingabe_beantworten(u"Oktober 2026 (Filiale)"_s);
+    d.umbenennen();
+    ASSERT_EQ(umbenannt.count(), 1);
+    EXPECT_EQ(umbenannt.at(0).at(0).toLongLong(), spaet);
+    EXPECT_FALSE(d.ist_zerstoert());
 }
 
 // ---- Imported files -------------------------------------------------------------------------

@@ -35,12 +35,10 @@ bool App::neu()
     for (const AbrechnungUebersicht& a : db->abrechnungen()) {
         if (a.titel != name)
             continue;
-        const QString angelegt = QDate::fromString(QString::fromStdString(a.erstellt.substr(0, 10)), Qt::ISODate)
-                                     .toString(QStringLiteral("dd.MM.yyyy"));
         if (!frage(root, QStringLiteral("Neue Abrechnung"),
-                   QStringLiteral("Es gibt bereits eine Abrechnung „%1“ (%2 Positionen, angelegt am %3).\n\n"
+                   QStringLiteral("Es gibt bereits eine Abrechnung „%1“ (%2).\n\n"
                                   "Trotzdem eine zweite, leere Abrechnung mit diesem Namen anlegen?")
-                       .arg(titel->trimmed(), QString::number(a.anzahl), angelegt),
+                       .arg(titel->trimmed(), abrechnung_merkmale(a)),
                    QStringLiteral("Ja"), QStringLiteral("Nein"), false)
             || _schliesst)
             return false;
@@ -59,9 +57,22 @@ void App::abrechnung_waehlen()
         info(root, QStringLiteral("Abrechnung öffnen"), QStringLiteral("Es gibt noch keine gespeicherten Abrechnungen."));
         return;
     }
-    // 2. The list writes renames and deletions at once; it may be gone after the wait.
+    // 2. The list writes renames and deletions at once; it may be gone after the wait. The
+    // window behind it shows them at once too: a deleted open settlement leaves it as a start
+    // without one does.
     auto* d = new AbrechnungenDialog(root, *db, aid);
     const QPointer<AbrechnungenDialog> dialog(d);
+    connect(d, &AbrechnungenDialog::umbenannt, this, [this](qint64 id) {
+        if (aid == id)
+            _aktualisieren();
+    });
+    connect(d, &AbrechnungenDialog::geloescht, this, [this](qint64 id) {
+        if (aid != id)
+            return;
+        aid.reset();
+        ansicht = ALLE;
+        _aktualisieren();
+    });
     d->zeigen();
     const std::optional<std::int64_t> gewaehlt = dialog ? dialog->gewaehlt() : std::nullopt;
     delete dialog.data();

@@ -7,8 +7,10 @@
 #include "vardelo/gui/win95.hpp"
 
 #include <QAbstractTableModel>
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -30,10 +32,22 @@ QString q(const std::string& text)
 
 } // namespace
 
+QString abrechnung_merkmale(const AbrechnungUebersicht& abrechnung)
+{
+    const QString positionen = abrechnung.anzahl == 1
+                                   ? u"1 Position"_s
+                                   : u"%1 Positionen"_s.arg(QLocale(QLocale::German).toString(abrechnung.anzahl));
+    const QDateTime angelegt = QDateTime::fromString(q(abrechnung.erstellt).left(19), u"yyyy-MM-dd HH:mm:ss"_s);
+    if (!angelegt.isValid())
+        return positionen;
+    return u"%1, angelegt am %2 um %3 Uhr"_s.arg(positionen, angelegt.toString(u"dd.MM.yyyy"_s),
+                                                 angelegt.toString(u"HH:mm"_s));
+}
+
 // The settlements as the store lists them, most recently changed first.
 class AbrechnungenModell : public ZeilenModell<AbrechnungUebersicht> {
 public:
-    enum Spalte { Bezeichnung, Geaendert, Positionen, Dateien, SPALTEN };
+    enum Spalte { Bezeichnung, Angelegt, Geaendert, Positionen, Dateien, SPALTEN };
 
     explicit AbrechnungenModell(QObject* eltern) : ZeilenModell(SPALTEN, eltern) {}
     int zeile_von(std::int64_t id) const
@@ -55,6 +69,8 @@ public:
             switch (index.column()) {
             case Bezeichnung:
                 return q(a.titel);
+            case Angelegt:
+                return q(a.erstellt).left(16); // date, hours and minutes
             case Geaendert:
                 return q(a.geaendert).left(16); // date, hours and minutes
             case Positionen:
@@ -84,6 +100,8 @@ public:
         switch (spalte) {
         case Bezeichnung:
             return u"Bezeichnung"_s;
+        case Angelegt:
+            return u"Angelegt"_s;
         case Geaendert:
             return u"Zuletzt geändert"_s;
         case Positionen:
@@ -116,7 +134,7 @@ AbrechnungenDialog::AbrechnungenDialog(QWidget* master, vardelo::Datenbank& db,
     spalte->addSpacing(2);
 
     modell_ = new AbrechnungenModell(this);
-    const ListenTabelle tabelle = listen_tabelle(inhalt, modell_, {180, 120, 70, 260},
+    const ListenTabelle tabelle = listen_tabelle(inhalt, modell_, {180, 120, 120, 70, 260},
                                                  {AbrechnungenModell::Bezeichnung,
                                                   AbrechnungenModell::Dateien},
                                                  12);
@@ -216,6 +234,7 @@ void AbrechnungenDialog::umbenennen()
     db_.abrechnung_umbenennen(a.id, titel->trimmed().toStdString());
     setzen(Art::geaendert, a.id);
     laden(a.id);
+    emit umbenannt(a.id);
 }
 
 void AbrechnungenDialog::loeschen()
@@ -226,13 +245,15 @@ void AbrechnungenDialog::loeschen()
     const AbrechnungUebersicht a = modell_->zeilen()[static_cast<std::size_t>(zeile)];
     const QPointer<AbrechnungenDialog> selbst(this);
     const bool ja = frage(this, u"Löschen"_s,
-                          u"Abrechnung „%1“ mit allen Positionen und Änderungen endgültig löschen?"_s.arg(q(a.titel)),
+                          u"Abrechnung „%1“ (%2) mit allen Positionen und Änderungen endgültig löschen?"_s
+                              .arg(q(a.titel), abrechnung_merkmale(a)),
                           u"Ja"_s, u"Nein"_s, false);
     if (!selbst || !ja)
         return;
     db_.abrechnung_loeschen(a.id);
     setzen(Art::geloescht, a.id);
     laden(std::nullopt);
+    emit geloescht(a.id);
 }
 
 void AbrechnungenDialog::abbrechen()

@@ -1,12 +1,15 @@
 // "Abrechnung öffnen": the list of all stored settlements, from which the user opens, renames or
-// deletes one.
+// deletes one. Titles need not be unique: the list and the delete question name each one's
+// positions and creation time, so that equal titles can be told apart.
 //
 // The dialog borrows the caller's Datenbank for its lifetime and writes through it at once on
 // each confirmed rename or delete; nothing waits for the closing. Its outcome is the last action
 // (open, rename, delete) with the settlement's id: `result` holds it as the list
 // {"oeffnen"|"geaendert"|"geloescht", id}, aktion() as a typed value. "Abbrechen", Escape and
-// the close box keep the outcome of earlier renames and deletes. Store failures are not caught
-// here: they reach the program's error handler and the dialog stays open.
+// the close box keep the outcome of earlier renames and deletes; each stored rename or delete is
+// also announced at once (umbenannt, geloescht), for a window that shows the settlement behind
+// the list. Store failures are not caught here: they reach the program's error handler and the
+// dialog stays open.
 #pragma once
 
 #include "vardelo/gui/dialog.hpp"
@@ -16,12 +19,17 @@
 
 namespace vardelo {
 class Datenbank;
+struct AbrechnungUebersicht;
 }
 
 namespace vardelo::gui {
 
 class ListenAnsicht;
 class AbrechnungenModell;
+
+// What tells a settlement from another of the same title: "3 Positionen, angelegt am
+// 05.10.2026 um 14:03 Uhr" (just the positions when the creation time is unreadable).
+QString abrechnung_merkmale(const vardelo::AbrechnungUebersicht& abrechnung);
 
 class AbrechnungenDialog : public Dialog {
     Q_OBJECT
@@ -52,6 +60,11 @@ public:
     ListenAnsicht* tabelle() const { return tabelle_; }
     // The id of the selected row, or nullopt.
     std::optional<std::int64_t> gewaehlte_id() const;
+
+signals:
+    // Sent right after the store has renamed or deleted the settlement; the list stays open.
+    void umbenannt(qint64 id);
+    void geloescht(qint64 id);
 
 private:
     void laden(std::optional<std::int64_t> waehlen);
