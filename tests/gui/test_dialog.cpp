@@ -359,3 +359,58 @@ TEST_F(Haupt, KnopfleisteUndMeldungsAufbau)
     });
     info(&fenster, u"Hinweis"_s, u"Sehr langer Text "_s.repeated(40));
 }
+
+// ---- Column widths of the dialogs' tables ---------------------------------------------------------
+
+#include "vardelo/gui/dialogs/listen_ansicht.hpp"
+
+#include <QHeaderView>
+#include <QStandardItemModel>
+
+TEST(ListenBreiten, GezogeneBreiteGemerktUndBeimNaechstenMalWiederhergestellt)
+{
+    vardelo::Einstellungen einstellungen = vardelo::Einstellungen::object();
+    breiten_speicher(&einstellungen);
+    QStandardItemModel modell(3, 3);
+    modell.setHorizontalHeaderLabels({u"Datei"_s, u"Anzahl"_s, u"Summe"_s});
+    const auto zeigen = [&](QWidget& fenster) {
+        auto* spalte = new QVBoxLayout(&fenster);
+        const ListenTabelle t = listen_tabelle(&fenster, &modell, {200, 60, 90}, {0}, 5, "spalten_probe");
+        spalte->addWidget(t.rahmen);
+        fenster.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&fenster));
+        return t.ansicht;
+    };
+    {
+        QWidget fenster;
+        ListenAnsicht* ansicht = zeigen(fenster);
+        // A wider window widens the flexible column: that is no choice of the user's.
+        fenster.resize(fenster.width() + 150, fenster.height());
+        QApplication::processEvents();
+        EXPECT_FALSE(einstellungen.contains("spalten_probe"));
+        // The user drags the right border of "Anzahl" 40 pixels to the right.
+        QHeaderView* kopf = ansicht->header();
+        const int rand = kopf->sectionViewportPosition(1) + kopf->sectionSize(1) - 1;
+        const int y = kopf->height() / 2;
+        QTest::mousePress(kopf->viewport(), Qt::LeftButton, {}, QPoint(rand, y));
+        QTest::mouseMove(kopf->viewport(), QPoint(rand + 20, y));
+        QTest::mouseMove(kopf->viewport(), QPoint(rand + 40, y));
+        QTest::mouseRelease(kopf->viewport(), Qt::LeftButton, {}, QPoint(rand + 40, y));
+        ASSERT_TRUE(einstellungen.contains("spalten_probe")) << einstellungen.dump();
+        EXPECT_EQ(einstellungen["spalten_probe"][1].get<int>(), 100);
+    }
+    {
+        QWidget fenster;
+        ListenAnsicht* ansicht = zeigen(fenster);
+        EXPECT_EQ(ansicht->header()->sectionSize(1), 100);
+        EXPECT_EQ(ansicht->header()->sectionSize(2), 90);
+    }
+    // A list of another length (a column added since) or odd values: the defaults.
+    for (const char* gespeichert : {"[100, 100]", "[100, \"x\", 90]", "[100, 5, 90]", "{}"}) {
+        einstellungen["spalten_probe"] = vardelo::Einstellungen::parse(gespeichert);
+        QWidget fenster;
+        ListenAnsicht* ansicht = zeigen(fenster);
+        EXPECT_EQ(ansicht->header()->sectionSize(1), 60) << gespeichert;
+    }
+    breiten_speicher(nullptr);
+}

@@ -3,6 +3,7 @@
 #include "vardelo/gui/app/app.hpp"
 
 #include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/dialogs/listen_ansicht.hpp"
 #include "vardelo/gui/haendler_modell.hpp"
 #include "vardelo/gui/positionen_modell.hpp"
 #include "vardelo/gui/rahmen.hpp"
@@ -108,6 +109,7 @@ App::App(QWidget* root_) : QObject(root_), root(root_)
     befehle_eintragen();
     befehle_anwenden();
     spalten_wiederherstellen();
+    breiten_speicher(&settings);
     const auto fenster = settings.find("fenster");
     std::optional<QString> gespeichert;
     if (fenster != settings.end() && fenster->is_string())
@@ -139,6 +141,7 @@ App::App(QWidget* root_) : QObject(root_), root(root_)
 
 App::~App()
 {
+    breiten_speicher(nullptr);
     Anwendung* anwendung = Anwendung::instanz();
     if (anwendung && anwendung->fehler_handler)
         anwendung->fehler_handler = nullptr;

@@ -87,7 +87,7 @@ DateienDialog::DateienDialog(QWidget* master, vardelo::Datenbank& db, std::int64
 
     modell_ = new DateienModell(this);
     const ListenTabelle tabelle = listen_tabelle(inhalt, modell_, {260, 80, 70, 120},
-                                                 {DateienModell::Datei}, 8);
+                                                 {DateienModell::Datei}, 8, "spalten_dateien");
     tabelle_ = tabelle.ansicht;
     spalte->addWidget(tabelle.rahmen, 1);
 

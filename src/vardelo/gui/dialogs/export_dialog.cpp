@@ -1,3 +1,4 @@
+#include "vardelo/gui/dialogs/listen_ansicht.hpp"
 #include "vardelo/gui/dialogs/export_dialog.hpp"
 
 #include "vardelo/gui/win95.hpp"
@@ -84,6 +85,7 @@ ExportDialog::ExportDialog(QWidget* master, std::vector<ExportHaendler> haendler
     kopf->resizeSection(ExportHaendlerModell::Haendler, 220);
     kopf->resizeSection(ExportHaendlerModell::Anzahl, 50);
     kopf->resizeSection(ExportHaendlerModell::Auszahlung, 100);
+    breiten_merken(liste_, "spalten_export");
     // Eight rows high under the headings; wide enough for the four columns and a scrollbar.
     const int zeilen_hoehe = std::max(18, liste_->fontMetrics().lineSpacing() + 5);
     liste_->setFixedHeight(kopf->sizeHint().height() + SICHTBARE_ZEILEN * zeilen_hoehe + 2);

@@ -1,4 +1,5 @@
 // "Händler verwalten" (see haendler_dialog.hpp).
+#include "vardelo/gui/dialogs/listen_ansicht.hpp"
 #include "vardelo/gui/dialogs/haendler_dialog.hpp"
 
 #include "vardelo/db/datenbank.hpp"
@@ -208,6 +209,7 @@ QWidget* HaendlerDialog::kennungen_bauen()
     kennung_tabelle->header()->setSectionsMovable(false);
     kennung_tabelle->header()->resizeSection(KennungModell::Anbieter, 90);
     kennung_tabelle->header()->resizeSection(KennungModell::Wert, 260);
+    breiten_merken(kennung_tabelle, "spalten_kennungen");
     rahmen->setFixedHeight(kennung_tabelle->header()->sizeHint().height()
                            + 4 * zeilenhoehe(kennung_tabelle) + 2 * 2);
     rahmen->setMinimumWidth(90 + 260 + 2 * 2);
@@ -251,6 +253,7 @@ QWidget* HaendlerDialog::regeln_bauen()
     regel_tabelle->header()->resizeSection(
         RegelModell::Auszahlung,
         std::max(70, regel_tabelle->header()->sectionSizeHint(RegelModell::Auszahlung)));
+    breiten_merken(regel_tabelle, "spalten_regeln");
     rahmen->setFixedHeight(regel_tabelle->header()->sizeHint().height()
                            + 4 * zeilenhoehe(regel_tabelle) + 2 * 2);
     spalte->addWidget(rahmen);

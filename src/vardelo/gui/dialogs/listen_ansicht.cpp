@@ -2,6 +2,7 @@
 #include "vardelo/gui/dialogs/listen_ansicht.hpp"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStyle>
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
+#include <string>
 
 namespace vardelo::gui {
 
@@ -89,15 +92,67 @@ QSize ListenAnsicht::minimumSizeHint() const
     return {100 + balken, header()->sizeHint().height() + zeilen_hoehe() + 2 * frameWidth()};
 }
 
+namespace {
+
+Einstellungen* speicher = nullptr;
+
+std::optional<std::vector<int>> gemerkte_breiten(const char* schluessel, int spalten)
+{
+    if (!speicher || !schluessel)
+        return std::nullopt;
+    const auto it = speicher->find(schluessel);
+    if (it == speicher->end() || !it->is_array() || static_cast<int>(it->size()) != spalten)
+        return std::nullopt;
+    std::vector<int> breiten;
+    for (const auto& wert : *it) {
+        if (!wert.is_number_integer() || wert.get<int>() < 20 || wert.get<int>() > 4000)
+            return std::nullopt;
+        breiten.push_back(wert.get<int>());
+    }
+    return breiten;
+}
+
+} // namespace
+
+void breiten_speicher(Einstellungen* einstellungen)
+{
+    speicher = einstellungen;
+}
+
+void breiten_merken(QTreeView* tabelle, const char* schluessel)
+{
+    QHeaderView* kopf = tabelle->header();
+    if (const auto breiten = gemerkte_breiten(schluessel, kopf->count())) {
+        if (auto* ansicht = qobject_cast<ListenAnsicht*>(tabelle))
+            ansicht->set_spalten_breiten(*breiten);
+        else
+            for (int i = 0; i < kopf->count(); ++i)
+                kopf->resizeSection(i, (*breiten)[static_cast<std::size_t>(i)]);
+    }
+    // Only what the user does counts: a resize of the window that widens the flexible
+    // columns is no choice of his.
+    const std::string name = schluessel;
+    QObject::connect(kopf, &QHeaderView::sectionResized, kopf, [kopf, name] {
+        if (!speicher || !(QApplication::mouseButtons() & Qt::LeftButton))
+            return;
+        nlohmann::ordered_json breiten = nlohmann::ordered_json::array();
+        for (int i = 0; i < kopf->count(); ++i)
+            breiten.push_back(kopf->sectionSize(i));
+        (*speicher)[name] = breiten;
+    });
+}
+
 ListenTabelle listen_tabelle(QWidget* parent, QAbstractItemModel* modell,
                              const std::vector<int>& breiten, const std::vector<int>& flexibel,
-                             int zeilen)
+                             int zeilen, const char* schluessel)
 {
     auto* ansicht = new ListenAnsicht;
     const ScrollBaum baum = scroll_tree(parent, ansicht);
     ansicht->setModel(modell);
     ansicht->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ansicht->set_spalten_breiten(breiten);
+    if (schluessel)
+        breiten_merken(ansicht, schluessel);
     ansicht->set_zeilen(zeilen);
     if (!flexibel.empty()) {
         std::vector<FlexSpalte> flex;

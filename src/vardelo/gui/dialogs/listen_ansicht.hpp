@@ -7,6 +7,7 @@
 // named flexible share whatever the user adds by widening the window (never below their width).
 #pragma once
 
+#include "vardelo/config.hpp"
 #include "vardelo/gui/win95.hpp"
 
 #include <QTreeView>
@@ -48,8 +49,16 @@ struct ListenTabelle {
     Sunken* rahmen;
     ListenAnsicht* ansicht;
 };
+// With a settings key, the widths the user gave the columns are remembered (breiten_merken).
 ListenTabelle listen_tabelle(QWidget* parent, QAbstractItemModel* modell,
                              const std::vector<int>& breiten, const std::vector<int>& flexibel,
-                             int zeilen);
+                             int zeilen, const char* schluessel = nullptr);
+
+// The settings the tables of the dialogs remember their column widths in; set by the main
+// window, which writes them to the file with its other settings.
+void breiten_speicher(Einstellungen* einstellungen);
+// Restores the column widths stored under the key (a list of another length or with odd values
+// is ignored whole) and stores them again whenever the user drags or fits a column.
+void breiten_merken(QTreeView* tabelle, const char* schluessel);
 
 } // namespace vardelo::gui

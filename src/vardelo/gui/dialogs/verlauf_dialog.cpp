@@ -119,7 +119,7 @@ VerlaufDialog::VerlaufDialog(QWidget* master, const PositionsZeile& p, std::vect
 
     modell_ = new VerlaufModell(std::move(zeilen), this);
     const ListenTabelle tabelle = listen_tabelle(inhalt, modell_, {130, 220, 200, 60, 170},
-                                                 {VerlaufModell::Was, VerlaufModell::Haendler}, 10);
+                                                 {VerlaufModell::Was, VerlaufModell::Haendler}, 10, "spalten_verlauf");
     tabelle_ = tabelle.ansicht;
     spalte->addWidget(tabelle.rahmen, 1);
 
