@@ -414,3 +414,45 @@ TEST(ListenBreiten, GezogeneBreiteGemerktUndBeimNaechstenMalWiederhergestellt)
     }
     breiten_speicher(nullptr);
 }
+
+TEST(Zusammenhalten, ZahlUndEinheitBleibenAufEinerZeile)
+{
+    const struct {
+        const char* text;
+        const char* erwartet;
+    } faelle[] = {
+        {"nur 80 % auszahlen", "nur 80\u00a0% auszahlen"},
+        {"Summe 1.250,00 € und -3,50 €", "Summe 1.250,00\u00a0€ und -3,50\u00a0€"},
+        // Only after a number: a free-standing sign or a word keeps its space.
+        {"Standard-Auszahlung in % und €", "Standard-Auszahlung in % und €"},
+        {"Zeile 12\n% am Anfang", "Zeile 12\n% am Anfang"},
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(zusammenhalten(QString::fromUtf8(f.text)), QString::fromUtf8(f.erwartet)) << f.text;
+}
+
+TEST_F(Haupt, KurzanleitungsartigeZeilenWerdenNichtNeuUmbrochen)
+{
+    // A text that breaks its own lines keeps them (up to 560 pixels); a long paragraph wraps at 420.
+    const QString zeilen = u"1.  Händler anlegen (Strg+H): Name, Standard-Auszahlung in % und die Kennungen –\n"
+                           u"     bei freenet die Unterhändlernummer, bei Vodafone die VO-Nr. oder die Regel"_s;
+    const QString absatz = QString(u"Ein langer Absatz ohne eigene Zeilenumbrüche, "_s).repeated(8);
+    for (const auto& [text, umbrochen] : {std::pair{zeilen, false}, std::pair{absatz, true}}) {
+        int zeilen_gezeigt = 0;
+        danach([&] {
+            Dialog* d = offener_dialog();
+            ASSERT_NE(d, nullptr);
+            for (QLabel* l : d->findChildren<QLabel*>())
+                if (l->text().startsWith(text.left(10))) {
+                    const int hoehe = l->heightForWidth(l->width());
+                    zeilen_gezeigt = hoehe / QFontMetrics(l->font()).lineSpacing();
+                }
+            d->abbrechen();
+        });
+        info(&fenster, u"Kurzanleitung"_s, text);
+        if (umbrochen)
+            EXPECT_GT(zeilen_gezeigt, 2);
+        else
+            EXPECT_EQ(zeilen_gezeigt, 2);
+    }
+}

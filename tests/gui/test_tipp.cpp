@@ -87,7 +87,8 @@ TEST_F(Tipp, RotationUeberTippNr)
             e["tipp_nr"] = *f.tipp_nr;
         TippDesTages d(&fenster, e);
         EXPECT_EQ(d.tipp(), f.gezeigt) << f.name;
-        EXPECT_EQ(d.tipp_label()->text(), TIPPS()[static_cast<std::size_t>(f.gezeigt)]) << f.name;
+        // The tip's text, a number and its "%" joined by a no-break space.
+        EXPECT_EQ(d.tipp_label()->text(), zusammenhalten(TIPPS()[static_cast<std::size_t>(f.gezeigt)])) << f.name;
         EXPECT_EQ(e["tipp_nr"], f.gespeichert) << f.name;
     }
 }

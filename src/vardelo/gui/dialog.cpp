@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -290,14 +291,23 @@ QVariant meldung(QWidget* master, const QString& titel, const QString& text, con
     bild->setPixmap(QPixmap::fromImage(make_icon(icon, 2)));
     bild->setFixedSize(32, 32);
     zeile->addWidget(bild, 0, Qt::AlignTop);
-    auto* label = new QLabel(text, oben);
+    auto* label = new QLabel(zusammenhalten(text), oben);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // Wrapped at 420 pixels: as wide as the text needs, at most 420.
-    const QRect noetig = QFontMetrics(label->font()).boundingRect(QRect(0, 0, 420, 100000),
-                                                                 Qt::TextWordWrap, text);
-    label->setFixedWidth(std::min(420, noetig.width() + 1));
+    // Wrapped at 420 pixels: as wide as the text needs, at most 420. A text that breaks its own
+    // lines (the short guide) keeps them as they are while its widest line fits in 560.
+    const QFontMetrics masse(label->font());
+    int grenze = 420;
+    if (text.contains(u'\n')) {
+        int breiteste = 0;
+        for (const QString& zeile : label->text().split(u'\n'))
+            breiteste = std::max(breiteste, masse.horizontalAdvance(zeile));
+        if (breiteste <= 560)
+            grenze = std::max(grenze, breiteste + 1);
+    }
+    const QRect noetig = masse.boundingRect(QRect(0, 0, grenze, 100000), Qt::TextWordWrap, label->text());
+    label->setFixedWidth(std::min(grenze, noetig.width() + 1));
     zeile->addWidget(label, 1, Qt::AlignLeft | Qt::AlignTop);
     spalte->addWidget(oben);
 
@@ -324,6 +334,12 @@ void ok_box(QWidget* master, const QString& titel, const QString& text, const QS
 }
 
 } // namespace
+
+QString zusammenhalten(QString text)
+{
+    static const QRegularExpression ZAHL_UND_EINHEIT(QStringLiteral("(\\d) (%|€)"));
+    return text.replace(ZAHL_UND_EINHEIT, QStringLiteral("\\1\u00a0\\2"));
+}
 
 void info(QWidget* master, const QString& titel, const QString& text)
 {

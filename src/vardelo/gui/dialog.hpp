@@ -101,6 +101,10 @@ private:
     Warten* warten_ = nullptr;
 };
 
+// A number and its unit ("80 %", "1.250,00 €") joined by a no-break space, so that a label that
+// wraps its text never puts the unit alone at the start of a line.
+QString zusammenhalten(QString text);
+
 // Message boxes with one button "OK".
 void info(QWidget* master, const QString& titel, const QString& text);
 void warnung(QWidget* master, const QString& titel, const QString& text);

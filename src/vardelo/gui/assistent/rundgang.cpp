@@ -99,13 +99,13 @@ Sprechblase::Sprechblase(QWidget* hauptfenster, Rundgang& rundgang, int nr, int 
     spalte->addLayout(kopf);
 
     spalte->addSpacing(6);
-    erklaerung = new QLabel(text, gelb);
+    erklaerung = new QLabel(zusammenhalten(text), gelb);
     erklaerung->setTextFormat(Qt::PlainText);
     erklaerung->setWordWrap(true);
     erklaerung->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // Wrapped at 330 pixels: as wide as the text needs, at most that.
     const QRect noetig = QFontMetrics(erklaerung->font())
-                             .boundingRect(QRect(0, 0, Rundgang::UMBRUCH_PX, 100000), Qt::TextWordWrap, text);
+                             .boundingRect(QRect(0, 0, Rundgang::UMBRUCH_PX, 100000), Qt::TextWordWrap, erklaerung->text());
     erklaerung->setFixedWidth(std::min(Rundgang::UMBRUCH_PX, noetig.width() + 1));
     spalte->addWidget(erklaerung);
     spalte->addSpacing(8);

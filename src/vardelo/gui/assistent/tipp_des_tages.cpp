@@ -1,5 +1,6 @@
 #include "vardelo/gui/assistent/tipp_des_tages.hpp"
 
+#include "vardelo/gui/dialog.hpp"
 #include "vardelo/gui/win95.hpp"
 
 #include <QCheckBox>
@@ -175,7 +176,7 @@ TippDesTages::TippDesTages(QWidget* master, Einstellungen& einstellungen, const 
 void TippDesTages::naechster_tipp()
 {
     tipp_ = tipp_index(einstellungen_);
-    text_->setText(TIPPS()[static_cast<std::size_t>(tipp_)]);
+    text_->setText(zusammenhalten(TIPPS()[static_cast<std::size_t>(tipp_)]));
     einstellungen_["tipp_nr"] = tipp_ + 1;
 }
 

@@ -107,10 +107,10 @@ ExportDialog::ExportDialog(QWidget* master, std::vector<ExportHaendler> haendler
         spalte->addSpacing(8);
         auto* zeile = new QHBoxLayout;
         zeile->setSpacing(8);
-        auto* warnung_text = new QLabel(
+        auto* warnung_text = new QLabel(zusammenhalten(
             (auffaellige == 1 ? QStringLiteral("1 auffällige Auszahlung")
                               : QStringLiteral("%1 auffällige Auszahlungen").arg(auffaellige))
-                + QStringLiteral(" (höher als die Provision, mit anderem Vorzeichen oder von Hand auf eine Provision von 0,00 €)."),
+                + QStringLiteral(" (höher als die Provision, mit anderem Vorzeichen oder von Hand auf eine Provision von 0,00 €).")),
             inhalt);
         warnung_text->setObjectName(QStringLiteral("auffaellige"));
         warnung_text->setTextFormat(Qt::PlainText);
