@@ -268,7 +268,7 @@ TEST_F(Fuehrung, AbbrechenFragtMitNeinAlsStandard)
     EXPECT_FALSE(a->ergebnis());
 }
 
-TEST_F(Fuehrung, EingabetasteNurAusserhalbDerTextfelder)
+TEST_F(Fuehrung, EingabetasteWieWeiterAuchInDenTextfeldern)
 {
     starten();
     auto a = assistent();
@@ -277,11 +277,18 @@ TEST_F(Fuehrung, EingabetasteNurAusserhalbDerTextfelder)
     a->_zeige(2);
     a->v_name->setFocus();
     ASSERT_TRUE(warten_bis([&] { return QApplication::focusWidget() == a->v_name; }));
-    taste(a->v_name, Qt::Key_Return);
-    EXPECT_EQ(a->nr, 2);
-    a->v_fn->setFocus();
-    taste(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_EQ(a->nr, 2);
+    {
+        // Return in the name field is "Weiter >": the page asks about the typed name first.
+        a->v_name->setText(q("Getippt"));
+        Boxen boxen({q("Nein"), q("Nein")});
+        taste(a->v_name, Qt::Key_Return);
+        ASSERT_EQ(boxen.gesehen.size(), 2U);
+        EXPECT_EQ(boxen.gesehen[0].text, q("„Getippt“ wurde noch nicht hinzugefügt.\n\nJetzt hinzufügen?"));
+        EXPECT_EQ(a->nr, 2) << "no dealer stored, and going on without one was declined";
+    }
+    a->v_name->clear();
+    // The boxes took the activation with them.
+    QApplication::setActiveWindow(a.get());
     // On the check box Return goes on: with no dealer stored the page asks first.
     a->v_caps->setFocus();
     ASSERT_TRUE(warten_bis([&] { return QApplication::focusWidget() == a->v_caps; }));
@@ -360,7 +367,7 @@ TEST_F(Fuehrung, StandardOrtWechseltOhnePfadUndDurchsuchenWaehltEigenenOrt)
     starten();
     const QString gewaehlt = QString::fromStdString((home / "gewaehlt.db").string());
     QStringList titel;
-    auto a = assistent({}, [&](QWidget*, const QString& t) {
+    auto a = assistent({}, [&](QWidget*, const QString& t, const QString&) {
         titel << t;
         return gewaehlt;
     });
@@ -550,7 +557,7 @@ TEST_F(Fuehrung, VorschlaegeAusFreenetCsvUndVodafoneXlsx)
     const QString csv = QString::fromStdString(testhilfe::testdaten("csv/freenet_utf8.csv").string());
     const QString xlsx = QString::fromStdString(testhilfe::testdaten("xlsx/xlsxwriter_vodafone.xlsx").string());
     QStringList titel;
-    auto a = assistent([&](QWidget*, const QString& t) {
+    auto a = assistent([&](QWidget*, const QString& t, const QString&) {
         titel << t;
         return QStringList{csv, xlsx, csv};
     });
@@ -631,7 +638,7 @@ TEST_F(Fuehrung, ErgebnisMitUndOhneAbrechnung)
         const QString a_csv = QString::fromStdString((home / "a.csv").string());
         const QString b_csv = QString::fromStdString((home / "b.csv").string());
         QStringList waehlen{a_csv, b_csv, a_csv};
-        auto a = assistent([&](QWidget*, const QString& t) {
+        auto a = assistent([&](QWidget*, const QString& t, const QString&) {
             EXPECT_EQ(t, q("Dateien zum Import wählen"));
             return waehlen;
         });

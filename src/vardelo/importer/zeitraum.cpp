@@ -129,16 +129,21 @@ int monat_name(std::string_view wort)
     return 0;
 }
 
+// Blanks and the punctuation around words in a period text.
+bool zwischenraum(char c)
+{
+    return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '(' || c == ')';
+}
+
 std::vector<std::string_view> woerter(std::string_view s)
 {
     std::vector<std::string_view> liste;
     std::size_t i = 0;
     while (i < s.size()) {
-        while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == ',' || s[i] == ';' || s[i] == '(' || s[i] == ')'))
+        while (i < s.size() && zwischenraum(s[i]))
             ++i;
         std::size_t ende = i;
-        while (ende < s.size() && !(s[ende] == ' ' || s[ende] == '\t' || s[ende] == ',' || s[ende] == ';'
-                                    || s[ende] == '(' || s[ende] == ')'))
+        while (ende < s.size() && !zwischenraum(s[ende]))
             ++ende;
         if (ende > i)
             liste.push_back(s.substr(i, ende - i));

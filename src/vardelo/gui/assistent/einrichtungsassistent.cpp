@@ -6,10 +6,11 @@
 #include "vardelo/gui/assistent/seitenbau.hpp"
 #include "vardelo/gui/win95.hpp"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,14 +28,14 @@ namespace {
 
 const QString TITEL = QStringLiteral("Vardelo – Einrichtung");
 
-QStringList system_dateiwahl(QWidget* eltern, const QString& titel)
+QStringList system_dateiwahl(QWidget* eltern, const QString& titel, const QString& ordner)
 {
-    return QFileDialog::getOpenFileNames(eltern, titel, QString(), ABRECHNUNGEN_FILTER);
+    return QFileDialog::getOpenFileNames(eltern, titel, ordner, ABRECHNUNGEN_FILTER);
 }
 
-QString system_speicherwahl(QWidget* eltern, const QString& titel)
+QString system_speicherwahl(QWidget* eltern, const QString& titel, const QString& ordner)
 {
-    QFileDialog wahl(eltern, titel, QString(), QStringLiteral("Datenbank (*.db);;Alle Dateien (*.*)"));
+    QFileDialog wahl(eltern, titel, ordner, QStringLiteral("Datenbank (*.db);;Alle Dateien (*.*)"));
     wahl.setAcceptMode(QFileDialog::AcceptSave);
     wahl.setDefaultSuffix(QStringLiteral("db"));
     wahl.selectFile(QStringLiteral("provisionen.db"));
@@ -119,15 +120,9 @@ Einrichtungsassistent::Einrichtungsassistent(App& app, Dateiwahl dateiwahl, Spei
     knoepfe->addWidget(b_abbrechen);
     spalte->addLayout(knoepfe);
 
-    // Return goes on, except where it belongs to the text being typed.
-    bei_eingabetaste = [this] {
-        QWidget* fokus = QApplication::focusWidget();
-        if (qobject_cast<QLineEdit*>(fokus))
-            return;
-        if (auto* auswahl = qobject_cast<QComboBox*>(fokus); auswahl && auswahl->isEditable())
-            return;
-        _weiter();
-    };
+    // Return anywhere, also in a field, is "Weiter >": a typed name or title followed by Return
+    // means "go on", and the page's check asks about what is left unfinished (an unadded dealer).
+    bei_eingabetaste = [this] { _weiter(); };
     _zeige(0);
 }
 
@@ -221,6 +216,19 @@ void Einrichtungsassistent::_zurueck()
 {
     if (nr > 0 && !ist_zerstoert())
         _zeige(nr - 1);
+}
+
+QStringList Einrichtungsassistent::dateien_waehlen(const QString& titel_wahl)
+{
+    QString ordner;
+    if (const auto it = app_.settings.find("import_ordner"); it != app_.settings.end() && it->is_string())
+        ordner = u8(it->get<std::string>());
+    const QStringList pfade = dateiwahl_(this, titel_wahl, ordner);
+    // The same setting as the import command's: saved with the next save of the settings.
+    if (!pfade.isEmpty() && !ist_zerstoert())
+        app_.settings["import_ordner"] =
+            QDir::toNativeSeparators(QFileInfo(pfade.front()).absolutePath()).toStdString();
+    return pfade;
 }
 
 void Einrichtungsassistent::abbrechen()

@@ -13,10 +13,15 @@
 //
 // The members the self-check drives (nr, v_name, v_fn, _haendler_dazu, dateien, v_rundgang,
 // _weiter) are public. The file choosers are parameters so the dialog can be driven without
-// system dialogs.
+// system dialogs. The statement choosers start in the folder of the last import (the setting
+// import_ordner, shared with the import command) and leave the chosen folder there.
+//
+// The settlement title starts as the main window's proposal; while the user has not typed one,
+// it follows the month that most positions of the chosen files name (see importer/zeitraum).
 #pragma once
 
 #include "vardelo/gui/dialog.hpp"
+#include "vardelo/importer/zeitraum.hpp"
 
 #include <QMetaType>
 #include <QPointer>
@@ -57,10 +62,12 @@ public:
     static constexpr int SEITE_BREITE = 470;
     static constexpr int SEITE_HOEHE = 340;
 
-    // Chooses statement files: owner, title -> full paths (empty when cancelled).
-    using Dateiwahl = std::function<QStringList(QWidget* eltern, const QString& titel)>;
-    // Chooses a database file to use or create: owner, title -> path (empty when cancelled).
-    using Speicherwahl = std::function<QString(QWidget* eltern, const QString& titel)>;
+    // Chooses statement files: owner, title, folder to start in (empty: the dialog's own choice)
+    // -> full paths (empty when cancelled).
+    using Dateiwahl = std::function<QStringList(QWidget* eltern, const QString& titel, const QString& ordner)>;
+    // Chooses a database file to use or create: owner, title, folder to start in -> path (empty
+    // when cancelled).
+    using Speicherwahl = std::function<QString(QWidget* eltern, const QString& titel, const QString& ordner)>;
 
     // Shows the first page at once. Without choosers the system's file dialogs are used.
     explicit Einrichtungsassistent(App& app, Dateiwahl dateiwahl = {}, Speicherwahl speicherwahl = {});
@@ -70,7 +77,8 @@ public:
 
     // ---- Navigation ----
     void _zeige(int n);
-    // "Weiter >" / "Fertig stellen": the page's check first; on the last page the result.
+    // "Weiter >" / "Fertig stellen", and Return anywhere in the dialog, also in its fields: the
+    // page's check first; on the last page the result.
     void _weiter();
     // "< Zurück": the previous page, unchecked.
     void _zurueck();
@@ -92,6 +100,9 @@ public:
     void _dateien_dazu();
     void _datei_entfernen();
     void _anlegen_setzen(bool an);
+    // The title from the months of the files in the import list, or the main window's proposal
+    // when none names a month; nothing once the user has typed a title.
+    void _titel_vorschlagen();
 
     // The identifiers of a number field: parentheses dropped, split at commas, from each piece
     // the leading run of ASCII letters and digits.
@@ -138,6 +149,8 @@ private:
     bool ort_pruefen();
     bool haendler_pruefen();
     bool abrechnung_pruefen();
+    // The statement chooser, started in the last import folder; remembers the chosen folder.
+    QStringList dateien_waehlen(const QString& titel);
     void seite_willkommen(QWidget* s);
     void seite_ort(QWidget* s);
     void seite_haendler(QWidget* s);
@@ -150,6 +163,10 @@ private:
     QWidget* bereich_ = nullptr;
     // Page 3: the dealer of each line of the list.
     std::vector<std::int64_t> haendler_ids_;
+    // Per file read: positions per month named by their periods.
+    std::map<QString, MonatsZaehlung> monate_;
+    // The user typed the title: proposals leave it alone.
+    bool titel_getippt_ = false;
 };
 
 } // namespace vardelo::gui

@@ -1,8 +1,11 @@
 // Page 4 of the setup wizard: the first settlement's title and the files to import into it.
 #include "vardelo/gui/assistent/einrichtungsassistent.hpp"
 
+#include "vardelo/fehler.hpp"
+#include "vardelo/gui/app/app.hpp"
 #include "vardelo/gui/assistent/seitenbau.hpp"
 #include "vardelo/gui/win95.hpp"
+#include "vardelo/importer/position.hpp"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -66,6 +69,8 @@ void Einrichtungsassistent::seite_abrechnung(QWidget* s)
     spalte->addLayout(eingerueckt, 1);
 
     connect(v_titel, &QLineEdit::textChanged, this, [this](const QString& text) { titel = text; });
+    // Only what the user types, not a proposal set here.
+    connect(v_titel, &QLineEdit::textEdited, this, [this] { titel_getippt_ = true; });
     connect(v_anlegen, &QCheckBox::toggled, this, [this](bool an) { _anlegen_setzen(an); });
     _anlegen_setzen(anlegen);
 }
@@ -82,12 +87,27 @@ void Einrichtungsassistent::_anlegen_setzen(bool an)
 
 void Einrichtungsassistent::_dateien_dazu()
 {
-    const QStringList pfade = dateiwahl_(this, QStringLiteral("Dateien zum Import wählen"));
+    const QStringList pfade = dateien_waehlen(QStringLiteral("Dateien zum Import wählen"));
     if (ist_zerstoert())
         return;
-    for (const QString& pfad : pfade)
-        if (!dateien.contains(pfad))
+    {
+        const Sanduhr sanduhr;
+        for (const QString& pfad : pfade) {
+            if (dateien.contains(pfad))
+                continue;
             dateien << pfad;
+            if (monate_.count(pfad))
+                continue;
+            // Only for the title: a file that cannot be read is reported by the import.
+            try {
+                monate_[pfad] = zeitraum_monate(zu_pfad(pfad));
+            } catch (const ImportFehler&) {
+            } catch (const LeseFehler&) {
+            } catch (const UngueltigerWert&) {
+            }
+        }
+    }
+    _titel_vorschlagen();
     if (v_dateien) {
         QStringList namen;
         for (const QString& pfad : dateien)
@@ -103,6 +123,22 @@ void Einrichtungsassistent::_datei_entfernen()
         return;
     dateien.removeAt(zeile);
     v_dateien->model()->removeRow(zeile);
+    _titel_vorschlagen();
+}
+
+void Einrichtungsassistent::_titel_vorschlagen()
+{
+    if (titel_getippt_)
+        return;
+    MonatsZaehlung summe;
+    for (const QString& pfad : dateien)
+        if (const auto it = monate_.find(pfad); it != monate_.end())
+            addieren(summe, it->second);
+    // The same form as the main window's proposal ("Mai 2025").
+    const std::optional<Monat> monat = haeufigster_monat(summe);
+    titel = monat ? MONATE.at(monat->monat - 1) + u' ' + QString::number(monat->jahr) : app_._vorschlag_titel();
+    if (v_titel)
+        v_titel->setText(titel);
 }
 
 bool Einrichtungsassistent::abrechnung_pruefen()

@@ -274,7 +274,7 @@ void Einrichtungsassistent::_haendler_entfernen()
 
 void Einrichtungsassistent::_vorschlagen()
 {
-    const QStringList pfade = dateiwahl_(this, QStringLiteral("Abrechnung zum Auslesen der Nummern wählen"));
+    const QStringList pfade = dateien_waehlen(QStringLiteral("Abrechnung zum Auslesen der Nummern wählen"));
     if (pfade.isEmpty() || ist_zerstoert())
         return;
     _vorschlagen_aus(pfade);
@@ -309,6 +309,7 @@ void Einrichtungsassistent::_vorschlagen_aus(const QStringList& pfade)
             }
             if (!dateien.contains(pfad))
                 dateien << pfad;
+            monate_[pfad] = zeitraum_monate(e.positionen);
             for (const Position& p : e.positionen) {
                 std::vector<Zaehler>& liste = gefunden[std::string(p.anbieter)];
                 auto it = std::find_if(liste.begin(), liste.end(),
@@ -337,6 +338,7 @@ void Einrichtungsassistent::_vorschlagen_aus(const QStringList& pfade)
         vorschlaege[anbieter] = texte;
     }
     caps_anzahl = caps;
+    _titel_vorschlagen();
     _zeige(2);
 
     if (!unlesbar.isEmpty()) {

@@ -8,6 +8,7 @@
 #include "vardelo/gui/assistent/seitenbau.hpp"
 #include "vardelo/gui/win95.hpp"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -110,7 +111,9 @@ void Einrichtungsassistent::_ort_waehlen(bool eigener)
 
 void Einrichtungsassistent::_durchsuchen()
 {
-    const QString pfad = speicherwahl_(this, QStringLiteral("Speicherort der Datenbank"));
+    // Where the database in the field lies: usually the folder chosen last time.
+    const QString ordner = db_pfad.trimmed().isEmpty() ? QString() : QFileInfo(db_pfad.trimmed()).absolutePath();
+    const QString pfad = speicherwahl_(this, QStringLiteral("Speicherort der Datenbank"), ordner);
     if (pfad.isEmpty() || ist_zerstoert())
         return;
     db_pfad = pfad;
