@@ -18,6 +18,10 @@ using Einstellungen = nlohmann::ordered_json;
 // The six default keys in their fixed order.  load() copies them, never changes them.
 const Einstellungen& DEFAULTS();
 
+// Text key outside the defaults: the folder of the last backup written or restored, where the
+// file dialog for restoring a backup starts.  Missing until the first backup.
+inline constexpr const char* SICHERUNG_ORDNER = "sicherung_ordner";
+
 // The application folder: $VARDELO_HOME, else %APPDATA%\Vardelo on Windows, else
 // ~/.config/Vardelo.  Created with its parents on every call; throws
 // std::filesystem::filesystem_error when that fails.

@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDate>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -530,6 +532,51 @@ TEST_F(AppExportTest, AbbrechenZwischenZweiHaendlern)
     }
 }
 
+TEST_F(AppExportTest, OrdnerDerNichtAufgehtWirdGenannt)
+{
+    beispiel(1);
+    starten();
+    const fs::path ordner = ziel / pfad_aus_utf8("Abrechnung Ölmühle");
+    const auto mit_oeffnen = [&](bool oeffnen) -> Antwort {
+        return [&, oeffnen](Dialog* d) {
+            auto* e = qobject_cast<ExportDialog*>(d);
+            ASSERT_TRUE(e);
+            e->ordner_feld()->setText(q(ordner));
+            e->oeffnen_box()->setChecked(oeffnen);
+            e->exportieren();
+        };
+    };
+    struct Fall {
+        const char* name;
+        bool oeffnen;
+        bool gelingt;
+        std::size_t boxen;  // export dialog, summary, and the message when the folder stays shut
+    };
+    for (const Fall& f : {Fall{"kein Dateimanager", true, false, 3}, Fall{"geöffnet", true, true, 2},
+                          Fall{"nicht gewünscht", false, false, 2}}) {
+        SCOPED_TRACE(f.name);
+        QStringList gezeigt;
+        app->_ordner_zeigen = [&](const QString& o) {
+            gezeigt << o;
+            return f.gelingt;
+        };
+        std::vector<Antwort> antworten{mit_oeffnen(f.oeffnen), OK};
+        if (f.boxen == 3)
+            antworten.push_back(OK);
+        const auto boxen = mit_antworten([&] { app->befehl_ausfuehren("exportieren"); }, antworten);
+        ASSERT_EQ(boxen.size(), f.boxen);
+        EXPECT_EQ(boxen[1].titel, q("Export"));
+        EXPECT_EQ(gezeigt, f.oeffnen ? QStringList{QDir::fromNativeSeparators(q(ordner))} : QStringList{});
+        if (f.boxen == 3) {
+            EXPECT_EQ(boxen[2].titel, q("Ordner öffnen"));
+            EXPECT_EQ(boxen[2].text, q("Der Ordner konnte nicht im Dateimanager geöffnet werden:\n") +
+                                         QDir::toNativeSeparators(q(ordner)) +
+                                         q("\n\nDie Dateien liegen dort; bitte den Ordner von Hand öffnen."));
+        }
+    }
+    EXPECT_FALSE(fs::exists(App::fehlerlog_pfad()));
+}
+
 // ---- Backup and restore -------------------------------------------------------------------------
 
 TEST_F(AppExportTest, SicherungMitVorschlagUndUnschreibbaremZiel)
@@ -609,6 +656,77 @@ TEST_F(AppExportTest, WiederherstellenUndRueckgaengig)
     EXPECT_EQ(app->db->haendler_liste().size(), 3U);
     EXPECT_EQ(app->db->abrechnung(*app->aid)->titel, "November 2026");
     EXPECT_EQ(Datenbank(kopie).haendler_liste().size(), 2U);
+}
+
+TEST_F(AppExportTest, WiederherstellenBeginntImOrdnerDerLetztenSicherung)
+{
+    beispiel(2);
+    starten();
+    QStringList starts;
+    const auto quelle = [&](const fs::path& datei) {
+        return [&starts, datei](QWidget*, const QString&, const QString& start) {
+            starts << start;
+            return datei.empty() ? QString() : q(datei);
+        };
+    };
+    const auto einspielen = [&](const fs::path& datei, std::vector<Antwort> antworten) {
+        app->_sicherung_quelle_waehlen = quelle(datei);
+        return mit_antworten([&] { app->befehl_ausfuehren("wiederherstellen"); }, std::move(antworten));
+    };
+    const Antwort ja = [](Dialog* d) { klicke(d, "Ja"); };
+
+    // Nothing remembered yet: the dialog's own start.
+    einspielen({}, {});
+    EXPECT_EQ(starts.takeFirst(), QString());
+
+    // After a backup: its folder.
+    const fs::path geschrieben = ziel / pfad_aus_utf8("Sicherungen Büro");
+    fs::create_directories(geschrieben);
+    app->_sicherung_ziel_waehlen = [&](QWidget*, const QString&, const QString&) { return q(geschrieben / "s.db"); };
+    mit_antworten([&] { app->befehl_ausfuehren("sicherung"); }, {OK});
+    einspielen({}, {});
+    EXPECT_EQ(starts.takeFirst(), QDir::toNativeSeparators(q(geschrieben)));
+
+    // After a restore from elsewhere: that folder; a file that is no backup changes nothing.
+    const fs::path anderswo = ziel / "Stick";
+    fs::create_directories(anderswo);
+    app->db->backup(anderswo / "alt.db");
+    ASSERT_EQ(einspielen(anderswo / "alt.db", {ja}).size(), 1U);
+    EXPECT_EQ(starts.takeFirst(), QDir::toNativeSeparators(q(geschrieben)));
+    testhilfe::schreibe_datei(geschrieben / "notiz.db", "keine Datenbank");
+    ASSERT_EQ(einspielen(geschrieben / "notiz.db", {ja, OK}).size(), 2U);
+    EXPECT_EQ(starts.takeFirst(), QDir::toNativeSeparators(q(anderswo)));
+    einspielen({}, {});
+    EXPECT_EQ(starts.takeFirst(), QDir::toNativeSeparators(q(anderswo)));
+
+    // Kept across a restart.
+    app->beenden();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return root.isNull(); }));
+    EXPECT_EQ(gespeichert().value("sicherung_ordner", ""), utf8_aus_pfad(anderswo));
+    starten();
+    einspielen({}, {});
+    EXPECT_EQ(starts.takeFirst(), QDir::toNativeSeparators(q(anderswo)));
+
+    // The system's dialog itself opens there.
+    app->_sicherung_quelle_waehlen = nullptr;
+    QString im_dialog;
+    QTimer fang;
+    QObject::connect(&fang, &QTimer::timeout, [&] {
+        if (auto* wahl = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            im_dialog = wahl->directory().absolutePath();
+            wahl->reject();
+        }
+    });
+    fang.start(5);
+    app->befehl_ausfuehren("wiederherstellen");
+    fang.stop();
+    EXPECT_EQ(im_dialog, q(anderswo));
+
+    // A folder that is gone: the dialog's own start again.
+    fs::remove_all(anderswo);
+    einspielen({}, {});
+    EXPECT_EQ(starts.takeFirst(), QString());
+    EXPECT_TRUE(starts.isEmpty());
 }
 
 // A text file, and a database of another program with a table of the same name: the error box,

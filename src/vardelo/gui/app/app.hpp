@@ -230,7 +230,11 @@ public:
     int _fortschritt_nach_ms = 1000;
 
     // ---- Small helpers ----
-    static void _oeffne_ordner(const QString& pfad);
+    // Shows the folder in the file manager; when none can be started, a message names the folder.
+    void _oeffne_ordner(const std::filesystem::path& ordner);
+    // Starts the file manager on a folder (path text with forward slashes, not waited for);
+    // false when it cannot be started. Empty: the system's. Tests replace it.
+    std::function<bool(const QString& ordner)> _ordner_zeigen;
 
     // ---- Commands ----
     // The commands behind menu entries, toolbar buttons and keys, by name ("neu", "prozent", …).

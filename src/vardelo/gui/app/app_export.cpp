@@ -81,6 +81,8 @@ QString datei_dialog(QWidget* eltern, const QString& titel, const QString& vorsc
         wahl->selectFile(vorschlag);
     } else {
         wahl->setFileMode(QFileDialog::ExistingFile);
+        if (!vorschlag.isEmpty())
+            wahl->setDirectory(vorschlag);
     }
     const bool gewaehlt = wahl->exec() == QDialog::Accepted;
     if (!wahl)
@@ -99,6 +101,26 @@ QString system_oeffnen(QWidget* eltern, const QString& titel, const QString& vor
 {
     return datei_dialog(eltern, titel, vorschlag, QFileDialog::AcceptOpen,
                         QStringLiteral("Datenbank (*.db);;Alle Dateien (*.*)"));
+}
+
+// Where the restore's file dialog starts: the folder of the last backup written or restored,
+// or nothing (the dialog's own start) when none is remembered or it is gone.
+QString sicherung_ordner(const Einstellungen& settings)
+{
+    const auto eintrag = settings.find(SICHERUNG_ORDNER);
+    if (eintrag == settings.end() || !eintrag->is_string() || eintrag->get<std::string>().empty())
+        return {};
+    const fs::path ordner = pfad_aus_utf8(eintrag->get<std::string>());
+    std::error_code fehler;
+    return fs::is_directory(ordner, fehler) ? text_von(ordner) : QString();
+}
+
+// Saved with the next save of the settings, as the import folder is.
+void sicherung_ordner_merken(Einstellungen& settings, const fs::path& datei)
+{
+    std::error_code fehler;
+    const fs::path absolut = fs::absolute(datei, fehler);
+    settings[SICHERUNG_ORDNER] = utf8_aus_pfad((fehler ? datei : absolut).parent_path());
 }
 
 bool gleiche_datei(const fs::path& a, const fs::path& b)
@@ -283,7 +305,7 @@ void App::exportieren()
 
     // 11.
     if (wahl->oeffnen && !lauf.abgebrochen && !_schliesst)
-        _oeffne_ordner(wahl->ordner);
+        _oeffne_ordner(ordner);
 }
 
 // ---- Backup and restore ------------------------------------------------------------------------
@@ -307,6 +329,7 @@ void App::sicherung()
                QStringLiteral("Die Sicherung konnte nicht gespeichert werden.\n\n%1").arg(u8(e.what())));
         return;
     }
+    sicherung_ordner_merken(settings, pfad_von(ziel));
     info(root, QStringLiteral("Datensicherung"),
          QStringLiteral("Sicherung gespeichert:\n%1").arg(QDir::toNativeSeparators(ziel)));
 }
@@ -315,7 +338,7 @@ void App::wiederherstellen()
 {
     // 1.
     const Dateiwahl& waehlen = _sicherung_quelle_waehlen ? _sicherung_quelle_waehlen : Dateiwahl(system_oeffnen);
-    const QString gewaehlt = waehlen(root, QStringLiteral("Datensicherung einspielen"), QString());
+    const QString gewaehlt = waehlen(root, QStringLiteral("Datensicherung einspielen"), sicherung_ordner(settings));
     if (gewaehlt.isEmpty() || _schliesst)
         return;
     // 2.
@@ -391,6 +414,8 @@ void App::wiederherstellen()
             }
         }
     }
+    if (!kopie_fehler && !ungueltig)
+        sicherung_ordner_merken(settings, pfad_von(gewaehlt));
     if (_schliesst)
         return;
     if (kopie_fehler)

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QDesktopServices>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
@@ -20,6 +21,18 @@
 namespace vardelo::gui {
 
 namespace {
+
+// Started, not waited for; false when the file manager cannot be started at all.
+bool system_ordner_zeigen(const QString& pfad)
+{
+#if defined(_WIN32)
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(pfad));
+#elif defined(__APPLE__)
+    return QProcess::startDetached(QStringLiteral("open"), {pfad});
+#else
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {pfad});
+#endif
+}
 
 // Depth first below `widget`: every visible top-level window, an owner before what it owns.
 void fenster_sammeln(QWidget* widget, std::vector<QWidget*>& liste)
@@ -131,16 +144,17 @@ void App::beenden()
     root->deleteLater();
 }
 
-void App::_oeffne_ordner(const QString& pfad)
+void App::_oeffne_ordner(const std::filesystem::path& ordner)
 {
-    // Started, not waited for; a missing file manager is not worth a message.
-#if defined(_WIN32)
-    QDesktopServices::openUrl(QUrl::fromLocalFile(pfad));
-#elif defined(__APPLE__)
-    QProcess::startDetached(QStringLiteral("open"), {pfad});
-#else
-    QProcess::startDetached(QStringLiteral("xdg-open"), {pfad});
-#endif
+    const QString pfad = QDir::fromNativeSeparators(QString::fromStdString(utf8_aus_pfad(ordner)));
+    if (_ordner_zeigen ? _ordner_zeigen(pfad) : system_ordner_zeigen(pfad))
+        return;
+    // The user asked for it and waits for a window: that none comes is said, and where to look.
+    if (!_schliesst)
+        warnung(root, QStringLiteral("Ordner öffnen"),
+                QStringLiteral("Der Ordner konnte nicht im Dateimanager geöffnet werden:\n%1\n\n"
+                               "Die Dateien liegen dort; bitte den Ordner von Hand öffnen.")
+                    .arg(QDir::toNativeSeparators(pfad)));
 }
 
 } // namespace vardelo::gui
