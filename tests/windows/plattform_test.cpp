@@ -1,6 +1,7 @@
 // The platform layer on Windows, cross-built and run under Wine (wine_test.cmake passes the
 // arguments below).  One line per case, and a last line "N passed, M failed".
 #include "vardelo/config.hpp"
+#include "vardelo/pfad.hpp"
 #include "vardelo/plattform/plattform.hpp"
 
 #include <clocale>
@@ -322,6 +323,19 @@ const std::vector<Fall> FAELLE{
                  std::fclose(datei);
              }
              p.erwarte(lies(ordner / "teil.xml") == "x", std::string("nicht im Ordner ") + name);
+         }
+     }},
+    {"Pfadtext der Meldungen: UTF-8 ohne Verlust, auch außerhalb der Codepage",
+     [](Pruefung& p) {
+         // What a message box shows of a profile folder: not the narrow string() of the path,
+         // which is the ANSI code page on Windows.
+         for (const char* name : {"Prüfung ÄÖÜ €", "Ωmega Отчёт"}) {
+             const fs::path ordner = testordner(name);
+             const std::string text = vardelo::utf8_aus_pfad(ordner);
+             p.erwarte(text.size() >= std::string(name).size()
+                           && text.compare(text.size() - std::string(name).size(), std::string::npos, name) == 0,
+                       std::string("UTF-8-Text endet nicht auf ") + name + ": " + text);
+             p.erwarte(vardelo::pfad_aus_utf8(text) == ordner, std::string("zurück nicht derselbe Pfad: ") + name);
          }
      }},
     {"Ortszeit: mktime kehrt sie um",
