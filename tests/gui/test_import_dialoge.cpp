@@ -801,7 +801,9 @@ TEST_F(Dialoge, BerichtZeigtLangeHinweiseGanz)
     // The room the wrapped text needs in a column of the given width.
     const int rand = t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1;
     const auto gebraucht = [&](int breite) {
-        return t->fontMetrics().boundingRect(QRect(0, 0, breite - 2 * rand, 100000), Qt::TextWordWrap, text).height();
+        return t->fontMetrics()
+            .boundingRect(QRect(0, 0, breite - 2 * rand, 100000), Qt::TextWordWrap | Qt::TextWrapAnywhere, text)
+            .height();
     };
     danach([&] {
         QApplication::setActiveWindow(&d);

@@ -14,10 +14,13 @@
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -42,13 +45,32 @@ QVariant rechts()
     return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
 }
 
-// Wraps a cell's text at its column's width, so that a row is as high as its longest cell; the
-// view lays its rows out again whenever a column changes its width.
+// Lays a cell's text out in lines of the given width, broken between words and, where a word
+// is longer than the line (a file name), inside it; the lines keep the cell's alignment.
+// Returns the height of the lines.
+qreal umbrechen(QTextLayout& satz, qreal breite, Qt::Alignment ausrichtung)
+{
+    QTextOption option(ausrichtung & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    satz.setTextOption(option);
+    qreal hoehe = 0;
+    satz.beginLayout();
+    for (QTextLine zeile = satz.createLine(); zeile.isValid(); zeile = satz.createLine()) {
+        zeile.setLineWidth(breite);
+        zeile.setPosition({0, hoehe});
+        hoehe += zeile.height();
+    }
+    satz.endLayout();
+    return hoehe;
+}
+
+// Shows every cell's text whole, wrapped at its column's width: a row is as high as its longest
+// cell. The view lays its rows out again whenever a column changes its width. (The style's own
+// wrapping cannot break a long file name and cuts it off instead.)
 class UmbruchDelegate : public QStyledItemDelegate {
 public:
     explicit UmbruchDelegate(ListenAnsicht* ansicht) : QStyledItemDelegate(ansicht), ansicht_(ansicht)
     {
-        ansicht->setWordWrap(true);
         ansicht->setUniformRowHeights(false);
         ansicht->setItemDelegate(this);
         connect(ansicht->header(), &QHeaderView::sectionResized, ansicht, [ansicht] { ansicht->doItemsLayout(); });
@@ -56,20 +78,47 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        // The look gives every row the height of one line; a wrapped text adds its further
-        // lines to that, wrapped as the style paints it: within the column less its margins.
+        // The look gives every row the height of one line; a wrapped text adds its further lines.
         const QSize zeile = QStyledItemDelegate::sizeHint(option, index);
         QStyleOptionViewItem zelle(option);
         initStyleOption(&zelle, index);
-        const QStyle* stil = ansicht_->style();
-        const int rand = stil->pixelMetric(QStyle::PM_FocusFrameHMargin, &zelle, ansicht_) + 1;
-        const int breite = std::max(1, ansicht_->header()->sectionSize(index.column()) - 2 * rand);
-        const int text = zelle.fontMetrics.boundingRect(QRect(0, 0, breite, 1 << 20), Qt::TextWordWrap, zelle.text).height();
-        const int eine = zelle.fontMetrics.boundingRect(QRect(0, 0, breite, 1 << 20), Qt::TextWordWrap, u"X"_s).height();
-        return {zeile.width(), zeile.height() + std::max(0, text - eine)};
+        const qreal breite = ansicht_->header()->sectionSize(index.column()) - 2 * rand(zelle);
+        QTextLayout text(zelle.text, zelle.font);
+        QTextLayout eine(u"X"_s, zelle.font);
+        const qreal mehr = umbrechen(text, breite, zelle.displayAlignment) - umbrechen(eine, breite, {});
+        return {zeile.width(), zeile.height() + std::max(0, qCeil(mehr))};
+    }
+
+    void paint(QPainter* maler, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        // The style draws the cell without its text, the lines come on top, centred in the row.
+        QStyleOptionViewItem zelle(option);
+        initStyleOption(&zelle, index);
+        const QString text = zelle.text;
+        zelle.text.clear();
+        ansicht_->style()->drawControl(QStyle::CE_ItemViewItem, &zelle, maler, ansicht_);
+
+        const QRectF feld = QRectF(zelle.rect).adjusted(rand(zelle), 0, -rand(zelle), 0);
+        QTextLayout satz(text, zelle.font);
+        const qreal hoehe = umbrechen(satz, feld.width(), zelle.displayAlignment);
+        const QPalette::ColorGroup gruppe = !(zelle.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                            : (zelle.state & QStyle::State_Active) ? QPalette::Normal
+                                                                                   : QPalette::Inactive;
+        maler->save();
+        maler->setClipRect(zelle.rect);
+        maler->setPen(zelle.palette.color(gruppe, (zelle.state & QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                                          : QPalette::Text));
+        satz.draw(maler, {feld.left(), feld.top() + (feld.height() - hoehe) / 2});
+        maler->restore();
     }
 
 private:
+    // The room the style leaves at either side of a cell's text.
+    int rand(const QStyleOptionViewItem& zelle) const
+    {
+        return ansicht_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &zelle, ansicht_) + 1;
+    }
+
     ListenAnsicht* ansicht_;
 };
 
