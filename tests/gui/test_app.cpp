@@ -12,6 +12,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -916,4 +919,30 @@ TEST_F(AppTest, DatumUndZahlenDeutschInJedemWidget)
     EXPECT_EQ(QLocale().name(), q("de_DE"));
     EXPECT_EQ(QLocale().toString(QDate(2026, 12, 15), QStringLiteral("d. MMM yyyy")), q("15. Dez. 2026"));
     EXPECT_EQ(QLocale().toString(1234.5, 'f', 2), q("1.234,50"));
+
+    // Qt's own file dialog: its model writes the dates in the machine's locale unless told.
+    const std::filesystem::path ordner = home / "dateiwahl";
+    std::filesystem::create_directories(ordner);
+    {
+        QFile datei(QString::fromStdString((ordner / "oktober.csv").string()));
+        ASSERT_TRUE(datei.open(QIODevice::ReadWrite));
+        datei.write("x");
+        datei.flush();
+        ASSERT_TRUE(datei.setFileTime(QDateTime(QDate(2026, 12, 15), QTime(9, 30)), QFileDevice::FileModificationTime));
+    }
+    QFileDialog wahl(root, q("Datei wählen"), QString::fromStdString(ordner.string()));
+    wahl.setOption(QFileDialog::DontUseNativeDialog);
+    wahl.setViewMode(QFileDialog::Detail);
+    wahl.show();
+    auto* liste = wahl.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(liste, nullptr);
+    QString datum;
+    ASSERT_TRUE(warten_bis([&] {
+        const QModelIndex wurzel = liste->rootIndex();
+        for (int i = 0; i < liste->model()->rowCount(wurzel); ++i)
+            if (liste->model()->index(i, 0, wurzel).data().toString() == q("oktober.csv"))
+                datum = liste->model()->index(i, 3, wurzel).data().toString();
+        return !datum.isEmpty();
+    }));
+    EXPECT_EQ(datum, q("15.12.26 09:30"));
 }

@@ -2,6 +2,7 @@
 // status bar, keys, geometry, the first settlement and the greeting.
 #include "vardelo/gui/app/app.hpp"
 
+#include "vardelo/gui/dateiwahl.hpp"
 #include "vardelo/gui/dialog.hpp"
 #include "vardelo/gui/dialogs/listen_ansicht.hpp"
 #include "vardelo/gui/haendler_modell.hpp"
@@ -71,8 +72,9 @@ App::App(QWidget* root_) : QObject(root_), root(root_)
     datenbank_oeffnen();
 
     // 3.-4. Look, icons, the program's window icon. German dates and numbers in every widget,
-    // the system's file dialogs included, whatever the machine's language.
+    // Qt's own file dialog too (its dates need a proxy), whatever the machine's language.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    dateiwahl_deutsch(this);
     apply(root);
     _app_icon = icons(QStringLiteral("app"), 2);
     QIcon fensterbild;
