@@ -2,6 +2,7 @@
 // sums and selection, the greeting, the error handler and the shutdown.
 #include "vardelo/gui/app/app.hpp"
 #include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/gruppen_delegate.hpp"
 #include "vardelo/gui/haendler_modell.hpp"
 #include "vardelo/gui/positionen_modell.hpp"
 #include "vardelo/gui/rahmen.hpp"
@@ -910,6 +911,46 @@ TEST_F(AppTest, AbgeschnitteneZelleZeigtIhrenTextAlsTooltip)
     QHelpEvent kein(QEvent::ToolTip, d.center(), app->ptree->viewport()->mapToGlobal(d.center()));
     QApplication::sendEvent(app->ptree->viewport(), &kein);
     EXPECT_TRUE(warten_bis([] { return !QToolTip::isVisible(); }));
+}
+
+TEST_F(AppTest, GruppenbeschriftungLaeuftUeberDieLeerenZellen)
+{
+    beispiel();
+    starten();
+    root->resize(1200, 700);
+    QApplication::processEvents();
+    // A tree column far too narrow for the label "(Nicht zugeordnet) · …".
+    app->ptree->header()->resizeSection(PositionenModell::Kunde, 60);
+    QApplication::processEvents();
+    const QModelIndex g = app->ptree->model()->index(0, 0);
+    const QString label = g.data().toString();
+    ASSERT_GT(QFontMetrics(g.data(Qt::FontRole).value<QFont>()).horizontalAdvance(label), 100);
+    // The label's ink runs on across Datum and Rufnummer of the group row...
+    const QImage bild = app->ptree->viewport()->grab().toImage();
+    const auto tinte_in = [&](int spalte, const QModelIndex& zeile) {
+        const QRect r = app->ptree->visualRect(zeile.siblingAtColumn(spalte)).adjusted(2, 2, -2, -2);
+        const QRgb grund = bild.pixel(r.right(), r.top());
+        for (int x = r.left(); x <= r.right(); ++x)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                if (qGray(bild.pixel(x, y)) < qGray(grund) - 80)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(tinte_in(PositionenModell::Datum, g));
+    // ...and stops before the money columns, which show the group's sums.
+    const QRect geld = gruppen_spanne(app->ptree, g);
+    EXPECT_LE(geld.right(), app->ptree->header()->sectionViewportPosition(PositionenModell::Provision));
+    // The tooltip of a label cut even so names it whole, over any of its cells.
+    app->ptree->header()->resizeSection(PositionenModell::Tarif, 30);
+    for (int spalte : {PositionenModell::Zeitraum, PositionenModell::Kennung})
+        app->ptree->header()->resizeSection(spalte, 30);
+    app->ptree->header()->resizeSection(PositionenModell::Rufnummer, 30);
+    app->ptree->header()->resizeSection(PositionenModell::Datum, 30);
+    QApplication::processEvents();
+    const QRect r = app->ptree->visualRect(g.siblingAtColumn(PositionenModell::Datum));
+    QHelpEvent tipp(QEvent::ToolTip, r.center(), app->ptree->viewport()->mapToGlobal(r.center()));
+    QApplication::sendEvent(app->ptree->viewport(), &tipp);
+    EXPECT_TRUE(QToolTip::text().startsWith(label)) << QToolTip::text().toStdString();
 }
 
 TEST_F(AppTest, DatumUndZahlenDeutschInJedemWidget)

@@ -4,6 +4,7 @@
 
 #include "vardelo/gui/dateiwahl.hpp"
 #include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/gruppen_delegate.hpp"
 #include "vardelo/gui/dialogs/listen_ansicht.hpp"
 #include "vardelo/gui/haendler_modell.hpp"
 #include "vardelo/gui/positionen_modell.hpp"
@@ -407,6 +408,7 @@ void App::koerper_bauen(QWidget* eltern)
     ptree->setAccessibleName(QStringLiteral("Positionen"));
     pmodell = new PositionenModell(ptree);
     ptree->setModel(pmodell);
+    ptree->setItemDelegate(new GruppenDelegate(ptree, pmodell));
     ptree->setUniformRowHeights(true);
     ptree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ptree->setSelectionBehavior(QAbstractItemView::SelectRows);

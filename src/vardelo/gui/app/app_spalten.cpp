@@ -4,6 +4,7 @@
 // cut shows its whole text as a tooltip.
 #include "vardelo/gui/app/app.hpp"
 
+#include "vardelo/gui/gruppen_delegate.hpp"
 #include "vardelo/gui/haendler_modell.hpp"
 #include "vardelo/gui/positionen_modell.hpp"
 
@@ -158,10 +159,15 @@ bool App::abgeschnitten_zeigen(QTreeView* baum, QEvent* ereignis)
         QToolTip::hideText();
         return true;
     }
-    const QString text = index.data(Qt::DisplayRole).toString();
+    QString text = index.data(Qt::DisplayRole).toString();
     QString tipp = index.data(Qt::ToolTipRole).toString();
     const QVariant schrift = index.data(Qt::FontRole);
-    const QRect zelle = baum->visualRect(index);
+    QRect zelle = baum->visualRect(index);
+    // A group's label runs on across the empty cells of its row.
+    if (baum == ptree && pmodell->ist_gruppe(index) && index.column() < PositionenModell::Provision) {
+        text = index.siblingAtColumn(PositionenModell::Kunde).data().toString();
+        zelle = gruppen_spanne(ptree, index);
+    }
     // A cut cell shows its whole text, above what the cell says of itself.
     if (breite(schrift.isValid() ? schrift.value<QFont>() : baum->font(), text) > zelle.width() + ZELLRAND / 2)
         tipp = tipp.isEmpty() ? text : text + u'\n' + tipp;
