@@ -137,7 +137,7 @@ AbrechnungenDialog::AbrechnungenDialog(QWidget* master, vardelo::Datenbank& db,
     const ListenTabelle tabelle = listen_tabelle(inhalt, modell_, {180, 120, 120, 70, 260},
                                                  {AbrechnungenModell::Bezeichnung,
                                                   AbrechnungenModell::Dateien},
-                                                 12);
+                                                 12, "spalten_abrechnungen");
     tabelle_ = tabelle.ansicht;
     spalte->addWidget(tabelle.rahmen, 1);
     connect(tabelle_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {

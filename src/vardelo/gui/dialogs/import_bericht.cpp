@@ -301,7 +301,7 @@ ImportBericht::ImportBericht(QWidget* master, std::vector<BerichtZeile> zeilen,
     bericht_modell_ = new BerichtModell(this, std::move(zeilen));
     const ListenTabelle dateien = listen_tabelle(inhalt, bericht_modell_, {220, 70, 50, 90, 260},
                                                  {BerichtModell::Datei, BerichtModell::Hinweis},
-                                                 datei_zeilen);
+                                                 datei_zeilen, "spalten_bericht");
     dateien_ = dateien.ansicht;
     // Only the identifiers are chosen from; the file lines are to be read, every word of them.
     dateien_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -321,7 +321,7 @@ ImportBericht::ImportBericht(QWidget* master, std::vector<BerichtZeile> zeilen,
         kennungen_modell_ = new UnzugeordnetModell(this, std::move(unzugeordnet));
         const ListenTabelle kennungen = listen_tabelle(inhalt, kennungen_modell_, {90, 140, 50, 90},
                                                        {UnzugeordnetModell::Kennung},
-                                                       kennungen_zeilen);
+                                                       kennungen_zeilen, "spalten_bericht_kennungen");
         kennungen_ = kennungen.ansicht;
         spalte->addWidget(kennungen.rahmen, 0, Qt::AlignLeft);
     }
