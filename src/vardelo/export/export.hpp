@@ -52,19 +52,24 @@ inline constexpr std::string_view ZAHL_FORMAT = "0";
 // A workbook that could not be written.  The message is German and names the file;
 // zugriff_verweigert() is true when the cause is a lack of permission: the target is
 // read-only or locked by another program (typically still open in Excel), or its folder
-// may not be written.
+// may not be written.  grund() names a fault of the machine in German ("Das Laufwerk ist
+// voll.", "Das Laufwerk ist schreibgeschützt."), empty for every other cause.
 class ExportFehler : public std::runtime_error {
 public:
-    ExportFehler(const std::string& meldung, std::filesystem::path datei, bool zugriff_verweigert)
-        : std::runtime_error(meldung), datei_(std::move(datei)), zugriff_verweigert_(zugriff_verweigert)
+    ExportFehler(const std::string& meldung, std::filesystem::path datei, bool zugriff_verweigert,
+                 std::string grund = {})
+        : std::runtime_error(meldung), datei_(std::move(datei)), zugriff_verweigert_(zugriff_verweigert),
+          grund_(std::move(grund))
     {
     }
     const std::filesystem::path& datei() const { return datei_; }
     bool zugriff_verweigert() const { return zugriff_verweigert_; }
+    const std::string& grund() const { return grund_; }
 
 private:
     std::filesystem::path datei_;
     bool zugriff_verweigert_;
+    std::string grund_;
 };
 
 // A new list in export order: ascending by (zeitraum, provisionsart, datum, reihenfolge), texts
@@ -72,6 +77,8 @@ private:
 std::vector<PositionsZeile> sortiert(const std::vector<PositionsZeile>& positionen);
 // The same order without copies: pointers into positionen, valid as long as it is.
 std::vector<const PositionsZeile*> sortiert_zeiger(const std::vector<PositionsZeile>& positionen);
+// Puts pointers into export order in place (stable).
+void in_export_ordnung(std::vector<const PositionsZeile*>& zeiger);
 
 // Cell value of the columns Unterhändler, Rufnummer and IMEI/SN: the trimmed text as a whole
 // number when it is 1 to 15 digits without a leading zero, otherwise the trimmed text, and no
@@ -83,6 +90,21 @@ Zellwert _zahl_oder_text(std::string_view wert);
 // and control characters become "_", spaces and dots at both ends go, an empty result is
 // "Export".
 std::string dateiname(std::string_view text);
+
+// A dealer's statement, in groups: with pro_anbieter one group per provider key in ascending
+// order of the key ("freenet" before "vodafone"), otherwise one group with the empty key.  Each
+// group keeps the incoming order; the pointers are valid as long as positionen is.  The workbook,
+// the printed statement and the e-mail draft all take their positions from here.
+struct AnbieterGruppe {
+    std::string anbieter;  // provider key, empty for the one group without split
+    std::vector<const PositionsZeile*> positionen;
+};
+std::vector<AnbieterGruppe> anbieter_gruppen(const std::vector<PositionsZeile>& positionen, bool pro_anbieter);
+
+// The file name (without extension) of a dealer's export file: "{dealer} - {provider} - {titel}"
+// from the non-empty parts, the provider by its display name, through the file name rule.
+std::string export_dateiname(const std::string& haendler_name, const std::string& anbieter,
+                             const std::string& titel);
 
 struct XlsxOptionen {
     bool kopfzeile = false;              // heading row, frozen below it

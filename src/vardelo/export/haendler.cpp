@@ -27,24 +27,39 @@ std::string verbinde(const std::vector<std::string>& teile)
 
 } // namespace
 
+std::vector<AnbieterGruppe> anbieter_gruppen(const std::vector<PositionsZeile>& positionen, bool pro_anbieter)
+{
+    std::map<std::string, std::vector<const PositionsZeile*>> gruppen;
+    for (const auto& position : positionen)
+        gruppen[pro_anbieter ? position.anbieter : std::string()].push_back(&position);
+    std::vector<AnbieterGruppe> ergebnis;
+    ergebnis.reserve(gruppen.size());
+    for (auto& [anbieter, gruppe] : gruppen)
+        ergebnis.push_back({anbieter, std::move(gruppe)});
+    return ergebnis;
+}
+
+std::string export_dateiname(const std::string& haendler_name, const std::string& anbieter, const std::string& titel)
+{
+    const std::string anbieter_teil = anbieter.empty() ? std::string() : anbieter_name(anbieter);
+    return dateiname(verbinde({haendler_name, anbieter_teil, titel}));
+}
+
 std::vector<fs::path> exportiere_haendler(const fs::path& ordner, const std::string& haendler_name,
                                           const std::vector<PositionsZeile>& positionen, const std::string& titel,
                                           const ExportOptionen& optionen)
 {
-    // Grouped by provider key in ascending order ("freenet" before "vodafone"); each group keeps
-    // the incoming order.
-    std::map<std::string, std::vector<PositionsZeile>> gruppen;
-    for (const auto& position : positionen)
-        gruppen[optionen.pro_anbieter ? position.anbieter : std::string()].push_back(position);
-
     std::vector<fs::path> geschrieben;
-    for (const auto& [anbieter, gruppe] : gruppen) {
-        const std::string anbieter_teil = anbieter.empty() ? std::string() : anbieter_name(anbieter);
-        const std::string name = dateiname(verbinde({haendler_name, anbieter_teil, titel})) + ".xlsx";
+    for (const AnbieterGruppe& gruppe : anbieter_gruppen(positionen, optionen.pro_anbieter)) {
+        std::vector<PositionsZeile> zeilen;
+        zeilen.reserve(gruppe.positionen.size());
+        for (const PositionsZeile* p : gruppe.positionen)
+            zeilen.push_back(*p);
+        const std::string name = export_dateiname(haendler_name, gruppe.anbieter, titel) + ".xlsx";
         XlsxOptionen xlsx;
         xlsx.kopfzeile = optionen.kopfzeile;
         xlsx.summe = optionen.summe;
-        geschrieben.push_back(schreibe_xlsx(ordner / pfad_aus_utf8(name), gruppe, xlsx));
+        geschrieben.push_back(schreibe_xlsx(ordner / pfad_aus_utf8(name), zeilen, xlsx));
     }
     return geschrieben;
 }

@@ -1,0 +1,98 @@
+#pragma once
+// E-mail drafts of the statements: a message file (".eml", MIME) that a mail program opens as an
+// unsent message (header "X-Unsent: 1") with the statement files attached, ready to be checked
+// and sent by the user.  Nothing is sent from here.
+//
+// The message: RFC 5322 headers with CRLF line ends, non-ASCII names and subject as RFC 2047
+// encoded words (UTF-8, base64), multipart/mixed with a text/plain part in UTF-8 and one part per
+// attachment, all bodies base64 in lines of 76 characters; attachment names with umlauts as
+// RFC 2231 parameters (filename*=UTF-8''…), with an encoded-word name beside it for programs that
+// read only that.  An address whose local part holds non-ASCII letters is written as it is
+// (RFC 6532), since it cannot be encoded otherwise.
+//
+// Failures: an attachment that cannot be read and a draft that cannot be written throw
+// ExportFehler (export.hpp) naming that file.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vardelo {
+
+// Is the text an e-mail address of the plain form local@domain.tld?  Checked by syntax only, no
+// network: exactly one "@"; a local part of printable characters without blanks, quotes, angle
+// brackets, commas, semicolons or backslashes, not starting or ending with a dot, no two dots in
+// a row; a domain of at least two dot-separated labels of letters (also non-ASCII, as in
+// "müller.de"), digits and hyphens, no label starting or ending with a hyphen, the last label of
+// at least two letters.  "max.müller@beispiel.de" passes, "max@" and "max@beispiel" do not.
+bool ist_email_adresse(std::string_view text);
+
+// The time of a message: seconds since 1970 (UTC) and the local offset from UTC in minutes.
+struct MailZeit {
+    std::int64_t sekunden = 0;
+    int versatz_minuten = 0;
+};
+// Now, with the machine's current offset.
+MailZeit mail_zeit_jetzt();
+// "Mon, 05 Oct 2026 14:03:00 +0200" (RFC 5322 date-time).
+std::string mail_datum(const MailZeit& zeit);
+
+struct MailAnhang {
+    std::filesystem::path datei;  // read when the message is built
+    std::string name;             // the name the recipient sees (UTF-8); empty: the file's name
+};
+
+struct MailEntwurf {
+    std::string von_name;  // the sender; without address no From header is written (the mail
+    std::string von_adresse;  // program fills in its own account)
+    std::string an_name;
+    std::string an_adresse;
+    std::string betreff;
+    std::string text;  // UTF-8, lines separated by "\n"
+    std::vector<MailAnhang> anhaenge;
+    MailZeit zeit;
+    std::string message_id;  // "<…@…>"; empty: a random one is made
+};
+
+// An RFC 2047 encoded word, or several separated by CRLF and a blank when the text is long;
+// printable ASCII text without "=?" stays as it is.
+std::string kopf_text(std::string_view text);
+
+// The whole message as bytes with CRLF line ends.  Throws ExportFehler when an attachment cannot
+// be read.
+std::string mime_nachricht(const MailEntwurf& entwurf);
+
+// Writes the message to ziel: beside it under a temporary name, then moved over it, as the
+// workbooks are.  Throws ExportFehler.
+void schreibe_entwurf(const std::filesystem::path& ziel, const MailEntwurf& entwurf);
+
+// ---- Subject and text from the settings' templates -------------------------------------------
+
+// Defaults of the settings email_betreff and email_text.
+inline constexpr std::string_view EMAIL_BETREFF_STANDARD = "Provisionsabrechnung {Titel}";
+inline constexpr std::string_view EMAIL_TEXT_STANDARD =
+    "{Anrede}\n"
+    "\n"
+    "anbei erhalten Sie Ihre Provisionsabrechnung {Titel}.\n"
+    "\n"
+    "Bei Fragen melden Sie sich gern.\n"
+    "\n"
+    "Mit freundlichen Grüßen\n"
+    "{Firma}";
+
+// What the placeholders stand for.
+struct EntwurfWerte {
+    std::string titel;            // {Titel}
+    std::string haendler;         // {Händler}
+    std::string ansprechpartner;  // {Ansprechpartner}
+    std::string firma;            // {Firma}
+};
+
+// The template with its placeholders replaced: {Titel}, {Händler}, {Ansprechpartner}, {Firma},
+// and {Anrede}: "Hallo {Ansprechpartner}," when a contact person is stored, else "Guten Tag,".
+// Unknown braces stay as they are; blanks and empty lines at the end go.
+std::string entwurf_fuellen(std::string_view vorlage, const EntwurfWerte& werte);
+
+} // namespace vardelo

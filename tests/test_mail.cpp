@@ -1,0 +1,229 @@
+// E-mail drafts of the statements: the message read back with Python's email package, the
+// address check, the date header and the templates.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "testhilfe.hpp"
+#include "vardelo/export/export.hpp"
+#include "vardelo/export/mail.hpp"
+#include "vardelo/pfad.hpp"
+
+using namespace vardelo;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Parses the draft with the standard library's parser (the modern policy, strict about
+// defects) and prints its headers, text, attachments (name, type, SHA-256 of the decoded bytes)
+// and every line longer than 78 characters.
+const char* const LESER = R"PY(
+import email, email.policy, hashlib, json, sys
+roh = open(sys.argv[1], "rb").read()
+m = email.message_from_bytes(roh, policy=email.policy.default)
+anhaenge = []
+for teil in m.iter_attachments():
+    daten = teil.get_payload(decode=True)
+    anhaenge.append({"name": teil.get_filename(), "typ": teil.get_content_type(),
+                     "sha256": hashlib.sha256(daten).hexdigest(), "laenge": len(daten)})
+text = m.get_body(preferencelist=("plain",))
+zeilen = roh.split(b"\r\n")
+print(json.dumps({
+    "von": str(m["From"]) if m["From"] else None, "an": str(m["To"]),
+    "an_adresse": m["To"].addresses[0].addr_spec, "an_name": m["To"].addresses[0].display_name,
+    "betreff": str(m["Subject"]), "datum": str(m["Date"]), "id": str(m["Message-ID"]),
+    "unsent": m["X-Unsent"], "typ": m.get_content_type(), "text": text.get_content(),
+    "text_typ": text.get_content_type(), "zeichensatz": text.get_content_charset(),
+    "anhaenge": anhaenge, "defekte": [str(d) for d in m.defects] + [str(d) for t in m.walk() for d in t.defects],
+    "nur_crlf": b"\n" not in roh.replace(b"\r\n", b""),
+    "lange_zeilen": [z.decode("ascii", "replace") for z in zeilen if len(z) > 78],
+    "nicht_ascii_zeilen": sum(1 for z in zeilen if any(b > 127 for b in z)),
+}, ensure_ascii=False))
+)PY";
+
+json lies_entwurf(const fs::path& datei)
+{
+    std::string ausgabe;
+    const int status = testhilfe::python(LESER, {datei.string()}, &ausgabe);
+    EXPECT_EQ(status, 0) << ausgabe;
+    return status == 0 ? json::parse(ausgabe) : json::object();
+}
+
+std::string sha256_von(const fs::path& datei)
+{
+    std::string ausgabe;
+    testhilfe::python("import hashlib,sys; print(hashlib.sha256(open(sys.argv[1],'rb').read()).hexdigest())",
+                      {datei.string()}, &ausgabe);
+    while (!ausgabe.empty() && (ausgabe.back() == '\n' || ausgabe.back() == '\r'))
+        ausgabe.pop_back();
+    return ausgabe;
+}
+
+} // namespace
+
+TEST(Mail, EntwurfMitUmlautenUndAnhaengenLiestSichZurueck)
+{
+    testhilfe::TempOrdner ordner;
+    // Binary content with every byte value, and a long name with umlauts.
+    std::string binaer;
+    for (int i = 0; i < 5000; ++i)
+        binaer += static_cast<char>((i * 7 + i / 256) & 0xff);
+    const fs::path mappe = ordner / pfad_aus_utf8("Müller & Söhne - freenet - Oktober 2026 (Nachtrag für Jörg Weiß).xlsx");
+    const fs::path pdf = ordner / pfad_aus_utf8("Müller & Söhne - Oktober 2026.pdf");
+    testhilfe::schreibe_datei(mappe, binaer);
+    testhilfe::schreibe_datei(pdf, "%PDF-1.4\n" + std::string(3000, 'x'));
+
+    MailEntwurf e;
+    e.von_name = "Handy-Eck Müller";
+    e.von_adresse = "info@handy-eck.de";
+    e.an_name = "Jörg Weiß";
+    e.an_adresse = "joerg@weiss-mobil.de";
+    e.betreff = "Provisionsabrechnung Oktober 2026 – Müller & Söhne, mit einem recht langen Betreff für die Faltung";
+    e.text = entwurf_fuellen(EMAIL_TEXT_STANDARD, {"Oktober 2026", "Müller & Söhne", "Jörg Weiß", "Handy-Eck"});
+    e.anhaenge = {{mappe, ""}, {pdf, ""}};
+    e.zeit = {1791100980, 120};  // 2026-10-04 08:03:00 UTC
+    const fs::path ziel = ordner / pfad_aus_utf8("Müller & Söhne - Oktober 2026.eml");
+    schreibe_entwurf(ziel, e);
+
+    const json m = lies_entwurf(ziel);
+    ASSERT_TRUE(m.contains("betreff"));
+    EXPECT_EQ(m["defekte"], json::array());
+    EXPECT_TRUE(m["nur_crlf"].get<bool>());
+    EXPECT_EQ(m["lange_zeilen"], json::array());
+    EXPECT_EQ(m["nicht_ascii_zeilen"], 0);
+    EXPECT_EQ(m["betreff"], e.betreff);
+    EXPECT_EQ(m["von"], "Handy-Eck Müller <info@handy-eck.de>");
+    EXPECT_EQ(m["an_name"], "Jörg Weiß");
+    EXPECT_EQ(m["an_adresse"], "joerg@weiss-mobil.de");
+    EXPECT_EQ(m["datum"], "Sun, 04 Oct 2026 10:03:00 +0200");
+    EXPECT_EQ(m["unsent"], "1");
+    EXPECT_TRUE(m["id"].get<std::string>().starts_with("<"));
+    EXPECT_TRUE(m["id"].get<std::string>().ends_with("@handy-eck.de>"));
+    EXPECT_EQ(m["typ"], "multipart/mixed");
+    EXPECT_EQ(m["text_typ"], "text/plain");
+    EXPECT_EQ(m["zeichensatz"], "utf-8");
+    const std::string text = m["text"];
+    EXPECT_TRUE(text.starts_with("Hallo Jörg Weiß,\r\n\r\nanbei erhalten Sie Ihre Provisionsabrechnung Oktober 2026."))
+        << text;
+    EXPECT_NE(text.find("Mit freundlichen Grüßen\r\nHandy-Eck"), std::string::npos) << text;
+
+    ASSERT_EQ(m["anhaenge"].size(), 2U);
+    EXPECT_EQ(m["anhaenge"][0]["name"], utf8_aus_pfad(mappe.filename()));
+    EXPECT_EQ(m["anhaenge"][0]["typ"], "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+    EXPECT_EQ(m["anhaenge"][0]["sha256"], sha256_von(mappe));
+    EXPECT_EQ(m["anhaenge"][1]["name"], utf8_aus_pfad(pdf.filename()));
+    EXPECT_EQ(m["anhaenge"][1]["typ"], "application/pdf");
+    EXPECT_EQ(m["anhaenge"][1]["sha256"], sha256_von(pdf));
+    // Written beside and moved over: no temporary file stays.
+    std::size_t dateien = 0;
+    for ([[maybe_unused]] const auto& d : fs::directory_iterator(ordner.pfad()))
+        ++dateien;
+    EXPECT_EQ(dateien, 3U);
+}
+
+TEST(Mail, OhneAbsenderUndOhneAnsprechpartner)
+{
+    testhilfe::TempOrdner ordner;
+    MailEntwurf e;
+    e.an_name = "Ölmühle";
+    e.an_adresse = "kontakt@oelmuehle.de";
+    e.betreff = entwurf_fuellen(EMAIL_BETREFF_STANDARD, {"März 2026", "Ölmühle", "", ""});
+    e.text = entwurf_fuellen(EMAIL_TEXT_STANDARD, {"März 2026", "Ölmühle", "", ""});
+    e.zeit = {0, -330};
+    const fs::path ziel = ordner / "entwurf.eml";
+    schreibe_entwurf(ziel, e);
+    const json m = lies_entwurf(ziel);
+    ASSERT_TRUE(m.contains("betreff"));
+    EXPECT_EQ(m["defekte"], json::array());
+    EXPECT_TRUE(m["von"].is_null());
+    EXPECT_EQ(m["betreff"], "Provisionsabrechnung März 2026");
+    EXPECT_EQ(m["an_name"], "Ölmühle");
+    EXPECT_EQ(m["datum"], "Wed, 31 Dec 1969 18:30:00 -0530");
+    EXPECT_EQ(m["anhaenge"], json::array());
+    // Without a contact person the greeting is neutral, and an empty company leaves no blank end.
+    EXPECT_EQ(m["text"], "Guten Tag,\r\n\r\nanbei erhalten Sie Ihre Provisionsabrechnung März 2026.\r\n\r\n"
+                         "Bei Fragen melden Sie sich gern.\r\n\r\nMit freundlichen Grüßen");
+}
+
+TEST(Mail, AnhangDerFehltUndGesperrtesZiel)
+{
+    testhilfe::TempOrdner ordner;
+    MailEntwurf e;
+    e.an_adresse = "a@b.de";
+    e.anhaenge = {{ordner / "fehlt.pdf", ""}};
+    try {
+        schreibe_entwurf(ordner / "x.eml", e);
+        ADD_FAILURE() << "kein Fehler";
+    } catch (const ExportFehler& f) {
+        EXPECT_EQ(f.datei(), ordner / "fehlt.pdf");
+    }
+    EXPECT_FALSE(fs::exists(ordner / "x.eml"));
+
+    e.anhaenge.clear();
+    const fs::path gesperrt = ordner / "gesperrt.eml";
+    testhilfe::schreibe_datei(gesperrt, "alt");
+    fs::permissions(gesperrt, fs::perms::owner_read);
+    try {
+        schreibe_entwurf(gesperrt, e);
+        ADD_FAILURE() << "kein Fehler";
+    } catch (const ExportFehler& f) {
+        EXPECT_TRUE(f.zugriff_verweigert());
+        EXPECT_EQ(f.datei(), gesperrt);
+    }
+    EXPECT_EQ(testhilfe::lies_datei(gesperrt), "alt");
+}
+
+TEST(Mail, AdressPruefung)
+{
+    const std::pair<const char*, bool> faelle[] = {
+        {"max@beispiel.de", true},
+        {"max.müller@beispiel.de", true},
+        {"info@müller-mobil.de", true},
+        {"a+b_c-d@sub.beispiel.com", true},
+        {"MAX@BEISPIEL.DE", true},
+        {"max@", false},
+        {"@beispiel.de", false},
+        {"max", false},
+        {"max@beispiel", false},
+        {"max@beispiel.d", false},
+        {"max@beispiel.123", false},
+        {"max@@beispiel.de", false},
+        {"max@bei@spiel.de", false},
+        {"max mustermann@beispiel.de", false},
+        {".max@beispiel.de", false},
+        {"max.@beispiel.de", false},
+        {"ma..x@beispiel.de", false},
+        {"max@beispiel..de", false},
+        {"max@-beispiel.de", false},
+        {"max@beispiel-.de", false},
+        {"max@bei_spiel.de", false},
+        {"<max@beispiel.de>", false},
+        {"max@beispiel.de,", false},
+        {"", false},
+    };
+    for (const auto& [adresse, gueltig] : faelle)
+        EXPECT_EQ(ist_email_adresse(adresse), gueltig) << adresse;
+}
+
+TEST(Mail, VorlagenUndKopfText)
+{
+    const EntwurfWerte werte{"Oktober 2026", "Müller", "Eva", "Handy-Eck"};
+    const std::pair<const char*, const char*> faelle[] = {
+        {"{Anrede} {Titel} {Händler} {Firma}", "Hallo Eva, Oktober 2026 Müller Handy-Eck"},
+        {"{Ansprechpartner}: {Unbekannt} {Titel", "Eva: {Unbekannt} {Titel"},
+        {"Text\n\n  \n", "Text"},
+    };
+    for (const auto& [vorlage, text] : faelle)
+        EXPECT_EQ(entwurf_fuellen(vorlage, werte), text) << vorlage;
+    EXPECT_EQ(kopf_text("Provisionsabrechnung"), "Provisionsabrechnung");
+    EXPECT_EQ(kopf_text("März"), "=?UTF-8?B?TcOkcno=?=");
+    // A long text is folded into several encoded words, none cutting a character.
+    const std::string lang = kopf_text(std::string(30, 'a') + "ööööööööööööööööööööööööööö");
+    EXPECT_NE(lang.find("?=\r\n =?UTF-8?B?"), std::string::npos);
+    EXPECT_EQ(mail_datum({951782400, 60}), "Tue, 29 Feb 2000 01:00:00 +0100");
+}
