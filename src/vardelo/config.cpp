@@ -1,13 +1,16 @@
 #include "vardelo/config.hpp"
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
 
 #include "vardelo/pfad.hpp"
 #include "vardelo/plattform/plattform.hpp"
+#include "vardelo/systemfehler.hpp"
 
 namespace vardelo {
 
@@ -81,21 +84,43 @@ void save(const Einstellungen& einstellungen)
     const std::filesystem::path ziel = app_dir() / DATEINAME;
     std::filesystem::path temp = ziel;
     temp += ".tmp";
+    // Said with its cause (a full disk, a write-protected medium) and what stays: the file as it
+    // was before; the temporary file goes.
+    const auto fehlgeschlagen = [&](const std::error_code& ursache) {
+        std::error_code egal;
+        std::filesystem::remove(temp, egal);
+        const std::optional<std::string> grund = systemfehler_grund(ursache);
+        return EinstellungenFehler("Die Einstellungen konnten nicht gespeichert werden: " + utf8_aus_pfad(ziel)
+                                   + "\n" + (grund ? *grund + "\n" : std::string())
+                                   + "Die bisherige Datei bleibt unverändert; die Änderungen gelten bis "
+                                     "zum Programmende.");
+    };
+    // The cause is taken right where the write fails, before anything else touches errno; the
+    // file is closed before it is removed (Windows keeps an open file).
+    std::error_code ursache;
+    const auto merken = [&ursache] {
+        if (!ursache)
+            ursache = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+    };
     {
+        errno = 0;
         std::ofstream aus(temp, std::ios::binary | std::ios::trunc);
-        aus.write(text.data(), static_cast<std::streamsize>(text.size()));
-        aus.flush();
+        if (aus) {
+            aus.write(text.data(), static_cast<std::streamsize>(text.size()));
+            aus.flush();
+        }
         if (!aus)
-            throw std::runtime_error("Die Einstellungen konnten nicht gespeichert werden: " +
-                                     utf8_aus_pfad(temp));
+            merken();
+        aus.close();
+        if (!aus)
+            merken();
     }
+    if (ursache)
+        throw fehlgeschlagen(ursache);
     std::error_code fehler;
     std::filesystem::rename(temp, ziel, fehler);
-    if (fehler) {
-        std::filesystem::remove(temp, fehler);
-        throw std::runtime_error("Die Einstellungen konnten nicht gespeichert werden: " +
-                                 utf8_aus_pfad(ziel));
-    }
+    if (fehler)
+        throw fehlgeschlagen(fehler);
 }
 
 std::filesystem::path db_path(const Einstellungen* einstellungen)

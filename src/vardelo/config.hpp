@@ -2,6 +2,7 @@
 // Identity of the program, its application folder and the settings file "einstellungen.json".
 
 #include <filesystem>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -31,9 +32,19 @@ std::filesystem::path app_dir();
 // one that holds no JSON object, gives the defaults without a word.
 Einstellungen load();
 
+// A settings file that could not be written.  The message is German and names the file, the
+// cause when it is a fault of the machine (a full disk, a write-protected medium), and that the
+// file as it was stays.
+class EinstellungenFehler : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Writes the whole map (two-space indent, UTF-8 unescaped) to a temporary file beside the
 // settings file and renames it over the file, so a crash never leaves half a file.
-// Throws std::runtime_error / std::filesystem::filesystem_error on failure.
+// Throws EinstellungenFehler when the file cannot be written (the temporary file is removed, the
+// settings file stays as it was), std::filesystem::filesystem_error when the application folder
+// cannot be created.
 void save(const Einstellungen& einstellungen);
 
 // The database file: db_pfad when it is a non-empty text, else "provisionen.db" in the

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <random>
 #include <system_error>
 
 #include <QFile>
@@ -17,9 +18,11 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include "vardelo/db/speicherfehler.hpp"
 #include "vardelo/db/transaktion.hpp"
 #include "vardelo/pfad.hpp"
 #include "vardelo/plattform/plattform.hpp"
+#include "vardelo/systemfehler.hpp"
 
 namespace fs = std::filesystem;
 
@@ -191,6 +194,14 @@ std::string sqlite_grund(const std::exception& e)
     }
 }
 
+// A name for a new file beside ziel that no other file has.
+fs::path temp_daneben(const fs::path& ziel)
+{
+    std::random_device zufall;
+    const auto nummer = (static_cast<unsigned long long>(zufall()) << 32) ^ zufall();
+    return ziel.parent_path() / fmt::format("~vardelo-{:016x}.tmp", nummer);
+}
+
 // Removes what a failed opening created: the file with its journal, then the folders, innermost
 // first.  fs::remove leaves a folder alone that is not empty.
 void aufraeumen(const fs::path& datei, bool datei_neu, const std::vector<fs::path>& ordner)
@@ -343,6 +354,22 @@ SQLite::Database& Datenbank::verbindung() const
     return *db_;
 }
 
+bool Datenbank::nur_lesen() const
+{
+    return sqlite3_db_readonly(verbindung().getHandle(), "main") == 1;
+}
+
+std::int64_t Datenbank::datenstand() const
+{
+    return verbindung().execAndGet("PRAGMA data_version").getInt64();
+}
+
+void Datenbank::stand_pruefen() const
+{
+    if (gelesen_ && datenstand() != *gelesen_)
+        throw FremdGeaendert();
+}
+
 void Datenbank::close()
 {
     merken_.reset();
@@ -368,21 +395,39 @@ void Datenbank::backup(const fs::path& ziel) const
     if (fs::equivalent(path_, ziel, ec))
         throw DatenbankFehler(fmt::format(
             "Die Sicherung „{}“ wäre die geöffnete Datenbank selbst.", name));
+    const auto fehlgeschlagen = [&](const std::string& grund) {
+        return DatenbankFehler(fmt::format("Die Sicherung nach „{}“ ist fehlgeschlagen: {} Eine frühere "
+                                           "Datei dieses Namens bleibt unverändert; die Datenbank selbst "
+                                           "ist davon nicht betroffen.",
+                                           name, grund));
+    };
+    // Renaming would replace a write-protected file; it is refused as Windows refuses it.
+    const fs::file_status status = fs::status(ziel, ec);
+    if (!ec && fs::is_regular_file(status) && (status.permissions() & fs::perms::owner_write) == fs::perms::none)
+        throw fehlgeschlagen("Die Datei ist schreibgeschützt.");
 
-    const bool neu = !fs::exists(ziel, ec);
+    // The copy is made under a temporary name beside the target and renamed over it when it is
+    // complete: the target is the former file or the whole copy, never a half-written one (a
+    // full disk, a program that was killed).
+    const fs::path temp = temp_daneben(ziel);
     try {
-        SQLite::Database ziel_db(ziel, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
-                                 BUSY_WARTEZEIT_MS);
-        SQLite::Backup kopie(ziel_db, "main", quelle, "main");
-        // All pages in one step; the target's former content is replaced and committed.
-        const int rc = kopie.executeStep(-1);
-        if (rc != SQLITE_DONE)
-            throw SQLite::Exception(sqlite3_errstr(rc), rc);
+        {
+            SQLite::Database ziel_db(temp, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+                                     BUSY_WARTEZEIT_MS);
+            SQLite::Backup kopie(ziel_db, "main", quelle, "main");
+            // All pages in one step, committed and synced on the copy.
+            const int rc = kopie.executeStep(-1);
+            if (rc != SQLITE_DONE)
+                throw SQLite::Exception(sqlite3_errstr(rc), rc);
+        }
+        if (const std::error_code umbenannt = plattform::ersetzen(temp, ziel))
+            throw fehlgeschlagen(systemfehler_grund(umbenannt).value_or(umbenannt.message() + "."));
+    } catch (const DatenbankFehler&) {
+        aufraeumen(temp, true, {});
+        throw;
     } catch (const std::exception& e) {
-        if (neu)
-            aufraeumen(ziel, true, {});
-        throw DatenbankFehler(fmt::format("Die Sicherung nach „{}“ ist fehlgeschlagen: {}",
-                                          name, sqlite_grund(e)));
+        aufraeumen(temp, true, {});
+        throw fehlgeschlagen(sqlite_grund(e));
     }
 }
 

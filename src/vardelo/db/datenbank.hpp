@@ -78,8 +78,27 @@ public:
     void close();
     bool offen() const { return static_cast<bool>(db_); }
 
+    // Whether the file could only be opened for reading (a write-protected file or medium):
+    // everything can be read, every write fails with SQLite's READONLY.
+    bool nur_lesen() const;
+
+    // The file's change counter as this connection sees it (SQLite's data_version): it moves
+    // when another connection (another PC, another program) commits, never with this
+    // connection's own writes.
+    std::int64_t datenstand() const;
+
+    // The stand (datenstand()) at which the caller read what it shows.  From then on a recorded
+    // step (SchrittAufnahme) and an undo or redo compare it inside their transaction, before
+    // they write: when another connection has committed since, they throw FremdGeaendert
+    // (speicherfehler.hpp) and write nothing.  std::nullopt, the default, compares nothing.
+    void ansicht_gelesen(std::optional<std::int64_t> stand) { gelesen_ = stand; }
+    std::optional<std::int64_t> ansicht_stand() const { return gelesen_; }
+
     // Writes a complete, consistent copy of the open database to ziel with SQLite's online
-    // backup; the target's former content is replaced.  Throws DatenbankFehler.
+    // backup; the target's former content is replaced.  The copy is written beside ziel under a
+    // temporary name and renamed over it when complete, so ziel is never half-written.  Throws
+    // DatenbankFehler naming the cause (a full disk, a write-protected file); ziel then stays
+    // as it was and no temporary file is left.
     void backup(const std::filesystem::path& ziel) const;
 
     // Replaces ziel by a byte copy of quelle, after testing that quelle is a database of this
@@ -160,7 +179,8 @@ public:
     // Stores one read statement file with all its positions in one transaction: each position
     // numbered on after the settlement's highest number, matched to its dealer and paid out by
     // his percentage.  Returns the number of positions stored.  A settlement that does not
-    // exist fails on the foreign key (SQLite::Exception); any failure stores nothing.
+    // exist fails on the foreign key (SQLite::Exception); a fault of the machine (a full disk, a
+    // write-protected medium) throws SpeicherFehler naming the file; any failure stores nothing.
     std::int64_t importieren(std::int64_t abrechnung_id, const ImportErgebnis& ergebnis);
 
     // The settlement's positions ordered by their running number, each with the dealer the
@@ -225,6 +245,8 @@ private:
     SchrittErgebnis tauschen(std::int64_t abrechnung_id, bool rueck);
 
     SQLite::Database& verbindung() const;
+    // Inside a write transaction: throws FremdGeaendert when the stand read is outdated.
+    void stand_pruefen() const;
     void oeffnen();
     void schema_anlegen();
 
@@ -234,6 +256,7 @@ private:
     std::optional<std::int64_t> schritt_;
     bool schritt_geaendert_ = false;
     std::unique_ptr<SQLite::Statement> merken_;
+    std::optional<std::int64_t> gelesen_;
 };
 
 } // namespace vardelo

@@ -8,13 +8,16 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <fmt/format.h>
 #include <sqlite3.h>
 
 #include "vardelo/db/datenbank.hpp"
 #include "vardelo/db/intern.hpp"
+#include "vardelo/db/speicherfehler.hpp"
 #include "vardelo/db/transaktion.hpp"
 #include "vardelo/importer/position.hpp"
 #include "vardelo/money.hpp"
+#include "vardelo/pfad.hpp"
 #include "vardelo/speicher.hpp"
 
 namespace vardelo {
@@ -67,8 +70,10 @@ std::vector<std::int64_t> einmal(const std::vector<std::int64_t>& ids)
 
 } // namespace
 
+// A fault of the machine while storing (a full disk) is named with the statement file; the
+// transaction is rolled back before the handler runs, so nothing of the file is stored.
 std::int64_t Datenbank::importieren(std::int64_t abrechnung_id, const ImportErgebnis& ergebnis)
-{
+try {
     SQLite::Database& db = verbindung();
     // The write lock is taken first, so the snapshot, the numbering and the inserts all see the
     // same state of the file.
@@ -165,6 +170,15 @@ std::int64_t Datenbank::importieren(std::int64_t abrechnung_id, const ImportErge
     stempel.exec();
     t.commit();
     return anzahl;
+} catch (const SQLite::Exception& e) {
+    std::optional<Maschinenfehler> fehler = maschinenfehler(e);
+    if (!fehler)
+        throw;
+    const std::string meldung = fmt::format("„{}“ wurde nicht in der Datenbank „{}“ gespeichert. {}\n\n"
+                                            "Von dieser Datei ist nichts gespeichert; was vorher in der "
+                                            "Datenbank stand, bleibt erhalten.",
+                                            ergebnis.datei, utf8_aus_pfad(path_), fehler->grund);
+    throw SpeicherFehler(meldung, std::move(*fehler));
 }
 
 std::vector<PositionsZeile> Datenbank::positionen(std::int64_t abrechnung_id, bool mit_roh) const

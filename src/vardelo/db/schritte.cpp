@@ -14,6 +14,7 @@
 
 #include "vardelo/db/datenbank.hpp"
 #include "vardelo/db/intern.hpp"
+#include "vardelo/db/speicherfehler.hpp"
 #include "vardelo/db/transaktion.hpp"
 #include "vardelo/fehler.hpp"
 
@@ -101,6 +102,9 @@ SchrittAufnahme::SchrittAufnahme(Datenbank& db, std::int64_t abrechnung_id, cons
         throw std::logic_error("Eine Transaktion ist bereits offen.");
     c.exec("BEGIN IMMEDIATE");
     try {
+        // With the write lock held nobody else can commit: what the caller showed is either
+        // still the file's state or the step is refused before it writes.
+        db_.stand_pruefen();
         // A new command ends the way back to what was undone, as in every editor.
         SQLite::Statement weg(c, "DELETE FROM schritt WHERE abrechnung_id = ? AND rueckgaengig = 1");
         weg.bind(1, abrechnung_id);
@@ -222,6 +226,8 @@ SchrittErgebnis Datenbank::tauschen(std::int64_t abrechnung_id, bool rueck)
 {
     SQLite::Database& db = verbindung();
     Transaktion t(db);
+    // The step the menu named must still be the one undone or redone.
+    stand_pruefen();
     const std::optional<SchrittZeile> s = rueck ? rueckgaengig_schritt(abrechnung_id) : wiederholen_schritt(abrechnung_id);
     if (!s)
         return {};

@@ -1,5 +1,6 @@
 #include "vardelo/export/ersetzen.hpp"
 
+#include <optional>
 #include <random>
 
 #include <fmt/format.h>
@@ -7,6 +8,7 @@
 #include "vardelo/export/export.hpp"
 #include "vardelo/pfad.hpp"
 #include "vardelo/plattform/plattform.hpp"
+#include "vardelo/systemfehler.hpp"
 
 namespace vardelo::export_datei {
 
@@ -25,9 +27,11 @@ fs::path temp_name(const fs::path& ordner)
 
 bool ist_zugriffsfehler(const std::error_code& fehler)
 {
+    // A write-protected medium is no lock that closing Excel would lift: it has its own cause.
+    if (ist_schreibgeschuetzt(fehler))
+        return false;
     if (fehler == std::errc::permission_denied || fehler == std::errc::operation_not_permitted
-        || fehler == std::errc::read_only_file_system || fehler == std::errc::device_or_resource_busy
-        || fehler == std::errc::text_file_busy)
+        || fehler == std::errc::device_or_resource_busy || fehler == std::errc::text_file_busy)
         return true;
     // On Windows: Excel holds the file.
     return plattform::ist_sperrfehler(fehler);
@@ -40,10 +44,14 @@ void ersetze_vollstaendig(const fs::path& ziel, const std::function<void(const f
     std::error_code fehler;
     if (!ordner.empty()) {
         fs::create_directories(ordner, fehler);
-        if (fehler)
-            throw ExportFehler(fmt::format("Der Ordner für die Datei „{}“ konnte nicht angelegt werden ({}).",
-                                           name, fehler.message()),
-                               ziel, ist_zugriffsfehler(fehler));
+        if (fehler) {
+            const std::optional<std::string> grund = systemfehler_grund(fehler);
+            throw ExportFehler(grund ? fmt::format("Der Ordner für die Datei „{}“ konnte nicht angelegt werden: {}",
+                                                   name, *grund)
+                                     : fmt::format("Der Ordner für die Datei „{}“ konnte nicht angelegt werden ({}).",
+                                                   name, fehler.message()),
+                               ziel, ist_zugriffsfehler(fehler), grund.value_or(""));
+        }
     } else {
         ordner = ".";
     }
@@ -63,6 +71,9 @@ void ersetze_vollstaendig(const fs::path& ziel, const std::function<void(const f
     }
     if (const std::error_code verschoben = plattform::ersetzen(temp, ziel)) {
         fs::remove(temp, fehler);
+        if (const std::optional<std::string> grund = systemfehler_grund(verschoben))
+            throw ExportFehler(fmt::format("Die Datei „{}“ konnte nicht geschrieben werden: {}", name, *grund),
+                               ziel, false, *grund);
         if (ist_zugriffsfehler(verschoben))
             throw ExportFehler(fmt::format("Die Datei „{}“ konnte nicht ersetzt werden; ist sie noch in einem "
                                            "anderen Programm geöffnet? ({})",

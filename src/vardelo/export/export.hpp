@@ -52,19 +52,24 @@ inline constexpr std::string_view ZAHL_FORMAT = "0";
 // A workbook that could not be written.  The message is German and names the file;
 // zugriff_verweigert() is true when the cause is a lack of permission: the target is
 // read-only or locked by another program (typically still open in Excel), or its folder
-// may not be written.
+// may not be written.  grund() names a fault of the machine in German ("Das Laufwerk ist
+// voll.", "Das Laufwerk ist schreibgeschützt."), empty for every other cause.
 class ExportFehler : public std::runtime_error {
 public:
-    ExportFehler(const std::string& meldung, std::filesystem::path datei, bool zugriff_verweigert)
-        : std::runtime_error(meldung), datei_(std::move(datei)), zugriff_verweigert_(zugriff_verweigert)
+    ExportFehler(const std::string& meldung, std::filesystem::path datei, bool zugriff_verweigert,
+                 std::string grund = {})
+        : std::runtime_error(meldung), datei_(std::move(datei)), zugriff_verweigert_(zugriff_verweigert),
+          grund_(std::move(grund))
     {
     }
     const std::filesystem::path& datei() const { return datei_; }
     bool zugriff_verweigert() const { return zugriff_verweigert_; }
+    const std::string& grund() const { return grund_; }
 
 private:
     std::filesystem::path datei_;
     bool zugriff_verweigert_;
+    std::string grund_;
 };
 
 // A new list in export order: ascending by (zeitraum, provisionsart, datum, reihenfolge), texts

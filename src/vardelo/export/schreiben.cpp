@@ -6,6 +6,7 @@
 #include <clocale>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -17,6 +18,7 @@
 #include "vardelo/money.hpp"
 #include "vardelo/pfad.hpp"
 #include "vardelo/plattform/plattform.hpp"
+#include "vardelo/systemfehler.hpp"
 
 namespace vardelo {
 
@@ -288,6 +290,12 @@ void schreibe_workbook(const fs::path& datei, const fs::path& ziel, const std::v
     const int fehlernummer = errno;
     if (fehler != LXW_NO_ERROR) {
         const std::error_code ursache(fehlernummer, std::generic_category());
+        // A full disk or a write-protected medium is named as such, whichever step of packing
+        // the workbook it stopped.
+        if (const std::optional<std::string> grund = systemfehler_grund(ursache))
+            throw ExportFehler(fmt::format("Die Datei „{}“ konnte nicht geschrieben werden: {}", utf8_aus_pfad(ziel),
+                                           *grund),
+                               ziel, false, *grund);
         const bool datei_fehler = fehler == LXW_ERROR_CREATING_XLSX_FILE && fehlernummer != 0;
         throw ExportFehler(fmt::format("Die Datei „{}“ konnte nicht geschrieben werden ({}).", utf8_aus_pfad(ziel),
                                        datei_fehler ? ursache.message() : std::string(lxw_strerror(fehler))),
