@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -879,15 +880,20 @@ TEST_F(AppTest, SpaltenbreitenBleibenUeberDenNeustart)
     EXPECT_EQ(s.at("spalten_positionen").at(PositionenModell::Rufnummer), 171);
     EXPECT_EQ(s.at("spalten_haendler").at(HaendlerModell::Anzahl), 55);
 
+    // Shown in a window wide enough for them (a narrow one squeezes the text columns).
     starten();
+    root->resize(1600, 800);
+    QApplication::processEvents();
     EXPECT_EQ(app->ptree->header()->sectionSize(PositionenModell::Rufnummer), 171);
     EXPECT_EQ(app->ptree->header()->sectionSize(PositionenModell::Auszahlung), 133);
     EXPECT_EQ(app->htree->header()->sectionSize(HaendlerModell::Anzahl), 55);
     delete root.data();
 
-    // A hand-edited list of another length is ignored: the Parts' widths.
+    // A hand-edited list of another length is ignored: the default widths.
     einstellungen(R"({"assistent_erledigt": true, "tipps_beim_start": false, "spalten_positionen": [10, "x"]})");
     starten();
+    root->resize(1600, 800);
+    QApplication::processEvents();
     EXPECT_EQ(app->ptree->header()->sectionSize(PositionenModell::Rufnummer), 100);
 }
 
@@ -911,6 +917,36 @@ TEST_F(AppTest, AbgeschnitteneZelleZeigtIhrenTextAlsTooltip)
     QHelpEvent kein(QEvent::ToolTip, d.center(), app->ptree->viewport()->mapToGlobal(d.center()));
     QApplication::sendEvent(app->ptree->viewport(), &kein);
     EXPECT_TRUE(warten_bis([] { return !QToolTip::isVisible(); }));
+}
+
+TEST_F(AppTest, SchmalesFensterBehaeltDieGeldspaltenImBlick)
+{
+    beispiel();
+    starten();
+    QHeaderView* kopf = app->ptree->header();
+    const auto rechter_rand = [&] {
+        return kopf->sectionViewportPosition(PositionenModell::Auszahlung) + kopf->sectionSize(PositionenModell::Auszahlung);
+    };
+    // 1,100 pixels: the text columns give way, the money columns stay whole and in view.
+    root->resize(1100, 700);
+    QApplication::processEvents();
+    EXPECT_LE(rechter_rand(), app->ptree->viewport()->width());
+    EXPECT_EQ(app->ptree->horizontalScrollBar()->maximum(), 0);
+    EXPECT_LT(kopf->sectionSize(PositionenModell::Zeitraum), 84);
+    EXPECT_GE(kopf->sectionSize(PositionenModell::Kunde), 140);
+    EXPECT_GE(kopf->sectionSize(PositionenModell::Auszahlung), 84);
+    // Wider again: they get their widths back, the tree column takes the rest.
+    root->resize(1600, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(kopf->sectionSize(PositionenModell::Zeitraum), 84);
+    EXPECT_EQ(kopf->sectionSize(PositionenModell::Kennung), 70);
+    EXPECT_GT(kopf->sectionSize(PositionenModell::Kunde), 200);
+    // Closed narrow, the settings keep the widths the user wants, not the squeezed ones.
+    root->resize(1100, 700);
+    QApplication::processEvents();
+    app->beenden();
+    ASSERT_TRUE(warten_bis([this] { return root.isNull(); }));
+    EXPECT_EQ(gespeichert().at("spalten_positionen").at(PositionenModell::Zeitraum), 84);
 }
 
 TEST_F(AppTest, GruppenbeschriftungLaeuftUeberDieLeerenZellen)

@@ -425,7 +425,14 @@ void App::koerper_bauen(QWidget* eltern)
     const int breiten[PositionenModell::SPALTEN] = {200, 76, 100, 120, 84, 70, 78, 52, 84};
     for (int i = 0; i < PositionenModell::SPALTEN; ++i)
         ptree->header()->resizeSection(i, breiten[i]);
-    ptabelle_anpassen_ = auto_breite(ptree, {{PositionenModell::Kunde, 0.6, 140}, {PositionenModell::Tarif, 0.4, 80}});
+    for (int i = 0; i < PositionenModell::SPALTEN; ++i)
+        _wunschbreite[i] = breiten[i];
+    connect(ptree->header(), &QHeaderView::sectionResized, this, [this](int spalte, int, int neu) {
+        if (!_verteilen_laeuft)
+            _wunschbreite[spalte] = neu;
+    });
+    ptabelle_anpassen_ = [this] { ptabelle_verteilen(); };
+    ptree->viewport()->installEventFilter(this);
     ptree->installEventFilter(this);
     p_spalte->addWidget(p.rahmen, 1);
     connect(ptree->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { _status_auswahl(); });
@@ -638,6 +645,8 @@ bool App::eventFilter(QObject* objekt, QEvent* ereignis)
     if (ereignis->type() == QEvent::ToolTip && ptree && htree
         && (objekt == ptree->viewport() || objekt == htree->viewport()))
         return abgeschnitten_zeigen(objekt == ptree->viewport() ? ptree : htree, ereignis);
+    if (ptree && objekt == ptree->viewport() && ereignis->type() == QEvent::Resize)
+        ptabelle_verteilen();
     if (ptree && objekt == ptree->viewport() && ereignis->type() == QEvent::MouseButtonDblClick) {
         auto* maus = static_cast<QMouseEvent*>(ereignis);
         if (maus->button() != Qt::LeftButton)

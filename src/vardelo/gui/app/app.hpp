@@ -290,6 +290,14 @@ private:
     // The proportional widths of the flexible columns, run again after a column grew.
     std::function<void()> ptabelle_anpassen_;
     std::function<void()> htabelle_anpassen_;
+    // The positions table's width spread over its columns (on every resize): when the flexible
+    // columns would fall below their minimum, the text columns Zeitraum, Kennung, Rufnummer and
+    // Datum give way first, so that the money columns stay in view (app_spalten.cpp).
+    void ptabelle_verteilen();
+    // The width each column of the positions table is to have when there is room: the default
+    // width, the remembered one or the one the user dragged; what the settings keep.
+    std::map<int, int> _wunschbreite;
+    bool _verteilen_laeuft = false;
     // Undo or redo (app_schritte.cpp).
     void schritt_tauschen(bool rueck);
     // The refresh after a recomputation of n positions caused by a change of dealer data.

@@ -16,6 +16,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace vardelo::gui {
@@ -72,10 +73,57 @@ void App::spalten_merken()
 {
     for (QTreeView* baum : {ptree, htree}) {
         nlohmann::ordered_json breiten = nlohmann::ordered_json::array();
-        for (int i = 0; i < baum->header()->count(); ++i)
-            breiten.push_back(baum->header()->sectionSize(i));
+        // A column that gave way for a narrow window is stored as the user wants it.
+        for (int i = 0; i < baum->header()->count(); ++i) {
+            const auto wunsch = _wunschbreite.find(i);
+            breiten.push_back(baum == ptree && wunsch != _wunschbreite.end() ? wunsch->second
+                                                                              : baum->header()->sectionSize(i));
+        }
         settings[schluessel(baum, ptree)] = breiten;
     }
+}
+
+void App::ptabelle_verteilen()
+{
+    struct Nachgebend {
+        int spalte;
+        int minimum;
+    };
+    static constexpr Nachgebend NACHGEBEND[] = {{PositionenModell::Zeitraum, 30}, {PositionenModell::Kennung, 30},
+                                                {PositionenModell::Rufnummer, 30}, {PositionenModell::Datum, 30}};
+    static const std::vector<FlexSpalte> FLEX = {{PositionenModell::Kunde, 0.6, 140}, {PositionenModell::Tarif, 0.4, 80}};
+    QHeaderView* kopf = ptree->header();
+    // The room the view gives its columns (a little air keeps the horizontal scrollbar away).
+    const int verfuegbar = ptree->viewport()->width() - 4;
+    if (verfuegbar < 50)
+        return;
+    _verteilen_laeuft = true;
+    for (const Nachgebend& n : NACHGEBEND)
+        kopf->resizeSection(n.spalte, _wunschbreite[n.spalte]);
+    int fest = 0;
+    for (int spalte = 0; spalte < kopf->count(); ++spalte)
+        if (spalte != PositionenModell::Kunde && spalte != PositionenModell::Tarif && !kopf->isSectionHidden(spalte))
+            fest += kopf->sectionSize(spalte);
+    // The flexible columns share by proportion: their room is enough once the column whose
+    // minimum is the largest part of its share reaches that minimum.
+    int flex_noetig = 0;
+    for (const FlexSpalte& f : FLEX)
+        flex_noetig = std::max(flex_noetig, static_cast<int>(std::ceil(f.minimum * (FLEX[0].anteil + FLEX[1].anteil) / f.anteil)));
+    int mangel = fest + flex_noetig - verfuegbar;
+    for (const Nachgebend& n : NACHGEBEND) {
+        if (mangel <= 0)
+            break;
+        const int nimm = std::min(mangel, kopf->sectionSize(n.spalte) - n.minimum);
+        if (nimm <= 0)
+            continue;
+        kopf->resizeSection(n.spalte, kopf->sectionSize(n.spalte) - nimm);
+        fest -= nimm;
+        mangel -= nimm;
+    }
+    const std::vector<int> breiten = flex_breiten(verfuegbar, fest, FLEX);
+    for (std::size_t i = 0; i < FLEX.size(); ++i)
+        kopf->resizeSection(FLEX[i].spalte, breiten[i]);
+    _verteilen_laeuft = false;
 }
 
 void App::sortieren(int spalte, Qt::SortOrder richtung)
