@@ -16,6 +16,7 @@
 #include "vardelo/gui/win95.hpp"
 #include "vardelo/importer/position.hpp"
 
+#include "app_basis.hpp"
 #include "testhilfe.hpp"
 
 #include <QApplication>
@@ -36,98 +37,11 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
-
 using namespace vardelo;
 using namespace vardelo::gui;
+using namespace fensterhilfe;
 
 namespace {
-
-QString q(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
-Position position(const char* anbieter, const char* kennung, const char* art, const char* vorname,
-                  const char* name, Cent cent)
-{
-    Position p;
-    p.anbieter = anbieter;
-    p.kennung = kennung;
-    p.provisionsart = art;
-    p.vorname = vorname;
-    p.name = name;
-    p.betrag_cent = cent;
-    p.zeitraum = "2026.10.01-2026.10.07";
-    p.datum = Datum{2026, 10, 5};
-    p.rufnummer = "0151 1234567";
-    p.tarif = "Allnet Flat";
-    return p;
-}
-
-Dialog* offener_dialog()
-{
-    auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-    return d && d->isVisible() && !d->ist_zerstoert() ? d : nullptr;
-}
-
-QString dialogtext(Dialog* d)
-{
-    QString text;
-    for (QLabel* l : d->findChildren<QLabel*>())
-        if (!d->titelleiste || !d->titelleiste->isAncestorOf(l))
-            text += l->text();
-    return text;
-}
-
-// Acts on the modal dialogs as they open, one step per dialog, while a command waits for them.
-// A dialog nobody expected is recorded and cancelled, so that a test never hangs.
-class Waechter {
-public:
-    using Schritt = std::function<void(Dialog*)>;
-
-    Waechter()
-    {
-        QObject::connect(&uhr_, &QTimer::timeout, [this] { pruefen(); });
-        uhr_.start(10);
-    }
-    void dann(Schritt s) { schritte_.push_back(std::move(s)); }
-    bool fertig() const { return schritte_.empty(); }
-    // Title and text of every dialog seen, in order.
-    QStringList gesehen;
-
-private:
-    void pruefen()
-    {
-        Dialog* d = offener_dialog();
-        if (!d || d == letzter_)
-            return;
-        letzter_ = d;
-        gesehen << d->windowTitle() + QStringLiteral(" | ") + dialogtext(d);
-        if (schritte_.empty()) {
-            d->abbrechen();
-            return;
-        }
-        Schritt s = std::move(schritte_.front());
-        schritte_.pop_front();
-        s(d);
-    }
-
-    QTimer uhr_;
-    std::deque<Schritt> schritte_;
-    QPointer<Dialog> letzter_;
-};
-
-// Presses Return in an input box after typing the text.
-Waechter::Schritt eingeben(const QString& text)
-{
-    return [text](Dialog* d) {
-        auto* feld = d->findChild<QLineEdit*>();
-        ASSERT_TRUE(feld);
-        feld->setText(text);
-        QTest::keyClick(feld, Qt::Key_Return);
-    };
-}
 
 // A double click as the window system delivers it: press, release, double click, release.
 void doppelklick(QWidget* ziel, QPoint ort)
@@ -136,11 +50,6 @@ void doppelklick(QWidget* ziel, QPoint ort)
     QTest::mouseRelease(ziel, Qt::LeftButton, {}, ort);
     QTest::mouseDClick(ziel, Qt::LeftButton, {}, ort);
     QTest::mouseRelease(ziel, Qt::LeftButton, {}, ort);
-}
-
-Waechter::Schritt bestaetigen()
-{
-    return [](Dialog* d) { QTest::keyClick(d, Qt::Key_Return); };
 }
 
 // Answers the percent dialog: the percentage, the rule box (when offered) and the overwrite box.
@@ -174,70 +83,17 @@ Waechter::Schritt haendler_antwort(const char* name)
     };
 }
 
-Waechter::Schritt knopf_druecken(const char* text)
-{
-    return [=](Dialog* d) {
-        for (QPushButton* k : d->findChildren<QPushButton*>())
-            if (k->text() == QString::fromUtf8(text)) {
-                k->click();
-                return;
-            }
-        ADD_FAILURE() << "kein Knopf " << text;
-        d->abbrechen();
-    };
-}
-
-
-struct AuszahlungTest : ::testing::Test {
-    testhilfe::TempOrdner eigener_ordner;
-    std::filesystem::path home = eigener_ordner.pfad();
-    QPointer<QWidget> root;
-    QPointer<App> app;
-    std::int64_t aid = 0;
-    std::int64_t mueller = 0;
-    std::int64_t schulze = 0;
-
+struct AuszahlungTest : AppBasis {
     void SetUp() override
     {
-        qputenv("VARDELO_HOME", QByteArray::fromStdString(home.string()));
-        testhilfe::schreibe_datei(home / "einstellungen.json",
-                                  R"({"assistent_erledigt": true, "tipps_beim_start": false, "klassischer_rahmen": false})");
-    }
-    void home_umlenken(const testhilfe::TempOrdner& ordner) { home = ordner.pfad(); }
-    void TearDown() override
-    {
-        delete root.data();
-        QApplication::processEvents();
-    }
-
-    // Müller at 80 % on freenet 111, Schulze at 100 % on Vodafone V9, the inactive Zander, and
-    // "Oktober 2026" with assigned and unassigned positions.
-    void beispiel()
-    {
-        Datenbank db(home / "provisionen.db");
-        mueller = db.haendler_speichern(Haendler{0, "Müller", "", "", "", 80, true}, {{"freenet", "111"}});
-        schulze = db.haendler_speichern(Haendler{0, "Schulze", "", "", "", 100, true}, {{"vodafone", "V9"}});
-        db.haendler_speichern(Haendler{0, "Zander", "", "", "", 100, false}, {});
-        aid = db.abrechnung_neu("Oktober 2026");
-        ImportErgebnis e;
-        e.datei = "a.csv";
-        e.sha256 = std::string(64, 'a');
-        e.format = "freenet";
-        e.positionen = {
-            position("freenet", "111", "Aktivierung", "Anna", "Müller", 10000),
-            position("freenet", "111", "Aktivierung", "Max", "Schmidt", 5000),
-            position("freenet", "111", "", "", "", 2000),
-            position("vodafone", "V9", "Neuvertrag", "", "WEBER", 3000),
-            position("vodafone", "", "Neuvertrag", "Lena", "Groß", 1500),
-            position("freenet", "999", "Aktivierung", "Jürgen", "Weiß", -700),
-        };
-        db.importieren(aid, e);
+        AppBasis::SetUp();
+        // The modern frame throughout.
+        einstellungen(R"({"assistent_erledigt": true, "tipps_beim_start": false, "klassischer_rahmen": false})");
     }
 
     void starten()
     {
-        root = new QWidget;
-        app = new App(root);
+        anlegen();
         root->resize(1200, 700);
         root->show();
         QApplication::setActiveWindow(root);
@@ -274,14 +130,7 @@ struct AuszahlungTest : ::testing::Test {
                 return p.id;
         throw std::runtime_error(std::string("keine Position ") + vorname);
     }
-    QModelIndex gruppe(const char* label) const
-    {
-        const auto& g = app->_gruppen();
-        for (std::size_t i = 0; i < g.size(); ++i)
-            if (g[i].label == q(label))
-                return app->ptree->model()->index(static_cast<int>(i), 0);
-        return {};
-    }
+    QModelIndex gruppe(const char* label) const { return gruppen_index(label); }
     QModelIndex zeile(const char* vorname) const
     {
         return static_cast<PositionenModell*>(app->ptree->model())->positions_index(pid(vorname));
@@ -289,21 +138,6 @@ struct AuszahlungTest : ::testing::Test {
     void waehlen(const QModelIndex& index, QItemSelectionModel::SelectionFlags art = QItemSelectionModel::ClearAndSelect)
     {
         app->ptree->selectionModel()->select(index, art | QItemSelectionModel::Rows);
-    }
-    void ansicht(std::int64_t id)
-    {
-        const int z = static_cast<const HaendlerModell*>(app->htree->model())->zeile_von(id);
-        ASSERT_GE(z, 0);
-        app->htree->selectionModel()->setCurrentIndex(app->htree->model()->index(z, 0),
-                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    }
-    QString feld(const char* name) const { return app->status->feld(QString::fromLatin1(name))->text(); }
-    QStringList labels() const
-    {
-        QStringList l;
-        for (const Gruppe& g : app->_gruppen())
-            l << g.label;
-        return l;
     }
     QString kennung_text(const char* vorname) const
     {
@@ -567,20 +401,20 @@ TEST_F(AuszahlungTest, TastenNurMitFokusInDerTabelle)
             Waechter w;
             for (Qt::Key k : {Qt::Key_F2, Qt::Key_F4, Qt::Key_Return})
                 QTest::keyClick(app->_suchfeld, k);
-            EXPECT_TRUE(w.gesehen.isEmpty()) << f.name;
+            EXPECT_TRUE(w.gesehen().isEmpty()) << f.name;
             EXPECT_FALSE(app->_edit) << f.name;
         }
         app->ptree->setFocus();
         Waechter w;
         QTest::keyClick(app->ptree, f.taste, f.taste == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         if (q(f.erwartet) == q("editor")) {
-            EXPECT_TRUE(w.gesehen.isEmpty()) << f.name;
+            EXPECT_TRUE(w.gesehen().isEmpty()) << f.name;
             ASSERT_TRUE(app->_edit) << f.name;
             EXPECT_EQ(app->_edit->text(), q("40,00")) << f.name;
             QTest::keyClick(app->_edit, Qt::Key_Escape);
         } else {
-            ASSERT_EQ(w.gesehen.size(), 1) << f.name;
-            EXPECT_TRUE(w.gesehen[0].startsWith(q(f.erwartet) + q(" | "))) << f.name << " " << w.gesehen[0].toStdString();
+            ASSERT_EQ(w.gesehen().size(), 1) << f.name;
+            EXPECT_TRUE(w.gesehen()[0].startsWith(q(f.erwartet) + q(" | "))) << f.name << " " << w.gesehen()[0].toStdString();
             EXPECT_FALSE(app->_edit) << f.name;
         }
     }
@@ -610,9 +444,9 @@ TEST_F(AuszahlungTest, MeldungenBeiLeererAuswahl)
         Waechter w;
         app->befehl_ausfuehren(f.befehl);
         if (*f.erwartet)
-            EXPECT_EQ(w.gesehen, QStringList{q(f.erwartet)}) << f.befehl;
+            EXPECT_EQ(w.gesehen(), QStringList{q(f.erwartet)}) << f.befehl;
         else
-            EXPECT_TRUE(w.gesehen.isEmpty()) << f.befehl;
+            EXPECT_TRUE(w.gesehen().isEmpty()) << f.befehl;
     }
     EXPECT_EQ(feld("ausz"), vorher);
 }
@@ -782,8 +616,8 @@ TEST_F(AuszahlungTest, DoppelklickAufGruppe)
         Waechter w;
         const QRect zelle = app->ptree->visualRect(g.siblingAtColumn(spalte));
         doppelklick(app->ptree->viewport(), zelle.center());
-        ASSERT_EQ(w.gesehen.size(), 1) << spalte;
-        EXPECT_TRUE(w.gesehen[0].startsWith(q("Auszahlung festlegen | Händler: Müller\nProvisionsart „Aktivierung“")));
+        ASSERT_EQ(w.gesehen().size(), 1) << spalte;
+        EXPECT_TRUE(w.gesehen()[0].startsWith(q("Auszahlung festlegen | Händler: Müller\nProvisionsart „Aktivierung“")));
         EXPECT_TRUE(app->ptree->isExpanded(gruppe("Müller · Aktivierung"))) << spalte;
     }
     // Elsewhere the group closes and opens: on its label as on its empty cells.
@@ -795,7 +629,7 @@ TEST_F(AuszahlungTest, DoppelklickAufGruppe)
         doppelklick(app->ptree->viewport(), zelle.center());
         EXPECT_TRUE(app->ptree->isExpanded(gruppe("Müller · Aktivierung"))) << spalte;
     }
-    EXPECT_TRUE(w.gesehen.isEmpty());
+    EXPECT_TRUE(w.gesehen().isEmpty());
     EXPECT_EQ(app->ptree->selectionModel()->selectedRows(), QModelIndexList{gruppe("Müller · Aktivierung")});
 }
 
@@ -882,7 +716,7 @@ TEST_F(AuszahlungTest, NeuBerechnenFragtNurBeiVonHand)
         Waechter w;
         w.dann(bestaetigen());
         app->befehl_ausfuehren("neu_berechnen");
-        EXPECT_EQ(w.gesehen, QStringList{q("Neu berechnen | 0 Position(en) wurden neu berechnet.")});
+        EXPECT_EQ(w.gesehen(), QStringList{q("Neu berechnen | 0 Position(en) wurden neu berechnet.")});
     }
     // A new rule behind the window's back, and two hand-set amounts.
     app->db->regel_setzen(mueller, "Aktivierung", 50);
@@ -897,7 +731,7 @@ TEST_F(AuszahlungTest, NeuBerechnenFragtNurBeiVonHand)
         w.dann(bestaetigen());
         w.dann(bestaetigen());
         app->befehl_ausfuehren("neu_berechnen");
-        EXPECT_EQ(w.gesehen, (QStringList{frage_text, q("Neu berechnen | 1 Position(en) wurden neu berechnet.")}));
+        EXPECT_EQ(w.gesehen(), (QStringList{frage_text, q("Neu berechnen | 1 Position(en) wurden neu berechnet.")}));
         EXPECT_EQ(gespeichert(pid("Anna")).betrag, 5000);
         EXPECT_EQ(gespeichert(pid("Max")).betrag, 1);
     }
@@ -913,7 +747,7 @@ TEST_F(AuszahlungTest, NeuBerechnenFragtNurBeiVonHand)
         });
         w.dann(bestaetigen());
         app->befehl_ausfuehren("neu_berechnen");
-        EXPECT_EQ(w.gesehen, (QStringList{frage_text, q("Neu berechnen | 2 Position(en) wurden neu berechnet.")}));
+        EXPECT_EQ(w.gesehen(), (QStringList{frage_text, q("Neu berechnen | 2 Position(en) wurden neu berechnet.")}));
         EXPECT_EQ(gespeichert(pid("Max")).betrag, 2500);
         EXPECT_EQ(gespeichert(pid("Jürgen")).betrag, -700);
         EXPECT_FALSE(gespeichert(pid("Jürgen")).von_hand());
@@ -976,7 +810,7 @@ TEST_F(AuszahlungTest, FestZuweisenUndAutomatisch)
     {
         Waechter w;
         app->befehl_ausfuehren("haendler_zuweisen_auto");
-        EXPECT_TRUE(w.gesehen.isEmpty());
+        EXPECT_TRUE(w.gesehen().isEmpty());
     }
     EXPECT_EQ(gespeichert(pid("Anna")).haendler_id, mueller);
     EXPECT_FALSE(gespeichert(pid("Anna")).haendler_fest);
@@ -1012,7 +846,7 @@ TEST_F(AuszahlungTest, KennungAusBerichtEinemBestehendenHaendler)
     // Without an identifier waiting, the command does nothing.
     Waechter leer;
     app->befehl_ausfuehren("kennung_aus_bericht");
-    EXPECT_TRUE(leer.gesehen.isEmpty());
+    EXPECT_TRUE(leer.gesehen().isEmpty());
 }
 
 TEST_F(AuszahlungTest, KennungDerAuswahlFuerNeuenHaendler)
@@ -1024,15 +858,15 @@ TEST_F(AuszahlungTest, KennungDerAuswahlFuerNeuenHaendler)
     {
         Waechter w;
         app->befehl_ausfuehren("kennung_zuordnen_auswahl");
-        EXPECT_EQ(w.gesehen, QStringList{q("Kennung zuordnen | Die Kennung 111 gehört bereits zu „Müller“.")});
+        EXPECT_EQ(w.gesehen(), QStringList{q("Kennung zuordnen | Die Kennung 111 gehört bereits zu „Müller“.")});
     }
     // No identifier to give.
     waehlen(zeile("Lena"));
     {
         Waechter w;
         app->befehl_ausfuehren("kennung_zuordnen_auswahl");
-        ASSERT_EQ(w.gesehen.size(), 1);
-        EXPECT_TRUE(w.gesehen[0].startsWith(q("Kennung zuordnen | Diese Position hat keine Kennung")));
+        ASSERT_EQ(w.gesehen().size(), 1);
+        EXPECT_TRUE(w.gesehen()[0].startsWith(q("Kennung zuordnen | Diese Position hat keine Kennung")));
     }
     // A new dealer: the dealer management opens with the identifier; saving recomputes.
     waehlen(gruppe("(Nicht zugeordnet) · Aktivierung"));
@@ -1166,7 +1000,7 @@ TEST_F(AuszahlungTest, BeendenWaehrendEinBefehlWartet)
         qputenv("VARDELO_HOME", QByteArray::fromStdString(eigenes.pfad().string()));
         testhilfe::schreibe_datei(eigenes / "einstellungen.json",
                                   R"({"assistent_erledigt": true, "tipps_beim_start": false})");
-        home_umlenken(eigenes);
+        home = eigenes.pfad();
         beispiel();
         starten();
         waehlen(gruppe("Müller · Aktivierung"));
@@ -1238,8 +1072,8 @@ TEST_F(AuszahlungTest, EntscheidungenUeberstehenAndereAenderungen)
         w.dann(prozent_antwort("70", false));
         w.dann(bestaetigen());
         app->befehl_ausfuehren("prozent");
-        ASSERT_EQ(w.gesehen.size(), 2);
-        EXPECT_TRUE(w.gesehen[1].startsWith(q("Auszahlung | Die Auszahlung der ausgewählten Position(en) wurde "
+        ASSERT_EQ(w.gesehen().size(), 2);
+        EXPECT_TRUE(w.gesehen()[1].startsWith(q("Auszahlung | Die Auszahlung der ausgewählten Position(en) wurde "
                                               "von Hand festgelegt und bleibt unverändert.")));
     }
 
@@ -1306,8 +1140,8 @@ TEST_F(AuszahlungTest, EntscheidungenUeberstehenAndereAenderungen)
         w.dann(knopf_druecken("Nein, behalten"));
         w.dann(bestaetigen());
         app->befehl_ausfuehren("neu_berechnen");
-        ASSERT_EQ(w.gesehen.size(), 2);
-        EXPECT_EQ(w.gesehen[0], frage_text);
+        ASSERT_EQ(w.gesehen().size(), 2);
+        EXPECT_EQ(w.gesehen()[0], frage_text);
     }
     entschieden("Nein, behalten");
 
@@ -1321,8 +1155,8 @@ TEST_F(AuszahlungTest, EntscheidungenUeberstehenAndereAenderungen)
         w.dann(knopf_druecken("Ja, alle"));
         w.dann(bestaetigen());
         app->befehl_ausfuehren("neu_berechnen");
-        ASSERT_EQ(w.gesehen.size(), 2);
-        EXPECT_TRUE(w.gesehen[0].startsWith(q("Neu berechnen | 1 Position(en) wurden von Hand geändert.")));
+        ASSERT_EQ(w.gesehen().size(), 2);
+        EXPECT_TRUE(w.gesehen()[0].startsWith(q("Neu berechnen | 1 Position(en) wurden von Hand geändert.")));
     }
     EXPECT_EQ(gespeichert(pid("Max")).betrag, 3000);
     EXPECT_EQ(gespeichert(pid("Max")).manuell, Manuell::Nein);
@@ -1705,8 +1539,8 @@ TEST_F(AuszahlungTest, FensterTastenImSuchfeldUndFokusNachDemDialog)
     {
         Waechter w;
         QTest::keyClick(app->_suchfeld, Qt::Key_E, Qt::ControlModifier);
-        ASSERT_EQ(w.gesehen.size(), 1);
-        EXPECT_TRUE(w.gesehen[0].startsWith(q("Abrechnungen exportieren | "))) << w.gesehen[0].toStdString();
+        ASSERT_EQ(w.gesehen().size(), 1);
+        EXPECT_TRUE(w.gesehen()[0].startsWith(q("Abrechnungen exportieren | "))) << w.gesehen()[0].toStdString();
     }
     // The dialog gone, the focus is back where it was (the window's focus widget: the offscreen
     // platform activates no window by itself).
@@ -1723,7 +1557,7 @@ TEST_F(AuszahlungTest, FensterTastenImSuchfeldUndFokusNachDemDialog)
     {
         Waechter w;
         QTest::keyClick(app->ptree, Qt::Key_F4);
-        EXPECT_EQ(w.gesehen.size(), 1);
+        EXPECT_EQ(w.gesehen().size(), 1);
     }
     EXPECT_EQ(root->focusWidget(), app->ptree);
 }
@@ -1743,19 +1577,19 @@ TEST_F(AuszahlungTest, FensterTastenWirkenAuchInEinemOffenenDialog)
     w.dann([](Dialog* d) {
         QTimer::singleShot(0, d, [d] {
             QTest::keyClick(d, Qt::Key_E, Qt::ControlModifier);
-            EXPECT_EQ(offener_dialog(), d);
+            EXPECT_EQ(sichtbarer_dialog(), d);
             QTest::keyClick(d, Qt::Key_N, Qt::ControlModifier);
         });
     });
     QApplication::setActiveWindow(root);
     app->ptree->setFocus();
     QTest::keyClick(app->ptree, Qt::Key_F4);
-    ASSERT_EQ(w.gesehen.size(), 5) << w.gesehen.join(u'\n').toStdString();
-    EXPECT_TRUE(w.gesehen[0].startsWith(q("Auszahlung festlegen | "))) << w.gesehen[0].toStdString();
-    EXPECT_TRUE(w.gesehen[1].startsWith(q("Abrechnungen exportieren | "))) << w.gesehen[1].toStdString();
-    EXPECT_TRUE(w.gesehen[2].startsWith(q("Neue Abrechnung | "))) << w.gesehen[2].toStdString();
-    EXPECT_TRUE(w.gesehen[3].startsWith(q("Abrechnungen exportieren | "))) << w.gesehen[3].toStdString();
-    EXPECT_TRUE(w.gesehen[4].startsWith(q("Auszahlung festlegen | "))) << w.gesehen[4].toStdString();
+    ASSERT_EQ(w.gesehen().size(), 5) << w.gesehen().join(u'\n').toStdString();
+    EXPECT_TRUE(w.gesehen()[0].startsWith(q("Auszahlung festlegen | "))) << w.gesehen()[0].toStdString();
+    EXPECT_TRUE(w.gesehen()[1].startsWith(q("Abrechnungen exportieren | "))) << w.gesehen()[1].toStdString();
+    EXPECT_TRUE(w.gesehen()[2].startsWith(q("Neue Abrechnung | "))) << w.gesehen()[2].toStdString();
+    EXPECT_TRUE(w.gesehen()[3].startsWith(q("Abrechnungen exportieren | "))) << w.gesehen()[3].toStdString();
+    EXPECT_TRUE(w.gesehen()[4].startsWith(q("Auszahlung festlegen | "))) << w.gesehen()[4].toStdString();
     // Nothing was changed by the dialogs cancelled in turn.
     EXPECT_EQ(app->db->abrechnungen().size(), 1U);
 }

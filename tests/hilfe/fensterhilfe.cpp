@@ -1,0 +1,163 @@
+#include "fensterhilfe.hpp"
+
+#include "vardelo/pfad.hpp"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using vardelo::gui::Dialog;
+
+void PrintTo(const QString& text, std::ostream* aus)
+{
+    *aus << '"' << text.toStdString() << '"';
+}
+
+void PrintTo(const QPoint& p, std::ostream* aus)
+{
+    *aus << '(' << p.x() << ", " << p.y() << ')';
+}
+
+void PrintTo(const QRect& r, std::ostream* aus)
+{
+    *aus << r.width() << 'x' << r.height() << '+' << r.x() << '+' << r.y();
+}
+
+namespace fensterhilfe {
+
+QString q(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+QString q(const std::filesystem::path& pfad)
+{
+    return QString::fromStdString(vardelo::utf8_aus_pfad(pfad));
+}
+
+void danach(std::function<void()> schritt)
+{
+    QTimer::singleShot(0, qApp, std::move(schritt));
+}
+
+bool warten_bis(const std::function<bool()>& bedingung, int ms)
+{
+    QElapsedTimer uhr;
+    uhr.start();
+    while (!bedingung() && uhr.elapsed() < ms)
+        QTest::qWait(5);
+    return bedingung();
+}
+
+Dialog* offener_dialog()
+{
+    return qobject_cast<Dialog*>(QApplication::activeModalWidget());
+}
+
+Dialog* sichtbarer_dialog()
+{
+    Dialog* d = offener_dialog();
+    return d && d->isVisible() && !d->ist_zerstoert() ? d : nullptr;
+}
+
+QString dialogtext(QWidget* d)
+{
+    auto* dialog = qobject_cast<Dialog*>(d);
+    QString text;
+    for (QLabel* l : d->findChildren<QLabel*>())
+        if (!dialog || !dialog->titelleiste || !dialog->titelleiste->isAncestorOf(l))
+            text += l->text();
+    return text;
+}
+
+void taste(QWidget* w, Qt::Key k, Qt::KeyboardModifiers mod)
+{
+    QKeyEvent druck(QEvent::KeyPress, k, mod);
+    QApplication::sendEvent(w, &druck);
+    QKeyEvent los(QEvent::KeyRelease, k, mod);
+    QApplication::sendEvent(w, &los);
+}
+
+QPushButton* knopf_mit_text(QWidget* w, const QString& text)
+{
+    for (auto* k : w->findChildren<QPushButton*>())
+        if (k->text() == text)
+            return k;
+    return nullptr;
+}
+
+bool klicke(QWidget* w, const char* knopf)
+{
+    if (QPushButton* k = knopf_mit_text(w, q(knopf))) {
+        k->click();
+        return true;
+    }
+    ADD_FAILURE() << "kein Knopf " << knopf;
+    return false;
+}
+
+Waechter::Waechter(int takt_ms)
+{
+    QObject::connect(&uhr_, &QTimer::timeout, [this] { pruefen(); });
+    uhr_.start(takt_ms);
+}
+
+QStringList Waechter::gesehen() const
+{
+    QStringList texte;
+    for (const Box& b : boxen)
+        texte << b.titel + QStringLiteral(" | ") + b.text;
+    return texte;
+}
+
+void Waechter::pruefen()
+{
+    Dialog* d = sichtbarer_dialog();
+    if (!d || d == letzter_ || (uebergehen && uebergehen(d)))
+        return;
+    letzter_ = d;
+    boxen.push_back({d->windowTitle(), dialogtext(d)});
+    if (schritte_.empty()) {
+        d->abbrechen();
+        return;
+    }
+    Schritt s = std::move(schritte_.front());
+    schritte_.pop_front();
+    s(d);
+}
+
+Waechter::Schritt bestaetigen()
+{
+    return [](Dialog* d) { QTest::keyClick(d, Qt::Key_Return); };
+}
+
+Waechter::Schritt eingeben(const QString& text)
+{
+    return [text](Dialog* d) {
+        auto* feld = d->findChild<QLineEdit*>();
+        ASSERT_TRUE(feld);
+        feld->setText(text);
+        QTest::keyClick(feld, Qt::Key_Return);
+    };
+}
+
+Waechter::Schritt knopf_druecken(const char* text)
+{
+    return [=](Dialog* d) {
+        if (!klicke(d, text))
+            d->abbrechen();
+    };
+}
+
+void FensterBasis::SetUp()
+{
+    fenster.setGeometry(QRect(QPoint(100, 80), groesse_));
+    fenster.show();
+    QApplication::processEvents();
+}
+
+} // namespace fensterhilfe
