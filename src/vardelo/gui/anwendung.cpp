@@ -37,6 +37,7 @@ Fehlerbericht fehlerbericht(const std::exception_ptr& fehler)
         bericht.meldung = QStringLiteral("(ohne Meldung)");
     }
     bericht.verlauf = letzter_verlauf("::notify");
+    bericht.fehler = fehler;
     return bericht;
 }
 

@@ -19,6 +19,8 @@ struct Fehlerbericht {
     QString art;
     QString meldung;
     QString verlauf;
+    // The error itself, for a handler that treats some kinds on their own.
+    std::exception_ptr fehler;
 };
 
 // The report of the exception being handled (call it inside a catch block): its type name, its

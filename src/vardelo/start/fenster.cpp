@@ -1,22 +1,27 @@
 // The window library's entry: the main window, or the self-check with "--selbsttest".
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include "vardelo/config.hpp"
 #include "vardelo/gui/anwendung.hpp"
 #include "vardelo/gui/app/app.hpp"
+#include "vardelo/gui/dialog.hpp"
 #include "vardelo/gui/win95.hpp"
 #include "vardelo/pfad.hpp"
 #include "vardelo/plattform/plattform.hpp"
 #include "vardelo/selbsttest/selbsttest.hpp"
 #include "vardelo/start/fenster.hpp"
+#include "vardelo/start/instanz.hpp"
 
 #ifndef _WIN32
 #include <QSocketNotifier>
@@ -56,6 +61,19 @@ void sigterm_als_schliessen(vardelo::gui::App* app)
 }
 #endif
 
+// A running window holds the application folder but did not take the files in time.
+void keine_antwort(qint64 pid, bool mit_dateien)
+{
+    const QString wer = pid > 0 ? QStringLiteral(" (Prozess %1)").arg(pid) : QString();
+    QString text = QStringLiteral("Vardelo läuft bereits mit diesem Anwendungsordner%1, antwortet aber nicht.").arg(wer);
+    if (mit_dateien)
+        text += QStringLiteral("\n\nDie Dateien wurden nicht übernommen. Falls sie nicht gleich importiert werden, "
+                               "bitte im laufenden Vardelo „Dateien importieren…“ wählen.");
+    text += QStringLiteral("\n\nBitte das laufende Vardelo-Fenster nach vorn holen; reagiert es nicht mehr, dort "
+                           "beenden und Vardelo neu starten.");
+    vardelo::gui::fehler(nullptr, QStringLiteral("Vardelo"), text);
+}
+
 // The window: application, main window, App, and the event loop until shutdown.
 int fenster(int argc, char** argv, const std::vector<std::string>& args)
 {
@@ -63,6 +81,33 @@ int fenster(int argc, char** argv, const std::vector<std::string>& args)
     vardelo::gui::Anwendung anwendung(argc, argv);
     QCoreApplication::setApplicationName(QString::fromLatin1(vardelo::FENSTERKLASSE));
     vardelo::gui::deutsch_laden(anwendung);
+
+    // Files named on the command line, in their order; only those that exist.
+    QStringList dateien;
+    for (const std::string& arg : args) {
+        const QString pfad = QString::fromStdString(arg);
+        if (QFileInfo::exists(pfad))
+            dateien << QDir::cleanPath(QFileInfo(pfad).absoluteFilePath());
+    }
+
+    // One window per application folder: a later start hands its files to the running one.
+    std::optional<vardelo::Instanz> instanz;
+    try {
+        instanz.emplace(vardelo::app_dir());
+    } catch (const std::filesystem::filesystem_error&) {
+        // No application folder: the window says so when it opens its database.
+    }
+    if (instanz) {
+        switch (instanz->anmelden(dateien)) {
+        case vardelo::Instanz::Rolle::Erste:
+            break;
+        case vardelo::Instanz::Rolle::Uebergeben:
+            return 0;
+        case vardelo::Instanz::Rolle::KeineAntwort:
+            keine_antwort(instanz->andere_pid(), !dateien.isEmpty());
+            return 1;
+        }
+    }
 
     auto* root = new QWidget;
     root->setObjectName(QString::fromLatin1(vardelo::FENSTERKLASSE));
@@ -73,11 +118,13 @@ int fenster(int argc, char** argv, const std::vector<std::string>& args)
         delete root;
         return 1;
     }
-    // Files named on the command line, in their order; only those that exist.
-    for (const std::string& arg : args) {
-        const QString pfad = QString::fromStdString(arg);
-        if (QFileInfo::exists(pfad))
-            app->start_dateien << QDir::cleanPath(QFileInfo(pfad).absoluteFilePath());
+    app->start_dateien = dateien;
+    if (instanz) {
+        const QPointer<vardelo::gui::App> empfaenger(app);
+        instanz->empfangen([empfaenger](const QStringList& uebergeben) {
+            if (empfaenger)
+                empfaenger->fremdstart(uebergeben);
+        });
     }
 #ifndef _WIN32
     sigterm_als_schliessen(app);

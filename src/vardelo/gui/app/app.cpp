@@ -129,6 +129,9 @@ App::App(QWidget* root_) : QObject(root_), root(root_)
     // every dialog gives it back there.
     ptree->setFocus(Qt::OtherFocusReason);
 
+    // A database on a write-protected medium is open for reading only: said once.
+    _nur_lesen_melden();
+
     // 14. Greeting, after the window has been drawn.
     switch (begruessung(settings, !db->haendler_liste().empty())) {
     case Begruessung::Assistent:
@@ -203,6 +206,9 @@ void App::befehl_ausfuehren(const std::string& name)
         QTimer::singleShot(100, this, [this, name] { befehl_ausfuehren(name); });
         return;
     }
+    // Another PC or program wrote meanwhile: the window reads again first (app_datenstand.cpp).
+    if (!_stand_pruefen(name))
+        return;
     // A typed amount is never dropped by the next command (a toolbar button takes no focus, so
     // the editor would not notice); only the shutdown removes it unsaved. The editor's own
     // command ("Betrag", F2) only closes it, as Return does: the row may have left the view. An

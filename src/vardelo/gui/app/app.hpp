@@ -229,6 +229,28 @@ public:
     // An export still running after this long shows its progress window.
     int _fortschritt_nach_ms = 1000;
 
+    // ---- A later start, another writer, faults of the machine (app_instanz.cpp, app_datenstand.cpp) ----
+    // A later start of the program handed over its statement files (none: it only wants the
+    // window). The window comes to the front; the files are imported with the import command as
+    // soon as no other command, dialog or import is running.
+    void fremdstart(const QStringList& dateien);
+    // The main window (or the dialog open on it) to the front, also from the taskbar.
+    void nach_vorn();
+    // Before command `befehl`: when another PC or program has committed to the store since the
+    // window read it, the window reads it again and says so in the status bar. False: the command
+    // acts on what the window showed and is not carried out.
+    bool _stand_pruefen(const std::string& befehl);
+    // The store's stand as the window reads it now (at every full refresh).
+    void _stand_merken();
+    // The error handler's part for a refused write: another writer came first (the window reads
+    // again and says so), or the machine refused it (a full disk, a write-protected medium, a
+    // settings file that cannot be written): a message names what failed and what is kept.
+    // True when the error was one of these; `log` is fehler.log.
+    bool _fremd_geaendert(const Fehlerbericht& bericht);
+    bool _maschinenfehler(const Fehlerbericht& bericht, const std::filesystem::path& log);
+    // A database that could only be opened for reading is said once after the start.
+    void _nur_lesen_melden();
+
     // ---- Small helpers ----
     // Shows the folder in the file manager; when none can be started, a message names the folder.
     void _oeffne_ordner(const std::filesystem::path& ordner);
@@ -341,6 +363,9 @@ private:
     std::vector<const PositionsZeile*> reihenfolge_;
     // True while the dealer list is being refilled: its selection signals are not the user's.
     bool haendler_fuellen_ = false;
+    // The import of files a later start handed over, tried again until the window is free.
+    void fremdimport_anstossen();
+    bool fremdimport_wartet_ = false;
 };
 
 } // namespace vardelo::gui

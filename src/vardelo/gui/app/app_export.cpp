@@ -283,6 +283,12 @@ void App::exportieren()
                    QStringLiteral("Die Datei konnte nicht geschrieben werden:\n%1\n\n"
                                   "Ist sie vielleicht noch in Excel geöffnet?")
                        .arg(datei));
+        else if (!lauf.fehler->grund().empty())
+            fehler(root, QStringLiteral("Export"),
+                   QStringLiteral("Die Datei konnte nicht geschrieben werden:\n%1\n\n%2\n\nBereits geschriebene "
+                                  "Arbeitsmappen bleiben vollständig erhalten; eine frühere Datei dieses Namens ist "
+                                  "unverändert.")
+                       .arg(datei, u8(lauf.fehler->grund())));
         else
             fehler(root, QStringLiteral("Export"),
                    QStringLiteral("Die Datei konnte nicht geschrieben werden:\n%1\n\n"

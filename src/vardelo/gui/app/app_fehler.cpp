@@ -56,6 +56,9 @@ std::filesystem::path App::fehlerlog_pfad()
 
 void App::_fehler_handler(const Fehlerbericht& bericht)
 {
+    // Another writer came first: no fault of the program, nothing to log.
+    if (_fremd_geaendert(bericht))
+        return;
     // 1.-2. One record appended; a log that cannot be written is skipped silently.
     std::filesystem::path log;
     try {
@@ -68,6 +71,9 @@ void App::_fehler_handler(const Fehlerbericht& bericht)
     } catch (const std::exception&) {
         // No log is better than a second error while reporting the first.
     }
+    // A full disk, a write-protected medium: said as such, with what is kept.
+    if (_maschinenfehler(bericht, log))
+        return;
     // 3. While shutting down the error is only logged.
     if (_schliesst || _beendet || !_lebt())
         return;

@@ -59,6 +59,8 @@ void App::oeffnen(std::int64_t aid_)
 
 void App::_aktualisieren()
 {
+    // Before reading: whatever another writer commits from now on is noticed by the next command.
+    _stand_merken();
     haendler_liste_ = db->haendler_liste();
     haendler_namen.clear();
     for (const Haendler& h : haendler_liste_)
