@@ -5,6 +5,7 @@
 //   tabelle_alle        one refill of the table in the view "(Alle Positionen)"  target ≤ 100 ms
 //   suche_taste         one keystroke in the search field ("mü" → "mül")         target ≤ 100 ms
 //   haendler_wechseln   choosing one dealer in the dealer list                   target ≤ 50 ms
+//   sortieren_…         a click on the header of Kunde or Auszahlung (sorted inside the groups)
 //   suche_erste_taste   the first letter typed into the empty search field ("m")
 //   spitze_mb           (counter of konstruktion) peak RSS with the window open  target ≤ 250 MB
 //
@@ -449,6 +450,29 @@ void haendler_wechseln(benchmark::State& state, bool gezeichnet)
     cpu_zaehler(state, cpu);
     state.counters["gezeigt"] = static_cast<double>(gezeigt);
 }
+// A click on a column header in "(Alle Positionen)": the positions sorted inside their groups
+// (ascending, then back to the export order outside the measurement).
+void sortieren(benchmark::State& state, int spalte)
+{
+    double cpu = 0;
+    App& app = *offen().app;
+    pruefe(state, app);
+    app._suchfeld->clear();
+    ansicht_waehlen(app, ALLE);
+    zeichnen();
+    for (auto _ : state) {
+        const Uhr uhr;
+        app.sortieren(spalte, Qt::AscendingOrder);
+        zeichnen();
+        uhr.eintragen(state, cpu);
+        app.sortieren(-1, Qt::AscendingOrder);
+        zeichnen();
+    }
+    cpu_zaehler(state, cpu);
+}
+void BM_sortieren_kunde(benchmark::State& s) { sortieren(s, gui::PositionenModell::Kunde); }
+void BM_sortieren_auszahlung(benchmark::State& s) { sortieren(s, gui::PositionenModell::Auszahlung); }
+
 void BM_haendler_wechseln(benchmark::State& s) { haendler_wechseln(s, false); }
 void BM_haendler_wechseln_gezeichnet(benchmark::State& s) { haendler_wechseln(s, true); }
 
@@ -499,6 +523,8 @@ int main(int argc, char** argv)
         dazu("alle_zuklappen", BM_alle_zuklappen, 1);
         dazu("alle_aufklappen", BM_alle_aufklappen, 1);
     }
+    dazu("sortieren_kunde_gezeichnet", BM_sortieren_kunde, 5);
+    dazu("sortieren_auszahlung_gezeichnet", BM_sortieren_auszahlung, 5);
     dazu("haendler_wechseln", BM_haendler_wechseln, 10);
     dazu("haendler_wechseln_gezeichnet", BM_haendler_wechseln_gezeichnet, 10);
     benchmark::RunSpecifiedBenchmarks();
