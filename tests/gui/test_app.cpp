@@ -8,6 +8,7 @@
 #include "vardelo/gui/rahmen.hpp"
 #include "vardelo/importer/position.hpp"
 
+#include "app_basis.hpp"
 #include "testhilfe.hpp"
 
 #include <QApplication>
@@ -37,143 +38,17 @@
 
 using namespace vardelo;
 using namespace vardelo::gui;
+using namespace fensterhilfe;
 
 namespace {
 
-QString q(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
-Position position(const char* anbieter, const char* kennung, const char* art, const char* vorname,
-                  const char* name, Cent cent)
-{
-    Position p;
-    p.anbieter = anbieter;
-    p.kennung = kennung;
-    p.provisionsart = art;
-    p.vorname = vorname;
-    p.name = name;
-    p.betrag_cent = cent;
-    p.zeitraum = "2026.10.01-2026.10.07";
-    p.datum = Datum{2026, 10, 5};
-    p.rufnummer = "0151 1234567";
-    p.tarif = "Allnet Flat";
-    return p;
-}
-
-// Runs the event loop until the condition holds or two seconds have passed.
-bool warten_bis(const std::function<bool()>& bedingung, int ms = 2000)
-{
-    QElapsedTimer uhr;
-    uhr.start();
-    while (!bedingung() && uhr.elapsed() < ms)
-        QTest::qWait(5);
-    return bedingung();
-}
-
-Dialog* offener_dialog()
-{
-    return qobject_cast<Dialog*>(QApplication::activeModalWidget());
-}
-
-QString dialogtext(Dialog* d)
-{
-    QString text;
-    for (QLabel* l : d->findChildren<QLabel*>())
-        if (!d->titelleiste || !d->titelleiste->isAncestorOf(l))
-            text += l->text();
-    return text;
-}
-
-struct AppTest : ::testing::Test {
-    testhilfe::TempOrdner home;
-    QPointer<QWidget> root;
-    QPointer<App> app;
-    std::int64_t mueller = 0;
-    std::int64_t schulze = 0;
-
-    void SetUp() override
-    {
-        qputenv("VARDELO_HOME", QByteArray::fromStdString(home.pfad().string()));
-        einstellungen(R"({"assistent_erledigt": true, "tipps_beim_start": false})");
-    }
-    void TearDown() override
-    {
-        delete root.data();
-        QApplication::processEvents();
-    }
-
-    void einstellungen(const std::string& json)
-    {
-        testhilfe::schreibe_datei(home / "einstellungen.json", json);
-    }
-    nlohmann::json gespeichert() const
-    {
-        return nlohmann::json::parse(testhilfe::lies_datei(home / "einstellungen.json"));
-    }
-
-    // Two dealers (Müller at 80 % on freenet 111, Schulze at 100 % on Vodafone V9), an inactive
-    // one, and a settlement "Oktober 2026" with assigned and unassigned positions.
-    std::int64_t beispiel()
-    {
-        Datenbank db(home / "provisionen.db");
-        mueller = db.haendler_speichern(Haendler{0, "Müller", "", "", "", 80, true}, {{"freenet", "111"}});
-        schulze = db.haendler_speichern(Haendler{0, "Schulze", "", "", "", 100, true}, {{"vodafone", "V9"}});
-        db.haendler_speichern(Haendler{0, "Zander", "", "", "", 100, false}, {});
-        const std::int64_t aid = db.abrechnung_neu("Oktober 2026");
-        ImportErgebnis e;
-        e.datei = "a.csv";
-        e.sha256 = std::string(64, 'a');
-        e.format = "freenet";
-        e.positionen = {
-            position("freenet", "111", "Aktivierung", "Anna", "Müller", 10000),
-            position("freenet", "111", "Aktivierung", "Max", "Schmidt", 5000),
-            position("freenet", "111", "", "", "", 2000),
-            position("vodafone", "V9", "Neuvertrag", "", "WEBER", 3000),
-            position("vodafone", "", "Neuvertrag", "Lena", "Groß", 1500),
-            position("freenet", "999", "Aktivierung", "Jürgen", "Weiß", -700),
-        };
-        db.importieren(aid, e);
-        return aid;
-    }
-
-    void starten()
-    {
-        root = new QWidget;
-        app = new App(root);
-        root->show();
-    }
-
-    QString feld(const char* name) const { return app->status->feld(QString::fromLatin1(name))->text(); }
-    QStringList labels() const
-    {
-        QStringList l;
-        for (const Gruppe& g : app->_gruppen())
-            l << g.label;
-        return l;
-    }
+struct AppTest : AppBasis {
     const Gruppe& gruppe(const char* label) const
     {
         for (const Gruppe& g : app->_gruppen())
             if (g.label == q(label))
                 return g;
         throw std::runtime_error(std::string("keine Gruppe ") + label);
-    }
-    void ansicht(std::int64_t id)
-    {
-        const int zeile = static_cast<const HaendlerModell*>(app->htree->model())->zeile_von(id);
-        ASSERT_GE(zeile, 0);
-        app->htree->selectionModel()->setCurrentIndex(app->htree->model()->index(zeile, 0),
-                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    }
-    QModelIndex gruppen_index(const char* label) const
-    {
-        const auto& g = app->_gruppen();
-        for (std::size_t i = 0; i < g.size(); ++i)
-            if (g[i].label == q(label))
-                return app->ptree->model()->index(static_cast<int>(i), 0);
-        return {};
     }
     void waehlen(const QModelIndex& index, QItemSelectionModel::SelectionFlags art = QItemSelectionModel::Select)
     {
