@@ -12,6 +12,7 @@
 #include "vardelo/importer/position.hpp"
 #include "vardelo/pfad.hpp"
 
+#include "app_basis.hpp"
 #include "testhilfe.hpp"
 
 #include <QAction>
@@ -35,80 +36,28 @@
 
 using namespace vardelo;
 using namespace vardelo::gui;
+using namespace fensterhilfe;
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 namespace {
 
-QString q(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
-QString q(const fs::path& pfad)
-{
-    return QString::fromStdString(utf8_aus_pfad(pfad));
-}
-
-Dialog* offener_dialog()
-{
-    return qobject_cast<Dialog*>(QApplication::activeModalWidget());
-}
-
-QString dialogtext(Dialog* d)
-{
-    QString text;
-    for (QLabel* l : d->findChildren<QLabel*>())
-        if (!d->titelleiste || !d->titelleiste->isAncestorOf(l))
-            text += l->text();
-    return text;
-}
-
-void klicke(Dialog* d, const char* knopf)
-{
-    for (QPushButton* k : d->findChildren<QPushButton*>())
-        if (k->text() == q(knopf)) {
-            k->click();
-            return;
-        }
-    ADD_FAILURE() << "kein Knopf " << knopf;
-}
-
-// A dialog that appeared while a command ran: its title and text.
-struct Box {
-    QString titel;
-    QString text;
-};
-
-using Antwort = std::function<void(Dialog*)>;
+using Antwort = Waechter::Schritt;
 
 // Runs the command while a watcher answers each modal dialog that opens with the next answer
-// (then with Escape); returns every dialog seen, in order.
+// (then cancels it), passing over the progress window; returns every dialog seen, in order.
 std::vector<Box> mit_antworten(const std::function<void()>& befehl, std::vector<Antwort> antworten)
 {
-    std::vector<Box> gesehen;
-    QPointer<Dialog> zuletzt;
-    std::size_t naechste = 0;
-    QTimer waechter;
-    QObject::connect(&waechter, &QTimer::timeout, [&] {
-        Dialog* d = offener_dialog();
-        if (!d || d == zuletzt || !d->isVisible() || d->ist_zerstoert() || qobject_cast<FortschrittFenster*>(d))
-            return;
-        zuletzt = d;
-        gesehen.push_back({d->windowTitle(), dialogtext(d)});
-        if (naechste < antworten.size())
-            antworten[naechste++](d);
-        else
-            d->abbrechen();
-    });
-    waechter.start(5);
+    Waechter w(5);
+    w.uebergehen = [](Dialog* d) { return qobject_cast<FortschrittFenster*>(d) != nullptr; };
+    for (Antwort& a : antworten)
+        w.dann(std::move(a));
     befehl();
-    waechter.stop();
-    EXPECT_EQ(naechste, antworten.size()) << "nicht jede Antwort gebraucht";
-    return gesehen;
+    EXPECT_TRUE(w.fertig()) << "nicht jede Antwort gebraucht";
+    return w.boxen;
 }
 
-const Antwort OK = [](Dialog* d) { QTest::keyClick(d, Qt::Key_Return); };
+const Antwort OK = bestaetigen();
 
 // Reads workbooks with openpyxl, all in one run: per path the sheet names and every row's values
 // (dates as ISO text).
@@ -175,29 +124,9 @@ Position position(ImportErgebnis& e, const std::string& anbieter, const std::str
 // freenet "F{i}" and Vodafone "V{i}" at 50 %.
 const std::vector<std::string> NAMEN = {"zeta", "Anton", "Ölmühle", "bert", "Carla", "Dora", "emil", "Fritz"};
 
-struct AppExportTest : ::testing::Test {
-    testhilfe::TempOrdner home;
+struct AppExportTest : AppBasis {
     testhilfe::TempOrdner ziel;
-    QPointer<QWidget> root;
-    QPointer<App> app;
     std::vector<std::int64_t> ids;  // by NAMEN
-
-    void SetUp() override
-    {
-        qputenv("VARDELO_HOME", QByteArray::fromStdString(home.pfad().string()));
-        testhilfe::schreibe_datei(home / "einstellungen.json",
-                                  R"({"assistent_erledigt": true, "tipps_beim_start": false})");
-    }
-    void TearDown() override
-    {
-        delete root.data();
-        QApplication::processEvents();
-    }
-
-    nlohmann::json gespeichert() const
-    {
-        return nlohmann::json::parse(testhilfe::lies_datei(home / "einstellungen.json"));
-    }
 
     // Settlement "Oktober 2026": per dealer i (0-based) i+1 freenet and 2 Vodafone positions of
     // 10.00 € each (payout 5.00 €), and two positions of no dealer.
@@ -228,21 +157,6 @@ struct AppExportTest : ::testing::Test {
         v.positionen.push_back(position(v, "vodafone", "", "Neuvertrag", "Auch niemand", 300));
         db.importieren(aid, f);
         db.importieren(aid, v);
-    }
-
-    void starten()
-    {
-        root = new QWidget;
-        app = new App(root);
-        root->show();
-    }
-
-    void ansicht(std::int64_t id)
-    {
-        const int zeile = static_cast<const HaendlerModell*>(app->htree->model())->zeile_von(id);
-        ASSERT_GE(zeile, 0);
-        app->htree->selectionModel()->setCurrentIndex(app->htree->model()->index(zeile, 0),
-                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
 
     // Answer for the export dialog: folder, options, then "Exportieren".
