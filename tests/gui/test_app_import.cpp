@@ -12,6 +12,7 @@
 #include "vardelo/importer/lesen.hpp"
 #include "vardelo/pfad.hpp"
 
+#include "app_basis.hpp"
 #include "testhilfe.hpp"
 
 #include <QApplication>
@@ -35,48 +36,12 @@
 
 #include <gtest/gtest.h>
 
-// Readable failure messages.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* aus)
-{
-    *aus << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
-
 using namespace vardelo;
 using namespace vardelo::gui;
+using namespace fensterhilfe;
 namespace fs = std::filesystem;
 
 namespace {
-
-QString q(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
-QString q(const fs::path& pfad)
-{
-    return QString::fromStdString(pfad.string());
-}
-
-bool warten_bis(const std::function<bool()>& bedingung, int ms = 3000)
-{
-    QElapsedTimer uhr;
-    uhr.start();
-    while (!bedingung() && uhr.elapsed() < ms)
-        QTest::qWait(5);
-    return bedingung();
-}
-
-QString dialogtext(QWidget* d)
-{
-    auto* dialog = qobject_cast<Dialog*>(d);
-    QString text;
-    for (QLabel* l : d->findChildren<QLabel*>())
-        if (!dialog || !dialog->titelleiste || !dialog->titelleiste->isAncestorOf(l))
-            text += l->text();
-    return text;
-}
 
 // The rows of a table as "cell|cell|…".
 QStringList zeilen_von(QAbstractItemView* t)
@@ -110,13 +75,13 @@ std::string freenet_liste(int n, const std::string& marke, const std::string& ke
 // The handler gets the window; it closes it (or leaves it to a later round). A timer does not
 // fire again while its handler runs: what opens a further window is started by a timer of its
 // own.
-struct Waechter {
+struct Aufsicht {
     QTimer uhr;
     std::function<void(QWidget*)> handeln;
     QStringList titel; // every window met, once each
     QPointer<QWidget> zuletzt;
 
-    explicit Waechter(std::function<void(QWidget*)> h) : handeln(std::move(h))
+    explicit Aufsicht(std::function<void(QWidget*)> h) : handeln(std::move(h))
     {
         QObject::connect(&uhr, &QTimer::timeout, [this] {
             QWidget* w = QApplication::activeModalWidget();
@@ -139,31 +104,9 @@ struct Bericht {
     bool knopf_an = false;
 };
 
-struct ImportTest : ::testing::Test {
-    testhilfe::TempOrdner home;
+struct ImportTest : AppBasis {
     testhilfe::TempOrdner ordner;
-    QPointer<QWidget> root;
-    QPointer<App> app;
     std::vector<Bericht> berichte;
-
-    void SetUp() override
-    {
-        qputenv("VARDELO_HOME", QByteArray::fromStdString(home.pfad().string()));
-        testhilfe::schreibe_datei(home / "einstellungen.json",
-                                  R"({"assistent_erledigt": true, "tipps_beim_start": false})");
-    }
-    void TearDown() override
-    {
-        delete root.data();
-        QApplication::processEvents();
-    }
-
-    void starten()
-    {
-        root = new QWidget;
-        app = new App(root);
-        root->show();
-    }
 
     // A fixture copied under a name of its own into the test's folder.
     QString kopie(const std::string& fixture, const std::string& name)
@@ -230,7 +173,7 @@ TEST_F(ImportTest, NeueAbrechnungNurMitTitel)
         {"  März 2026  ", "März 2026"},
     };
     for (const auto& f : faelle) {
-        Waechter w([&](QWidget* d) {
+        Aufsicht w([&](QWidget* d) {
             auto* feld = d->findChild<QLineEdit*>();
             ASSERT_TRUE(feld);
             if (f.eingabe) {
@@ -264,7 +207,7 @@ TEST_F(ImportTest, GleicherTitelNurNachRueckfrage)
     // The title typed, then the question answered: first "Nein" (the default, Return), then "Ja".
     for (const bool ja : {false, true}) {
         QString frage;
-        Waechter w([&](QWidget* d) {
+        Aufsicht w([&](QWidget* d) {
             if (auto* feld = d->findChild<QLineEdit*>()) {
                 feld->setText(q("Mai 2025"));
                 QTest::keyClick(feld, Qt::Key_Return);
@@ -295,7 +238,7 @@ TEST_F(ImportTest, ImportOhneAbrechnungFragtErstNachDemTitel)
     const QString liste = kopie("csv/freenet_utf8.csv", "liste.csv");
     // Cancelled: nothing imported, no report; the folder is remembered all the same.
     {
-        Waechter w([](QWidget* d) { QTest::keyClick(d->findChild<QLineEdit*>(), Qt::Key_Escape); });
+        Aufsicht w([](QWidget* d) { QTest::keyClick(d->findChild<QLineEdit*>(), Qt::Key_Escape); });
         app->importieren(QStringList{liste});
         EXPECT_EQ(w.titel, QStringList{q("Neue Abrechnung")});
     }
@@ -303,7 +246,7 @@ TEST_F(ImportTest, ImportOhneAbrechnungFragtErstNachDemTitel)
     EXPECT_EQ(app->settings["import_ordner"], ordner.pfad().string());
     // Confirmed: the new settlement takes the file.
     {
-        Waechter w([this](QWidget* d) {
+        Aufsicht w([this](QWidget* d) {
             if (!bericht_lesen(d))
                 QTest::keyClick(d->findChild<QLineEdit*>(), Qt::Key_Return);
         });
@@ -327,7 +270,7 @@ TEST_F(ImportTest, DieselbeDateiZweimalMitNein)
     starten();
     const QString liste = kopie("csv/freenet_utf8.csv", "liste.csv");
     QString frage;
-    Waechter w([&](QWidget* d) {
+    Aufsicht w([&](QWidget* d) {
         if (bericht_lesen(d))
             return;
         frage = dialogtext(d);
@@ -357,7 +300,7 @@ TEST_F(ImportTest, FrageNenntBeideAbrechnungenUndJaImportiertNochmal)
     }
     starten(); // opens "Oktober 2026", changed last
     QString frage;
-    Waechter w([&](QWidget* d) {
+    Aufsicht w([&](QWidget* d) {
         if (bericht_lesen(d))
             return;
         frage = dialogtext(d);
@@ -391,7 +334,7 @@ TEST_F(ImportTest, FehlerhafteDateienZwischenGuten)
         q(ordner / "weg.csv"), // chosen, then gone before it is read
         kopie("xlsx/xlsxwriter_vodafone.xlsx", "vodafone.xlsx"),
     };
-    Waechter w([this](QWidget* d) { bericht_lesen(d); });
+    Aufsicht w([this](QWidget* d) { bericht_lesen(d); });
     app->importieren(dateien);
     ASSERT_EQ(berichte.size(), 1U);
     const QStringList& z = berichte[0].dateien;
@@ -429,7 +372,7 @@ TEST_F(ImportTest, BerichtNenntDieGanzeMeldungUndObEtwasEingelesenWurde)
         QString ablage;
     };
     std::vector<Gesehen> gesehen;
-    Waechter w([&](QWidget* d) {
+    Aufsicht w([&](QWidget* d) {
         auto* b = qobject_cast<ImportBericht*>(d);
         if (!b)
             return;
@@ -477,7 +420,7 @@ TEST_F(ImportTest, BerichtNenntAuchFruehereUnzugeordneteUndLeereKennung)
     // Without the follow-up command the assign button is off.
     app->befehle.erase("kennung_aus_bericht");
     {
-        Waechter w([this](QWidget* d) { bericht_lesen(d); });
+        Aufsicht w([this](QWidget* d) { bericht_lesen(d); });
         app->importieren(QStringList{liste});
     }
     ASSERT_EQ(berichte.size(), 1U);
@@ -493,7 +436,7 @@ TEST_F(ImportTest, BerichtNenntAuchFruehereUnzugeordneteUndLeereKennung)
         bericht_offen = qobject_cast<ImportBericht*>(QApplication::activeModalWidget()) != nullptr;
         gerufen.push_back(app->_bericht_kennung);
     };
-    Waechter w([&](QWidget* d) {
+    Aufsicht w([&](QWidget* d) {
         if (auto* b = qobject_cast<ImportBericht*>(d)) {
             EXPECT_TRUE(b->zuordnen_knopf()->isEnabled());
             b->kennungen_tabelle()->zeile_waehlen(0);
@@ -538,7 +481,7 @@ TEST_F(ImportTest, OhneDateienOeffnetSichDieDateiwahl)
         QString titel;
         QStringList filter;
         QString start;
-        Waechter w([&](QWidget* d) {
+        Aufsicht w([&](QWidget* d) {
             if (bericht_lesen(d))
                 return;
             auto* wahl = qobject_cast<QFileDialog*>(d);
@@ -588,7 +531,7 @@ TEST_F(ImportTest, AbbruchMittenImDritteilLauf)
     const QStringList dateien = {datei("a.csv", freenet_liste(30000, "A")), datei("b.csv", freenet_liste(30000, "B")),
                                  datei("c.csv", freenet_liste(30000, "C"))};
     QStringList gesehen;
-    Waechter w([&](QWidget* d) {
+    Aufsicht w([&](QWidget* d) {
         if (bericht_lesen(d))
             return;
         auto* f = qobject_cast<FortschrittFenster*>(d);
@@ -628,7 +571,7 @@ TEST_F(ImportTest, SpeicherfehlerGehtAnDenFehlerHandlerOhneHalbeDatei)
                                  kopie("xlsx/xlsxwriter_vodafone.xlsx", "zweite.xlsx"),
                                  kopie("csv/freenet_cp1252.csv", "dritte.csv")};
     QStringList boxen;
-    Waechter w([&](QWidget* d) {
+    Aufsicht w([&](QWidget* d) {
         if (bericht_lesen(d))
             return;
         boxen << d->windowTitle() + u'|' + dialogtext(d);
@@ -696,7 +639,7 @@ TEST_F(ImportTest, AbgelegteDateienInIhrerReihenfolge)
         }
     }
 
-    Waechter w([this](QWidget* d) { bericht_lesen(d); });
+    Aufsicht w([this](QWidget* d) { bericht_lesen(d); });
     QMimeData daten;
     daten.setUrls({QUrl::fromLocalFile(b), QUrl::fromLocalFile(notiz), QUrl::fromLocalFile(a)});
     QDropEvent ablage(mitte, Qt::CopyAction | Qt::MoveAction, &daten, Qt::LeftButton, Qt::NoModifier);
@@ -731,7 +674,7 @@ TEST_F(ImportTest, StartdateienNurDieVorhandenen)
     const QString da = kopie("csv/freenet_utf8.csv", "da.csv");
     QProcess programm;
     QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
-    umgebung.insert(q("VARDELO_HOME"), q(home.pfad()));
+    umgebung.insert(q("VARDELO_HOME"), q(home));
     umgebung.insert(q("QT_QPA_PLATFORM"), q("offscreen"));
     programm.setProcessEnvironment(umgebung);
     programm.start(q(testhilfe::vardelo_programm()), {q(ordner / "fehlt.csv"), da});
@@ -770,13 +713,13 @@ TEST_F(ImportTest, StartImportNimmtDieDateienEinmal)
     starten();
     app->start_dateien = {kopie("csv/freenet_utf8.csv", "liste.csv")};
     {
-        Waechter w([this](QWidget* d) { bericht_lesen(d); });
+        Aufsicht w([this](QWidget* d) { bericht_lesen(d); });
         app->befehl_ausfuehren("start_import");
     }
     EXPECT_TRUE(app->start_dateien.isEmpty());
     EXPECT_EQ(gespeicherte_dateien().size(), 1U);
     // With no files left it asks for them, as the import without files does.
-    Waechter w([](QWidget* d) {
+    Aufsicht w([](QWidget* d) {
         ASSERT_TRUE(qobject_cast<QFileDialog*>(d));
         static_cast<QFileDialog*>(d)->reject();
     });
@@ -794,7 +737,7 @@ TEST_F(ImportTest, BefehleWartenBisDerImportEndet)
     std::vector<bool> waehrend;
     app->befehle["tipp_des_tages"] = [&] { waehrend.push_back(app->_import_laeuft); };
     bool einmal = false;
-    Waechter w([&](QWidget* d) {
+    Aufsicht w([&](QWidget* d) {
         if (einmal)
             return;
         einmal = true;
@@ -819,7 +762,7 @@ TEST_F(ImportTest, AbrechnungOeffnen)
     // Nothing stored: a message, no list.
     {
         QString text;
-        Waechter w([&](QWidget* d) {
+        Aufsicht w([&](QWidget* d) {
             text = dialogtext(d);
             QTest::keyClick(d, Qt::Key_Return);
         });
@@ -837,14 +780,11 @@ TEST_F(ImportTest, AbrechnungOeffnen)
     // Opening the other one from a dealer's view: all positions in view.
     app->ansicht = mueller;
     {
-        Waechter w([&](QWidget* d) {
+        Aufsicht w([&](QWidget* d) {
             auto* liste = qobject_cast<AbrechnungenDialog*>(d);
             ASSERT_TRUE(liste);
             EXPECT_EQ(liste->gewaehlte_id(), neu);
-            const QAbstractItemModel* m = liste->tabelle()->model();
-            for (int z = 0; z < m->rowCount(); ++z)
-                if (m->index(z, 0).data(Qt::UserRole).toLongLong() == alt)
-                    liste->tabelle()->zeile_waehlen(z);
+            id_waehlen(liste->tabelle(), alt);
             liste->oeffnen();
         });
         app->abrechnung_waehlen();
@@ -856,7 +796,7 @@ TEST_F(ImportTest, AbrechnungOeffnen)
     // Renaming shows in the window; deleting the open one leaves none open.
     {
         bool begonnen = false;
-        Waechter w([&](QWidget* d) {
+        Aufsicht w([&](QWidget* d) {
             if (auto* liste = qobject_cast<AbrechnungenDialog*>(d)) {
                 if (liste->aktion() && liste->aktion()->art == AbrechnungenDialog::Art::geaendert) {
                     liste->abbrechen();
@@ -874,16 +814,13 @@ TEST_F(ImportTest, AbrechnungOeffnen)
     EXPECT_EQ(root->windowTitle(), q("Vardelo - [September 2026 (alt)]"));
     {
         bool begonnen = false;
-        Waechter w([&](QWidget* d) {
+        Aufsicht w([&](QWidget* d) {
             if (auto* liste = qobject_cast<AbrechnungenDialog*>(d)) {
                 if (liste->aktion() && liste->aktion()->art == AbrechnungenDialog::Art::geloescht) {
                     liste->abbrechen();
                 } else if (!begonnen) {
                     begonnen = true;
-                    const QAbstractItemModel* m = liste->tabelle()->model();
-                    for (int z = 0; z < m->rowCount(); ++z)
-                        if (m->index(z, 0).data(Qt::UserRole).toLongLong() == alt)
-                            liste->tabelle()->zeile_waehlen(z);
+                    id_waehlen(liste->tabelle(), alt);
                     ASSERT_EQ(liste->gewaehlte_id(), alt);
                     QTimer::singleShot(0, liste, [liste] { liste->loeschen(); });
                 }
@@ -942,7 +879,7 @@ TEST_F(ImportTest, GeloeschteOffeneAbrechnungLaesstDasFensterOhneAbrechnung)
     // Already while the list stays open after the deletion.
     bool begonnen = false;
     bool waehrenddessen = false;
-    Waechter w([&](QWidget* d) {
+    Aufsicht w([&](QWidget* d) {
         if (auto* liste = qobject_cast<AbrechnungenDialog*>(d)) {
             if (liste->aktion() && liste->aktion()->art == AbrechnungenDialog::Art::geloescht) {
                 if (!waehrenddessen) {
@@ -969,7 +906,7 @@ TEST_F(ImportTest, GeloeschteOffeneAbrechnungLaesstDasFensterOhneAbrechnung)
 
     // The commands behave as without any settlement: the files list does not open, the
     // export has nothing to write.
-    Waechter danach([&](QWidget* d) {
+    Aufsicht danach([&](QWidget* d) {
         if (d->windowTitle() == q("Export"))
             QTest::keyClick(d, Qt::Key_Return);
         else
@@ -985,7 +922,7 @@ TEST_F(ImportTest, ImportierteDateien)
     starten();
     // No settlement open: nothing at all.
     {
-        Waechter w([](QWidget* d) { d->close(); });
+        Aufsicht w([](QWidget* d) { d->close(); });
         app->dateien();
         QTest::qWait(30);
         EXPECT_TRUE(w.titel.isEmpty());
@@ -996,7 +933,7 @@ TEST_F(ImportTest, ImportierteDateien)
     app->oeffnen(aid);
     ASSERT_EQ(app->positionen.size(), 4U);
     bool begonnen = false;
-    Waechter w([&](QWidget* d) {
+    Aufsicht w([&](QWidget* d) {
         if (auto* liste = qobject_cast<DateienDialog*>(d)) {
             if (liste->entfernt()) {
                 liste->abbrechen();

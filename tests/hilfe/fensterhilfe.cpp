@@ -1,5 +1,6 @@
 #include "fensterhilfe.hpp"
 
+#include "vardelo/gui/dialogs/listen_ansicht.hpp"
 #include "vardelo/pfad.hpp"
 
 #include <QApplication>
@@ -98,6 +99,13 @@ bool klicke(QWidget* w, const char* knopf)
     }
     ADD_FAILURE() << "kein Knopf " << knopf;
     return false;
+}
+
+void id_waehlen(vardelo::gui::ListenAnsicht* liste, std::int64_t id)
+{
+    for (int z = 0; z < liste->model()->rowCount(); ++z)
+        if (liste->model()->index(z, 0).data(Qt::UserRole).toLongLong() == id)
+            liste->zeile_waehlen(z);
 }
 
 Waechter::Waechter(int takt_ms)

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -22,6 +23,10 @@
 #include <vector>
 
 class QPushButton;
+
+namespace vardelo::gui {
+class ListenAnsicht;
+}
 
 // Readable Qt values in failure messages (found by argument-dependent lookup).
 void PrintTo(const QString& text, std::ostream* aus);
@@ -55,6 +60,9 @@ void taste(QWidget* w, Qt::Key k, Qt::KeyboardModifiers mod = Qt::NoModifier);
 QPushButton* knopf_mit_text(QWidget* w, const QString& text);
 // Clicks the button of that text; a missing one fails the test (returns false).
 bool klicke(QWidget* w, const char* knopf);
+
+// Selects the row of a list that carries the id (in its first cell's user data).
+void id_waehlen(vardelo::gui::ListenAnsicht* liste, std::int64_t id);
 
 // A dialog that appeared while a command ran: its title and text.
 struct Box {
