@@ -7,6 +7,7 @@
 #include "vardelo/gui/dialog.hpp"
 #include "vardelo/gui/rahmen.hpp"
 
+#include "app_basis.hpp"
 #include "testhilfe.hpp"
 
 #include <QApplication>
@@ -27,52 +28,9 @@
 
 using namespace vardelo;
 using namespace vardelo::gui;
-
-// Readable texts in failure messages.
-void PrintTo(const QString& text, std::ostream* aus)
-{
-    *aus << '"' << text.toStdString() << '"';
-}
-void PrintTo(const QPoint& p, std::ostream* aus)
-{
-    *aus << '(' << p.x() << ", " << p.y() << ')';
-}
-void PrintTo(const QRect& r, std::ostream* aus)
-{
-    *aus << r.width() << 'x' << r.height() << '+' << r.x() << '+' << r.y();
-}
+using namespace fensterhilfe;
 
 namespace {
-
-QString q(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
-bool warten_bis(const std::function<bool()>& bedingung, int ms = 3000)
-{
-    QElapsedTimer uhr;
-    uhr.start();
-    while (!bedingung() && uhr.elapsed() < ms)
-        QTest::qWait(5);
-    return bedingung();
-}
-
-void taste(QWidget* w, Qt::Key k, Qt::KeyboardModifiers mod = Qt::NoModifier)
-{
-    QKeyEvent druck(QEvent::KeyPress, k, mod);
-    QApplication::sendEvent(w, &druck);
-    QKeyEvent los(QEvent::KeyRelease, k, mod);
-    QApplication::sendEvent(w, &los);
-}
-
-QPushButton* knopf_mit_text(QWidget* w, const QString& text)
-{
-    for (auto* k : w->findChildren<QPushButton*>())
-        if (k->text() == text)
-            return k;
-    return nullptr;
-}
 
 // The texts of the labels of a widget, in creation order.
 QStringList label_texte(QWidget* w)
@@ -141,40 +99,15 @@ struct Boxen {
     }
 };
 
-struct Fuehrung : ::testing::Test {
-    testhilfe::TempOrdner home;
-    QPointer<QWidget> root;
-    QPointer<App> app;
+struct Fuehrung : AppBasis {
     bool klassisch_vorher = KLASSISCH;
 
-    void SetUp() override
-    {
-        qputenv("VARDELO_HOME", QByteArray::fromStdString(home.pfad().string()));
-        einstellungen(R"({"assistent_erledigt": true, "tipps_beim_start": false})");
-    }
     void TearDown() override
     {
-        delete root.data();
-        QApplication::processEvents();
+        AppBasis::TearDown();
         KLASSISCH = klassisch_vorher;
     }
-    void einstellungen(const std::string& json)
-    {
-        testhilfe::schreibe_datei(home / "einstellungen.json", json);
-    }
-    nlohmann::json gespeichert() const
-    {
-        return nlohmann::json::parse(testhilfe::lies_datei(home / "einstellungen.json"));
-    }
-    void starten()
-    {
-        root = new QWidget;
-        app = new App(root);
-        root->setGeometry(100, 80, 1000, 640);
-        root->show();
-        QApplication::setActiveWindow(root);
-        QApplication::processEvents();
-    }
+    void starten() { starten_bei({100, 80, 1000, 640}); }
     std::int64_t haendler(const char* name, std::vector<Kennung> kennungen, double prozent = 100, bool aktiv = true)
     {
         return app->db->haendler_speichern(Haendler{0, name, "", "", "", prozent, aktiv}, kennungen);
