@@ -5,6 +5,7 @@
 #include "vardelo/gui/assistent/einrichtungsassistent.hpp"
 #include "vardelo/gui/dialog.hpp"
 
+#include "app_basis.hpp"
 #include "testhilfe.hpp"
 
 #include <QApplication>
@@ -23,31 +24,13 @@
 
 using namespace vardelo;
 using namespace vardelo::gui;
-
-void PrintTo(const QString& text, std::ostream* aus)
-{
-    *aus << '"' << text.toStdString() << '"';
-}
+using namespace fensterhilfe;
 
 namespace {
-
-QString q(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 QString fixture(const char* name)
 {
     return QString::fromStdString(testhilfe::testdaten(name).string());
-}
-
-bool warten_bis(const std::function<bool()>& bedingung, int ms = 3000)
-{
-    QElapsedTimer uhr;
-    uhr.start();
-    while (!bedingung() && uhr.elapsed() < ms)
-        QTest::qWait(5);
-    return bedingung();
 }
 
 // Answers every message box with a click on the named button (the default button when empty)
@@ -74,27 +57,11 @@ struct Antworter {
     }
 };
 
-struct Assistent : ::testing::Test {
-    testhilfe::TempOrdner home;
-    QPointer<QWidget> root;
-    QPointer<App> app;
-
+struct Assistent : AppBasis {
     void SetUp() override
     {
-        qputenv("VARDELO_HOME", QByteArray::fromStdString(home.pfad().string()));
-        testhilfe::schreibe_datei(home / "einstellungen.json",
-                                  R"({"assistent_erledigt": true, "tipps_beim_start": false})");
-        root = new QWidget;
-        app = new App(root);
-        root->setGeometry(100, 80, 1000, 640);
-        root->show();
-        QApplication::setActiveWindow(root);
-        QApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        delete root.data();
-        QApplication::processEvents();
+        AppBasis::SetUp();
+        starten_bei({100, 80, 1000, 640});
     }
     void haendler(const char* name)
     {
@@ -239,7 +206,7 @@ TEST_F(Assistent, DateiwahlOhneGemerktenOrdnerUndDatenbankwahlImOrdnerDerDatenba
     a.b_datei_dazu->click();
     a._zeige(1);
     a._durchsuchen();
-    EXPECT_EQ(ordner, (QStringList{QString(), QString::fromStdString(home.pfad().string())}));
+    EXPECT_EQ(ordner, (QStringList{QString(), QString::fromStdString(home.string())}));
     EXPECT_TRUE(app->settings.at("import_ordner").is_null());
 }
 
