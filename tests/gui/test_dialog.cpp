@@ -3,6 +3,8 @@
 #include "vardelo/gui/rahmen.hpp"
 #include "vardelo/gui/win95.hpp"
 
+#include "fensterhilfe.hpp"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,36 +17,10 @@
 #include <gtest/gtest.h>
 
 using namespace vardelo::gui;
+using namespace fensterhilfe;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Runs `schritt` once the event loop of the next dialog runs.
-void danach(std::function<void()> schritt)
-{
-    QTimer::singleShot(0, qApp, std::move(schritt));
-}
-
-Dialog* offener_dialog()
-{
-    return qobject_cast<Dialog*>(QApplication::activeModalWidget());
-}
-
-void taste(QWidget* w, Qt::Key k, Qt::KeyboardModifiers mod = Qt::NoModifier)
-{
-    QKeyEvent druck(QEvent::KeyPress, k, mod);
-    QApplication::sendEvent(w, &druck);
-    QKeyEvent los(QEvent::KeyRelease, k, mod);
-    QApplication::sendEvent(w, &los);
-}
-
-QPushButton* knopf_mit_text(QWidget* dialog, const QString& text)
-{
-    for (auto* k : dialog->findChildren<QPushButton*>())
-        if (k->text() == text)
-            return k;
-    return nullptr;
-}
 
 // Counts the Show events of dialogs, to see that a dialog never appeared.
 class ZeigeZaehler : public QObject {
@@ -61,15 +37,8 @@ protected:
     }
 };
 
-struct Haupt : ::testing::Test {
-    QWidget fenster;
-    void SetUp() override
-    {
-        fenster.setGeometry(100, 80, 900, 600);
-        fenster.show();
-        QApplication::processEvents();
-    }
-};
+// A shown 900 × 600 window as master.
+struct Haupt : FensterBasis {};
 
 } // namespace
 
