@@ -4,6 +4,8 @@
 #include "vardelo/gui/dialog.hpp"
 #include "vardelo/gui/win95.hpp"
 
+#include "fensterhilfe.hpp"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -20,32 +22,13 @@
 
 using namespace vardelo;
 using namespace vardelo::gui;
+using namespace fensterhilfe;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-void danach(std::function<void()> schritt)
-{
-    QTimer::singleShot(0, qApp, std::move(schritt));
-}
-
-QPushButton* knopf_mit_text(QWidget* dialog, const QString& text)
-{
-    for (auto* k : dialog->findChildren<QPushButton*>())
-        if (k->text() == text)
-            return k;
-    return nullptr;
-}
-
-struct Tipp : ::testing::Test {
-    QWidget fenster;
+struct Tipp : FensterBasis {
     Einstellungen einstellungen = DEFAULTS();
-    void SetUp() override
-    {
-        fenster.setGeometry(100, 80, 900, 600);
-        fenster.show();
-        QApplication::processEvents();
-    }
 };
 
 } // namespace
