@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <random>
 #include <system_error>
 
@@ -410,6 +411,22 @@ void Datenbank::backup(const fs::path& ziel) const
     // complete: the target is the former file or the whole copy, never a half-written one (a
     // full disk, a program that was killed).
     const fs::path temp = temp_daneben(ziel);
+    // Created first by the program itself: a full disk or a write-protected medium is then told
+    // by the system's own error, not by SQLite's "cannot open".
+    {
+        errno = 0;
+        std::ofstream leer(temp, std::ios::binary);
+        if (!leer) {
+            const std::error_code ursache(errno != 0 ? errno : EIO, std::generic_category());
+            if (const std::optional<std::string> grund = systemfehler_grund(ursache))
+                throw fehlgeschlagen(*grund);
+            if (ursache == std::errc::no_such_file_or_directory)
+                throw fehlgeschlagen("Der Ordner ist nicht vorhanden oder nicht erreichbar.");
+            if (ursache == std::errc::permission_denied || ursache == std::errc::operation_not_permitted)
+                throw fehlgeschlagen("Keine Berechtigung, dort zu schreiben.");
+            throw fehlgeschlagen(fmt::format("Die Datei kann dort nicht angelegt werden ({}).", ursache.message()));
+        }
+    }
     try {
         {
             SQLite::Database ziel_db(temp, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
