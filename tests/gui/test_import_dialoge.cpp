@@ -7,6 +7,7 @@
 #include "vardelo/gui/dialogs/listen_ansicht.hpp"
 #include "vardelo/gui/win95.hpp"
 
+#include "fensterhilfe.hpp"
 #include "testhilfe.hpp"
 #include "vardelo/db/datenbank.hpp"
 #include "vardelo/importer/position.hpp"
@@ -36,44 +37,11 @@
 
 using namespace vardelo;
 using namespace vardelo::gui;
+using namespace fensterhilfe;
 using namespace Qt::StringLiterals;
 using testhilfe::TempOrdner;
 
 namespace {
-
-void danach(std::function<void()> schritt)
-{
-    QTimer::singleShot(0, qApp, std::move(schritt));
-}
-
-Dialog* offener_dialog()
-{
-    return qobject_cast<Dialog*>(QApplication::activeModalWidget());
-}
-
-void taste(QWidget* w, Qt::Key k)
-{
-    QKeyEvent druck(QEvent::KeyPress, k, Qt::NoModifier);
-    QApplication::sendEvent(w, &druck);
-    QKeyEvent los(QEvent::KeyRelease, k, Qt::NoModifier);
-    QApplication::sendEvent(w, &los);
-}
-
-QPushButton* knopf_mit_text(QWidget* dialog, const QString& text)
-{
-    for (auto* k : dialog->findChildren<QPushButton*>())
-        if (k->text() == text)
-            return k;
-    return nullptr;
-}
-
-// Selects the row that carries the id.
-void id_waehlen(ListenAnsicht* t, std::int64_t id)
-{
-    for (int z = 0; z < t->model()->rowCount(); ++z)
-        if (t->model()->index(z, 0).data(Qt::UserRole).toLongLong() == id)
-            t->zeile_waehlen(z);
-}
 
 QString zelle(const ListenAnsicht* t, int zeile, int spalte)
 {
@@ -173,10 +141,10 @@ ImportErgebnis datei(const std::string& name, int n)
     return e;
 }
 
-struct Dialoge : ::testing::Test {
+struct Dialoge : FensterBasis {
+    Dialoge() : FensterBasis({1000, 700}) {}
     TempOrdner ordner;
     Datenbank db{ordner / "provisionen.db"};
-    QWidget fenster;
     // A step that failed before closing its dialog must not leave the test waiting forever.
     QTimer wache;
 
@@ -195,9 +163,7 @@ struct Dialoge : ::testing::Test {
             apply(nullptr);
             angewandt = true;
         }
-        fenster.setGeometry(100, 80, 1000, 700);
-        fenster.show();
-        QApplication::processEvents();
+        FensterBasis::SetUp();
     }
     void TearDown() override { EXPECT_EQ(QApplication::activeModalWidget(), nullptr); }
 
