@@ -6,6 +6,7 @@
 #include "vardelo/gui/assistent/tipp_des_tages.hpp"
 #include "vardelo/importer/lesen.hpp"
 
+#include "fensterhilfe.hpp"
 #include "testhilfe.hpp"
 
 #include <QCloseEvent>
@@ -20,6 +21,7 @@
 using namespace vardelo;
 using namespace vardelo::selbsttest;
 using namespace std::chrono_literals;
+using fensterhilfe::q;
 
 // The tip picture is a resource of the GUI library; a test takes it away to make it unloadable.
 static void tippbild_entfernen()
@@ -32,11 +34,6 @@ static void tippbild_zurueck()
 }
 
 namespace {
-
-QString q(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 // Any call trace as the error recorder writes it: zero or more indented lines.
 const QString VERLAUF = QStringLiteral("(?:  [^\\n]*\\n)*");
