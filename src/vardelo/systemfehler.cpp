@@ -36,7 +36,9 @@ bool ist_laufwerk_voll(const std::error_code& fehler)
         return true;
 #endif
 #ifdef _WIN32
-    return win32_code(fehler, {ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL, ERROR_DISK_QUOTA_EXCEEDED});
+    // ERROR_DISK_QUOTA_EXCEEDED, which not every SDK names.
+    constexpr DWORD KONTINGENT_ERSCHOEPFT = 1295;
+    return win32_code(fehler, {ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL, KONTINGENT_ERSCHOEPFT});
 #else
     return false;
 #endif

@@ -245,9 +245,9 @@ public:
     // The error handler's part for a refused write: another writer came first (the window reads
     // again and says so), or the machine refused it (a full disk, a write-protected medium, a
     // settings file that cannot be written): a message names what failed and what is kept.
-    // True when the error was one of these; `log` is fehler.log.
+    // True when the error was one of these.
     bool _fremd_geaendert(const Fehlerbericht& bericht);
-    bool _maschinenfehler(const Fehlerbericht& bericht, const std::filesystem::path& log);
+    bool _maschinenfehler(const Fehlerbericht& bericht);
     // A database that could only be opened for reading is said once after the start.
     void _nur_lesen_melden();
 

@@ -79,7 +79,7 @@ bool App::_fremd_geaendert(const Fehlerbericht& bericht)
     }
 }
 
-bool App::_maschinenfehler(const Fehlerbericht& bericht, const std::filesystem::path& log)
+bool App::_maschinenfehler(const Fehlerbericht& bericht)
 {
     if (!bericht.fehler)
         return false;
@@ -124,12 +124,10 @@ bool App::_maschinenfehler(const Fehlerbericht& bericht, const std::filesystem::
             if (!_schliesst && !_beendet && db && db->offen())
                 _aktualisieren();
         });
+    // The message says all there is; the record in fehler.log (when the disk takes it) is for the
+    // maker.
     if (_schliesst || _beendet || !_lebt())
         return true;
-    // The record in fehler.log is a help only when it could be written.
-    std::error_code egal;
-    if (std::filesystem::exists(log, egal))
-        text += QStringLiteral("\n\nDetails stehen in %1").arg(QDir::toNativeSeparators(u8(utf8_aus_pfad(log))));
     fehler(root, titel, text);
     return true;
 }

@@ -72,7 +72,7 @@ void App::_fehler_handler(const Fehlerbericht& bericht)
         // No log is better than a second error while reporting the first.
     }
     // A full disk, a write-protected medium: said as such, with what is kept.
-    if (_maschinenfehler(bericht, log))
+    if (_maschinenfehler(bericht))
         return;
     // 3. While shutting down the error is only logged.
     if (_schliesst || _beendet || !_lebt())

@@ -15,6 +15,13 @@ namespace {
 // How often the handed-over import looks again whether the window is free.
 constexpr int NOCHMAL_MS = 200;
 
+QString wartet_text(qsizetype anzahl)
+{
+    return QStringLiteral(" %1 Datei(en) aus einem weiteren Programmstart werden importiert, sobald der offene "
+                          "Dialog geschlossen ist")
+        .arg(anzahl);
+}
+
 } // namespace
 
 void App::nach_vorn()
@@ -43,7 +50,9 @@ void App::fremdstart(const QStringList& dateien)
         return;
     start_dateien << dateien;
     // A waiting import takes these with the others.
-    if (!fremdimport_wartet_)
+    if (fremdimport_wartet_)
+        status->set(QStringLiteral("info"), wartet_text(start_dateien.size()));
+    else
         fremdimport_anstossen();
 }
 
@@ -59,10 +68,7 @@ void App::fremdimport_anstossen()
                         || QApplication::activePopupWidget();
     if (belegt) {
         if (!fremdimport_wartet_)
-            status->set(QStringLiteral("info"),
-                        QStringLiteral(" %1 Datei(en) aus einem weiteren Programmstart werden importiert, sobald "
-                                       "der offene Dialog geschlossen ist")
-                            .arg(start_dateien.size()));
+            status->set(QStringLiteral("info"), wartet_text(start_dateien.size()));
         fremdimport_wartet_ = true;
         QTimer::singleShot(NOCHMAL_MS, this, [this] { fremdimport_anstossen(); });
         return;

@@ -1,0 +1,282 @@
+// The main window when the machine refuses a write or another writer came first, with real faults:
+// the database and settings on a tmpfs filled to the brim, the database in a folder bound
+// read-only, a second connection writing to the same file while the window shows it.  Each gives
+// a German message naming what failed and what is kept, the store stays as it was, the window
+// shows what is stored.
+#include "vardelo/db/speicherfehler.hpp"
+#include "vardelo/gui/app/app.hpp"
+#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/dialogs/fortschritt_dialog.hpp"
+#include "vardelo/gui/dialogs/prozent_dialog.hpp"
+#include "vardelo/gui/positionen_modell.hpp"
+#include "vardelo/pfad.hpp"
+
+#include "app_basis.hpp"
+#include "laufwerk.hpp"
+#include "testhilfe.hpp"
+
+#include <QApplication>
+#include <QDir>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace vardelo;
+using namespace vardelo::gui;
+using namespace fensterhilfe;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t KIB = 1024;
+constexpr std::size_t MIB = 1024 * KIB;
+
+const QString NEU_GELESEN =
+    q(" Inzwischen an einem anderen PC oder von einem anderen Programm geändert – neu eingelesen");
+const QString BITTE_WIEDERHOLEN = q(": bitte prüfen und den Befehl wiederholen");
+
+std::string freenet_liste(int n)
+{
+    std::string text = "Zeitraum;Verguetungsart;Haendlernummer;Unterhaendler;Vertragsnummer;Aktiv;Deaktiv;"
+                       "Rufnummer;Kartennummer;IMEI_SN;Geraetename;Kundenvorname;Kundename;Tarif-Kurz;Tarif;"
+                       "Prozent;Betrag\r\n";
+    for (int i = 0; i < n; ++i)
+        text += "2026-10;Aktivierung;1;111;V" + std::to_string(i) + ";05.10.2026;;0151" + std::to_string(10000000 + i) +
+                ";8949;354000000000001;Phone;Anna;Kunde " + std::to_string(i) + ";FN;Allnet Flat;100;12,50\r\n";
+    return text;
+}
+
+QString nativ(const fs::path& pfad)
+{
+    return QDir::toNativeSeparators(QString::fromStdString(utf8_aus_pfad(pfad)));
+}
+
+struct SpeicherTest : AppBasis {
+    // Database and settings on a tmpfs of their own, when a test asks for it; unmounted after the
+    // window is gone.
+    std::optional<testhilfe::KleinesLaufwerk> laufwerk;
+
+    void auf_laufwerk(std::size_t bytes)
+    {
+        laufwerk.emplace(bytes);
+        home = laufwerk->pfad();
+        qputenv("VARDELO_HOME", QByteArray::fromStdString(home.string()));
+        einstellungen(R"({"assistent_erledigt": true, "tipps_beim_start": false})");
+    }
+
+    std::size_t gespeicherte_positionen() const { return Datenbank(app->db->path()).positionen(aid, false).size(); }
+
+    // Every row of the table selected.
+    void alle_waehlen()
+    {
+        app->ptree->expandAll();
+        app->ptree->selectAll();
+    }
+};
+
+// Runs a command from the event loop, as a menu entry does (what escapes it reaches the error
+// handler), while a watcher answers each dialog with the next answer, passing over the progress
+// window; the dialogs seen, once the window is free again.
+std::vector<Box> aus_dem_menue(App* app, const char* befehl, std::vector<Waechter::Schritt> antworten)
+{
+    Waechter w;
+    w.uebergehen = [](Dialog* d) { return qobject_cast<FortschrittFenster*>(d) != nullptr; };
+    for (Waechter::Schritt& a : antworten)
+        w.dann(std::move(a));
+    const std::string name = befehl;
+    QTimer::singleShot(0, app, [app, name] { app->befehl_ausfuehren(name); });
+    EXPECT_TRUE(warten_bis([&] { return w.fertig() && !app->_import_laeuft && !QApplication::activeModalWidget(); },
+                           30000))
+        << befehl << ": " << w.gesehen().join(u'\n').toStdString();
+    return w.boxen;
+}
+
+} // namespace
+
+// ---- A full disk ---------------------------------------------------------------------------------
+
+TEST_F(SpeicherTest, ImportAufVollemLaufwerkNenntDieDateiUndWasBleibt)
+{
+    LAUFWERK_ODER_UEBERSPRINGEN();
+    auf_laufwerk(8 * MIB);
+    beispiel();
+    testhilfe::TempOrdner quelle;
+    testhilfe::schreibe_datei(quelle / "gross.csv", freenet_liste(6000));
+    starten();
+    laufwerk->fuellen(16 * KIB);
+
+    app->start_dateien = {q(quelle / "gross.csv")};
+    const std::vector<Box> voll = aus_dem_menue(app, "start_import", {bestaetigen()});
+    ASSERT_EQ(voll.size(), 1U);
+    EXPECT_EQ(voll[0].titel, q("Speichern nicht möglich"));
+    EXPECT_EQ(voll[0].text,
+              q("„gross.csv“ wurde nicht in der Datenbank „") + q((home / "provisionen.db").string()) +
+                  q("“ gespeichert. Das Laufwerk der Datenbank ist voll.\n\nVon dieser Datei ist nichts gespeichert; "
+                    "was vorher in der Datenbank stand, bleibt erhalten.\n\nBitte auf dem Laufwerk Platz schaffen "
+                    "und den Befehl wiederholen."));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(gespeicherte_positionen(), 6U);
+    ASSERT_TRUE(warten_bis([&] { return app->positionen.size() == 6U; }));
+
+    // Room again: the same import goes through.
+    laufwerk->leeren();
+    app->start_dateien = {q(quelle / "gross.csv")};
+    const std::vector<Box> danach = aus_dem_menue(app, "start_import", {bestaetigen()});
+    ASSERT_EQ(danach.size(), 1U);
+    EXPECT_EQ(danach[0].titel, q("Import abgeschlossen"));
+    EXPECT_EQ(gespeicherte_positionen(), 6006U);
+    EXPECT_EQ(app->positionen.size(), 6006U);
+}
+
+TEST_F(SpeicherTest, EinstellungenAufVollemLaufwerk)
+{
+    LAUFWERK_ODER_UEBERSPRINGEN();
+    auf_laufwerk(MIB);
+    starten();
+    const std::string vorher = testhilfe::lies_datei(home / "einstellungen.json");
+    laufwerk->fuellen();
+    // The tip of the day saves its counter when it closes.
+    const std::vector<Box> boxen = aus_dem_menue(app, "tipp_des_tages", {bestaetigen(), bestaetigen()});
+    ASSERT_EQ(boxen.size(), 2U);
+    EXPECT_EQ(boxen[1].titel, q("Einstellungen"));
+    EXPECT_EQ(boxen[1].text, q("Die Einstellungen konnten nicht gespeichert werden: ") +
+                                 q((home / "einstellungen.json").string()) +
+                                 q("\nDas Laufwerk ist voll.\nDie bisherige Datei bleibt unverändert; die "
+                                   "Änderungen gelten bis zum Programmende."));
+    EXPECT_EQ(testhilfe::lies_datei(home / "einstellungen.json"), vorher);
+    EXPECT_FALSE(fs::exists(home / "einstellungen.json.tmp"));
+}
+
+// ---- A write-protected medium --------------------------------------------------------------------
+
+// Decision: the window opens such a database for reading and says so once; every change is then
+// refused with the same cause, and the file stays as it was.
+TEST_F(SpeicherTest, SchreibgeschuetzteDatenbankNurZumAnsehen)
+{
+    LAUFWERK_ODER_UEBERSPRINGEN();
+    beispiel();
+    const fs::path ordner = home / "nur-lesen";
+    fs::create_directory(ordner);
+    fs::rename(home / "provisionen.db", ordner / "provisionen.db");
+    const fs::path pfad = ordner / "provisionen.db";
+    einstellungen(R"({"assistent_erledigt": true, "tipps_beim_start": false, "db_pfad": ")" + pfad.string() + R"("})");
+    const std::string vorher = testhilfe::lies_datei(pfad);
+    testhilfe::Schreibschutz schutz(ordner);
+
+    {
+        Waechter w;
+        w.dann(bestaetigen());
+        starten();
+        ASSERT_TRUE(warten_bis([&] { return w.fertig() && !QApplication::activeModalWidget(); }));
+        ASSERT_EQ(w.boxen.size(), 1U);
+        EXPECT_EQ(w.boxen[0].titel, q("Datenbank schreibgeschützt"));
+        EXPECT_EQ(w.boxen[0].text, q("Die Datenbank „") + nativ(pfad) +
+                                       q("“ liegt auf einem schreibgeschützten Laufwerk oder ist schreibgeschützt.\n\n"
+                                         "Vardelo hat sie nur zum Ansehen geöffnet: Abrechnungen lassen sich anzeigen "
+                                         "und exportieren, Änderungen können aber nicht gespeichert werden."));
+    }
+    EXPECT_EQ(app->positionen.size(), 6U);
+
+    // A new settlement and a payout of 0 € for everything: refused, said, nothing changed.
+    const std::vector<Box> neu = aus_dem_menue(app, "neu", {eingeben(q("November 2026")), bestaetigen()});
+    alle_waehlen();
+    const std::vector<Box> null = aus_dem_menue(app, "_null", {bestaetigen()});
+    for (const std::vector<Box>* boxen : {&neu, &null}) {
+        ASSERT_FALSE(boxen->empty());
+        const Box& box = boxen->back();
+        EXPECT_EQ(box.titel, q("Speichern nicht möglich"));
+        EXPECT_EQ(box.text, q("Vardelo konnte die Datenbank nicht schreiben:\n") + nativ(pfad) +
+                                q("\n\nDie Datenbank ist schreibgeschützt (schreibgeschütztes Laufwerk oder Datei).\n\n"
+                                  "Was dieser Befehl ändern wollte, ist nicht gespeichert; alles, was vorher "
+                                  "gespeichert war, bleibt erhalten.\n\nÄnderungen sind erst möglich, wenn die "
+                                  "Datenbank auf einem beschreibbaren Laufwerk liegt (Datei ▸ Einstellungen)."));
+    }
+    EXPECT_EQ(app->db->abrechnungen().size(), 1U);
+    ASSERT_TRUE(warten_bis([&] { return app->positionen.size() == 6U; }));
+    for (const PositionsZeile& p : app->positionen)
+        EXPECT_NE(p.manuell, Manuell::Prozent) << p.vorname;
+    delete root.data();
+    EXPECT_EQ(testhilfe::lies_datei(pfad), vorher);
+}
+
+// ---- Another writer on the same file -------------------------------------------------------------
+
+// Another PC changed a payout while the window showed the old one: the next command that acts on
+// what is shown reads again first, says so and is not carried out; one that reads for itself
+// (the export) goes on with the fresh state.
+TEST_F(SpeicherTest, NachFremderAenderungLiestDasFensterNeu)
+{
+    beispiel();
+    starten();
+    alle_waehlen();
+    const std::int64_t anna = app->positionen.front().id;
+    Datenbank anderer_pc(home / "provisionen.db");
+    anderer_pc.betrag_setzen(anna, 4242);
+
+    const auto im_fenster = [&](std::int64_t id) {
+        for (const PositionsZeile& p : app->positionen)
+            if (p.id == id)
+                return p.betrag;
+        return Cent{-1};
+    };
+    {
+        Waechter w;
+        app->befehl_ausfuehren("prozent");
+        EXPECT_TRUE(w.boxen.empty()) << w.gesehen().join(u'\n').toStdString();
+        EXPECT_EQ(im_fenster(anna), 4242);
+        EXPECT_EQ(feld("info"), NEU_GELESEN + BITTE_WIEDERHOLEN);
+    }
+    {
+        // Nothing new since: the command runs (its dialog, cancelled here).
+        Waechter w;
+        alle_waehlen();
+        app->befehl_ausfuehren("prozent");
+        EXPECT_EQ(w.boxen.size(), 1U);
+    }
+    {
+        anderer_pc.betrag_setzen(anna, 4343);
+        Waechter w;
+        app->befehl_ausfuehren("exportieren");
+        ASSERT_EQ(w.boxen.size(), 1U);
+        EXPECT_EQ(w.boxen[0].titel, q("Abrechnungen exportieren"));
+        EXPECT_EQ(im_fenster(anna), 4343);
+        EXPECT_EQ(feld("info"), NEU_GELESEN);
+    }
+    EXPECT_FALSE(fs::exists(App::fehlerlog_pfad()));
+}
+
+// The other PC writes while the percent dialog is open: the window's change is refused before it
+// writes, the window reads again and says so; the other's change stays.
+TEST_F(SpeicherTest, FremdeAenderungWaehrendDesDialogsWirdNichtUeberschrieben)
+{
+    beispiel();
+    starten();
+    alle_waehlen();
+    std::vector<std::int64_t> ids;
+    for (const PositionsZeile& p : app->positionen)
+        ids.push_back(p.id);
+    Datenbank anderer_pc(home / "provisionen.db");
+    const std::vector<Box> boxen = aus_dem_menue(app, "prozent", {[&](Dialog* d) {
+        auto* dialog = qobject_cast<ProzentDialog*>(d);
+        ASSERT_TRUE(dialog);
+        anderer_pc.betrag_setzen(ids.front(), 4242);
+        dialog->v_prozent->setText(q("50"));
+        dialog->ok();
+    }});
+    ASSERT_TRUE(warten_bis([&] { return feld("info") == NEU_GELESEN + BITTE_WIEDERHOLEN; }));
+    EXPECT_EQ(boxen.size(), 1U) << "no message box";
+    for (const PositionsZeile& p : Datenbank(home / "provisionen.db").positionen(aid, false)) {
+        EXPECT_NE(p.prozent, std::optional<double>(50.0)) << p.vorname;
+        if (p.id == ids.front()) {
+            EXPECT_EQ(p.betrag, 4242);
+        }
+    }
+    EXPECT_EQ(app->positionen.front().betrag, 4242);
+    EXPECT_FALSE(app->db->rueckgaengig_schritt(aid)) << "no step recorded";
+    EXPECT_FALSE(fs::exists(App::fehlerlog_pfad())) << "another writer is no error of the program";
+}
