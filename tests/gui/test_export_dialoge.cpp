@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -274,6 +275,9 @@ TEST_F(Dialoge, ExportErgebnisUndGemerkteOptionen)
         d.kopfzeile_box()->setChecked(true);
         d.summe_box()->setChecked(false);
         d.oeffnen_box()->setChecked(false);
+        d.excel_box()->setChecked(false);
+        d.pdf_box()->setChecked(true);
+        d.entwuerfe_box()->setChecked(true);
         QTest::keyClick(d.titel_feld(), Qt::Key_Return); // Return exports as the default button does
     });
     ASSERT_TRUE(d.zeigen().isValid());
@@ -286,6 +290,9 @@ TEST_F(Dialoge, ExportErgebnisUndGemerkteOptionen)
     EXPECT_TRUE(w->kopfzeile);
     EXPECT_FALSE(w->summe);
     EXPECT_FALSE(w->oeffnen);
+    EXPECT_FALSE(w->excel);
+    EXPECT_TRUE(w->pdf);
+    EXPECT_TRUE(w->entwuerfe);
 
     Einstellungen soll = DEFAULTS();
     soll["export_ordner"] = "/srv/Händler";
@@ -293,6 +300,9 @@ TEST_F(Dialoge, ExportErgebnisUndGemerkteOptionen)
     soll["export_kopfzeile"] = true;
     soll["export_summe"] = false;
     soll["tipp_nr"] = 4;
+    soll["export_excel"] = false;
+    soll["export_pdf"] = true;
+    soll["export_entwuerfe"] = true;
     EXPECT_EQ(einstellungen, soll);
 
     // The next opening shows the remembered choices; opening the folder is offered again.
@@ -302,6 +312,42 @@ TEST_F(Dialoge, ExportErgebnisUndGemerkteOptionen)
     EXPECT_TRUE(wieder.kopfzeile_box()->isChecked());
     EXPECT_FALSE(wieder.summe_box()->isChecked());
     EXPECT_TRUE(wieder.oeffnen_box()->isChecked());
+    EXPECT_FALSE(wieder.excel_box()->isChecked());
+    EXPECT_TRUE(wieder.pdf_box()->isChecked());
+    EXPECT_TRUE(wieder.entwuerfe_box()->isChecked());
+}
+
+// A first opening writes the workbook only; without any format the dialog warns and stays open.
+TEST_F(Dialoge, OhneFormatWarntUndBleibtOffen)
+{
+    ExportDialog d(&fenster, VIER, {3}, einstellungen, u"T"_s, Ordnerwahl{}.funktion());
+    EXPECT_TRUE(d.excel_box()->isChecked());
+    EXPECT_FALSE(d.pdf_box()->isChecked());
+    EXPECT_FALSE(d.entwuerfe_box()->isChecked());
+    d.ordner_feld()->setText(u"/tmp/ziel"_s);
+    QString warnung_titel;
+    QStringList warnung_texte;
+    bool noch_offen = false;
+    danach([&] {
+        d.excel_box()->setChecked(false);
+        danach([&] {
+            Dialog* box = offener_dialog();
+            ASSERT_TRUE(box);
+            ASSERT_NE(box, &d);
+            warnung_titel = box->windowTitle();
+            warnung_texte = texte(box);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        knopf_mit_text(&d, u"Exportieren"_s)->click();
+        noch_offen = d.isVisible() && !d.ist_zerstoert();
+        d.abbrechen();
+    });
+    EXPECT_FALSE(d.zeigen().isValid());
+    EXPECT_TRUE(noch_offen);
+    EXPECT_EQ(warnung_titel, u"Export"_s);
+    EXPECT_TRUE(warnung_texte.contains(u"Bitte mindestens ein Format wählen: Excel-Arbeitsmappe oder PDF."_s))
+        << warnung_texte.join(u'|').toStdString();
+    EXPECT_EQ(einstellungen, DEFAULTS());
 }
 
 TEST_F(Dialoge, AbbrechenLaesstEinstellungenUnveraendert)
@@ -435,6 +481,60 @@ TEST_F(Dialoge, EinstellungenAendernWaehltDatei)
     EXPECT_EQ(d.pfad_feld()->text(), QDir::toNativeSeparators(u"/mnt/netz/provisionen.db"_s));
     ASSERT_EQ(aufrufe.size(), 2u);
     EXPECT_EQ(aufrufe[0], std::pair(u"Datenbank wählen oder neu anlegen"_s, u"/daten/provisionen.db"_s));
+}
+
+TEST_F(Dialoge, EinstellungenAbsenderUndEntwurfstexte)
+{
+    // Without stored texts the drafts' defaults show; the shop's fields are empty.
+    {
+        EinstellungenDialog d(&fenster, einstellungen, u"/daten/provisionen.db"_s);
+        EXPECT_EQ(d.firma_feld()->text(), u""_s);
+        EXPECT_EQ(d.betreff_feld()->text(), u"Provisionsabrechnung {Titel}"_s);
+        EXPECT_TRUE(d.text_feld()->toPlainText().startsWith(u"{Anrede}\n\nanbei erhalten Sie"_s));
+    }
+    einstellungen["absender_firma"] = "Handy-Eck";
+    einstellungen["absender_anschrift"] = "Markt 1\n12345 Musterstadt";
+    einstellungen["email_betreff"] = "Abrechnung {Titel}";
+    const Einstellungen vorher = einstellungen;
+    EinstellungenDialog d(&fenster, einstellungen, u"/daten/provisionen.db"_s);
+    EXPECT_EQ(d.firma_feld()->text(), u"Handy-Eck"_s);
+    EXPECT_EQ(d.anschrift_feld()->toPlainText(), u"Markt 1\n12345 Musterstadt"_s);
+    EXPECT_EQ(d.betreff_feld()->text(), u"Abrechnung {Titel}"_s);
+
+    // A shop address that is no e-mail address is refused and the dialog stays open; corrected,
+    // every field comes back (trimmed), and the dialog itself stores nothing.
+    QStringList warnung_texte;
+    bool noch_offen = false;
+    danach([&] {
+        d.telefon_feld()->setText(u" 0361 1234 "_s);
+        d.email_feld()->setText(u"info@"_s);
+        d.text_feld()->setPlainText(u"{Anrede}\nHier ist die Abrechnung."_s);
+        danach([&] {
+            Dialog* box = offener_dialog();
+            ASSERT_TRUE(box);
+            ASSERT_NE(box, &d);
+            warnung_texte = texte(box);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        knopf_mit_text(&d, u"OK"_s)->click();
+        noch_offen = d.isVisible() && !d.ist_zerstoert();
+        d.email_feld()->setText(u" info@handy-eck.de "_s);
+        knopf_mit_text(&d, u"OK"_s)->click();
+    });
+    ASSERT_TRUE(d.zeigen().isValid());
+    EXPECT_TRUE(noch_offen);
+    EXPECT_TRUE(warnung_texte.contains(u"Die E-Mail-Adresse „info@“ ist ungültig.\nBitte in der Form name@beispiel.de "
+                                       "eingeben oder das Feld leer lassen."_s))
+        << warnung_texte.join(u'|').toStdString();
+    const std::optional<EinstellungenWahl> w = d.wahl();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->firma, u"Handy-Eck"_s);
+    EXPECT_EQ(w->anschrift, u"Markt 1\n12345 Musterstadt"_s);
+    EXPECT_EQ(w->telefon, u"0361 1234"_s);
+    EXPECT_EQ(w->email, u"info@handy-eck.de"_s);
+    EXPECT_EQ(w->betreff, u"Abrechnung {Titel}"_s);
+    EXPECT_EQ(w->text, u"{Anrede}\nHier ist die Abrechnung."_s);
+    EXPECT_EQ(einstellungen, vorher);
 }
 
 // ---- About box ------------------------------------------------------------------------------

@@ -305,6 +305,48 @@ TEST_F(HaendlerDialoge, StandardAuszahlungEingaben)
     EXPECT_EQ(db.haendler_liste().size(), 1u);
 }
 
+// The e-mail address: a plain syntax check (local@domain.tld, umlauts allowed); empty is allowed.
+TEST_F(HaendlerDialoge, EmailAdresseWirdGeprueft)
+{
+    const std::int64_t id = anlegen("Anna");
+    struct Fall {
+        QString eingabe;
+        std::optional<std::string> gespeichert;  // nullopt: refused with the warning
+    };
+    const std::vector<Fall> faelle{
+        {u"max.müller@beispiel.de"_s, "max.müller@beispiel.de"},
+        {u"  anna@handy-eck.de "_s, "anna@handy-eck.de"},
+        {u""_s, ""},
+        {u"max@"_s, std::nullopt},
+        {u"max@beispiel"_s, std::nullopt},
+        {u"max mustermann@beispiel.de"_s, std::nullopt},
+    };
+    for (const Fall& f : faelle) {
+        db.haendler_speichern(Haendler{id, "Anna", "Eva", "alt@beispiel.de", "", 50.0, true}, {{"freenet", "1"}});
+        HaendlerDialog d(&fenster, db, id);
+        Meldungen meldungen;
+        d.v_email->setText(f.eingabe);
+        d.v_wert->setText(u"2"_s);
+        d.speichern();
+        if (f.gespeichert) {
+            EXPECT_TRUE(meldungen.boxen.empty()) << f.eingabe.toStdString();
+            EXPECT_EQ(db.haendler(id)->email, *f.gespeichert);
+        } else {
+            ASSERT_EQ(meldungen.boxen.size(), 1u) << f.eingabe.toStdString();
+            EXPECT_EQ(meldungen.boxen[0].titel, u"Händler"_s);
+            EXPECT_EQ(meldungen.boxen[0].text,
+                      u"Die E-Mail-Adresse „%1“ ist ungültig.\nBitte in der Form name@beispiel.de eingeben oder "
+                      "das Feld leer lassen."_s.arg(f.eingabe.trimmed()));
+            // Nothing stored, the form keeps what was typed (also the identifier not yet added).
+            EXPECT_EQ(db.haendler(id)->email, "alt@beispiel.de");
+            EXPECT_EQ(db.kennungen(id).size(), 1u);
+            EXPECT_FALSE(d.geaendert());
+            EXPECT_EQ(d.v_email->text(), f.eingabe);
+            EXPECT_EQ(d.v_wert->text(), u"2"_s);
+        }
+    }
+}
+
 TEST_F(HaendlerDialoge, KennungenBearbeitenUndMitSpeichern)
 {
     HaendlerDialog d(&fenster, db);

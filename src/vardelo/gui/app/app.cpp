@@ -262,6 +262,7 @@ void App::menues_bauen()
     eintrag(datei, QStringLiteral("Dateien importieren…"), QStringLiteral("Strg+I"), "importieren");
     eintrag(datei, QStringLiteral("Importierte Dateien…"), {}, "dateien");
     eintrag(datei, QStringLiteral("Exportieren…"), QStringLiteral("Strg+E"), "exportieren");
+    eintrag(datei, QStringLiteral("Abrechnung drucken…"), {}, "abrechnung_drucken");
     datei->addSeparator();
     eintrag(datei, QStringLiteral("Datensicherung erstellen…"), {}, "sicherung");
     eintrag(datei, QStringLiteral("Datensicherung einspielen…"), {}, "wiederherstellen");
@@ -601,6 +602,7 @@ void App::befehle_eintragen()
     befehle["rundgang"] = [this] { rundgang(); };
     befehle["tipp_des_tages"] = [this] { tipp_des_tages(); };
     befehle["exportieren"] = [this] { exportieren(); };
+    befehle["abrechnung_drucken"] = [this] { abrechnung_drucken(); };
     befehle["sicherung"] = [this] { sicherung(); };
     befehle["wiederherstellen"] = [this] { wiederherstellen(); };
     befehle["einstellungen"] = [this] { einstellungen(); };

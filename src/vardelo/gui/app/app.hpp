@@ -48,11 +48,16 @@ class QMenu;
 class QModelIndex;
 class QTreeView;
 
+namespace vardelo {
+struct Beleg;
+}
+
 namespace vardelo::gui {
 
 class Hauptrahmen;
 class HaendlerModell;
 class Menueleiste;
+struct ExportHaendler;
 class PositionenModell;
 class ToolbarButton;
 struct Gruppe;
@@ -210,6 +215,20 @@ public:
 
     // ---- Export, backup, settings and help (app_export.cpp) ----
     void exportieren();
+    // The dealers with positions in the open settlement (id, name, count, payout sum), by the
+    // lower-cased name; and which of them a dialog ticks first: the dealer of the view, else all.
+    std::vector<ExportHaendler> _haendler_mit_positionen() const;
+    std::set<std::int64_t> _vorauswahl(const std::vector<ExportHaendler>& liste) const;
+    // ---- The statement as a document (app_druck.cpp) ----
+    // "Abrechnung drucken…": the chosen dealers' statements through the print preview and the
+    // system's print dialog.
+    void abrechnung_drucken();
+    // The statement of a dealer for the open settlement, dated today, with the shop's lines.
+    Beleg _beleg(std::int64_t haendler_id, const QString& name, const std::vector<PositionsZeile>& positionen) const;
+    // Writes the e-mail draft of a dealer with the files attached; false (and nothing written)
+    // when the dealer has no e-mail address. Throws ExportFehler.
+    bool _entwurf_schreiben(std::int64_t haendler_id, const QString& name, const std::filesystem::path& ziel,
+                            const std::vector<std::filesystem::path>& anhaenge) const;
     void sicherung();
     void wiederherstellen();
     // Uses the database at `pfad` (created when missing), or with nullopt the default file in the

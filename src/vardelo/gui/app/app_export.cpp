@@ -3,11 +3,14 @@
 #include "vardelo/gui/app/app.hpp"
 
 #include "vardelo/export/export.hpp"
+#include "vardelo/export/mail.hpp"
+#include "vardelo/export/versand.hpp"
 #include "vardelo/gui/dialog.hpp"
 #include "vardelo/gui/dialogs/einstellungen_dialog.hpp"
 #include "vardelo/gui/dialogs/export_dialog.hpp"
 #include "vardelo/gui/dialogs/fortschritt_dialog.hpp"
 #include "vardelo/gui/dialogs/info_dialog.hpp"
+#include "vardelo/gui/druck/beleg_druck.hpp"
 #include "vardelo/pfad.hpp"
 
 #include <QApplication>
@@ -146,22 +149,16 @@ struct ExportLauf {
     std::vector<fs::path> dateien;
     std::optional<ExportFehler> fehler;
     bool abgebrochen = false;
+    std::size_t entwuerfe = 0;
+    QStringList ohne_adresse;  // dealers for whom no draft could be prepared
 };
 
 } // namespace
 
 // ---- Export ------------------------------------------------------------------------------------
 
-void App::exportieren()
+std::vector<ExportHaendler> App::_haendler_mit_positionen() const
 {
-    // 1. Something to export.
-    if (!aid || positionen.empty()) {
-        info(root, QStringLiteral("Export"),
-             QStringLiteral("Diese Abrechnung enthält noch keine Positionen.\nBitte zuerst Dateien importieren."));
-        return;
-    }
-
-    // 2. Count and sum per dealer; positions of no dealer never leave the program.
     std::unordered_map<std::int64_t, ExportHaendler> je_haendler;
     for (const PositionsZeile& p : positionen) {
         if (p.haendler_id == UNZUGEORDNET)
@@ -171,15 +168,6 @@ void App::exportieren()
         ++h.anzahl;
         h.summe += p.betrag;
     }
-    // 3.
-    if (je_haendler.empty()) {
-        warnung(root, QStringLiteral("Export"),
-                QStringLiteral("Keine Position ist einem Händler zugeordnet.\n\n"
-                               "Lege unter „Händler“ die Unterhändler mit ihren Kennungen an."));
-        return;
-    }
-
-    // 4. The dialog's list, by the lower-cased name.
     std::vector<ExportHaendler> liste;
     liste.reserve(je_haendler.size());
     for (auto& [id, h] : je_haendler) {
@@ -192,14 +180,42 @@ void App::exportieren()
         const QString y = b.name.toLower();
         return x != y ? x < y : a.id < b.id;
     });
+    return liste;
+}
+
+std::set<std::int64_t> App::_vorauswahl(const std::vector<ExportHaendler>& liste) const
+{
+    std::set<std::int64_t> vorauswahl;
+    for (const ExportHaendler& h : liste)
+        if (h.id == ansicht)
+            return {ansicht};
+    for (const ExportHaendler& h : liste)
+        vorauswahl.insert(h.id);
+    return vorauswahl;
+}
+
+void App::exportieren()
+{
+    // 1. Something to export.
+    if (!aid || positionen.empty()) {
+        info(root, QStringLiteral("Export"),
+             QStringLiteral("Diese Abrechnung enthält noch keine Positionen.\nBitte zuerst Dateien importieren."));
+        return;
+    }
+
+    // 2.-4. Count and sum per dealer, by the lower-cased name; positions of no dealer never leave
+    // the program.
+    const std::vector<ExportHaendler> liste = _haendler_mit_positionen();
+    // 3.
+    if (liste.empty()) {
+        warnung(root, QStringLiteral("Export"),
+                QStringLiteral("Keine Position ist einem Händler zugeordnet.\n\n"
+                               "Lege unter „Händler“ die Unterhändler mit ihren Kennungen an."));
+        return;
+    }
 
     // 5. The dealer of the view, else everyone.
-    std::set<std::int64_t> vorauswahl;
-    if (je_haendler.count(ansicht))
-        vorauswahl.insert(ansicht);
-    else
-        for (const ExportHaendler& h : liste)
-            vorauswahl.insert(h.id);
+    const std::set<std::int64_t> vorauswahl = _vorauswahl(liste);
 
     // 6.
     const std::optional<AbrechnungZeile> abrechnung = db->abrechnung(*aid);
@@ -263,9 +279,24 @@ void App::exportieren()
                 break;
             }
             try {
-                std::vector<fs::path> pfade =
-                    exportiere_haendler(ordner, haendler_name.toStdString(), je_id[id], dateititel, optionen);
+                const std::string name = haendler_name.toStdString();
+                std::vector<fs::path> pfade;
+                if (wahl->excel)
+                    pfade = exportiere_haendler(ordner, name, je_id[id], dateititel, optionen);
+                // One document per dealer with a table per provider, beside the workbooks.
+                if (wahl->pdf) {
+                    const fs::path pdf = ordner / pfad_aus_utf8(export_dateiname(name, {}, dateititel) + ".pdf");
+                    schreibe_beleg_pdf(pdf, _beleg(id, haendler_name, je_id[id]));
+                    pfade.push_back(pdf);
+                }
                 lauf.dateien.insert(lauf.dateien.end(), pfade.begin(), pfade.end());
+                if (wahl->entwuerfe) {
+                    if (_entwurf_schreiben(id, haendler_name, ordner / pfad_aus_utf8(export_dateiname(name, {}, dateititel) + ".eml"),
+                                           pfade))
+                        ++lauf.entwuerfe;
+                    else
+                        lauf.ohne_adresse << haendler_name;
+                }
             } catch (const ExportFehler& e) {
                 lauf.fehler = e;
                 break;
@@ -305,12 +336,32 @@ void App::exportieren()
     if (lauf.dateien.size() > MAX_NAMEN)
         namen << QStringLiteral("…");
     text += namen.join(u'\n');
+    if (wahl->entwuerfe) {
+        text += lauf.entwuerfe == 1 ? QStringLiteral("\n\n1 E-Mail-Entwurf vorbereitet (.eml).")
+                                    : QStringLiteral("\n\n%1 E-Mail-Entwürfe vorbereitet (.eml).").arg(lauf.entwuerfe);
+        if (!lauf.ohne_adresse.isEmpty())
+            text += QStringLiteral("\nOhne E-Mail-Adresse, daher ohne Entwurf: %1")
+                        .arg(lauf.ohne_adresse.join(QStringLiteral(", ")));
+    }
     if (lauf.abgebrochen)
         text = QStringLiteral("Der Export wurde abgebrochen.\n\n") + text;
-    info(root, QStringLiteral("Export"), text);
+    bool ordner_offen = false;
+#ifdef Q_OS_LINUX
+    // No mail program opens a draft by itself here: the folder with the drafts is one click away.
+    if (lauf.entwuerfe > 0) {
+        if (frage(root, QStringLiteral("Export"), text, QStringLiteral("Ordner öffnen"), QStringLiteral("OK"), false)
+            && !_schliesst) {
+            _oeffne_ordner(ordner);
+            ordner_offen = true;
+        }
+    } else
+#endif
+    {
+        info(root, QStringLiteral("Export"), text);
+    }
 
     // 11.
-    if (wahl->oeffnen && !lauf.abgebrochen && !_schliesst)
+    if (wahl->oeffnen && !lauf.abgebrochen && !ordner_offen && !_schliesst)
         _oeffne_ordner(ordner);
 }
 
@@ -491,6 +542,26 @@ void App::einstellungen()
         if (_schliesst)
             return;
     }
+
+    // The shop's lines and the drafts' texts, stored when they changed.
+    const std::pair<const char*, std::pair<QString, std::string_view>> texte[] = {
+        {ABSENDER_FIRMA, {wahl->firma, {}}},
+        {ABSENDER_ANSCHRIFT, {wahl->anschrift, {}}},
+        {ABSENDER_TELEFON, {wahl->telefon, {}}},
+        {ABSENDER_EMAIL, {wahl->email, {}}},
+        {EMAIL_BETREFF, {wahl->betreff, EMAIL_BETREFF_STANDARD}},
+        {EMAIL_TEXT, {wahl->text, EMAIL_TEXT_STANDARD}},
+    };
+    bool texte_geaendert = false;
+    for (const auto& [schluessel, wert] : texte) {
+        const std::string neu = wert.first.toStdString();
+        if (text_einstellung(settings, schluessel, wert.second) != neu) {
+            settings[schluessel] = neu;
+            texte_geaendert = true;
+        }
+    }
+    if (texte_geaendert)
+        save(settings);
 
     // 3.
     if (wahl->pfad.isEmpty())

@@ -1,13 +1,18 @@
 #include "vardelo/gui/dialogs/einstellungen_dialog.hpp"
 
+#include "vardelo/export/mail.hpp"
+#include "vardelo/export/versand.hpp"
 #include "vardelo/gui/win95.hpp"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace vardelo::gui {
@@ -25,6 +30,21 @@ QLabel* notiz(QWidget* eltern, const QString& text)
     p.setColor(QPalette::WindowText, SHADOW);
     label->setPalette(p);
     return label;
+}
+
+QString einstellung(const Einstellungen& e, const char* schluessel, std::string_view standard = {})
+{
+    return QString::fromStdString(text_einstellung(e, schluessel, standard));
+}
+
+// A multi-line field of n lines.
+QPlainTextEdit* mehrzeilig(QWidget* eltern, const QString& text, int zeilen)
+{
+    auto* feld = new QPlainTextEdit(text, eltern);
+    feld->setTabChangesFocus(true);
+    feld->setFixedHeight(zeilen * feld->fontMetrics().lineSpacing()
+                         + 2 * static_cast<int>(feld->document()->documentMargin()) + 2 * 2);
+    return feld;
 }
 
 QString system_dateiwahl(QWidget* eltern, const QString& titel, const QString& start)
@@ -83,11 +103,60 @@ EinstellungenDialog::EinstellungenDialog(QWidget* master, const Einstellungen& e
     d_spalte->addWidget(notiz(darstellung, QStringLiteral("Wirkt beim nächsten Programmstart.")));
     spalte->addWidget(darstellung);
 
+    spalte->addSpacing(8);
+    spalte->addWidget(absender_bauen(einstellungen));
+    spalte->addSpacing(8);
+    spalte->addWidget(entwurf_bauen(einstellungen));
+
     spalte->addSpacing(10);
     spalte->addWidget(knopfleiste({{QStringLiteral("OK"), [this] { ok(); }},
                                    {QStringLiteral("Abbrechen"), [this] { abbrechen(); }}}),
                       0, Qt::AlignRight);
     bei_eingabetaste = [this] { ok(); };
+}
+
+QWidget* EinstellungenDialog::absender_bauen(const Einstellungen& einstellungen)
+{
+    QGroupBox* g = gruppe(inhalt, QStringLiteral("Absender auf der Abrechnung"));
+    auto* raster = new QGridLayout(g);
+    raster->setHorizontalSpacing(6);
+    raster->setVerticalSpacing(4);
+    raster->setColumnStretch(1, 1);
+    raster->addWidget(new QLabel(QStringLiteral("Firma:"), g), 0, 0);
+    firma_ = new QLineEdit(einstellung(einstellungen, ABSENDER_FIRMA), g);
+    raster->addWidget(firma_, 0, 1);
+    raster->addWidget(new QLabel(QStringLiteral("Anschrift:"), g), 1, 0, Qt::AlignTop);
+    anschrift_ = mehrzeilig(g, einstellung(einstellungen, ABSENDER_ANSCHRIFT), 3);
+    raster->addWidget(anschrift_, 1, 1);
+    raster->addWidget(new QLabel(QStringLiteral("Telefon:"), g), 2, 0);
+    telefon_ = new QLineEdit(einstellung(einstellungen, ABSENDER_TELEFON), g);
+    raster->addWidget(telefon_, 2, 1);
+    raster->addWidget(new QLabel(QStringLiteral("E-Mail:"), g), 3, 0);
+    email_ = new QLineEdit(einstellung(einstellungen, ABSENDER_EMAIL), g);
+    raster->addWidget(email_, 3, 1);
+    raster->addWidget(notiz(g, QStringLiteral("Erscheint oben auf jeder gedruckten Abrechnung; leere Felder entfallen.")),
+                      4, 0, 1, 2);
+    return g;
+}
+
+QWidget* EinstellungenDialog::entwurf_bauen(const Einstellungen& einstellungen)
+{
+    QGroupBox* g = gruppe(inhalt, QStringLiteral("E-Mail-Entwürfe"));
+    auto* raster = new QGridLayout(g);
+    raster->setHorizontalSpacing(6);
+    raster->setVerticalSpacing(4);
+    raster->setColumnStretch(1, 1);
+    raster->addWidget(new QLabel(QStringLiteral("Betreff:"), g), 0, 0);
+    betreff_ = new QLineEdit(einstellung(einstellungen, EMAIL_BETREFF, EMAIL_BETREFF_STANDARD), g);
+    raster->addWidget(betreff_, 0, 1);
+    raster->addWidget(new QLabel(QStringLiteral("Text:"), g), 1, 0, Qt::AlignTop);
+    text_ = mehrzeilig(g, einstellung(einstellungen, EMAIL_TEXT, EMAIL_TEXT_STANDARD), 6);
+    raster->addWidget(text_, 1, 1);
+    raster->addWidget(notiz(g, QStringLiteral("Platzhalter: {Titel}, {Händler}, {Ansprechpartner}, {Firma} und "
+                                              "{Anrede} („Hallo {Ansprechpartner},“\noder „Guten Tag,“, wenn kein "
+                                              "Ansprechpartner eingetragen ist).")),
+                      2, 0, 1, 2);
+    return g;
 }
 
 std::optional<EinstellungenWahl> EinstellungenDialog::wahl() const
@@ -106,7 +175,27 @@ void EinstellungenDialog::aendern()
 
 void EinstellungenDialog::ok()
 {
-    result = QVariant::fromValue(EinstellungenWahl{pfad_feld_->text().trimmed(), klassisch_->isChecked()});
+    // The shop's address is where the drafts come from: a typing error would only show at the
+    // recipient's.
+    const QString email = email_->text().trimmed();
+    if (!email.isEmpty() && !ist_email_adresse(email.toStdString())) {
+        warnung(this, QStringLiteral("Einstellungen"),
+                QStringLiteral("Die E-Mail-Adresse „%1“ ist ungültig.\nBitte in der Form name@beispiel.de "
+                               "eingeben oder das Feld leer lassen.")
+                    .arg(email));
+        email_->setFocus();
+        return;
+    }
+    EinstellungenWahl w;
+    w.pfad = pfad_feld_->text().trimmed();
+    w.klassisch = klassisch_->isChecked();
+    w.firma = firma_->text().trimmed();
+    w.anschrift = anschrift_->toPlainText().trimmed();
+    w.telefon = telefon_->text().trimmed();
+    w.email = email;
+    w.betreff = betreff_->text();
+    w.text = text_->toPlainText();
+    result = QVariant::fromValue(w);
     destroy();
 }
 

@@ -1,5 +1,6 @@
-// "Einstellungen": the location of the database file and the choice between the self-drawn
-// Windows-95 title bar and the system's own.
+// "Einstellungen": the location of the database file, the choice between the self-drawn
+// Windows-95 title bar and the system's own, the shop's own lines on the printed statement and
+// the subject and text of the e-mail drafts.
 //
 // The dialog reads the settings and changes nothing: it hands back an EinstellungenWahl, and the
 // settings command stores the title-bar choice and switches the database. The save-file chooser
@@ -17,14 +18,22 @@
 
 class QCheckBox;
 class QLineEdit;
+class QPlainTextEdit;
 
 namespace vardelo::gui {
 
-// The path field stripped of surrounding blanks (empty: keep the open database) and whether the
-// self-drawn title bar is wanted.
+// The path field stripped of surrounding blanks (empty: keep the open database), whether the
+// self-drawn title bar is wanted, the shop's lines (each stripped; the address keeps its line
+// breaks) and the drafts' subject and text as typed.
 struct EinstellungenWahl {
     QString pfad;
     bool klassisch = true;
+    QString firma;
+    QString anschrift;
+    QString telefon;
+    QString email;
+    QString betreff;
+    QString text;
 };
 
 class EinstellungenDialog : public Dialog {
@@ -47,11 +56,26 @@ public:
 
     QLineEdit* pfad_feld() const { return pfad_feld_; }
     QCheckBox* klassisch_box() const { return klassisch_; }
+    QLineEdit* firma_feld() const { return firma_; }
+    QPlainTextEdit* anschrift_feld() const { return anschrift_; }
+    QLineEdit* telefon_feld() const { return telefon_; }
+    QLineEdit* email_feld() const { return email_; }
+    QLineEdit* betreff_feld() const { return betreff_; }
+    QPlainTextEdit* text_feld() const { return text_; }
 
 private:
+    QWidget* absender_bauen(const Einstellungen& einstellungen);
+    QWidget* entwurf_bauen(const Einstellungen& einstellungen);
+
     Dateiwahl dateiwahl_;
     QLineEdit* pfad_feld_ = nullptr;
     QCheckBox* klassisch_ = nullptr;
+    QLineEdit* firma_ = nullptr;
+    QPlainTextEdit* anschrift_ = nullptr;
+    QLineEdit* telefon_ = nullptr;
+    QLineEdit* email_ = nullptr;
+    QLineEdit* betreff_ = nullptr;
+    QPlainTextEdit* text_ = nullptr;
 };
 
 } // namespace vardelo::gui

@@ -1,6 +1,7 @@
 #include "vardelo/gui/dialogs/listen_ansicht.hpp"
 #include "vardelo/gui/dialogs/export_dialog.hpp"
 
+#include "vardelo/export/versand.hpp"
 #include "vardelo/gui/win95.hpp"
 
 #include <QCheckBox>
@@ -148,11 +149,27 @@ ExportDialog::ExportDialog(QWidget* master, std::vector<ExportHaendler> haendler
     kopfzeile_->setChecked(schalter(einstellungen_, "export_kopfzeile", false));
     summe_ = new QCheckBox(QStringLiteral("Summenzeile unter der Tabelle"), optionen);
     summe_->setChecked(schalter(einstellungen_, "export_summe", true));
+    // What is written: the workbook, the statement as PDF beside it, or both.
+    auto* formate = new QHBoxLayout;
+    formate->setSpacing(12);
+    excel_ = new QCheckBox(QStringLiteral("Excel-Arbeitsmappe"), optionen);
+    excel_->setChecked(schalter(einstellungen_, EXPORT_EXCEL, true));
+    pdf_ = new QCheckBox(QStringLiteral("PDF"), optionen);
+    pdf_->setChecked(schalter(einstellungen_, EXPORT_PDF, false));
+    formate->addWidget(excel_);
+    formate->addWidget(pdf_);
+    formate->addStretch(1);
+    entwuerfe_ = new QCheckBox(QStringLiteral("E-Mail-Entwürfe vorbereiten"), optionen);
+    entwuerfe_->setChecked(schalter(einstellungen_, EXPORT_ENTWUERFE, false));
+    entwuerfe_->setToolTip(QStringLiteral("Je Händler mit E-Mail-Adresse eine Nachricht (.eml) mit den Dateien "
+                                          "im Anhang, zum Prüfen und Senden im E-Mail-Programm"));
     // Not remembered: ticked at every opening.
     oeffnen_ = new QCheckBox(QStringLiteral("Ordner nach dem Export öffnen"), optionen);
     oeffnen_->setChecked(true);
-    int reihe = 2;
-    for (QCheckBox* box : {pro_anbieter_, kopfzeile_, summe_, oeffnen_})
+    raster->addWidget(new QLabel(QStringLiteral("Schreiben als:"), optionen), 2, 0);
+    raster->addLayout(formate, 2, 1, 1, 2);
+    int reihe = 3;
+    for (QCheckBox* box : {pro_anbieter_, kopfzeile_, summe_, entwuerfe_, oeffnen_})
         raster->addWidget(box, reihe++, 0, 1, 3);
     spalte->addWidget(optionen);
 
@@ -214,6 +231,11 @@ void ExportDialog::exportieren()
         warnung(this, QStringLiteral("Export"), QStringLiteral("Bitte mindestens einen Händler anhaken."));
         return;
     }
+    if (!excel_->isChecked() && !pdf_->isChecked()) {
+        warnung(this, QStringLiteral("Export"),
+                QStringLiteral("Bitte mindestens ein Format wählen: Excel-Arbeitsmappe oder PDF."));
+        return;
+    }
     if (ordner_feld_->text().trimmed().isEmpty())
         durchsuchen();
     w.ordner = ordner_feld_->text().trimmed();
@@ -223,12 +245,18 @@ void ExportDialog::exportieren()
     w.pro_anbieter = pro_anbieter_->isChecked();
     w.kopfzeile = kopfzeile_->isChecked();
     w.summe = summe_->isChecked();
+    w.excel = excel_->isChecked();
+    w.pdf = pdf_->isChecked();
+    w.entwuerfe = entwuerfe_->isChecked();
     w.oeffnen = oeffnen_->isChecked();
 
     einstellungen_["export_ordner"] = w.ordner.toStdString();
     einstellungen_["export_pro_anbieter"] = w.pro_anbieter;
     einstellungen_["export_kopfzeile"] = w.kopfzeile;
     einstellungen_["export_summe"] = w.summe;
+    einstellungen_[EXPORT_EXCEL] = w.excel;
+    einstellungen_[EXPORT_PDF] = w.pdf;
+    einstellungen_[EXPORT_ENTWUERFE] = w.entwuerfe;
 
     result = QVariant::fromValue(w);
     destroy();

@@ -1,8 +1,8 @@
 // "Abrechnungen exportieren": the user ticks the dealers whose workbooks are to be written and
 // sets the folder, the title part of the file names and the export options.
 //
-// The dialog only asks. On "Exportieren" it puts the folder and the three options into the
-// settings map it was given (in memory; the export command saves the file) and hands back an
+// The dialog only asks. On "Exportieren" it puts the folder and the options (the three of the
+// workbook, the formats to write and the e-mail drafts) into the settings map it was given (in memory; the export command saves the file) and hands back an
 // ExportWahl; cancelling leaves the map untouched. The folder chooser is a parameter so that the
 // dialog can be driven without a system file dialog.
 #pragma once
@@ -27,7 +27,9 @@ class QTreeView;
 namespace vardelo::gui {
 
 // What the user chose: the ticked dealer ids in list order, the folder and the title part
-// (both trimmed; the title may be empty), the three options, and whether to open the folder.
+// (both trimmed; the title may be empty), the three options of the workbook, what to write
+// (workbook, PDF or both; at least one), whether to prepare e-mail drafts, and whether to open
+// the folder.
 struct ExportWahl {
     std::vector<std::int64_t> ids;
     QString ordner;
@@ -35,6 +37,9 @@ struct ExportWahl {
     bool pro_anbieter = true;
     bool kopfzeile = false;
     bool summe = true;
+    bool excel = true;
+    bool pdf = false;
+    bool entwuerfe = false;
     bool oeffnen = true;
 };
 
@@ -76,6 +81,9 @@ public:
     QCheckBox* kopfzeile_box() const { return kopfzeile_; }
     QCheckBox* summe_box() const { return summe_; }
     QCheckBox* oeffnen_box() const { return oeffnen_; }
+    QCheckBox* excel_box() const { return excel_; }
+    QCheckBox* pdf_box() const { return pdf_; }
+    QCheckBox* entwuerfe_box() const { return entwuerfe_; }
 
 protected:
     bool eventFilter(QObject* objekt, QEvent* ereignis) override;
@@ -91,6 +99,9 @@ private:
     QCheckBox* kopfzeile_ = nullptr;
     QCheckBox* summe_ = nullptr;
     QCheckBox* oeffnen_ = nullptr;
+    QCheckBox* excel_ = nullptr;
+    QCheckBox* pdf_ = nullptr;
+    QCheckBox* entwuerfe_ = nullptr;
 };
 
 } // namespace vardelo::gui

@@ -3,6 +3,7 @@
 #include "vardelo/gui/dialogs/haendler_dialog.hpp"
 
 #include "vardelo/db/datenbank.hpp"
+#include "vardelo/export/mail.hpp"
 #include "vardelo/fehler.hpp"
 #include "vardelo/gui/dialogs/haendler_modelle.hpp"
 #include "vardelo/gui/dialogs/texte.hpp"
@@ -409,6 +410,15 @@ void HaendlerDialog::speichern()
     } catch (const UngueltigerWert&) {
         warnung(this, u"Händler"_s,
                 u"Die Standard-Auszahlung muss eine Zahl sein (z. B. 100 oder 85,5)."_s);
+        return;
+    }
+    // A plain syntax check (local@domain.tld, umlauts allowed); an empty address stays allowed.
+    const QString email = v_email->text().trimmed();
+    if (!email.isEmpty() && !ist_email_adresse(utf8(email))) {
+        warnung(this, u"Händler"_s,
+                u"Die E-Mail-Adresse „%1“ ist ungültig.\nBitte in der Form name@beispiel.de eingeben oder das "
+                "Feld leer lassen."_s.arg(email));
+        v_email->setFocus();
         return;
     }
     // A number typed but not added still belongs to the dealer.
