@@ -33,6 +33,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "abrechnung_100k.hpp"
 #include "vardelo/db/datenbank.hpp"
 #include "vardelo/export/export.hpp"
 #include "vardelo/gui/anwendung.hpp"
@@ -49,50 +50,8 @@ using Uhr = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int POSITIONEN = 100000;
-constexpr int HAENDLER = 8;
-const char* const TITEL = "Oktober 2026";
-
-// 8 dealers, each with a freenet and a Vodafone identifier; positions spread over both
-// providers and four commission types, every 20th with an identifier of no dealer.
-void settlement_anlegen(const fs::path& datei)
-{
-    Datenbank db(datei);
-    for (int h = 0; h < HAENDLER; ++h)
-        db.haendler_speichern(Haendler{0, "Händler " + std::to_string(h + 1), "", "", "", 80, true},
-                              {{"freenet", std::to_string(5000 + h)}, {"vodafone", "VO" + std::to_string(700 + h)}});
-    const std::int64_t aid = db.abrechnung_neu(TITEL);
-    const char* arten[] = {"Neuvertrag", "Verlängerung", "Sonderbonus Aktion", "Datenoption"};
-    for (const char* anbieter : {"freenet", "vodafone"}) {
-        const bool freenet = std::string(anbieter) == "freenet";
-        ImportErgebnis e;
-        e.datei = std::string(anbieter) + ".csv";
-        e.sha256 = std::string(64, freenet ? 'a' : 'b');
-        e.format = anbieter;
-        for (int i = 0; i < POSITIONEN / 2; ++i) {
-            Position p;
-            p.anbieter = e.text(anbieter);
-            p.zeitraum = "2026.10.01-2026.10.31";
-            p.provisionsart = arten[i % 4];
-            const int h = i % HAENDLER;
-            p.kennung = e.text(i % 20 == 0 ? "999" : freenet ? std::to_string(5000 + h) : "VO" + std::to_string(700 + h));
-            p.datum = Datum{2026, 10, 1 + i % 28};
-            p.rufnummer = e.text("0171" + std::to_string(1000000 + i));
-            p.imei = e.text(std::to_string(350000000000000LL + i));
-            p.geraet = "Samsung Galaxy A55 128 GB";
-            p.vorname = "Erika";
-            p.name = "Mustermann";
-            p.tarif = "Allnet Flat 20 GB";
-            p.betrag_cent = 2500 + i % 10000;
-            p.netz = "D2";
-            p.dienst = "Mobilfunk";
-            p.aktionscode = "HERBST26";
-            p.quelle = e.text(e.datei);
-            e.positionen.push_back(std::move(p));
-        }
-        db.importieren(aid, e);
-    }
-}
+using bench::HAENDLER;
+using bench::TITEL;
 
 // CPU seconds of this process: on a machine shared with other work a steadier measure than the
 // wall clock, which is reported beside it.
@@ -131,7 +90,7 @@ int main(int argc, char** argv)
         std::fputs(R"({"assistent_erledigt": true, "tipps_beim_start": false})", f);
         std::fclose(f);
     }
-    settlement_anlegen(home / "provisionen.db");
+    bench::settlement_anlegen(home / "provisionen.db");
 
     Anwendung anwendung(argc, argv);
     auto* root = new QWidget;
