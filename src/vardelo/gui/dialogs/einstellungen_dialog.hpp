@@ -3,7 +3,8 @@
 // the subject and text of the e-mail drafts.
 //
 // The dialog reads the settings and changes nothing: it hands back an EinstellungenWahl, and the
-// settings command stores the title-bar choice and switches the database. The save-file chooser
+// settings command stores the title-bar choice, the shop's lines and the drafts' texts and
+// switches the database. It checks only the shop's e-mail address (the drafts' sender). The save-file chooser
 // is a parameter so that the dialog can be driven without a system file dialog.
 #pragma once
 

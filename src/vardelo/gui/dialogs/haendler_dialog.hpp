@@ -8,8 +8,9 @@
 // closed, zeigen() returns the changed flag: true when anything was stored or deleted meanwhile,
 // after which the caller recomputes the open settlement. Unsaved edits are dropped silently.
 //
-// Failures: a refused save (duplicate name, identifier held by another dealer, a locked file)
-// is shown in German and leaves the form as typed; failures of deleting a dealer or a rule
+// Failures: a refused save (missing name, unreadable percentage, an e-mail address that is not
+// of the form local@domain.tld, duplicate name, identifier held by another dealer, a locked
+// file) is shown in German and leaves the form as typed; failures of deleting a dealer or a rule
 // propagate to the caller's error handler.
 #pragma once
 
