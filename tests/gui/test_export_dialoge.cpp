@@ -7,6 +7,8 @@
 #include "vardelo/gui/dialogs/info_dialog.hpp"
 #include "vardelo/gui/win95.hpp"
 
+#include "fensterhilfe.hpp"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -25,28 +27,10 @@
 
 using namespace vardelo;
 using namespace vardelo::gui;
+using namespace fensterhilfe;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Runs `schritt` once the event loop of the next dialog runs.
-void danach(std::function<void()> schritt)
-{
-    QTimer::singleShot(0, qApp, std::move(schritt));
-}
-
-Dialog* offener_dialog()
-{
-    return qobject_cast<Dialog*>(QApplication::activeModalWidget());
-}
-
-QPushButton* knopf_mit_text(QWidget* dialog, const QString& text)
-{
-    for (auto* k : dialog->findChildren<QPushButton*>())
-        if (k->text() == text)
-            return k;
-    return nullptr;
-}
 
 QStringList texte(QWidget* dialog)
 {
@@ -85,15 +69,9 @@ struct Ordnerwahl {
     }
 };
 
-struct Dialoge : ::testing::Test {
-    QWidget fenster;
+struct Dialoge : FensterBasis {
+    Dialoge() : FensterBasis({900, 700}) {}
     Einstellungen einstellungen = DEFAULTS();
-    void SetUp() override
-    {
-        fenster.setGeometry(100, 80, 900, 700);
-        fenster.show();
-        QApplication::processEvents();
-    }
 };
 
 } // namespace
