@@ -40,6 +40,29 @@ QStringList texte(QWidget* dialog)
     return alle;
 }
 
+// A button press the dialog refuses with a warning: the warning's title and texts (answered
+// with Return) and whether the dialog stayed open. Owned by the test, as the answer may run late.
+struct Abweisung {
+    QString titel;
+    QStringList texte;
+    bool noch_offen = false;
+};
+
+// Presses the button inside the dialog's loop and records the warning it brings.
+void abweisen_lassen(Dialog& d, const QString& knopf, Abweisung& a)
+{
+    danach([&d, &a] {
+        Dialog* box = offener_dialog();
+        ASSERT_TRUE(box);
+        ASSERT_NE(box, &d);
+        a.titel = box->windowTitle();
+        a.texte = texte(box);
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    knopf_mit_text(&d, knopf)->click();
+    a.noch_offen = d.isVisible() && !d.ist_zerstoert();
+}
+
 const std::vector<ExportHaendler> VIER{
     {7, u"Handy-Eck Schröder"_s, 66, 591175},
     {3, u"Müller Mobilfunk"_s, 81, 720410},
@@ -173,30 +196,19 @@ TEST_F(Dialoge, ExportAlleKeineUndWarnungOhneHaken)
 {
     ExportDialog d(&fenster, VIER, {3}, einstellungen, u"T"_s, Ordnerwahl{}.funktion());
     d.ordner_feld()->setText(u"/tmp/ziel"_s);
-    QStringList warnung_texte;
-    QString warnung_titel;
-    bool noch_offen = false;
+    Abweisung abgewiesen;
     danach([&] {
         knopf_mit_text(&d, u"Alle"_s)->click();
         EXPECT_EQ(haken(d), u"xxxx"_s);
         knopf_mit_text(&d, u"Keine"_s)->click();
         EXPECT_EQ(haken(d), u"...."_s);
-        danach([&] {
-            Dialog* box = offener_dialog();
-            ASSERT_TRUE(box);
-            ASSERT_NE(box, &d);
-            warnung_titel = box->windowTitle();
-            warnung_texte = texte(box);
-            QTest::keyClick(box, Qt::Key_Return);
-        });
-        knopf_mit_text(&d, u"Exportieren"_s)->click();
-        noch_offen = d.isVisible() && !d.ist_zerstoert();
+        abweisen_lassen(d, u"Exportieren"_s, abgewiesen);
         d.abbrechen();
     });
     EXPECT_FALSE(d.zeigen().isValid());
-    EXPECT_TRUE(noch_offen);
-    EXPECT_EQ(warnung_titel, u"Export"_s);
-    EXPECT_TRUE(warnung_texte.contains(u"Bitte mindestens einen Händler anhaken."_s));
+    EXPECT_TRUE(abgewiesen.noch_offen);
+    EXPECT_EQ(abgewiesen.titel, u"Export"_s);
+    EXPECT_TRUE(abgewiesen.texte.contains(u"Bitte mindestens einen Händler anhaken."_s));
     EXPECT_EQ(einstellungen, DEFAULTS());
 }
 
@@ -303,28 +315,17 @@ TEST_F(Dialoge, OhneFormatWarntUndBleibtOffen)
     EXPECT_FALSE(d.pdf_box()->isChecked());
     EXPECT_FALSE(d.entwuerfe_box()->isChecked());
     d.ordner_feld()->setText(u"/tmp/ziel"_s);
-    QString warnung_titel;
-    QStringList warnung_texte;
-    bool noch_offen = false;
+    Abweisung abgewiesen;
     danach([&] {
         d.excel_box()->setChecked(false);
-        danach([&] {
-            Dialog* box = offener_dialog();
-            ASSERT_TRUE(box);
-            ASSERT_NE(box, &d);
-            warnung_titel = box->windowTitle();
-            warnung_texte = texte(box);
-            QTest::keyClick(box, Qt::Key_Return);
-        });
-        knopf_mit_text(&d, u"Exportieren"_s)->click();
-        noch_offen = d.isVisible() && !d.ist_zerstoert();
+        abweisen_lassen(d, u"Exportieren"_s, abgewiesen);
         d.abbrechen();
     });
     EXPECT_FALSE(d.zeigen().isValid());
-    EXPECT_TRUE(noch_offen);
-    EXPECT_EQ(warnung_titel, u"Export"_s);
-    EXPECT_TRUE(warnung_texte.contains(u"Bitte mindestens ein Format wählen: Excel-Arbeitsmappe oder PDF."_s))
-        << warnung_texte.join(u'|').toStdString();
+    EXPECT_TRUE(abgewiesen.noch_offen);
+    EXPECT_EQ(abgewiesen.titel, u"Export"_s);
+    EXPECT_TRUE(abgewiesen.texte.contains(u"Bitte mindestens ein Format wählen: Excel-Arbeitsmappe oder PDF."_s))
+        << abgewiesen.texte.join(u'|').toStdString();
     EXPECT_EQ(einstellungen, DEFAULTS());
 }
 
@@ -481,29 +482,20 @@ TEST_F(Dialoge, EinstellungenAbsenderUndEntwurfstexte)
 
     // A shop address that is no e-mail address is refused and the dialog stays open; corrected,
     // every field comes back (trimmed), and the dialog itself stores nothing.
-    QStringList warnung_texte;
-    bool noch_offen = false;
+    Abweisung abgewiesen;
     danach([&] {
         d.telefon_feld()->setText(u" 0361 1234 "_s);
         d.email_feld()->setText(u"info@"_s);
         d.text_feld()->setPlainText(u"{Anrede}\nHier ist die Abrechnung."_s);
-        danach([&] {
-            Dialog* box = offener_dialog();
-            ASSERT_TRUE(box);
-            ASSERT_NE(box, &d);
-            warnung_texte = texte(box);
-            QTest::keyClick(box, Qt::Key_Return);
-        });
-        knopf_mit_text(&d, u"OK"_s)->click();
-        noch_offen = d.isVisible() && !d.ist_zerstoert();
+        abweisen_lassen(d, u"OK"_s, abgewiesen);
         d.email_feld()->setText(u" info@handy-eck.de "_s);
         knopf_mit_text(&d, u"OK"_s)->click();
     });
     ASSERT_TRUE(d.zeigen().isValid());
-    EXPECT_TRUE(noch_offen);
-    EXPECT_TRUE(warnung_texte.contains(u"Die E-Mail-Adresse „info@“ ist ungültig.\nBitte in der Form name@beispiel.de "
-                                       "eingeben oder das Feld leer lassen."_s))
-        << warnung_texte.join(u'|').toStdString();
+    EXPECT_TRUE(abgewiesen.noch_offen);
+    EXPECT_TRUE(abgewiesen.texte.contains(u"Die E-Mail-Adresse „info@“ ist ungültig.\nBitte in der Form name@beispiel.de "
+                                          "eingeben oder das Feld leer lassen."_s))
+        << abgewiesen.texte.join(u'|').toStdString();
     const std::optional<EinstellungenWahl> w = d.wahl();
     ASSERT_TRUE(w);
     EXPECT_EQ(w->firma, u"Handy-Eck"_s);
