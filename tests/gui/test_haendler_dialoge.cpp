@@ -9,6 +9,7 @@
 #include "vardelo/gui/dialogs/prozent_dialog.hpp"
 #include "vardelo/gui/win95.hpp"
 
+#include "fensterhilfe.hpp"
 #include "testhilfe.hpp"
 
 #include <QApplication>
@@ -32,31 +33,10 @@
 
 using namespace vardelo;
 using namespace vardelo::gui;
+using namespace fensterhilfe;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Runs `schritt` once the event loop of the next dialog runs.
-void danach(std::function<void()> schritt)
-{
-    QTimer::singleShot(0, qApp, std::move(schritt));
-}
-
-void taste(QWidget* w, Qt::Key k, Qt::KeyboardModifiers mod = Qt::NoModifier)
-{
-    QKeyEvent druck(QEvent::KeyPress, k, mod);
-    QApplication::sendEvent(w, &druck);
-    QKeyEvent los(QEvent::KeyRelease, k, mod);
-    QApplication::sendEvent(w, &los);
-}
-
-QPushButton* knopf_mit_text(QWidget* dialog, const QString& text)
-{
-    for (auto* k : dialog->findChildren<QPushButton*>())
-        if (k->text() == text)
-            return k;
-    return nullptr;
-}
 
 // Every button of that text, in the order of creation.
 QList<QPushButton*> knoepfe_mit_text(QWidget* dialog, const QString& text)
@@ -139,17 +119,10 @@ std::optional<int> gewaehlte_zeile(QTreeView* tabelle)
     return gewaehlt.first().row();
 }
 
-struct HaendlerDialoge : ::testing::Test {
+struct HaendlerDialoge : FensterBasis {
+    HaendlerDialoge() : FensterBasis({1000, 700}) {}
     testhilfe::TempOrdner ordner;
     Datenbank db{ordner / "provisionen.db"};
-    QWidget fenster;
-
-    void SetUp() override
-    {
-        fenster.setGeometry(100, 80, 1000, 700);
-        fenster.show();
-        QApplication::processEvents();
-    }
 
     std::int64_t anlegen(const std::string& name, std::vector<Kennung> kennungen = {},
                          bool aktiv = true, double prozent = 100)
