@@ -37,28 +37,6 @@ using json = nlohmann::json;
 
 namespace {
 
-using Antwort = Waechter::Schritt;
-
-std::vector<Box> mit_antworten(const std::function<void()>& befehl, std::vector<Antwort> antworten)
-{
-    Waechter w(5);
-    w.uebergehen = [](Dialog* d) { return qobject_cast<FortschrittFenster*>(d) != nullptr; };
-    for (Antwort& a : antworten)
-        w.dann(std::move(a));
-    befehl();
-    EXPECT_TRUE(w.fertig()) << "nicht jede Antwort gebraucht";
-    return w.boxen;
-}
-
-std::set<std::string> dateien_in(const fs::path& ordner)
-{
-    std::set<std::string> namen;
-    if (fs::exists(ordner))
-        for (const auto& eintrag : fs::directory_iterator(ordner))
-            namen.insert(utf8_aus_pfad(eintrag.path().filename()));
-    return namen;
-}
-
 // Headers, text and attachments (name, SHA-256 of the decoded bytes) of a draft.
 const char* const ENTWURF_LESER = R"PY(
 import email, email.policy, hashlib, json, sys

@@ -42,21 +42,6 @@ using json = nlohmann::json;
 
 namespace {
 
-using Antwort = Waechter::Schritt;
-
-// Runs the command while a watcher answers each modal dialog that opens with the next answer
-// (then cancels it), passing over the progress window; returns every dialog seen, in order.
-std::vector<Box> mit_antworten(const std::function<void()>& befehl, std::vector<Antwort> antworten)
-{
-    Waechter w(5);
-    w.uebergehen = [](Dialog* d) { return qobject_cast<FortschrittFenster*>(d) != nullptr; };
-    for (Antwort& a : antworten)
-        w.dann(std::move(a));
-    befehl();
-    EXPECT_TRUE(w.fertig()) << "nicht jede Antwort gebraucht";
-    return w.boxen;
-}
-
 const Antwort OK = bestaetigen();
 
 // Reads workbooks with openpyxl, all in one run: per path the sheet names and every row's values
@@ -91,15 +76,6 @@ json lies_workbook(const fs::path& pfad)
 {
     const json mappen = lies_workbooks({pfad});
     return mappen.contains(pfad.string()) ? mappen.at(pfad.string()) : json::object();
-}
-
-std::set<std::string> dateien_in(const fs::path& ordner)
-{
-    std::set<std::string> namen;
-    if (fs::exists(ordner))
-        for (const auto& eintrag : fs::directory_iterator(ordner))
-            namen.insert(utf8_aus_pfad(eintrag.path().filename()));
-    return namen;
 }
 
 // A position whose texts are kept in e.

@@ -1,5 +1,6 @@
 #include "fensterhilfe.hpp"
 
+#include "vardelo/gui/dialogs/fortschritt_dialog.hpp"
 #include "vardelo/gui/dialogs/listen_ansicht.hpp"
 #include "vardelo/pfad.hpp"
 
@@ -138,6 +139,17 @@ void Waechter::pruefen()
     s(d);
 }
 
+std::vector<Box> mit_antworten(const std::function<void()>& befehl, std::vector<Antwort> antworten)
+{
+    Waechter w(5);
+    w.uebergehen = [](Dialog* d) { return qobject_cast<vardelo::gui::FortschrittFenster*>(d) != nullptr; };
+    for (Antwort& a : antworten)
+        w.dann(std::move(a));
+    befehl();
+    EXPECT_TRUE(w.fertig()) << "nicht jede Antwort gebraucht";
+    return w.boxen;
+}
+
 Waechter::Schritt bestaetigen()
 {
     return [](Dialog* d) { QTest::keyClick(d, Qt::Key_Return); };
@@ -159,6 +171,15 @@ Waechter::Schritt knopf_druecken(const char* text)
         if (!klicke(d, text))
             d->abbrechen();
     };
+}
+
+std::set<std::string> dateien_in(const std::filesystem::path& ordner)
+{
+    std::set<std::string> namen;
+    if (std::filesystem::exists(ordner))
+        for (const auto& eintrag : std::filesystem::directory_iterator(ordner))
+            namen.insert(vardelo::utf8_aus_pfad(eintrag.path().filename()));
+    return namen;
 }
 
 void FensterBasis::SetUp()

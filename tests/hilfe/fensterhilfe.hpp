@@ -20,6 +20,8 @@
 #include <filesystem>
 #include <functional>
 #include <ostream>
+#include <set>
+#include <string>
 #include <vector>
 
 class QPushButton;
@@ -94,12 +96,21 @@ private:
     QPointer<vardelo::gui::Dialog> letzter_;
 };
 
+using Antwort = Waechter::Schritt;
+
+// Runs the command while a watcher answers each modal dialog that opens with the next answer
+// (then cancels it), passing over the progress window; returns every dialog seen, in order.
+std::vector<Box> mit_antworten(const std::function<void()>& befehl, std::vector<Antwort> antworten);
+
 // Return on the dialog: its default button.
 Waechter::Schritt bestaetigen();
 // Types the text into the input box and presses Return.
 Waechter::Schritt eingeben(const QString& text);
 // Clicks the button of that text (cancels the dialog when there is none).
 Waechter::Schritt knopf_druecken(const char* text);
+
+// The names of the files in a folder (none when it does not exist).
+std::set<std::string> dateien_in(const std::filesystem::path& ordner);
 
 // A shown parent window at (100, 80) for the dialogs under test.
 struct FensterBasis : ::testing::Test {
