@@ -690,6 +690,18 @@ TEST_F(AuszahlungTest, FensterFolgtDerDateiWennEsVonIhrAbweicht)
         anderer.betrag_setzen(pid("Anna"), 1111);
     }
     waehlen(gruppe("Müller · Aktivierung"));
+    // The command does not act on what the window showed: the window reads the file again first,
+    // says so, and the command waits for the user to look.
+    {
+        Waechter nichts;
+        app->befehl_ausfuehren("prozent");
+        EXPECT_TRUE(nichts.boxen.empty());
+        EXPECT_EQ(feld("info"), q(" Inzwischen an einem anderen PC oder von einem anderen Programm geändert – neu "
+                                  "eingelesen: bitte prüfen und den Befehl wiederholen"));
+        EXPECT_EQ(zeile("Anna").siblingAtColumn(PositionenModell::Prozent).data().toString(), q("manuell"));
+        EXPECT_EQ(gespeichert(pid("Max")).betrag, 4000);
+    }
+    waehlen(gruppe("Müller · Aktivierung"));
     Waechter w;
     w.dann([](Dialog* d) {
         auto* dialog = qobject_cast<ProzentDialog*>(d);
@@ -1522,6 +1534,10 @@ TEST_F(AuszahlungTest, VerlaufDerPositionUndEntfernteDatei)
         SQLite::Database roh(home / "provisionen.db", SQLite::OPEN_READWRITE);
         roh.exec("DELETE FROM datei_entfernt");
     }
+    // That program wrote behind the window's back: the window reads again first and says so.
+    app->befehl_ausfuehren("rueckgaengig");
+    EXPECT_EQ(feld("info"), q(" Inzwischen an einem anderen PC oder von einem anderen Programm geändert – neu "
+                              "eingelesen: bitte prüfen und den Befehl wiederholen"));
     app->befehl_ausfuehren("rueckgaengig");
     EXPECT_EQ(feld("info"), q(" Übersprungen: „Datei entfernt: a.csv“ – die Positionen gibt es nicht mehr"));
     EXPECT_TRUE(app->positionen.empty());
