@@ -6,6 +6,7 @@
 #include "vardelo/db/speicherfehler.hpp"
 #include "vardelo/gui/app/app.hpp"
 #include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/dialogs/export_dialog.hpp"
 #include "vardelo/gui/dialogs/fortschritt_dialog.hpp"
 #include "vardelo/gui/dialogs/prozent_dialog.hpp"
 #include "vardelo/gui/positionen_modell.hpp"
@@ -16,6 +17,7 @@
 #include "testhilfe.hpp"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -150,6 +152,56 @@ TEST_F(SpeicherTest, EinstellungenAufVollemLaufwerk)
                                    "Änderungen gelten bis zum Programmende."));
     EXPECT_EQ(testhilfe::lies_datei(home / "einstellungen.json"), vorher);
     EXPECT_FALSE(fs::exists(home / "einstellungen.json.tmp"));
+}
+
+// The export's folder on a full disk or a write-protected medium: the message names the workbook
+// and the cause, not Excel; last month's workbook of that name stays as it was.
+TEST_F(SpeicherTest, ExportAufVollemOderSchreibgeschuetztemLaufwerk)
+{
+    LAUFWERK_ODER_UEBERSPRINGEN();
+    beispiel();
+    starten();
+    const std::string name = "Müller - freenet - Oktober 2026.xlsx";
+    testhilfe::KleinesLaufwerk voll(MIB);
+    testhilfe::TempOrdner basis;
+    const fs::path nur_lesen = basis / "nur-lesen";
+    fs::create_directory(nur_lesen);
+    for (const fs::path& ordner : {voll.pfad(), nur_lesen})
+        testhilfe::schreibe_datei(ordner / pfad_aus_utf8(name), "Mappe vom letzten Monat");
+    voll.fuellen();
+    testhilfe::Schreibschutz schutz(nur_lesen);
+
+    const struct {
+        fs::path ordner;
+        const char* grund;
+    } faelle[] = {
+        {voll.pfad(), "Das Laufwerk ist voll."},
+        {nur_lesen, "Das Laufwerk ist schreibgeschützt."},
+    };
+    for (const auto& f : faelle) {
+        const fs::path ordner = f.ordner;
+        const std::vector<Box> boxen = aus_dem_menue(app, "exportieren", {[ordner](Dialog* d) {
+            auto* e = qobject_cast<ExportDialog*>(d);
+            ASSERT_TRUE(e);
+            e->ordner_feld()->setText(q(ordner));
+            e->excel_box()->setChecked(true);
+            e->pdf_box()->setChecked(false);
+            e->entwuerfe_box()->setChecked(false);
+            e->oeffnen_box()->setChecked(false);
+            e->exportieren();
+        }, bestaetigen()});
+        ASSERT_EQ(boxen.size(), 2U) << f.grund;
+        EXPECT_EQ(boxen[1].titel, q("Export"));
+        EXPECT_EQ(boxen[1].text, q("Die Datei konnte nicht geschrieben werden:\n") + nativ(ordner / pfad_aus_utf8(name)) +
+                                     q("\n\n") + q(f.grund) +
+                                     q("\n\nBereits geschriebene Arbeitsmappen bleiben vollständig erhalten; eine "
+                                       "frühere Datei dieses Namens ist unverändert."));
+        EXPECT_EQ(testhilfe::lies_datei(ordner / pfad_aus_utf8(name)), "Mappe vom letzten Monat");
+        std::size_t dateien = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(ordner))
+            ++dateien;
+        EXPECT_EQ(dateien, ordner == voll.pfad() ? 2U : 1U) << "no temporary file is left";
+    }
 }
 
 // ---- A write-protected medium --------------------------------------------------------------------
