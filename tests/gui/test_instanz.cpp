@@ -7,10 +7,12 @@
 #include "vardelo/start/instanz.hpp"
 
 #include "app_basis.hpp"
+#include "laufwerk.hpp"
 #include "testhilfe.hpp"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -122,6 +124,44 @@ TEST(Instanz, LaufendeDieNichtAntwortet)
     Instanz spaete(ordner.pfad());
     EXPECT_EQ(spaete.anmelden({q(ordner / "woche1.csv")}, 300ms), Instanz::Rolle::KeineAntwort);
     EXPECT_EQ(spaete.andere_pid(), QCoreApplication::applicationPid());
+}
+
+// A write-protected application folder holds no lock: every start opens its window, as before,
+// and none takes the socket of the one already running.
+TEST(Instanz, SchreibgeschuetzterOrdnerOhneSperre)
+{
+    LAUFWERK_ODER_UEBERSPRINGEN();
+    testhilfe::TempOrdner basis;
+    const fs::path ordner = basis / "nur-lesen";
+    fs::create_directory(ordner);
+    testhilfe::Schreibschutz schutz(ordner);
+    Instanz erste(ordner);
+    ASSERT_EQ(erste.anmelden({}, 300ms), Instanz::Rolle::Erste);
+    std::vector<QStringList> empfangen;
+    erste.empfangen([&](const QStringList& dateien) { empfangen.push_back(dateien); });
+    Instanz zweite(ordner);
+    EXPECT_EQ(zweite.anmelden({}, 300ms), Instanz::Rolle::Erste);
+    EXPECT_FALSE(fs::exists(ordner / "vardelo.lock"));
+
+    // The first one's socket still answers.
+    std::atomic<bool> fertig = false;
+    QByteArray antwort;
+    std::thread start([&] {
+        QLocalSocket socket;
+        socket.connectToServer(Instanz::socket_name(ordner));
+        if (socket.waitForConnected(3000)) {
+            socket.write("{\"dateien\": []}\n");
+            socket.waitForBytesWritten(3000);
+            while (!socket.canReadLine() && socket.waitForReadyRead(3000)) {
+            }
+            antwort = socket.readLine();
+        }
+        fertig = true;
+    });
+    warten_bis([&] { return fertig.load(); }, 10000);
+    start.join();
+    EXPECT_EQ(antwort, QByteArray("OK\n"));
+    EXPECT_EQ(empfangen.size(), 1U);
 }
 
 // ---- The program started twice ------------------------------------------------------------------------

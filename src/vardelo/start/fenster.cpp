@@ -62,13 +62,16 @@ void sigterm_als_schliessen(vardelo::gui::App* app)
 #endif
 
 // A running window holds the application folder but did not take the files in time.
-void keine_antwort(qint64 pid, bool mit_dateien)
+void keine_antwort(qint64 pid, bool mit_dateien, bool gesendet)
 {
     const QString wer = pid > 0 ? QStringLiteral(" (Prozess %1)").arg(pid) : QString();
     QString text = QStringLiteral("Vardelo läuft bereits mit diesem Anwendungsordner%1, antwortet aber nicht.").arg(wer);
-    if (mit_dateien)
-        text += QStringLiteral("\n\nDie Dateien wurden nicht übernommen. Falls sie nicht gleich importiert werden, "
-                               "bitte im laufenden Vardelo „Dateien importieren…“ wählen.");
+    if (mit_dateien && gesendet)
+        text += QStringLiteral("\n\nDie Dateien sind übergeben, aber nicht bestätigt. Falls sie nicht gleich "
+                               "importiert werden, bitte im laufenden Vardelo „Dateien importieren…“ wählen.");
+    else if (mit_dateien)
+        text += QStringLiteral("\n\nDie Dateien wurden nicht übergeben; bitte im laufenden Vardelo „Dateien "
+                               "importieren…“ wählen.");
     text += QStringLiteral("\n\nBitte das laufende Vardelo-Fenster nach vorn holen; reagiert es nicht mehr, dort "
                            "beenden und Vardelo neu starten.");
     vardelo::gui::fehler(nullptr, QStringLiteral("Vardelo"), text);
@@ -104,7 +107,7 @@ int fenster(int argc, char** argv, const std::vector<std::string>& args)
         case vardelo::Instanz::Rolle::Uebergeben:
             return 0;
         case vardelo::Instanz::Rolle::KeineAntwort:
-            keine_antwort(instanz->andere_pid(), !dateien.isEmpty());
+            keine_antwort(instanz->andere_pid(), !dateien.isEmpty(), instanz->gesendet());
             return 1;
         }
     }

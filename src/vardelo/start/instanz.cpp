@@ -71,15 +71,16 @@ Instanz::Rolle Instanz::anmelden(const QStringList& dateien, std::chrono::millis
 {
     QElapsedTimer uhr;
     uhr.start();
-    bool gesendet = false;
+    gesendet_ = false;
     for (;;) {
         if (sperre_.tryLock(0)) {
-            lauschen();
+            lauschen(true);
             return Rolle::Erste;
         }
-        // No lock can be written here (a write-protected folder): run as before, unguarded.
+        // No lock can be written here (a write-protected folder): run as before, unguarded, and
+        // leave a socket of another window alone.
         if (sperre_.error() != QLockFile::LockFailedError) {
-            lauschen();
+            lauschen(false);
             return Rolle::Erste;
         }
         QString rechner;
@@ -87,10 +88,10 @@ Instanz::Rolle Instanz::anmelden(const QStringList& dateien, std::chrono::millis
         if (!sperre_.getLockInfo(&andere_pid_, &rechner, &programm))
             andere_pid_ = 0;
         const auto rest = geduld - std::chrono::milliseconds(uhr.elapsed());
-        if (senden(dateien, std::max(rest, std::chrono::milliseconds(0)), gesendet))
+        if (senden(dateien, std::max(rest, std::chrono::milliseconds(0)), gesendet_))
             return Rolle::Uebergeben;
         // Sent without an answer: sending again could import the files twice.
-        if (gesendet || uhr.elapsed() >= geduld.count())
+        if (gesendet_ || uhr.elapsed() >= geduld.count())
             return Rolle::KeineAntwort;
         // Between its lock and its socket the running one is still starting.
         QThread::msleep(100);
@@ -124,12 +125,23 @@ bool Instanz::senden(const QStringList& dateien, std::chrono::milliseconds gedul
     return socket.readLine() == ANTWORT;
 }
 
-void Instanz::lauschen()
+void Instanz::lauschen(bool abloesen)
 {
+    if (abloesen) {
+        // A socket left behind by a program that was killed; the lock says it is no longer used.
+        QLocalServer::removeServer(name_);
+    } else {
+        // Without the lock another window may be listening: its socket is not taken over (with
+        // access options the server would rename its own over it).
+        QLocalSocket probe;
+        probe.connectToServer(name_);
+        if (probe.waitForConnected(200)) {
+            probe.abort();
+            return;
+        }
+    }
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    // A socket left behind by a program that was killed; the lock says it is no longer used.
-    QLocalServer::removeServer(name_);
     if (!server->listen(name_)) {
         // Later starts then wait in vain and say so; this window works as ever.
         delete server;

@@ -47,6 +47,8 @@ public:
 
     // The process of the running instance as its lock file names it; 0 when unknown.
     qint64 andere_pid() const { return andere_pid_; }
+    // Whether the files reached the running instance's socket, answered or not.
+    bool gesendet() const { return gesendet_; }
 
     // Where the files of later starts go, one call per start (an empty list: only to the front).
     // Starts that arrived before are delivered at once.
@@ -56,7 +58,8 @@ public:
     static QString socket_name(const std::filesystem::path& app_ordner);
 
 private:
-    void lauschen();
+    // abloesen: this start holds the lock, so a socket of that name is a dead program's.
+    void lauschen(bool abloesen);
     void verbindung();
     void lesen(QLocalSocket* socket);
     void ausliefern(const QStringList& dateien);
@@ -66,6 +69,7 @@ private:
     QString name_;
     QPointer<QLocalServer> server_;
     qint64 andere_pid_ = 0;
+    bool gesendet_ = false;
     std::function<void(const QStringList&)> empfaenger_;
     std::vector<QStringList> wartend_;
 };
