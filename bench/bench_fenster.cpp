@@ -335,14 +335,21 @@ void konstruktion(benchmark::State& state, bool gezeichnet)
 void BM_konstruktion(benchmark::State& s) { konstruktion(s, false); }
 void BM_konstruktion_gezeichnet(benchmark::State& s) { konstruktion(s, true); }
 
-void tabelle_alle(benchmark::State& state, bool gezeichnet)
+// The open window in the view "(Alle Positionen)" without a search, painted.
+App& alle_gezeigt(benchmark::State& state)
 {
-    double cpu = 0;
     App& app = *offen().app;
     pruefe(state, app);
     app._suchfeld->clear();
     ansicht_waehlen(app, ALLE);
     zeichnen();
+    return app;
+}
+
+void tabelle_alle(benchmark::State& state, bool gezeichnet)
+{
+    double cpu = 0;
+    App& app = alle_gezeigt(state);
     for (auto _ : state) {
         const Uhr uhr;
         app._tabelle();
@@ -455,11 +462,7 @@ void haendler_wechseln(benchmark::State& state, bool gezeichnet)
 void sortieren(benchmark::State& state, int spalte)
 {
     double cpu = 0;
-    App& app = *offen().app;
-    pruefe(state, app);
-    app._suchfeld->clear();
-    ansicht_waehlen(app, ALLE);
-    zeichnen();
+    App& app = alle_gezeigt(state);
     for (auto _ : state) {
         const Uhr uhr;
         app.sortieren(spalte, Qt::AscendingOrder);
