@@ -17,6 +17,8 @@ class QTreeView;
 
 namespace vardelo::gui {
 
+class HakenListe;
+
 class DruckDialog : public Dialog {
     Q_OBJECT
 public:
@@ -31,15 +33,11 @@ public:
     void drucken();
     void auswahl_umschalten();
 
-    ExportHaendlerModell* modell() const { return modell_; }
-    QTreeView* liste() const { return liste_; }
-
-protected:
-    bool eventFilter(QObject* objekt, QEvent* ereignis) override;
+    ExportHaendlerModell* modell() const;
+    QTreeView* liste() const;
 
 private:
-    ExportHaendlerModell* modell_ = nullptr;
-    QTreeView* liste_ = nullptr;
+    HakenListe* haken_ = nullptr;
 };
 
 } // namespace vardelo::gui

@@ -1,5 +1,6 @@
-#include "vardelo/gui/dialogs/listen_ansicht.hpp"
 #include "vardelo/gui/dialogs/export_dialog.hpp"
+
+#include "vardelo/gui/dialogs/haken_liste.hpp"
 
 #include "vardelo/export/versand.hpp"
 #include "vardelo/gui/win95.hpp"
@@ -9,11 +10,8 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -23,7 +21,6 @@ namespace {
 
 const QString TITEL = QStringLiteral("Abrechnungen exportieren");
 const QString ORDNER_TITEL = QStringLiteral("Zielordner wählen");
-constexpr int SICHTBARE_ZEILEN = 8;
 
 // A flag of the settings; a missing key or one of another kind (hand-edited file) gives the default.
 bool schalter(const Einstellungen& e, const char* schluessel, bool standard)
@@ -67,41 +64,7 @@ ExportDialog::ExportDialog(QWidget* master, std::vector<ExportHaendler> haendler
     spalte->addSpacing(4);
 
     // The list: tick column, name, count, payout sum.
-    modell_ = new ExportHaendlerModell(std::move(haendler), vorauswahl, this);
-    auto [rahmen, baum] = scroll_tree(inhalt);
-    liste_ = baum;
-    liste_->setModel(modell_);
-    liste_->setRootIsDecorated(false);
-    liste_->setItemsExpandable(false);
-    liste_->setAllColumnsShowFocus(true);
-    liste_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    liste_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    liste_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    QHeaderView* kopf = liste_->header();
-    kopf->setSectionsMovable(false);
-    kopf->setMinimumSectionSize(20);
-    kopf->setStretchLastSection(true);
-    kopf->setSectionResizeMode(ExportHaendlerModell::Haken, QHeaderView::Fixed);
-    kopf->resizeSection(ExportHaendlerModell::Haken, 30);
-    kopf->resizeSection(ExportHaendlerModell::Haendler, 220);
-    kopf->resizeSection(ExportHaendlerModell::Anzahl, 50);
-    kopf->resizeSection(ExportHaendlerModell::Auszahlung, 100);
-    breiten_merken(liste_, "spalten_export");
-    // Eight rows high under the headings; wide enough for the four columns and a scrollbar.
-    const int zeilen_hoehe = std::max(18, liste_->fontMetrics().lineSpacing() + 5);
-    liste_->setFixedHeight(kopf->sizeHint().height() + SICHTBARE_ZEILEN * zeilen_hoehe + 2);
-    rahmen->setMinimumWidth(30 + 220 + 50 + 100 + 16 + 2 * 2 + 2);
-    liste_->installEventFilter(this);
-    liste_->viewport()->installEventFilter(this);
-    spalte->addWidget(rahmen);
-
-    auto* knoepfe = new QHBoxLayout;
-    knoepfe->setContentsMargins(0, 4, 0, 0);
-    knoepfe->setSpacing(4);
-    knoepfe->addWidget(knopf(inhalt, QStringLiteral("Alle"), [this] { alle(); }));
-    knoepfe->addWidget(knopf(inhalt, QStringLiteral("Keine"), [this] { keine(); }));
-    knoepfe->addStretch(1);
-    spalte->addLayout(knoepfe);
+    haken_ = new HakenListe(inhalt, spalte, std::move(haendler), vorauswahl, "spalten_export");
 
     // Implausible payouts are named here, where the money leaves; looking first is one click.
     if (auffaellige > 0) {
@@ -198,22 +161,29 @@ std::optional<ExportWahl> ExportDialog::wahl() const
     return result.value<ExportWahl>();
 }
 
+ExportHaendlerModell* ExportDialog::modell() const
+{
+    return haken_->modell;
+}
+
+QTreeView* ExportDialog::liste() const
+{
+    return haken_->liste;
+}
+
 void ExportDialog::alle()
 {
-    modell_->alle_setzen(true);
+    haken_->alle();
 }
 
 void ExportDialog::keine()
 {
-    modell_->alle_setzen(false);
+    haken_->keine();
 }
 
 void ExportDialog::auswahl_umschalten()
 {
-    std::vector<int> zeilen;
-    for (const QModelIndex& index : liste_->selectionModel()->selectedRows())
-        zeilen.push_back(index.row());
-    modell_->umschalten(zeilen);
+    haken_->auswahl_umschalten();
 }
 
 void ExportDialog::durchsuchen()
@@ -226,7 +196,7 @@ void ExportDialog::durchsuchen()
 void ExportDialog::exportieren()
 {
     ExportWahl w;
-    w.ids = modell_->angehakte_ids();
+    w.ids = haken_->modell->angehakte_ids();
     if (w.ids.empty()) {
         warnung(this, QStringLiteral("Export"), QStringLiteral("Bitte mindestens einen Händler anhaken."));
         return;
@@ -260,26 +230,6 @@ void ExportDialog::exportieren()
 
     result = QVariant::fromValue(w);
     destroy();
-}
-
-bool ExportDialog::eventFilter(QObject* objekt, QEvent* ereignis)
-{
-    if (liste_ && objekt == liste_ && ereignis->type() == QEvent::KeyPress) {
-        auto* taste = static_cast<QKeyEvent*>(ereignis);
-        if (taste->key() == Qt::Key_Space && taste->modifiers() == Qt::NoModifier) {
-            auswahl_umschalten();
-            return true;
-        }
-    }
-    // A press into the tick column flips that row; the press still selects the row as usual.
-    // A double click brings two presses (and a double-click event besides): it flips twice.
-    if (liste_ && objekt == liste_->viewport() && ereignis->type() == QEvent::MouseButtonPress) {
-        auto* maus = static_cast<QMouseEvent*>(ereignis);
-        const QModelIndex index = liste_->indexAt(maus->position().toPoint());
-        if (maus->button() == Qt::LeftButton && index.isValid() && index.column() == ExportHaendlerModell::Haken)
-            modell_->umschalten({index.row()});
-    }
-    return Dialog::eventFilter(objekt, ereignis);
 }
 
 } // namespace vardelo::gui

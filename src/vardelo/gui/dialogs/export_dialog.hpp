@@ -25,6 +25,10 @@ class QLineEdit;
 class QTreeView;
 
 namespace vardelo::gui {
+class HakenListe;
+}
+
+namespace vardelo::gui {
 
 // What the user chose: the ticked dealer ids in list order, the folder and the title part
 // (both trimmed; the title may be empty), the three options of the workbook, what to write
@@ -73,8 +77,8 @@ public:
     // Space: flips the tick of every selected row.
     void auswahl_umschalten();
 
-    ExportHaendlerModell* modell() const { return modell_; }
-    QTreeView* liste() const { return liste_; }
+    ExportHaendlerModell* modell() const;
+    QTreeView* liste() const;
     QLineEdit* titel_feld() const { return titel_feld_; }
     QLineEdit* ordner_feld() const { return ordner_feld_; }
     QCheckBox* pro_anbieter_box() const { return pro_anbieter_; }
@@ -85,14 +89,10 @@ public:
     QCheckBox* pdf_box() const { return pdf_; }
     QCheckBox* entwuerfe_box() const { return entwuerfe_; }
 
-protected:
-    bool eventFilter(QObject* objekt, QEvent* ereignis) override;
-
 private:
     Einstellungen& einstellungen_;
     Ordnerwahl ordnerwahl_;
-    ExportHaendlerModell* modell_ = nullptr;
-    QTreeView* liste_ = nullptr;
+    HakenListe* haken_ = nullptr;
     QLineEdit* titel_feld_ = nullptr;
     QLineEdit* ordner_feld_ = nullptr;
     QCheckBox* pro_anbieter_ = nullptr;
