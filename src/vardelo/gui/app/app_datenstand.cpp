@@ -28,9 +28,9 @@ const std::set<std::string> OHNE_DATENBANK = {"beenden", "hilfe", "info"};
 // Every other command acts on the positions, the selection or the steps the window shows, and
 // stops, so that nothing is applied to records another writer has changed meanwhile.
 const std::set<std::string> LESEN_SELBST = {
-    "neu",         "abrechnung_waehlen", "importieren", "start_import",        "dateien",
-    "exportieren", "sicherung",          "wiederherstellen", "einstellungen",   "haendler",
-    "assistent",   "rundgang",           "tipp_des_tages",   "kennung_aus_bericht",
+    "neu", "abrechnung_waehlen", "importieren", "start_import", "dateien", "exportieren", "sicherung",
+    "wiederherstellen", "einstellungen", "haendler", "assistent", "rundgang", "tipp_des_tages",
+    "kennung_aus_bericht",
 };
 
 const QString NEU_GELESEN =
