@@ -337,6 +337,14 @@ TEST(Statusleiste, FeldOhneBreiteNimmtDenRest)
     leiste.set(u"pos"_s, u" 12 Positionen"_s);
     EXPECT_EQ(leiste.feld(u"pos"_s)->text(), u" 12 Positionen"_s);
     leiste.set(u"gibtsnicht"_s, u"x"_s); // ignored
+    // Squeezed by a narrow window, the rest field still tells its whole message.
+    leiste.resize(520, 24);
+    leiste.set(u"info"_s, u" 3 von Hand festgelegte Position(en) behalten"_s);
+    QApplication::processEvents();
+    EXPECT_LT(leiste.feld(u"info"_s)->width(),
+              leiste.feld(u"info"_s)->fontMetrics().horizontalAdvance(leiste.feld(u"info"_s)->text()));
+    EXPECT_EQ(leiste.feld(u"info"_s)->toolTip(), u"3 von Hand festgelegte Position(en) behalten"_s);
+    EXPECT_TRUE(leiste.feld(u"pos"_s)->toolTip().isEmpty());
 }
 
 TEST(Widgets, FensterUndKnopf)

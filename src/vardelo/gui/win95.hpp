@@ -122,7 +122,8 @@ class Statusleiste : public QFrame {
     Q_OBJECT
 public:
     Statusleiste(QWidget* parent, const std::vector<std::pair<QString, int>>& felder);
-    // Shows the text in the field with that key; unknown keys are ignored.
+    // Shows the text in the field with that key; unknown keys are ignored. The field without a
+    // width of its own carries its text as a tooltip too.
     void set(const QString& schluessel, const QString& text);
     QLabel* feld(const QString& schluessel) const;
 

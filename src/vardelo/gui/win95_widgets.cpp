@@ -135,8 +135,14 @@ Statusleiste::Statusleiste(QWidget* parent, const std::vector<std::pair<QString,
 
 void Statusleiste::set(const QString& schluessel, const QString& text)
 {
-    if (QLabel* feld = felder_.value(schluessel))
-        feld->setText(text);
+    QLabel* feld = felder_.value(schluessel);
+    if (!feld)
+        return;
+    feld->setText(text);
+    // The field that takes the rest may be squeezed to a few letters in a narrow window: its
+    // whole message stays at hand under the mouse.
+    if (feld->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored)
+        feld->setToolTip(text.trimmed());
 }
 
 QLabel* Statusleiste::feld(const QString& schluessel) const
