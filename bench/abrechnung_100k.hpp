@@ -3,7 +3,10 @@
 // freenet and a Vodafone identifier; positions spread over both providers and four commission
 // types, every 20th with an identifier of no dealer (about 5 %).
 
+#include <algorithm>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "vardelo/db/datenbank.hpp"
 #include "vardelo/importer/position.hpp"
@@ -52,6 +55,21 @@ inline void settlement_anlegen(const std::filesystem::path& datei)
         }
         db.importieren(aid, e);
     }
+}
+
+// CPU seconds of this process: on a machine shared with other work a steadier measure than the
+// wall clock, which the benchmarks report beside it.
+inline double cpu_sekunden()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+inline double median(std::vector<double> werte)
+{
+    std::sort(werte.begin(), werte.end());
+    return werte[werte.size() / 2];
 }
 
 } // namespace bench

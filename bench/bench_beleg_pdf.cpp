@@ -36,18 +36,8 @@ using Uhr = std::chrono::steady_clock;
 
 namespace {
 
-double cpu_sekunden()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-double median(std::vector<double> werte)
-{
-    std::sort(werte.begin(), werte.end());
-    return werte[werte.size() / 2];
-}
+using bench::cpu_sekunden;
+using bench::median;
 
 std::uintmax_t groesse(const fs::path& ordner, std::size_t* dateien)
 {

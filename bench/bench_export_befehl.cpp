@@ -53,20 +53,8 @@ namespace {
 using bench::HAENDLER;
 using bench::TITEL;
 
-// CPU seconds of this process: on a machine shared with other work a steadier measure than the
-// wall clock, which is reported beside it.
-double cpu_sekunden()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-double median(std::vector<double> werte)
-{
-    std::sort(werte.begin(), werte.end());
-    return werte[werte.size() / 2];
-}
+using bench::cpu_sekunden;
+using bench::median;
 
 std::size_t dateien_in(const fs::path& ordner)
 {
