@@ -19,6 +19,16 @@ namespace vardelo::gui {
 
 namespace {
 
+// Labels on the left, the fields taking the width on the right.
+QGridLayout* feld_raster(QWidget* gruppe)
+{
+    auto* raster = new QGridLayout(gruppe);
+    raster->setHorizontalSpacing(6);
+    raster->setVerticalSpacing(4);
+    raster->setColumnStretch(1, 1);
+    return raster;
+}
+
 const QString DATEI_TITEL = QStringLiteral("Datenbank wählen oder neu anlegen");
 
 // The grey notes under the fields.
@@ -118,10 +128,7 @@ EinstellungenDialog::EinstellungenDialog(QWidget* master, const Einstellungen& e
 QWidget* EinstellungenDialog::absender_bauen(const Einstellungen& einstellungen)
 {
     QGroupBox* g = gruppe(inhalt, QStringLiteral("Absender auf der Abrechnung"));
-    auto* raster = new QGridLayout(g);
-    raster->setHorizontalSpacing(6);
-    raster->setVerticalSpacing(4);
-    raster->setColumnStretch(1, 1);
+    QGridLayout* raster = feld_raster(g);
     raster->addWidget(new QLabel(QStringLiteral("Firma:"), g), 0, 0);
     firma_ = new QLineEdit(einstellung(einstellungen, ABSENDER_FIRMA), g);
     raster->addWidget(firma_, 0, 1);
@@ -142,10 +149,7 @@ QWidget* EinstellungenDialog::absender_bauen(const Einstellungen& einstellungen)
 QWidget* EinstellungenDialog::entwurf_bauen(const Einstellungen& einstellungen)
 {
     QGroupBox* g = gruppe(inhalt, QStringLiteral("E-Mail-Entwürfe"));
-    auto* raster = new QGridLayout(g);
-    raster->setHorizontalSpacing(6);
-    raster->setVerticalSpacing(4);
-    raster->setColumnStretch(1, 1);
+    QGridLayout* raster = feld_raster(g);
     raster->addWidget(new QLabel(QStringLiteral("Betreff:"), g), 0, 0);
     betreff_ = new QLineEdit(einstellung(einstellungen, EMAIL_BETREFF, EMAIL_BETREFF_STANDARD), g);
     raster->addWidget(betreff_, 0, 1);
