@@ -1,36 +1,27 @@
 #include "vardelo/gui/fehlerverlauf.hpp"
 
-#include <boost/stacktrace.hpp>
-
 #include <string>
 #include <vector>
 
+#include "vardelo/plattform/aufrufspur.hpp"
 #include "vardelo/wurfspur.hpp"
 
 namespace vardelo::gui {
 
 QString letzter_verlauf(const char* grenze)
 {
-    std::vector<boost::stacktrace::frame> rahmen;
+    // Where nothing was recorded (off glibc): the trace where the error is caught.
     const auto spur = letzte_wurfspur();
-    if (!spur.empty()) {
-        for (void* adresse : spur)
-            rahmen.emplace_back(adresse);
-    } else {
-        // Nothing recorded on this system: the trace where the error is caught.
-        for (const boost::stacktrace::frame& f : boost::stacktrace::stacktrace())
-            rahmen.push_back(f);
-    }
+    const std::vector<void*> hier = spur.empty() ? plattform::aufrufe_hier() : std::vector<void*>();
+    const std::vector<plattform::Aufruf> rahmen =
+        plattform::aufrufe_benennen(spur.empty() ? std::span<void* const>(hier) : spur);
     // Innermost first as recorded; keep the frames up to the event dispatch.
     std::vector<std::string> zeilen;
-    for (const boost::stacktrace::frame& f : rahmen) {
-        std::string name = f.name();
-        if (name.empty())
-            name = "?";
+    for (const plattform::Aufruf& f : rahmen) {
+        const std::string name = f.name.empty() ? std::string("?") : f.name;
         std::string zeile = "  " + name;
-        const std::string datei = f.source_file();
-        if (!datei.empty())
-            zeile += " (" + datei + ':' + std::to_string(f.source_line()) + ')';
+        if (!f.datei.empty())
+            zeile += " (" + f.datei + ':' + std::to_string(f.zeile) + ')';
         zeilen.push_back(std::move(zeile));
         if (grenze && name.find(grenze) != std::string::npos)
             break;

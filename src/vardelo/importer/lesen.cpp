@@ -5,13 +5,15 @@
 #include <future>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <set>
 #include <string_view>
 
 #include <QString>
-#include <openssl/evp.h>
 
 #include "vardelo/pfad.hpp"
+#include "vardelo/plattform/sha256.hpp"
 #include "vardelo/speicher.hpp"
 #include "vardelo/text.hpp"
 
@@ -434,30 +436,31 @@ std::string _sha256(const std::filesystem::path& pfad)
     if (!ein.is_open() || !ein)
         throw LeseFehler("Die Datei „" + utf8_aus_pfad(pfad.filename()) +
                          "“ kann nicht geöffnet werden.");
-    // OpenSSL uses the processor's SHA instructions where there are any: the digest of a large
-    // statement then costs a few milliseconds instead of a good part of the read.
-    const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> hash(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!hash || EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr) != 1)
+    // The system's SHA-256 uses the processor's SHA instructions where there are any: the digest
+    // of a large statement then costs a few milliseconds instead of a good part of the read.
+    std::optional<plattform::Sha256> hash;
+    try {
+        hash.emplace();
+    } catch (const std::runtime_error&) {
         throw LeseFehler("Die Prüfsumme von „" + utf8_aus_pfad(pfad.filename()) +
                          "“ kann nicht berechnet werden: SHA-256 ist nicht verfügbar.");
+    }
     std::vector<char> block(65536);
     while (ein) {
         ein.read(block.data(), static_cast<std::streamsize>(block.size()));
         const std::streamsize n = ein.gcount();
         if (n > 0)
-            EVP_DigestUpdate(hash.get(), block.data(), static_cast<std::size_t>(n));
+            hash->dazu(block.data(), static_cast<std::size_t>(n));
     }
     if (ein.bad())
         throw LeseFehler("Die Datei „" + utf8_aus_pfad(pfad.filename()) +
                          "“ kann nicht gelesen werden.");
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int laenge = 0;
-    EVP_DigestFinal_ex(hash.get(), digest, &laenge);
+    const plattform::Sha256::Pruefsumme digest = hash->ende();
     static constexpr char HEX[] = "0123456789abcdef";
     std::string aus;
-    for (unsigned int i = 0; i < laenge; ++i) {
-        aus += HEX[digest[i] >> 4];
-        aus += HEX[digest[i] & 0xF];
+    for (const std::uint8_t byte : digest) {
+        aus += HEX[byte >> 4];
+        aus += HEX[byte & 0xF];
     }
     return aus;
 }

@@ -46,6 +46,12 @@ void* modul_funktion(const std::filesystem::path& datei, const char* name, std::
 // program has no console there), the error output elsewhere.
 void fehler_zeigen(const std::string& text);
 
+// Gives a command-line command its output on Windows: the program is a window program there,
+// started from a command prompt without standard streams of its own; they are then joined to
+// the prompt's console.  Streams redirected into a file or pipe stay as they are.  Nothing
+// elsewhere.
+void konsole_anschliessen();
+
 // ---- Files and environment ----
 
 // The environment variable as a path; empty when it is not set or empty.  Read wide on Windows,

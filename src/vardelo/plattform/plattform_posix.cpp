@@ -69,6 +69,8 @@ void fehler_zeigen(const std::string& text)
     std::fprintf(stderr, "%s\n", text.c_str());
 }
 
+void konsole_anschliessen() {}
+
 fs::path umgebung_pfad(const char* name)
 {
     const char* wert = std::getenv(name);

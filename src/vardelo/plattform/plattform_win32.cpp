@@ -4,6 +4,7 @@
 #include "vardelo/plattform/plattform.hpp"
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -124,6 +125,22 @@ void* modul_funktion(const fs::path& datei, const char* name, std::string& fehle
 void fehler_zeigen(const std::string& text)
 {
     MessageBoxW(nullptr, breit_aus(text.c_str()).c_str(), L"Vardelo", MB_OK | MB_ICONERROR);
+}
+
+void konsole_anschliessen()
+{
+    const auto ohne = [](DWORD welcher) {
+        const HANDLE h = GetStdHandle(welcher);
+        return h == nullptr || h == INVALID_HANDLE_VALUE;
+    };
+    if (!ohne(STD_OUTPUT_HANDLE) && !ohne(STD_ERROR_HANDLE))
+        return;
+    if (!AttachConsole(ATTACH_PARENT_PROCESS))
+        return;  // started from Explorer: there is no console to write to
+    if (ohne(STD_OUTPUT_HANDLE))
+        std::freopen("CONOUT$", "w", stdout);
+    if (ohne(STD_ERROR_HANDLE))
+        std::freopen("CONOUT$", "w", stderr);
 }
 
 fs::path umgebung_pfad(const char* name)

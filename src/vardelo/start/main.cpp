@@ -12,7 +12,9 @@
 int main(int argc, char** argv)
 {
     const std::vector<std::string> args = vardelo::plattform::argumente(argc, argv);
-    if (!args.empty() && args.front() == "--pruefen")
+    if (!args.empty() && args.front() == "--pruefen") {
+        vardelo::plattform::konsole_anschliessen();
         return vardelo::pruefen(args, std::cout, std::cerr);
+    }
     return vardelo::fenster_starten(argc, argv);
 }
