@@ -1,0 +1,286 @@
+# The check of both Windows packages under Wine (scripts/windows --pruefen): the installer
+# installs silently and the installed program passes its self-check, so does the program of the
+# portable zip; the installed program reads every statement file of tests/daten into the same
+# JSON as the Linux program, and vardelo_exportieren.exe writes the same workbooks from the demo
+# database as the Linux build.  Sourced by scripts/windows after pakete_bauen.
+#
+# Uses QUELLTEXT, BAU, PROTOKOLLE, ZIP, INSTALLER and WINDOWS_WERKZEUGE (the folder holding the
+# cross-built vardelo_exportieren.exe with its DLLs), schritt and abbruch.  Everything runs in a
+# Wine prefix of its own under $BAU/wine, made afresh each time, with one Xvfb for the whole check.
+# The Linux build to compare with is VARDELO_LINUX_BAU (default: build); its programs are built
+# there first.
+
+# Where the installer puts the program when it installs for the current user.
+WINDOWS_INSTALLATIONSORDNER='%LOCALAPPDATA%\Programs\Vardelo'
+# How long one program run under Wine may take before it counts as hung (a message box that
+# nobody closes waits forever).
+WINE_FRIST=${VARDELO_WINE_FRIST:-300}
+# Debian's Python with python3-openpyxl, as the other scripts use it.
+PRUEF_PYTHON=/usr/bin/python3
+
+pakete_pruefen() {
+  # A subshell: its exit, also through abbruch, ends Xvfb and the Wine server.
+  ( pruefung_ausfuehren )
+}
+
+pruefung_ausfuehren() {
+  local linux_bau pruefung
+  linux_bau=$(realpath -m "${VARDELO_LINUX_BAU:-$QUELLTEXT/build}")
+  pruefung=$BAU/pruefung
+  export WINEPREFIX=$BAU/wine WINEDEBUG=-all WINEARCH=win64
+  # No offer to install Mono or Gecko into the new prefix.
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  export LANG=C.UTF-8 LC_ALL=C.UTF-8
+  unset QT_QPA_PLATFORM
+
+  pruefwerkzeuge_da
+  [ -f "$INSTALLER" ] || abbruch "Der Installer „$INSTALLER“ fehlt."
+  [ -f "$ZIP" ] || abbruch "Das Zip-Paket „$ZIP“ fehlt."
+  [ -f "$WINDOWS_WERKZEUGE/vardelo_exportieren.exe" ] \
+    || abbruch "vardelo_exportieren.exe fehlt in „$WINDOWS_WERKZEUGE“."
+
+  schritt "Prüfung: Linux-Vergleichsbau in $linux_bau"
+  linux_bauen "$linux_bau"
+
+  # A server left over from an interrupted run would still hold the old prefix.
+  wineserver -k > /dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX" "$pruefung"
+  mkdir -p "$pruefung"
+  XVFB_PID=
+  # Each part may fail (no server left): under set -e the first failure would end the trap.
+  trap 'wineserver -k > /dev/null 2>&1 || true; [ -z "$XVFB_PID" ] || { kill "$XVFB_PID"; wait "$XVFB_PID"; } 2> /dev/null || true' EXIT
+  xvfb_starten
+
+  local beginn
+  beginn=$(date +%s)
+  # The new prefix takes its time (some 20 s); a hang is caught all the same.
+  WINE_FRIST=$(( WINE_FRIST > 600 ? WINE_FRIST : 600 )) wine_lauf "$PROTOKOLLE/wine-prefix.log" wineboot -i \
+    || abbruch "Die Wine-Umgebung „$WINEPREFIX“ konnte nicht angelegt werden (Protokoll: $PROTOKOLLE/wine-prefix.log)."
+  timeout "$WINE_FRIST" wineserver -w || true
+  [ -d "$WINEPREFIX/drive_c/windows" ] && [ -e "$WINEPREFIX/dosdevices/z:" ] \
+    || abbruch "Die Wine-Umgebung „$WINEPREFIX“ ist unvollständig (Protokoll: $PROTOKOLLE/wine-prefix.log)."
+  schritt "Prüfung: Wine-Umgebung angelegt ($(( $(date +%s) - beginn )) s)"
+  # What the Windows programs write goes to drive C:, as on a real machine.
+  LAUFWERK_C=$WINEPREFIX/drive_c/pruefung
+  mkdir -p "$LAUFWERK_C"
+
+  installer_pruefen
+  selbsttest_pruefen "installiert" "$INSTALLIERT/vardelo.exe"
+  zip_auspacken "$pruefung/portabel"
+  selbsttest_pruefen "portabel" "$PORTABEL/vardelo.exe"
+  dateien_pruefen "$linux_bau/vardelo" "$INSTALLIERT/vardelo.exe" "$pruefung/json"
+  export_pruefen "$linux_bau" "$WINDOWS_WERKZEUGE/vardelo_exportieren.exe" "$pruefung/export"
+}
+
+pruefwerkzeuge_da() {
+  local fehlt=() w
+  for w in wine wineserver winepath Xvfb timeout "$PRUEF_PYTHON"; do
+    command -v "$w" > /dev/null || fehlt+=("$w")
+  done
+  [ ${#fehlt[@]} -eq 0 ] \
+    || abbruch "Für die Prüfung fehlt ${fehlt[*]} (Debian: wine, wine64, xvfb, python3-openpyxl)."
+  "$PRUEF_PYTHON" -c 'import openpyxl' 2> /dev/null \
+    || abbruch "Für die Prüfung fehlt openpyxl (Debian: python3-openpyxl)."
+}
+
+# The Linux programs the Windows ones are compared with, up to date with the source.
+linux_bauen() {
+  local ordner=$1 protokoll=$PROTOKOLLE/linux-bau.log
+  : > "$protokoll"
+  if [ ! -f "$ordner/CMakeCache.txt" ]; then
+    cmake -S "$QUELLTEXT" -B "$ordner" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >> "$protokoll" 2>&1 \
+      || abbruch "Der Linux-Vergleichsbau in „$ordner“ lässt sich nicht konfigurieren (Protokoll: $protokoll)."
+  fi
+  # vardelo_exportieren belongs to the tests: a build folder without them (VARDELO_TESTS=OFF) lacks it.
+  cmake --build "$ordner" --target vardelo vardelo_demo vardelo_exportieren >> "$protokoll" 2>&1 \
+    || abbruch "Der Linux-Vergleichsbau in „$ordner“ ist gescheitert (Protokoll: $protokoll)."
+}
+
+# One X server for every Wine program of the check; its display number comes from Xvfb itself.
+xvfb_starten() {
+  local nummer=$BAU/pruefung/xvfb-display
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$nummer" \
+    > "$PROTOKOLLE/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  local _
+  for _ in $(seq 100); do
+    [ -s "$nummer" ] && break
+    kill -0 "$XVFB_PID" 2> /dev/null || break
+    sleep 0.1
+  done
+  [ -s "$nummer" ] || abbruch "Xvfb ist nicht angelaufen (Protokoll: $PROTOKOLLE/xvfb.log)."
+  DISPLAY=":$(tr -d '[:space:]' < "$nummer")"
+  export DISPLAY
+}
+
+# wine with the given arguments, its output into the log; a hung program is ended after
+# WINE_FRIST seconds (exit status 124).
+wine_lauf() {
+  local protokoll=$1; shift
+  local status=0
+  timeout -k 10 "$WINE_FRIST" wine "$@" >> "$protokoll" 2>&1 || status=$?
+  if [ "$status" = 124 ] || [ "$status" = 137 ]; then
+    echo "(nach $WINE_FRIST s abgebrochen)" >> "$protokoll"
+    wineserver -k > /dev/null 2>&1 || true
+  fi
+  return "$status"
+}
+
+# 64 or 32: the word size of a Windows program, from the machine field of its PE header.
+pe_bits() {
+  local kopf maschine
+  kopf=$(od -An -t u4 -j 60 -N 4 "$1" | tr -d ' ')
+  maschine=$(od -An -t x2 -j $(( ${kopf:-0} + 4 )) -N 2 "$1" | tr -d ' ')
+  case $maschine in
+    8664) echo 64 ;;
+    014c) echo 32 ;;
+  esac
+}
+
+# The exit status of a run under Wine in words; 124 and 137 are the deadline's.
+status_text() {
+  case $1 in
+    124 | 137) printf 'keine Antwort nach %s s (wartet es auf ein Meldungsfenster?)' "$WINE_FRIST" ;;
+    *) printf 'Exit-Code %s' "$1" ;;
+  esac
+}
+
+# A Unix path as Wine's drive Z: names it.
+windows_pfad() { printf 'Z:%s' "${1//\//\\}"; }
+# A path under the prefix's drive_c as drive C: names it.
+laufwerk_c_pfad() {
+  local relativ=${1#"$WINEPREFIX/drive_c/"}
+  printf 'C:\\%s' "${relativ//\//\\}"
+}
+
+# Installs silently; INSTALLIERT becomes the Unix path of the installed folder.
+installer_pruefen() {
+  local protokoll=$PROTOKOLLE/pruefung-installer.log beginn status=0
+  beginn=$(date +%s)
+  : > "$protokoll"
+  wine_lauf "$protokoll" "$INSTALLER" /S || status=$?
+  timeout "$WINE_FRIST" wineserver -w || true
+  if [ "$status" != 0 ]; then
+    local hinweis=""
+    # Debian's wine runs 64-bit programs only, unless wine32 (i386) is installed as well.
+    [ "$(pe_bits "$INSTALLER")" = 32 ] && hinweis=" Der Installer ist ein 32-Bit-Programm: im NSIS-Skript „Target amd64-unicode“ setzen oder wine32:i386 installieren."
+    abbruch "Prüfung Installer: „$(basename "$INSTALLER") /S“ endete mit $(status_text "$status") (Protokoll: $protokoll).$hinweis"
+  fi
+  local windows unix
+  windows=$(wine cmd /c echo "$WINDOWS_INSTALLATIONSORDNER" 2>> "$protokoll" | tr -d '\r')
+  unix=$(winepath -u "$windows" 2>> "$protokoll" | tr -d '\r')
+  echo "Installationsordner: $windows = $unix" >> "$protokoll"
+  [ -n "$unix" ] && [ -f "$unix/vardelo.exe" ] \
+    || abbruch "Prüfung Installer: nach der Installation fehlt „$windows\\vardelo.exe“ (Protokoll: $protokoll)."
+  INSTALLIERT=$unix
+  schritt "Prüfung: Installer still installiert nach $windows ($(( $(date +%s) - beginn )) s)"
+}
+
+# Unpacks the portable zip; PORTABEL becomes the folder holding its vardelo.exe.
+zip_auspacken() {
+  local ziel=$1 protokoll=$PROTOKOLLE/pruefung-zip.log
+  rm -rf "$ziel"
+  "$PRUEF_PYTHON" -m zipfile -e "$ZIP" "$ziel" > "$protokoll" 2>&1 \
+    || abbruch "Prüfung Zip: „$ZIP“ lässt sich nicht auspacken (Protokoll: $protokoll)."
+  local gefunden
+  gefunden=$(find "$ziel" -maxdepth 2 -iname vardelo.exe)
+  [ "$(printf '%s' "$gefunden" | grep -c .)" = 1 ] \
+    || abbruch "Prüfung Zip: „$ZIP“ enthält nicht genau ein vardelo.exe (gefunden: ${gefunden:-keins})."
+  PORTABEL=$(dirname "$gefunden")
+  schritt "Prüfung: Zip ausgepackt nach $PORTABEL"
+}
+
+# vardelo.exe --selbsttest FILE must end with 0 and write exactly "OK\n" (as scripts/test).
+selbsttest_pruefen() {
+  local name=$1 programm=$2
+  local protokoll=$PROTOKOLLE/pruefung-selbsttest-$name.log
+  local ergebnis=$LAUFWERK_C/selbsttest-$name.txt
+  local beginn status=0
+  beginn=$(date +%s)
+  rm -f "$ergebnis"
+  : > "$protokoll"
+  wine_lauf "$protokoll" "$programm" --selbsttest "$(laufwerk_c_pfad "$ergebnis")" || status=$?
+  if [ "$status" != 0 ] || ! printf 'OK\n' | cmp -s - "$ergebnis"; then
+    {
+      echo "Exit-Code $status; $ergebnis:"
+      if [ -f "$ergebnis" ]; then od -c "$ergebnis" | head -20; else echo "(keine Ergebnisdatei)"; fi
+    } >> "$protokoll"
+    local inhalt="keine Ergebnisdatei"
+    [ -f "$ergebnis" ] && inhalt="„$(head -c 300 "$ergebnis" | tr '\n\r' '  ')“"
+    abbruch "Prüfung Selbsttest ($name): $(status_text "$status"), Ergebnis $inhalt (Protokoll: $protokoll)."
+  fi
+  schritt "Prüfung: Selbsttest $name OK ($(( $(date +%s) - beginn )) s)"
+}
+
+# Every statement file of tests/daten through vardelo --pruefen, on Linux and under Wine; each
+# side keeps per file the path it was given, the exit code and the standard output.
+dateien_pruefen() {
+  local linux=$1 windows=$2 ziel=$3
+  local protokoll=$PROTOKOLLE/pruefung-json.log beginn
+  beginn=$(date +%s)
+  rm -rf "$ziel"
+  mkdir -p "$ziel/linux" "$ziel/windows"
+  : > "$protokoll"
+  local dateien=() datei
+  while IFS= read -r -d '' datei; do dateien+=("$datei"); done \
+    < <(find "$QUELLTEXT/tests/daten" -type f ! -name '*.db' -print0 | sort -z)
+  [ ${#dateien[@]} -gt 0 ] || abbruch "Prüfung JSON: in $QUELLTEXT/tests/daten liegen keine Abrechnungsdateien."
+  for datei in "${dateien[@]}"; do
+    local relativ=${datei#"$QUELLTEXT/tests/daten/"}
+    local name=${relativ//\//__}.ergebnis
+    local status=0 wpfad
+    echo "== $relativ" >> "$protokoll"
+    "$linux" --pruefen "$datei" > "$ziel/linux/ausgabe" 2>> "$protokoll" || status=$?
+    { printf 'pfad: %s\nstatus: %s\n' "$datei" "$status"; cat "$ziel/linux/ausgabe"; } > "$ziel/linux/$name"
+    status=0
+    wpfad=$(windows_pfad "$datei")
+    timeout -k 10 "$WINE_FRIST" wine "$windows" --pruefen "$wpfad" \
+      > "$ziel/windows/ausgabe" 2>> "$protokoll" || status=$?
+    if [ "$status" = 124 ] || [ "$status" = 137 ]; then
+      echo "(nach $WINE_FRIST s abgebrochen)" >> "$protokoll"
+      wineserver -k > /dev/null 2>&1 || true
+    fi
+    { printf 'pfad: %s\nstatus: %s\n' "$wpfad" "$status"; cat "$ziel/windows/ausgabe"; } > "$ziel/windows/$name"
+  done
+  rm -f "$ziel/linux/ausgabe" "$ziel/windows/ausgabe"
+  local vergleich=$PROTOKOLLE/pruefung-json-vergleich.log
+  "$PRUEF_PYTHON" "$QUELLTEXT/scripts/windows.d/vergleichen.py" json "$ziel/linux" "$ziel/windows" > "$vergleich" 2>&1 \
+    || abbruch "Prüfung JSON: „vardelo --pruefen“ gibt unter Windows anderes aus als unter Linux. $(tail -1 "$vergleich") Die erste: $(head -1 "$vergleich") (Protokoll: $vergleich, Ausgaben: $ziel)."
+  schritt "Prüfung: $(tail -1 "$vergleich") ($(( $(date +%s) - beginn )) s)"
+}
+
+# The demo database exported by both builds' vardelo_exportieren, each from its own copy: the
+# Linux side under ziel, the Windows side on drive C:.
+export_pruefen() {
+  local linux_bau=$1 windows=$2 ziel=$3
+  local protokoll=$PROTOKOLLE/pruefung-export.log beginn status
+  local windows_ziel=$LAUFWERK_C/export
+  beginn=$(date +%s)
+  rm -rf "$ziel" "$windows_ziel"
+  mkdir -p "$ziel" "$windows_ziel"
+  : > "$protokoll"
+  "$QUELLTEXT/scripts/demo_daten" "$ziel/demo" "$linux_bau" >> "$protokoll" 2>&1 \
+    && [ -f "$ziel/demo/provisionen.db" ] \
+    || abbruch "Prüfung Export: die Demo-Datenbank konnte nicht angelegt werden (Protokoll: $protokoll)."
+  cp "$ziel/demo/provisionen.db" "$ziel/provisionen.db"
+  cp "$ziel/demo/provisionen.db" "$windows_ziel/provisionen.db"
+
+  echo "== Linux" >> "$protokoll"
+  status=0
+  "$linux_bau/vardelo_exportieren" "$ziel/provisionen.db" "$ziel/xlsx" >> "$protokoll" 2>&1 || status=$?
+  [ "$status" = 0 ] \
+    || abbruch "Prüfung Export: vardelo_exportieren unter Linux endete mit Exit-Code $status (Protokoll: $protokoll)."
+  echo "== Windows" >> "$protokoll"
+  status=0
+  # A DLL missing beside the tool comes from the installed program: the one that ships.
+  WINEPATH=$(windows_pfad "$INSTALLIERT") \
+    wine_lauf "$protokoll" "$windows" "$(laufwerk_c_pfad "$windows_ziel/provisionen.db")" \
+    "$(laufwerk_c_pfad "$windows_ziel/xlsx")" || status=$?
+  [ "$status" = 0 ] \
+    || abbruch "Prüfung Export: vardelo_exportieren.exe unter Wine endete mit $(status_text "$status") (Protokoll: $protokoll)."
+
+  local vergleich=$PROTOKOLLE/pruefung-export-vergleich.log
+  "$PRUEF_PYTHON" "$QUELLTEXT/scripts/windows.d/vergleichen.py" xlsx "$ziel/xlsx" "$windows_ziel/xlsx" > "$vergleich" 2>&1 \
+    || abbruch "Prüfung Export: die Arbeitsmappen von Windows weichen von denen unter Linux ab. $(tail -1 "$vergleich") Die erste: $(head -1 "$vergleich") (Protokoll: $vergleich, Mappen: $ziel/xlsx und $windows_ziel/xlsx)."
+  schritt "Prüfung: Export – $(tail -1 "$vergleich") ($(( $(date +%s) - beginn )) s)"
+}

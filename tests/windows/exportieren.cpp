@@ -1,0 +1,146 @@
+// The export of the window on the command line, for comparing the workbooks of two builds (the
+// Linux program and the Windows program under Wine, scripts/windows --pruefen):
+//
+//   vardelo_exportieren DATENBANK ORDNER
+//
+// Writes the Excel statements of the newest settlement into ORDNER as the window's export does
+// with its default choices: every dealer with positions, one workbook per provider, no heading
+// row, a sum row, the settlement's title in the file names.  Prints the names of the files
+// written, one a line.  Exit status 0, or 1 with a German message when something fails.
+//
+// Only the core, no widgets, so that it builds for Windows as well.  The database is opened as
+// the program opens it, which brings an older file to the current schema: give it a copy.
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <string>
+#include <system_error>
+#include <unordered_map>
+#include <vector>
+
+#include <QString>
+
+#include <SQLiteCpp/Exception.h>
+
+#include "vardelo/db/datenbank.hpp"
+#include "vardelo/export/export.hpp"
+#include "vardelo/fehler.hpp"
+#include "vardelo/pfad.hpp"
+#include "vardelo/plattform/plattform.hpp"
+
+using namespace vardelo;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Fehlschlag {
+    std::string meldung;
+};
+
+struct Empfaenger {
+    std::int64_t id = 0;
+    QString name;
+    std::vector<PositionsZeile> positionen;
+};
+
+// The dealers the export dialog lists: those holding positions, by their lower-cased name and
+// then their id (App::_haendler_mit_positionen), with their positions in the settlement's order.
+std::vector<Empfaenger> haendler_mit_positionen(const Datenbank& db, const std::vector<PositionsZeile>& positionen)
+{
+    std::map<std::int64_t, QString> namen;
+    for (const Haendler& h : db.haendler_liste())
+        namen.emplace(h.id, QString::fromStdString(h.name));
+
+    std::unordered_map<std::int64_t, Empfaenger> je_id;
+    for (const PositionsZeile& p : positionen) {
+        if (p.haendler_id == UNZUGEORDNET)
+            continue;
+        Empfaenger& h = je_id[p.haendler_id];
+        h.id = p.haendler_id;
+        h.positionen.push_back(p);
+    }
+    std::vector<Empfaenger> liste;
+    for (auto& [id, h] : je_id) {
+        const auto name = namen.find(id);
+        h.name = name != namen.end() ? name->second : QString::number(id);
+        liste.push_back(std::move(h));
+    }
+    std::sort(liste.begin(), liste.end(), [](const Empfaenger& a, const Empfaenger& b) {
+        const QString x = a.name.toLower();
+        const QString y = b.name.toLower();
+        return x != y ? x < y : a.id < b.id;
+    });
+    return liste;
+}
+
+std::vector<fs::path> exportieren(const fs::path& datenbank, const fs::path& ordner)
+{
+    // Opening would create a missing file: an empty database is no export of anything.
+    std::error_code fehler;
+    if (!fs::is_regular_file(datenbank, fehler))
+        throw Fehlschlag{"Die Datenbank „" + utf8_aus_pfad(datenbank) + "“ gibt es nicht."};
+    const Datenbank db(datenbank);
+
+    // The window opens the most recently changed settlement.
+    const std::vector<AbrechnungUebersicht> abrechnungen = db.abrechnungen();
+    if (abrechnungen.empty())
+        throw Fehlschlag{"Die Datenbank „" + utf8_aus_pfad(datenbank) + "“ enthält keine Abrechnung."};
+    const AbrechnungUebersicht& abrechnung = abrechnungen.front();
+
+    const std::vector<PositionsZeile> positionen = db.positionen(abrechnung.id, false);
+    if (positionen.empty())
+        throw Fehlschlag{"Die Abrechnung „" + abrechnung.titel + "“ enthält noch keine Positionen."};
+    const std::vector<Empfaenger> liste = haendler_mit_positionen(db, positionen);
+    if (liste.empty())
+        throw Fehlschlag{"In der Abrechnung „" + abrechnung.titel + "“ ist keine Position einem Händler zugeordnet."};
+
+    // The dialog offers the title as it is stored and hands it over trimmed.
+    const std::string titel = QString::fromStdString(abrechnung.titel).trimmed().toStdString();
+    const ExportOptionen optionen{};
+    std::vector<fs::path> dateien;
+    for (const Empfaenger& h : liste) {
+        const std::vector<fs::path> pfade =
+            exportiere_haendler(ordner, h.name.toStdString(), h.positionen, titel, optionen);
+        dateien.insert(dateien.end(), pfade.begin(), pfade.end());
+    }
+    return dateien;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args = plattform::argumente(argc, argv);
+    if (args.size() != 2 || args[0].empty() || args[1].empty()) {
+        std::cerr << "Aufruf: vardelo_exportieren DATENBANK ORDNER\n"
+                     "Schreibt die Excel-Abrechnungen der neuesten Abrechnung wie der Export des "
+                     "Fensters in ORDNER.\n";
+        return 1;
+    }
+    std::string meldung;
+    try {
+        for (const fs::path& datei : exportieren(pfad_aus_utf8(args[0]), pfad_aus_utf8(args[1])))
+            std::cout << utf8_aus_pfad(datei.filename()) << '\n';
+        return 0;
+    } catch (const Fehlschlag& e) {
+        meldung = e.meldung;
+    } catch (const ExportFehler& e) {
+        meldung = e.what();
+        if (!e.grund().empty())
+            meldung += ' ' + e.grund();
+    } catch (const DatenbankFehler& e) {
+        meldung = e.what();
+    } catch (const UngueltigerWert& e) {
+        meldung = e.what();
+    } catch (const SQLite::Exception& e) {
+        meldung = std::string("Die Datenbank kann nicht gelesen werden (") + e.what() + ").";
+    } catch (const std::exception& e) {
+        meldung = std::string("Unerwarteter Fehler: ") + e.what();
+    }
+    std::cerr << "Export gescheitert: " << meldung << '\n';
+    return 1;
+}
