@@ -28,7 +28,7 @@ programm_bauen() {
     -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
     -DVARDELO_WINDOWS_PREFIX="$QT;$BIBLIOTHEKEN" -DCMAKE_PREFIX_PATH="$QT;$BIBLIOTHEKEN" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$QT_HOST_CMAKE" \
-    -DVARDELO_TESTS=OFF -DVARDELO_BENCH=OFF -DVARDELO_WINDOWS_WERKZEUGE=ON \
+    -DVARDELO_TESTS=OFF -DVARDELO_BENCH=OFF \
     -DVARDELO_WINDOWS_SYMBOL="$SYMBOL" \
     > "$PROTOKOLLE/programm-konfigurieren.log" 2>&1 \
     || abbruch "Programm konfigurieren ist fehlgeschlagen (Protokoll: $PROTOKOLLE/programm-konfigurieren.log)."
@@ -40,7 +40,7 @@ programm_bauen() {
   WINDOWS_WERKZEUGE="$bau/werkzeuge"
   rm -rf "$WINDOWS_WERKZEUGE"
   mkdir -p "$WINDOWS_WERKZEUGE"
-  cp "$bau/tests/windows/vardelo_exportieren.exe" "$WINDOWS_WERKZEUGE/"
+  cp "$bau/vardelo_exportieren.exe" "$WINDOWS_WERKZEUGE/"
 }
 
 pakete_bauen() {

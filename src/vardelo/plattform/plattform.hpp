@@ -46,11 +46,12 @@ void* modul_funktion(const std::filesystem::path& datei, const char* name, std::
 // program has no console there), the error output elsewhere.
 void fehler_zeigen(const std::string& text);
 
-// Gives a command-line command its output on Windows: the program is a window program there,
-// started from a command prompt without standard streams of its own; they are then joined to
-// the prompt's console.  Streams redirected into a file or pipe stay as they are.  Nothing
-// elsewhere.
-void konsole_anschliessen();
+// Prepares the output of a command-line command on Windows.  The program is a window program
+// there: started from a command prompt it has no standard streams of its own, so they are
+// joined to the prompt's console (streams redirected into a file or pipe stay as they are).
+// And they are binary, so that the output is byte for byte that of other systems (lines end in
+// LF, not CRLF).  Nothing elsewhere.
+void ausgabe_vorbereiten();
 
 // ---- Files and environment ----
 

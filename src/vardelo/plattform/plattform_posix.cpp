@@ -69,7 +69,7 @@ void fehler_zeigen(const std::string& text)
     std::fprintf(stderr, "%s\n", text.c_str());
 }
 
-void konsole_anschliessen() {}
+void ausgabe_vorbereiten() {}
 
 fs::path umgebung_pfad(const char* name)
 {

@@ -5,6 +5,8 @@
 
 #include <clocale>
 #include <cstdio>
+#include <fcntl.h>
+#include <io.h>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -127,20 +129,21 @@ void fehler_zeigen(const std::string& text)
     MessageBoxW(nullptr, breit_aus(text.c_str()).c_str(), L"Vardelo", MB_OK | MB_ICONERROR);
 }
 
-void konsole_anschliessen()
+void ausgabe_vorbereiten()
 {
     const auto ohne = [](DWORD welcher) {
         const HANDLE h = GetStdHandle(welcher);
         return h == nullptr || h == INVALID_HANDLE_VALUE;
     };
-    if (!ohne(STD_OUTPUT_HANDLE) && !ohne(STD_ERROR_HANDLE))
-        return;
-    if (!AttachConsole(ATTACH_PARENT_PROCESS))
-        return;  // started from Explorer: there is no console to write to
-    if (ohne(STD_OUTPUT_HANDLE))
-        std::freopen("CONOUT$", "w", stdout);
-    if (ohne(STD_ERROR_HANDLE))
-        std::freopen("CONOUT$", "w", stderr);
+    // Started from Explorer there is no console to join; the output then goes nowhere.
+    if ((ohne(STD_OUTPUT_HANDLE) || ohne(STD_ERROR_HANDLE)) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+        if (ohne(STD_OUTPUT_HANDLE))
+            std::freopen("CONOUT$", "w", stdout);
+        if (ohne(STD_ERROR_HANDLE))
+            std::freopen("CONOUT$", "w", stderr);
+    }
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 }
 
 fs::path umgebung_pfad(const char* name)

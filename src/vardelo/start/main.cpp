@@ -13,7 +13,7 @@ int main(int argc, char** argv)
 {
     const std::vector<std::string> args = vardelo::plattform::argumente(argc, argv);
     if (!args.empty() && args.front() == "--pruefen") {
-        vardelo::plattform::konsole_anschliessen();
+        vardelo::plattform::ausgabe_vorbereiten();
         return vardelo::pruefen(args, std::cout, std::cerr);
     }
     return vardelo::fenster_starten(argc, argv);
