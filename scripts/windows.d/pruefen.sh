@@ -4,11 +4,10 @@
 # JSON as the Linux program, and vardelo_exportieren.exe writes the same workbooks from the demo
 # database as the Linux build.  Sourced by scripts/windows after pakete_bauen.
 #
-# Uses QUELLTEXT, BAU, PROTOKOLLE, ZIP, INSTALLER and WINDOWS_WERKZEUGE (the folder holding the
-# cross-built vardelo_exportieren.exe with its DLLs), schritt and abbruch.  Everything runs in a
+# Uses QUELLTEXT, BAU, PROTOKOLLE, ZIP, INSTALLER, WINDOWS_WERKZEUGE (the folder holding the
+# cross-built vardelo_exportieren.exe), LINUX_BAU (the Linux build to compare with, made ready by
+# linux_bau_vorbereiten), schritt and abbruch.  Everything runs in a
 # Wine prefix of its own under $BAU/wine, made afresh each time, with one Xvfb for the whole check.
-# The Linux build to compare with is VARDELO_LINUX_BAU (default: build); its programs are built
-# there first.
 
 # Where the installer puts the program when it installs for the current user.
 WINDOWS_INSTALLATIONSORDNER='%LOCALAPPDATA%\Programs\Vardelo'
@@ -25,7 +24,7 @@ pakete_pruefen() {
 
 pruefung_ausfuehren() {
   local linux_bau pruefung
-  linux_bau=$(realpath -m "${VARDELO_LINUX_BAU:-$QUELLTEXT/build}")
+  linux_bau=$LINUX_BAU
   pruefung=$BAU/pruefung
   export WINEPREFIX=$BAU/wine WINEDEBUG=-all WINEARCH=win64
   # No offer to install Mono or Gecko into the new prefix.
@@ -38,9 +37,6 @@ pruefung_ausfuehren() {
   [ -f "$ZIP" ] || abbruch "Das Zip-Paket „$ZIP“ fehlt."
   [ -f "$WINDOWS_WERKZEUGE/vardelo_exportieren.exe" ] \
     || abbruch "vardelo_exportieren.exe fehlt in „$WINDOWS_WERKZEUGE“."
-
-  schritt "Prüfung: Linux-Vergleichsbau in $linux_bau"
-  linux_bauen "$linux_bau"
 
   # A server left over from an interrupted run would still hold the old prefix.
   wineserver -k > /dev/null 2>&1 || true
@@ -81,19 +77,6 @@ pruefwerkzeuge_da() {
     || abbruch "Für die Prüfung fehlt ${fehlt[*]} (Debian: wine, wine64, xvfb, python3-openpyxl)."
   "$PRUEF_PYTHON" -c 'import openpyxl' 2> /dev/null \
     || abbruch "Für die Prüfung fehlt openpyxl (Debian: python3-openpyxl)."
-}
-
-# The Linux programs the Windows ones are compared with, up to date with the source.
-linux_bauen() {
-  local ordner=$1 protokoll=$PROTOKOLLE/linux-bau.log
-  : > "$protokoll"
-  if [ ! -f "$ordner/CMakeCache.txt" ]; then
-    cmake -S "$QUELLTEXT" -B "$ordner" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >> "$protokoll" 2>&1 \
-      || abbruch "Der Linux-Vergleichsbau in „$ordner“ lässt sich nicht konfigurieren (Protokoll: $protokoll)."
-  fi
-  # vardelo_exportieren belongs to the tests: a build folder without them (VARDELO_TESTS=OFF) lacks it.
-  cmake --build "$ordner" --target vardelo vardelo_demo vardelo_exportieren >> "$protokoll" 2>&1 \
-    || abbruch "Der Linux-Vergleichsbau in „$ordner“ ist gescheitert (Protokoll: $protokoll)."
 }
 
 # One X server for every Wine program of the check; its display number comes from Xvfb itself.

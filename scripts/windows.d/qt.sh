@@ -1,7 +1,8 @@
 # Qt for the Windows program: qtbase cross-built with MinGW-w64 as DLLs, only what the program
 # uses (Core, Gui, Widgets, PrintSupport, Network for the local socket of the single window, the
-# Windows platform plugin), and Qt's German texts compiled from qt6-translations.  Qt's own
-# tools (moc, rcc, uic) come from the host's Qt of the same version.  Sourced by scripts/windows.
+# Windows platform plugin; no tablet input, whose Wintab header Debian's source leaves out), and
+# Qt's German texts compiled from qt6-translations.  Qt's own tools (moc, rcc, uic) come from the
+# host's Qt of the same version.  Sourced by scripts/windows.
 
 QT_HOST_CMAKE=/usr/lib/x86_64-linux-gnu/cmake
 
@@ -37,7 +38,7 @@ qt_bauen() {
     -DFEATURE_gssapi=OFF -DFEATURE_libproxy=OFF -DFEATURE_networklistmanager=OFF \
     -DFEATURE_sctp=OFF -DFEATURE_http=OFF -DFEATURE_udpsocket=OFF -DFEATURE_dnslookup=OFF \
     -DFEATURE_printsupport=ON -DFEATURE_widgets=ON -DFEATURE_gui=ON -DFEATURE_network=ON \
-    -DFEATURE_pkg_config=OFF \
+    -DFEATURE_pkg_config=OFF -DFEATURE_tabletevent=OFF \
     > "$PROTOKOLLE/qt-konfigurieren.log" 2>&1 \
     || abbruch "Qt konfigurieren ist fehlgeschlagen (Protokoll: $PROTOKOLLE/qt-konfigurieren.log)."
 
