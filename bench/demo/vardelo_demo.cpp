@@ -23,6 +23,7 @@
 #include "vardelo/db/datenbank.hpp"
 #include "vardelo/fehler.hpp"
 #include "vardelo/importer/lesen.hpp"
+#include "vardelo/plattform/plattform.hpp"
 
 using namespace vardelo;
 namespace fs = std::filesystem;
@@ -64,8 +65,7 @@ std::string titel_letzter_monat()
     static const char* const MONATE[] = {"Januar", "Februar", "März", "April", "Mai", "Juni", "Juli",
                                          "August", "September", "Oktober", "November", "Dezember"};
     const std::time_t jetzt = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm tag{};
-    localtime_r(&jetzt, &tag);
+    const std::tm tag = plattform::ortszeit(jetzt);
     int monat = tag.tm_mon - 1;
     int jahr = tag.tm_year + 1900;
     if (monat < 0) {

@@ -45,7 +45,10 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY Vardelo)
 set(CPACK_NSIS_PACKAGE_NAME "Vardelo ${PROJECT_VERSION}")
 # Our own template (per user, the file types only offered) comes before CPack's.
 list(PREPEND CMAKE_MODULE_PATH "${CMAKE_CURRENT_LIST_DIR}")
+# The installer shows the program's icon, or NSIS's own when the build was given none.
 if(VARDELO_WINDOWS_SYMBOL)
-  set(CPACK_VARDELO_NSIS_SYMBOL "!define MUI_ICON \"${VARDELO_WINDOWS_SYMBOL}\"\n!define MUI_UNICON \"${VARDELO_WINDOWS_SYMBOL}\"")
+  set(CPACK_VARDELO_SYMBOL "${VARDELO_WINDOWS_SYMBOL}")
+else()
+  set(CPACK_VARDELO_SYMBOL "\${NSISDIR}\\Contrib\\Graphics\\Icons\\modern-install.ico")
 endif()
 set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/cpack_dateinamen.cmake")

@@ -35,14 +35,13 @@ LISTE
 # security archive lists its newest sources before every mirror holds them; then the newest
 # fetchable version is built, and the script says so (the note lands in the build log).
 quellversion() {
-  local versionen v uri gemerkt="$APT_ORDNER/version-$1"
+  local versionen v gemerkt="$APT_ORDNER/version-$1"
   # Asked once per run (quellen_vorbereiten clears the notes).
   if [ -s "$gemerkt" ]; then cat "$gemerkt"; return 0; fi
   versionen=$(apt_cache_eigen showsrc --only-source "$1" 2>/dev/null | awk '/^Version:/ {print $2}' | sort -rV | uniq)
   [ -n "$versionen" ] || abbruch "Das Quellpaket „$1“ ist in den Debian-Quellen nicht zu finden."
   for v in $versionen; do
-    uri=$(apt_eigen source --print-uris "$1=$v" 2>/dev/null | sed -n "s/^'\([^']*\.dsc\)'.*/\1/p" | head -1)
-    if [ -n "$uri" ] && curl -sfI --max-time 30 "$uri" > /dev/null; then
+    if quelle_abrufbar "$1" "$v"; then
       if [ "$v" != "$(head -1 <<< "$versionen")" ]; then
         printf 'Hinweis: %s %s ist beim Spiegel nicht abrufbar; gebaut wird %s.\n' \
           "$1" "$(head -1 <<< "$versionen")" "$v" >&2
@@ -52,6 +51,16 @@ quellversion() {
     fi
   done
   abbruch "Keine Version des Quellpakets „$1“ ist beim Debian-Spiegel abrufbar ($(tr '\n' ' ' <<< "$versionen"))."
+}
+
+# Whether the mirror serves every file of the source package $1 at version $2.
+quelle_abrufbar() {
+  local uris uri
+  uris=$(apt_eigen source --print-uris "$1=$2" 2>/dev/null | sed -n "s/^'\([^']*\)'.*/\1/p")
+  [ -n "$uris" ] || return 1
+  for uri in $uris; do
+    curl -sfI --max-time 30 "$uri" > /dev/null || return 1
+  done
 }
 
 # Fetches and unpacks (with Debian's patches) the source package $1 at version $2 into

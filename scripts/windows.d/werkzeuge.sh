@@ -5,7 +5,7 @@
 WINDOWS_PAKETE=(
   cmake ninja-build dpkg-dev xz-utils debian-archive-keyring curl tcl
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
-  qt6-base-dev qt6-base-dev-tools qt6-l10n-tools
+  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
   nsis
   wine wine64 xvfb xauth unzip
   python3 python3-openpyxl
