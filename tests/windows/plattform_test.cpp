@@ -2,7 +2,9 @@
 // arguments below).  One line per case, and a last line "N passed, M failed".
 #include "vardelo/config.hpp"
 #include "vardelo/pfad.hpp"
+#include "vardelo/plattform/aufrufspur.hpp"
 #include "vardelo/plattform/plattform.hpp"
+#include "vardelo/plattform/sha256.hpp"
 
 #include <clocale>
 #include <condition_variable>
@@ -49,6 +51,23 @@ struct Pruefung {
             fehler += (fehler.empty() ? "" : "; ") + was;
     }
 };
+
+std::string hex(const pl::Sha256::Pruefsumme& summe)
+{
+    static constexpr char ZIFFERN[] = "0123456789abcdef";
+    std::string aus;
+    for (const std::uint8_t byte : summe) {
+        aus += ZIFFERN[byte >> 4];
+        aus += ZIFFERN[byte & 0xF];
+    }
+    return aus;
+}
+
+// Not inlined, so that it is a frame of its own in the trace.
+__attribute__((noinline)) std::vector<void*> spur_von_hier()
+{
+    return pl::aufrufe_hier();
+}
 
 std::string u8(const fs::path& pfad)
 {
@@ -187,6 +206,42 @@ struct Fall {
 };
 
 const std::vector<Fall> FAELLE{
+    {"SHA-256 über CNG: bekannte Prüfsummen, in Stücken wie am Stück",
+     [](Pruefung& p) {
+         // FIPS 180-2: "", "abc" and the 56-byte message.
+         const struct {
+             std::string text;
+             const char* summe;
+         } BEKANNT[] = {
+             {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+             {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+             {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+         };
+         for (const auto& fall : BEKANNT) {
+             pl::Sha256 ganz;
+             ganz.dazu(fall.text.data(), fall.text.size());
+             const std::string summe = hex(ganz.ende());
+             p.erwarte(summe == fall.summe, "„" + fall.text + "“ ergibt " + summe);
+             pl::Sha256 stuecke;
+             for (const char c : fall.text)
+                 stuecke.dazu(&c, 1);
+             p.erwarte(hex(stuecke.ende()) == fall.summe, "„" + fall.text + "“ in Stücken weicht ab");
+         }
+     }},
+    {"Aufrufspur über DbgHelp: Adressen bis hierher, jede benannt",
+     [](Pruefung& p) {
+         const std::vector<void*> spur = spur_von_hier();
+         p.erwarte(spur.size() >= 3, "nur " + std::to_string(spur.size()) + " Rahmen");
+         const std::vector<pl::Aufruf> namen = pl::aufrufe_benennen(spur);
+         p.erwarte(namen.size() == spur.size(), "nicht jeder Rahmen benannt");
+         // The first frame is in this program; a name without symbols is "Modul+0x…".
+         p.erwarte(!namen.empty() && !namen.front().name.empty(), "erster Rahmen ohne Namen");
+         if (!namen.empty())
+             p.erwarte(namen.front().name.find("spur_von_hier") != std::string::npos ||
+                           namen.front().name.find("plattform_test.exe+0x") != std::string::npos,
+                       "erster Rahmen: " + namen.front().name);
+     }},
     {"Argumente aus der breiten Befehlszeile als UTF-8",
      [](Pruefung& p) {
          const std::vector<std::string> args = pl::argumente(0, nullptr);

@@ -81,7 +81,9 @@ std::vector<void*> aufrufe_hier()
     void* adressen[62];
     // Frame 0 is this function.
     const USHORT anzahl = CaptureStackBackTrace(1, 62, adressen, nullptr);
-    return {adressen, adressen + anzahl};
+    // Past the thread's start some systems (Wine) report null frames: the trace ends there.
+    const auto ende = std::find(adressen, adressen + anzahl, nullptr);
+    return std::vector<void*>(adressen, ende);  // not {…}: that would hold the two pointers
 }
 
 std::vector<Aufruf> aufrufe_benennen(std::span<void* const> adressen)
