@@ -1,7 +1,8 @@
 # Qt for the Windows program: qtbase cross-built with MinGW-w64 as DLLs, only what the program
 # uses (Core, Gui, Widgets, PrintSupport, Network for the local socket of the single window, the
 # Windows platform plugin; no tablet input, whose Wintab header Debian's source leaves out; Direct2D
-# stays on, since the print engine of Qt 6.4 needs the DirectWrite font engine built with it), and
+# stays on, since the print engine of Qt 6.4 needs the DirectWrite font engine built with it, but
+# not its platform plugin of Direct2D 1.1), and
 # Qt's German texts.  Qt's own tools (moc, rcc, uic) come from the host's Qt of the same version.
 # Sourced by scripts/windows.
 
@@ -34,7 +35,7 @@ qt_bauen() {
     -DINPUT_opengl=no -DFEATURE_opengl=OFF -DFEATURE_opengl_dynamic=OFF -DFEATURE_dynamicgl=OFF \
     -DFEATURE_vulkan=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_xml=OFF \
     -DFEATURE_concurrent=OFF -DFEATURE_testlib=OFF -DFEATURE_ssl=OFF -DFEATURE_openssl=OFF \
-    -DFEATURE_icu=OFF -DFEATURE_direct2d=ON -DFEATURE_qmake=OFF -DFEATURE_androiddeployqt=OFF \
+    -DFEATURE_icu=OFF -DFEATURE_direct2d=ON -DFEATURE_direct2d1_1=OFF -DFEATURE_qmake=OFF -DFEATURE_androiddeployqt=OFF \
     -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
     -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_freetype=OFF -DFEATURE_freetype=OFF \
     -DFEATURE_gssapi=OFF -DFEATURE_libproxy=OFF -DFEATURE_networklistmanager=OFF \
