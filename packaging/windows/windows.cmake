@@ -20,7 +20,7 @@ install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION platform
 
 # Qt's German texts (scripts/windows compiles them from qt6-translations); the program looks for
 # them in "translations" beside itself.
-find_file(VARDELO_QT_DEUTSCH translations/qtbase_de.qm REQUIRED)
+find_file(VARDELO_QT_DEUTSCH translations/qtbase_de.qm REQUIRED NO_CACHE)
 install(FILES ${VARDELO_QT_DEUTSCH} DESTINATION translations)
 
 # MinGW's C++ runtime, shared by the program and Qt (one copy, so exceptions and memory can cross

@@ -21,6 +21,13 @@ linux_bau_vorbereiten() {
 
 programm_bauen() {
   local bau="$BAU/programm"
+  # Against other prefixes (a new Qt or library build) the folder starts afresh: its CMake cache
+  # would still name files of the old ones.
+  if [ -f "$bau/CMakeCache.txt" ] && [ "$(cat "$bau/praefixe" 2>/dev/null)" != "$QT;$BIBLIOTHEKEN" ]; then
+    rm -rf "$bau"
+  fi
+  mkdir -p "$bau"
+  printf '%s\n' "$QT;$BIBLIOTHEKEN" > "$bau/praefixe"
   schritt "Programm konfigurieren"
   # pkg-config must see only the prefix's .pc files, never the host's.
   PKG_CONFIG_LIBDIR="$BIBLIOTHEKEN/lib/pkgconfig" PKG_CONFIG_SYSROOT_DIR="" \
