@@ -15,13 +15,7 @@
 
 #include <cxxabi.h>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "vardelo/plattform/windows_kopf.hpp"
 #include <dbghelp.h>
 
 namespace vardelo::plattform {

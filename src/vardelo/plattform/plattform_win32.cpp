@@ -11,13 +11,7 @@
 #include <memory>
 #include <mutex>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "vardelo/plattform/windows_kopf.hpp"
 #include <shellapi.h>
 #include <shellscalingapi.h>
 

@@ -5,13 +5,7 @@
 
 #include <stdexcept>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "vardelo/plattform/windows_kopf.hpp"
 #include <bcrypt.h>
 
 namespace vardelo::plattform {
