@@ -36,7 +36,7 @@
 
 #include "vardelo/db/datenbank.hpp"
 #include "vardelo/gui/app/app.hpp"
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/gui/dialogs/prozent_dialog.hpp"
 #include "vardelo/gui/positionen_modell.hpp"
 #include "vardelo/importer/position.hpp"

@@ -38,7 +38,7 @@
 #include "vardelo/export/export.hpp"
 #include "vardelo/gui/anwendung.hpp"
 #include "vardelo/gui/app/app.hpp"
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/gui/dialogs/export_dialog.hpp"
 #include "vardelo/importer/position.hpp"
 #include "vardelo/pfad.hpp"

@@ -15,7 +15,7 @@
 #include <QSaveFile>
 #include <QString>
 
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The main window on a real database file: start states, the dealer list, grouping, search,
 // sums and selection, the greeting, the error handler and the shutdown.
 #include "vardelo/gui/app/app.hpp"
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/gui/gruppen_delegate.hpp"
 #include "vardelo/gui/haendler_modell.hpp"
 #include "vardelo/gui/positionen_modell.hpp"
-#include "vardelo/gui/rahmen.hpp"
+#include "vardelo/gui/win95/rahmen.hpp"
 #include "vardelo/importer/position.hpp"
 
 #include "app_basis.hpp"

@@ -3,7 +3,7 @@
 // package, attachments compared byte for byte), a locked PDF, the print preview, and the shop's
 // lines and draft texts kept by the settings command.
 #include "vardelo/gui/app/app.hpp"
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/gui/dialogs/druck_dialog.hpp"
 #include "vardelo/gui/dialogs/einstellungen_dialog.hpp"
 #include "vardelo/gui/dialogs/export_dialog.hpp"

@@ -3,7 +3,7 @@
 // back to the rule, zero payout, recompute, fixed and automatic assignment, dealer and
 // identifier follow-ups, the table's double click and context menu.
 #include "vardelo/gui/app/app.hpp"
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/gui/dialogs/export_dialog.hpp"
 #include "vardelo/gui/dialogs/haendler_dialog.hpp"
 #include "vardelo/gui/dialogs/haendler_waehlen.hpp"
@@ -12,8 +12,8 @@
 #include "vardelo/gui/dialogs/verlauf_dialog.hpp"
 #include "vardelo/gui/haendler_modell.hpp"
 #include "vardelo/gui/positionen_modell.hpp"
-#include "vardelo/gui/rahmen.hpp"
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/rahmen.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 #include "vardelo/importer/position.hpp"
 
 #include "app_basis.hpp"

@@ -2,13 +2,13 @@
 // summary and failures (every workbook read back with openpyxl), backup and restore, the
 // database switch through the settings, the short guide and the about box.
 #include "vardelo/gui/app/app.hpp"
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/gui/dialogs/einstellungen_dialog.hpp"
 #include "vardelo/gui/dialogs/export_dialog.hpp"
 #include "vardelo/gui/dialogs/fortschritt_dialog.hpp"
 #include "vardelo/gui/dialogs/info_dialog.hpp"
 #include "vardelo/gui/haendler_modell.hpp"
-#include "vardelo/gui/rahmen.hpp"
+#include "vardelo/gui/win95/rahmen.hpp"
 #include "vardelo/importer/position.hpp"
 #include "vardelo/pfad.hpp"
 

@@ -2,7 +2,7 @@
 // settlement, opening one from the list, the imported files, the import with its questions,
 // report, progress window and cancel, the command-line import and files dropped on the window.
 #include "vardelo/gui/app/app.hpp"
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/gui/dialogs/abrechnungen_dialog.hpp"
 #include "vardelo/gui/dialogs/dateien_dialog.hpp"
 #include "vardelo/gui/dialogs/fortschritt_dialog.hpp"

@@ -3,7 +3,7 @@
 // Return in the fields acting as the default button.
 #include "vardelo/gui/app/app.hpp"
 #include "vardelo/gui/assistent/einrichtungsassistent.hpp"
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 
 #include "app_basis.hpp"
 #include "testhilfe.hpp"

@@ -1,7 +1,7 @@
 // The modal dialog base and the message boxes, driven while their nested loops run.
-#include "vardelo/gui/dialog.hpp"
-#include "vardelo/gui/rahmen.hpp"
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
+#include "vardelo/gui/win95/rahmen.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 
 #include "fensterhilfe.hpp"
 

@@ -1,11 +1,11 @@
 // The export, settings and about dialogs, driven through their buttons, keys and mouse clicks
 // while their nested loops run.
 #include "vardelo/config.hpp"
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/gui/dialogs/einstellungen_dialog.hpp"
 #include "vardelo/gui/dialogs/export_dialog.hpp"
 #include "vardelo/gui/dialogs/info_dialog.hpp"
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 
 #include "fensterhilfe.hpp"
 

@@ -4,8 +4,8 @@
 #include "vardelo/gui/assistent/einrichtungsassistent.hpp"
 #include "vardelo/gui/assistent/rundgang.hpp"
 #include "vardelo/gui/assistent/tipp_des_tages.hpp"
-#include "vardelo/gui/dialog.hpp"
-#include "vardelo/gui/rahmen.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
+#include "vardelo/gui/win95/rahmen.hpp"
 
 #include "app_basis.hpp"
 #include "testhilfe.hpp"

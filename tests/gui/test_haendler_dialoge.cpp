@@ -1,13 +1,13 @@
 // The dealer management dialog and the percent, dealer choice and identifier assignment dialogs,
 // on a real database file, driven through their buttons, keys and nested loops.
 #include "vardelo/db/datenbank.hpp"
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/gui/dialogs/haendler_dialog.hpp"
 #include "vardelo/gui/dialogs/haendler_modelle.hpp"
 #include "vardelo/gui/dialogs/haendler_waehlen.hpp"
 #include "vardelo/gui/dialogs/kennung_zuordnen.hpp"
 #include "vardelo/gui/dialogs/prozent_dialog.hpp"
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 
 #include "fensterhilfe.hpp"
 #include "testhilfe.hpp"

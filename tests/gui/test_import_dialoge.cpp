@@ -5,7 +5,7 @@
 #include "vardelo/gui/dialogs/fortschritt_dialog.hpp"
 #include "vardelo/gui/dialogs/import_bericht.hpp"
 #include "vardelo/gui/dialogs/listen_ansicht.hpp"
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 
 #include "fensterhilfe.hpp"
 #include "testhilfe.hpp"

@@ -2,7 +2,7 @@
 // program itself started twice, a killed one taken over, and the running window taking the files
 // of a later start.
 #include "vardelo/gui/app/app.hpp"
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/gui/dialogs/fortschritt_dialog.hpp"
 #include "vardelo/start/instanz.hpp"
 

@@ -1,7 +1,7 @@
 // The self-drawn frame: glyphs, size grip, geometry rules, resizing, maximise and Alt+F4.
-#include "vardelo/gui/geometrie.hpp"
-#include "vardelo/gui/rahmen.hpp"
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/geometrie.hpp"
+#include "vardelo/gui/win95/rahmen.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>

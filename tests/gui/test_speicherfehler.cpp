@@ -5,7 +5,7 @@
 // shows what is stored.
 #include "vardelo/db/speicherfehler.hpp"
 #include "vardelo/gui/app/app.hpp"
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/gui/dialogs/export_dialog.hpp"
 #include "vardelo/gui/dialogs/fortschritt_dialog.hpp"
 #include "vardelo/gui/dialogs/prozent_dialog.hpp"

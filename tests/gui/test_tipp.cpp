@@ -1,8 +1,8 @@
 // The tip of the day: rotation through tipp_nr, the start flag, the picture and its fallback.
 #include "vardelo/config.hpp"
 #include "vardelo/gui/assistent/tipp_des_tages.hpp"
-#include "vardelo/gui/dialog.hpp"
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 
 #include "fensterhilfe.hpp"
 

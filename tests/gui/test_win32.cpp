@@ -1,6 +1,6 @@
 // Windows owner and modality helpers: neutral off Windows, owner-and-disable on Windows.
-#include "vardelo/gui/win32.hpp"
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/win32.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 
 #include <QApplication>
 

@@ -1,5 +1,5 @@
 // The look: palette and style, pixel icons, icon cache and the small widgets.
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 
 #include <QApplication>
 #include <QHeaderView>

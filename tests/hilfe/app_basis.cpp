@@ -3,7 +3,7 @@
 #include "vardelo/db/datenbank.hpp"
 #include "vardelo/gui/haendler_modell.hpp"
 #include "vardelo/gui/positionen_modell.hpp"
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 
 #include <QApplication>
 #include <QItemSelectionModel>

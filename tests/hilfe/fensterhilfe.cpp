@@ -1,5 +1,7 @@
 #include "fensterhilfe.hpp"
 
+#include "vardelo/utf8.hpp"
+
 #include "vardelo/gui/dialogs/fortschritt_dialog.hpp"
 #include "vardelo/gui/dialogs/listen_ansicht.hpp"
 #include "vardelo/pfad.hpp"
@@ -33,7 +35,7 @@ namespace fensterhilfe {
 
 QString q(const char* text)
 {
-    return QString::fromUtf8(text);
+    return vardelo::u8(text);
 }
 
 QString q(const std::filesystem::path& pfad)

@@ -2,7 +2,7 @@
 // Shared helpers of the widget tests: German texts, keys and buttons, the modal dialog in front,
 // a watcher that answers dialogs while a command waits for them, and a shown parent window.
 
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 
 #include <QPoint>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "vardelo/gui/haendler_modell.hpp"
 
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 
 namespace vardelo::gui {
 

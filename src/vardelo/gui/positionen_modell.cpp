@@ -1,6 +1,7 @@
 #include "vardelo/gui/positionen_modell.hpp"
+#include "vardelo/utf8.hpp"
 
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 
 #include <QCollator>
 #include <QLocale>
@@ -16,10 +17,6 @@ namespace {
 const QColor BLAU{0x00, 0x00, 0xc0};
 const QColor DUNKELROT{0xa0, 0x00, 0x00};
 
-QString q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 struct SchluesselHash {
     std::size_t operator()(const GruppenSchluessel& s) const noexcept
@@ -38,7 +35,7 @@ QString prozent_zelle(const Gruppe& g)
     const bool einheitlich = erstes && std::all_of(g.positionen.begin(), g.positionen.end(),
                                                    [&](const PositionsZeile* p) { return p->prozent == erstes; });
     if (einheitlich)
-        return q(fmt_percent(erstes));
+        return u8(fmt_percent(erstes));
     return g.provision != 0 ? QStringLiteral("gemischt") : QString();
 }
 
@@ -111,7 +108,7 @@ bool innerhalb_sortieren(std::vector<Gruppe>& gruppen, int spalte, Qt::SortOrder
         nach_text([](const PositionsZeile& p) { return _kunde(p); });
         return true;
     case PositionenModell::Tarif:
-        nach_text([](const PositionsZeile& p) { return q(p.tarif); });
+        nach_text([](const PositionsZeile& p) { return u8(p.tarif); });
         return true;
     case PositionenModell::Datum:
         // ISO dates order as text.
@@ -183,15 +180,15 @@ QString _kunde(const PositionsZeile& p)
     if (p.vorname.empty() && p.name.empty())
         return QStringLiteral("(ohne Name)");
     if (p.vorname.empty() || p.name.empty())
-        return q(p.vorname.empty() ? p.name : p.vorname);
-    return q(p.vorname + ' ' + p.name);
+        return u8(p.vorname.empty() ? p.name : p.vorname);
+    return u8(p.vorname + ' ' + p.name);
 }
 
 QString _datum_de(const std::string& iso)
 {
     if (iso.empty())
         return {};
-    const QStringList teile = q(iso).split(u'-');
+    const QStringList teile = u8(iso).split(u'-');
     QStringList umgekehrt(teile.rbegin(), teile.rend());
     return umgekehrt.join(u'.');
 }
@@ -200,10 +197,10 @@ QString _zeitraum_kurz(const std::string& z)
 {
     static const QRegularExpression muster(QStringLiteral(
         R"(^(\d{4})\.(\d{2})\.(\d{2})\s*-\s*(\d{4})\.(\d{2})\.(\d{2})$)"));
-    const QString text = q(z).trimmed();
+    const QString text = u8(z).trimmed();
     const QRegularExpressionMatch m = muster.match(text);
     if (!m.hasMatch())
-        return q(z);
+        return u8(z);
     return m.captured(3) + u'.' + m.captured(2) + QStringLiteral(".–") + m.captured(6) + u'.'
            + m.captured(5) + u'.';
 }
@@ -338,11 +335,11 @@ QVariant PositionenModell::gruppen_daten(const Gruppe& g, int gruppe, int spalte
         case Kunde:
             return g.label + QStringLiteral("  (") + QString::number(g.positionen.size()) + u')';
         case Provision:
-            return q(fmt(g.provision));
+            return u8(fmt(g.provision));
         case Prozent:
             return g.prozent;
         case Auszahlung:
-            return q(fmt(g.auszahlung));
+            return u8(fmt(g.auszahlung));
         default:
             return QString();
         }
@@ -367,19 +364,19 @@ QVariant PositionenModell::positions_daten(const PositionsZeile& p, int spalte, 
         case Datum:
             return _datum_de(p.datum);
         case Rufnummer:
-            return q(p.rufnummer);
+            return u8(p.rufnummer);
         case Tarif:
-            return q(p.tarif);
+            return u8(p.tarif);
         case Zeitraum:
             return _zeitraum_kurz(p.zeitraum);
         case Kennung:
-            return p.haendler_fest ? q(p.kennung) + QStringLiteral(" (fest)") : q(p.kennung);
+            return p.haendler_fest ? u8(p.kennung) + QStringLiteral(" (fest)") : u8(p.kennung);
         case Provision:
-            return q(fmt(p.betrag_orig));
+            return u8(fmt(p.betrag_orig));
         case Prozent:
-            return p.manuell == Manuell::Betrag ? QStringLiteral("manuell") : q(fmt_percent(p.prozent));
+            return p.manuell == Manuell::Betrag ? QStringLiteral("manuell") : u8(fmt_percent(p.prozent));
         case Auszahlung:
-            return q(fmt(p.betrag));
+            return u8(fmt(p.betrag));
         default:
             return {};
         }
@@ -401,7 +398,7 @@ QVariant PositionenModell::positions_daten(const PositionsZeile& p, int spalte, 
             tipp = (tipp.isEmpty() ? QString() : tipp + u'\n')
                    + QStringLiteral("Von Hand festgelegt: %1 – bleibt beim Neuberechnen erhalten; "
                                     "„Auf Regel zurücksetzen“ hebt es auf.")
-                         .arg(q(fmt_percent(p.prozent)));
+                         .arg(u8(fmt_percent(p.prozent)));
         return tipp.isEmpty() ? QVariant() : QVariant(tipp);
     }
     case KennungRolle:

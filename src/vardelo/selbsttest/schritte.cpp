@@ -4,6 +4,7 @@
 // (the wizard's "Weiter >" and "Händler hinzufügen", a dialog's close, the menu commands by
 // name), so the program does what a user's click would make it do.
 #include "vardelo/selbsttest/selbsttest.hpp"
+#include "vardelo/utf8.hpp"
 
 #include "vardelo/export/export.hpp"
 #include "vardelo/gui/app/app.hpp"
@@ -38,10 +39,6 @@ constexpr std::array<const char*, 3> BEISPIEL = {
     "2026.10.01-2026.10.07;Sonderbonus Aktion;1;111;2;06.10.2026;;1602222222;;;;;Beispiel KG;;Classic;0;170",
 };
 
-QString q(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 App& app_von(_Szenario& s)
 {
@@ -124,8 +121,8 @@ std::vector<Schritt> schritte_schliessen(_Szenario& s)
             fenster->close();
     };
     return {
-        {[&s] { return s.dialog<Einrichtungsassistent>() != nullptr; }, {}, q("Assistent erscheint")},
-        {[] { return true; }, schliessen, q("Fenster schließen")},
+        {[&s] { return s.dialog<Einrichtungsassistent>() != nullptr; }, {}, u8("Assistent erscheint")},
+        {[] { return true; }, schliessen, u8("Fenster schließen")},
     };
 }
 
@@ -134,22 +131,22 @@ std::vector<Schritt> schritte_haupt(_Szenario& s, const std::filesystem::path& b
     const QString csv = QString::fromStdString(utf8_aus_pfad(basis / "freenet.csv"));
     const std::filesystem::path export_ordner = basis / "export";
     std::vector<Schritt> schritte = {
-        {auf_seite(s, 0), [&s] { assistent(s)._weiter(); }, q("Willkommen")},
+        {auf_seite(s, 0), [&s] { assistent(s)._weiter(); }, u8("Willkommen")},
         // The default storage location stays chosen.
-        {auf_seite(s, 1), [&s] { assistent(s)._weiter(); }, q("Speicherort")},
+        {auf_seite(s, 1), [&s] { assistent(s)._weiter(); }, u8("Speicherort")},
         {auf_seite(s, 2),
          [&s] {
              Einrichtungsassistent& a = assistent(s);
              // What typing into the two fields leaves there.
              if (!a.v_name || !a.v_fn)
                  throw std::runtime_error("Die Händlerseite hat keine Eingabefelder.");
-             a.v_name->setText(q("Selbsttest-Händler"));
-             a.v_fn->setEditText(q("111"));
+             a.v_name->setText(u8("Selbsttest-Händler"));
+             a.v_fn->setEditText(u8("111"));
              a._haendler_dazu();
          },
-         q("Händler anlegen")},
+         u8("Händler anlegen")},
         {[&s] { return s.app && s.app->db && s.app->db->haendler_liste().size() == 1; },
-         [&s] { assistent(s)._weiter(); }, q("Händler → weiter")},
+         [&s] { assistent(s)._weiter(); }, u8("Händler → weiter")},
         {auf_seite(s, 3),
          [&s, csv] {
              Einrichtungsassistent& a = assistent(s);
@@ -159,30 +156,30 @@ std::vector<Schritt> schritte_haupt(_Szenario& s, const std::filesystem::path& b
              a.v_rundgang = false;
              a._weiter();
          },
-         q("Abrechnung mit Datei")},
+         u8("Abrechnung mit Datei")},
         // Finishing: the main window creates the settlement and imports the file.
-        {auf_seite(s, 4), [&s] { assistent(s)._weiter(); }, q("Fertig stellen")},
+        {auf_seite(s, 4), [&s] { assistent(s)._weiter(); }, u8("Fertig stellen")},
     };
     const std::vector<Schritt> rest = {
         {[&s] { return s.dialog<ImportBericht>() != nullptr; },
-         [&s] { offen<ImportBericht>(s, "Der Import-Bericht").abbrechen(); }, q("Import-Bericht schließen")},
+         [&s] { offen<ImportBericht>(s, "Der Import-Bericht").abbrechen(); }, u8("Import-Bericht schließen")},
         {[&s] { return s.app && s.app->aid && s.app->positionen.size() == 2; },
          [&s, export_ordner] {
              if (const std::optional<QString> fehler = export_pruefen(app_von(s).positionen, export_ordner))
                  s.fehler(*fehler);
          },
-         q("Export")},
-        {[] { return true; }, [&s] { befehl(s, "tipp_des_tages"); }, q("Tipp des Tages öffnen")},
+         u8("Export")},
+        {[] { return true; }, [&s] { befehl(s, "tipp_des_tages"); }, u8("Tipp des Tages öffnen")},
         {[&s] { return s.dialog<TippDesTages>() != nullptr; },
          [&s] {
              TippDesTages& tipp = offen<TippDesTages>(s, "Der Tipp des Tages");
              if (!tipp.bild_ok())
-                 s.fehler(q(BILD_FEHLT));
+                 s.fehler(u8(BILD_FEHLT));
              tipp.abbrechen();
          },
-         q("Tipp-Bild in der .exe")},
-        {[&s] { return s.dialog<TippDesTages>() == nullptr; }, [&s] { befehl(s, "rundgang"); }, q("Rundgang")},
-        {[&s] { return s.app && s.app->_rundgang; }, [&s] { app_von(s).beenden(); }, q("Beenden während Rundgang")},
+         u8("Tipp-Bild in der .exe")},
+        {[&s] { return s.dialog<TippDesTages>() == nullptr; }, [&s] { befehl(s, "rundgang"); }, u8("Rundgang")},
+        {[&s] { return s.app && s.app->_rundgang; }, [&s] { app_von(s).beenden(); }, u8("Beenden während Rundgang")},
     };
     schritte.insert(schritte.end(), rest.begin(), rest.end());
     return schritte;
@@ -191,14 +188,14 @@ std::vector<Schritt> schritte_haupt(_Szenario& s, const std::filesystem::path& b
 void szenarien(const std::filesystem::path& basis, const Optionen& optionen, QStringList& fehler)
 {
     {
-        _Szenario a(q(SZENARIO_SCHLIESSEN), basis / "a", optionen.zeitlimit);
+        _Szenario a(u8(SZENARIO_SCHLIESSEN), basis / "a", optionen.zeitlimit);
         if (optionen.vorbereiten)
             optionen.vorbereiten(a);
         fehler << a.ablauf(schritte_schliessen(a));
     }
     _beispiel_csv(basis / "freenet.csv");
     {
-        _Szenario b(q(SZENARIO_HAUPT), basis / "b", optionen.zeitlimit);
+        _Szenario b(u8(SZENARIO_HAUPT), basis / "b", optionen.zeitlimit);
         if (optionen.vorbereiten)
             optionen.vorbereiten(b);
         fehler << b.ablauf(schritte_haupt(b, basis));

@@ -16,7 +16,7 @@
 
 #include "vardelo/db/positionszeile.hpp"
 #include "vardelo/gui/anwendung.hpp"
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -1,14 +1,15 @@
 // Construction of the main window: settings, database, frame, menus, toolbar, the two panes,
 // status bar, keys, geometry, the first settlement and the greeting.
 #include "vardelo/gui/app/app.hpp"
+#include "vardelo/utf8.hpp"
 
 #include "vardelo/gui/dateiwahl.hpp"
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/gui/gruppen_delegate.hpp"
 #include "vardelo/gui/dialogs/listen_ansicht.hpp"
 #include "vardelo/gui/haendler_modell.hpp"
 #include "vardelo/gui/positionen_modell.hpp"
-#include "vardelo/gui/rahmen.hpp"
+#include "vardelo/gui/win95/rahmen.hpp"
 #include "vardelo/pfad.hpp"
 
 #include <QApplication>
@@ -50,10 +51,6 @@ bool als_bool(const Einstellungen& s, const char* schluessel, bool sonst)
     return it != s.end() && it->is_boolean() ? it->get<bool>() : sonst;
 }
 
-QString u8(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 } // namespace
 

@@ -21,7 +21,7 @@
 #include "vardelo/db/datenbank.hpp"
 #include "vardelo/gui/anwendung.hpp"
 #include "vardelo/gui/dialogs/fortschritt_dialog.hpp"
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 #include "vardelo/money.hpp"
 
 #include <QDate>

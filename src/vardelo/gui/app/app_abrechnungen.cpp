@@ -2,7 +2,7 @@
 // list of the open settlement's imported files.
 #include "vardelo/gui/app/app.hpp"
 
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/gui/dialogs/abrechnungen_dialog.hpp"
 #include "vardelo/gui/dialogs/dateien_dialog.hpp"
 

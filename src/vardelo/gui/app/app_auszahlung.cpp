@@ -6,14 +6,15 @@
 // it), changes positions only through Datenbank and ends with a refresh. Code after a dialog
 // or menu takes nothing from before it for granted: the table may have been refilled meanwhile.
 #include "vardelo/gui/app/app.hpp"
+#include "vardelo/utf8.hpp"
 
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/gui/dialogs/haendler_dialog.hpp"
 #include "vardelo/gui/dialogs/haendler_waehlen.hpp"
 #include "vardelo/gui/dialogs/kennung_zuordnen.hpp"
 #include "vardelo/gui/dialogs/prozent_dialog.hpp"
 #include "vardelo/gui/positionen_modell.hpp"
-#include "vardelo/gui/rahmen.hpp"
+#include "vardelo/gui/win95/rahmen.hpp"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -33,10 +34,6 @@ namespace vardelo::gui {
 
 namespace {
 
-QString u8(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 const QString EDITOR_STIL = QStringLiteral("QLineEdit { border: 1px solid #000000; padding: 0px; }");
 const QString EDITOR_STIL_FEHLER =

@@ -2,9 +2,10 @@
 // drive, another program) is noticed before a command acts on what the window read, and a write
 // the machine refused (a full disk, a write-protected medium) is said in German with what is kept.
 #include "vardelo/gui/app/app.hpp"
+#include "vardelo/utf8.hpp"
 
 #include "vardelo/db/speicherfehler.hpp"
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/pfad.hpp"
 
 #include <QDir>
@@ -16,10 +17,6 @@ namespace vardelo::gui {
 
 namespace {
 
-QString u8(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 // Commands that never touch the store.
 const std::set<std::string> OHNE_DATENBANK = {"beenden", "hilfe", "info"};

@@ -5,7 +5,7 @@
 #include "vardelo/export/beleg.hpp"
 #include "vardelo/export/mail.hpp"
 #include "vardelo/export/versand.hpp"
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/gui/dialogs/druck_dialog.hpp"
 #include "vardelo/gui/druck/beleg_druck.hpp"
 

@@ -1,11 +1,12 @@
 // The commands on the whole data: export of the dealers' workbooks, backup and restore of the
 // database, switching the database file, the settings, the short guide and the about box.
 #include "vardelo/gui/app/app.hpp"
+#include "vardelo/utf8.hpp"
 
 #include "vardelo/export/export.hpp"
 #include "vardelo/export/mail.hpp"
 #include "vardelo/export/versand.hpp"
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/gui/dialogs/einstellungen_dialog.hpp"
 #include "vardelo/gui/dialogs/export_dialog.hpp"
 #include "vardelo/gui/dialogs/fortschritt_dialog.hpp"
@@ -56,10 +57,6 @@ const QString KURZANLEITUNG = QStringLiteral(
     "\n"
     "Alles wird automatisch in der Datenbank gespeichert.");
 
-QString u8(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 QString text_von(const fs::path& pfad)
 {

@@ -2,8 +2,8 @@
 // fehler.log and tells the user, and the shutdown that closes every open window first.
 #include "vardelo/gui/app/app.hpp"
 
-#include "vardelo/gui/dialog.hpp"
-#include "vardelo/gui/rahmen.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
+#include "vardelo/gui/win95/rahmen.hpp"
 #include "vardelo/pfad.hpp"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "vardelo/gui/assistent/einrichtungsassistent.hpp"
 #include "vardelo/gui/assistent/rundgang.hpp"
 #include "vardelo/gui/assistent/tipp_des_tages.hpp"
-#include "vardelo/gui/rahmen.hpp"
+#include "vardelo/gui/win95/rahmen.hpp"
 
 #include <QTimer>
 

@@ -1,9 +1,10 @@
 // The import command: statement files from the file dialog, the command line or a drop onto the
 // window are read, stored one by one into the open settlement and reported.
 #include "vardelo/gui/app/app.hpp"
+#include "vardelo/utf8.hpp"
 
 #include "vardelo/fehler.hpp"
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/gui/dialogs/fortschritt_dialog.hpp"
 #include "vardelo/gui/dialogs/import_bericht.hpp"
 #include "vardelo/importer/lesen.hpp"
@@ -29,10 +30,6 @@ namespace vardelo::gui {
 
 namespace {
 
-QString u8(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 const QString DATEIWAHL_TITEL = QStringLiteral("Provisionsabrechnungen importieren");
 const QString DATEIWAHL_FILTER = QStringLiteral("Abrechnungen (CSV, Excel) (*.csv *.xlsx *.xlsm *.xls *.txt);;"

@@ -2,7 +2,7 @@
 // comes to the front and imports them with its own import command.
 #include "vardelo/gui/app/app.hpp"
 
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 
 #include <QApplication>
 #include <QTimer>

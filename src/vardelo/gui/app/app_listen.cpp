@@ -1,11 +1,12 @@
 // The two lists of the main window: the refresh that rereads the open settlement, the dealer
 // list, the grouped positions table with search and sums, and the selection helpers.
 #include "vardelo/gui/app/app.hpp"
+#include "vardelo/utf8.hpp"
 
 #include "vardelo/export/export.hpp"
 #include "vardelo/gui/haendler_modell.hpp"
 #include "vardelo/gui/positionen_modell.hpp"
-#include "vardelo/gui/rahmen.hpp"
+#include "vardelo/gui/win95/rahmen.hpp"
 #include "vardelo/importer/position.hpp"
 
 #include <QApplication>
@@ -23,10 +24,6 @@ namespace vardelo::gui {
 
 namespace {
 
-QString u8(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 QString geld(Cent cent)
 {

@@ -3,8 +3,9 @@
 // menu "Bearbeiten" names the step each would reach; "Verlauf…" shows what happened to one
 // position since its import.
 #include "vardelo/gui/app/app.hpp"
+#include "vardelo/utf8.hpp"
 
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/gui/dialogs/verlauf_dialog.hpp"
 #include "vardelo/gui/positionen_modell.hpp"
 
@@ -17,15 +18,6 @@
 #include <unordered_map>
 
 namespace vardelo::gui {
-
-namespace {
-
-QString u8(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
-} // namespace
 
 void App::rueckgaengig()
 {

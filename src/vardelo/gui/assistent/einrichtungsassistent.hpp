@@ -20,7 +20,7 @@
 // it follows the month that most positions of the chosen files name (see importer/zeitraum).
 #pragma once
 
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/importer/zeitraum.hpp"
 
 #include <QMetaType>

@@ -1,7 +1,7 @@
 #include "vardelo/gui/assistent/rundgang.hpp"
 
-#include "vardelo/gui/dialog.hpp"
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 
 #include <QApplication>
 #include <QFontMetrics>

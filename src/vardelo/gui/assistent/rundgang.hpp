@@ -9,7 +9,7 @@
 // a QPointer to it turns null. There is no timer in the tour.
 #pragma once
 
-#include "vardelo/gui/win32.hpp"
+#include "vardelo/gui/win95/win32.hpp"
 
 #include <QObject>
 #include <QPointer>

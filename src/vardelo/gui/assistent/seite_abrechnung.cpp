@@ -4,7 +4,7 @@
 #include "vardelo/fehler.hpp"
 #include "vardelo/gui/app/app.hpp"
 #include "vardelo/gui/assistent/seitenbau.hpp"
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 #include "vardelo/importer/position.hpp"
 
 #include <QCheckBox>

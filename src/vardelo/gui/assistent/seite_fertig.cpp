@@ -4,7 +4,7 @@
 #include "vardelo/db/datenbank.hpp"
 #include "vardelo/gui/app/app.hpp"
 #include "vardelo/gui/assistent/seitenbau.hpp"
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 
 #include <QCheckBox>
 #include <QVBoxLayout>

@@ -2,7 +2,7 @@
 #include "vardelo/gui/assistent/einrichtungsassistent.hpp"
 
 #include "vardelo/gui/assistent/seitenbau.hpp"
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 
 #include <QVBoxLayout>
 

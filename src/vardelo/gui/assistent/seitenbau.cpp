@@ -1,6 +1,7 @@
 #include "vardelo/gui/assistent/seitenbau.hpp"
+#include "vardelo/utf8.hpp"
 
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -25,10 +26,6 @@ std::filesystem::path zu_pfad(const QString& text)
     return std::filesystem::path(text.toStdU16String());
 }
 
-QString u8(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 void farbig(QWidget* widget, const QColor& farbe)
 {

@@ -2,6 +2,8 @@
 // list views over texts, and the path conversions between the fields and the file system.
 #pragma once
 
+#include "vardelo/utf8.hpp"
+
 #include <QColor>
 #include <QString>
 
@@ -26,7 +28,6 @@ inline constexpr int UMBRUCH_EINZUG = 440;
 
 QString pfad_text(const std::filesystem::path& pfad);
 std::filesystem::path zu_pfad(const QString& text);
-QString u8(const std::string& text);
 
 void farbig(QWidget* widget, const QColor& farbe);
 // A label wrapping at the page's width (or a smaller one), with `unten` pixels below.

@@ -1,7 +1,7 @@
 #include "vardelo/gui/assistent/tipp_des_tages.hpp"
 
-#include "vardelo/gui/dialog.hpp"
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

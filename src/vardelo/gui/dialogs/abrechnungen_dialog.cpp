@@ -1,10 +1,11 @@
 // "Abrechnung öffnen" (see abrechnungen_dialog.hpp).
 #include "vardelo/gui/dialogs/abrechnungen_dialog.hpp"
+#include "vardelo/utf8.hpp"
 #include "vardelo/gui/dialogs/zeilen_modell.hpp"
 
 #include "vardelo/db/datenbank.hpp"
 #include "vardelo/gui/dialogs/listen_ansicht.hpp"
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 
 #include <QAbstractTableModel>
 #include <QDateTime>
@@ -25,10 +26,6 @@ namespace {
 
 constexpr const char* ART_NAMEN[] = {"oeffnen", "geaendert", "geloescht"};
 
-QString q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 } // namespace
 
@@ -37,7 +34,7 @@ QString abrechnung_merkmale(const AbrechnungUebersicht& abrechnung)
     const QString positionen = abrechnung.anzahl == 1
                                    ? u"1 Position"_s
                                    : u"%1 Positionen"_s.arg(QLocale(QLocale::German).toString(abrechnung.anzahl));
-    const QDateTime angelegt = QDateTime::fromString(q(abrechnung.erstellt).left(19), u"yyyy-MM-dd HH:mm:ss"_s);
+    const QDateTime angelegt = QDateTime::fromString(u8(abrechnung.erstellt).left(19), u"yyyy-MM-dd HH:mm:ss"_s);
     if (!angelegt.isValid())
         return positionen;
     return u"%1, angelegt am %2 um %3 Uhr"_s.arg(positionen, angelegt.toString(u"dd.MM.yyyy"_s),
@@ -68,15 +65,15 @@ public:
         case Qt::DisplayRole:
             switch (index.column()) {
             case Bezeichnung:
-                return q(a.titel);
+                return u8(a.titel);
             case Angelegt:
-                return q(a.erstellt).left(16); // date, hours and minutes
+                return u8(a.erstellt).left(16); // date, hours and minutes
             case Geaendert:
-                return q(a.geaendert).left(16); // date, hours and minutes
+                return u8(a.geaendert).left(16); // date, hours and minutes
             case Positionen:
                 return QString::number(a.anzahl);
             case Dateien:
-                return a.dateien ? q(*a.dateien) : QString();
+                return a.dateien ? u8(*a.dateien) : QString();
             default:
                 return {};
             }
@@ -227,7 +224,7 @@ void AbrechnungenDialog::umbenennen()
         return;
     const AbrechnungUebersicht a = modell_->zeilen()[static_cast<std::size_t>(zeile)];
     const QPointer<AbrechnungenDialog> selbst(this);
-    const std::optional<QString> titel = eingabe(this, u"Umbenennen"_s, u"Neue Bezeichnung:"_s, q(a.titel));
+    const std::optional<QString> titel = eingabe(this, u"Umbenennen"_s, u"Neue Bezeichnung:"_s, u8(a.titel));
     // The program may have begun to close meanwhile; then the input came back empty anyway.
     if (!selbst || !titel || titel->trimmed().isEmpty())
         return;
@@ -246,7 +243,7 @@ void AbrechnungenDialog::loeschen()
     const QPointer<AbrechnungenDialog> selbst(this);
     const bool ja = frage(this, u"Löschen"_s,
                           u"Abrechnung „%1“ (%2) mit allen Positionen und Änderungen endgültig löschen?"_s
-                              .arg(q(a.titel), abrechnung_merkmale(a)),
+                              .arg(u8(a.titel), abrechnung_merkmale(a)),
                           u"Ja"_s, u"Nein"_s, false);
     if (!selbst || !ja)
         return;

@@ -12,7 +12,7 @@
 // dialog stays open.
 #pragma once
 
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 
 #include <cstdint>
 #include <optional>

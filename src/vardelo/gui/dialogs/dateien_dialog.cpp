@@ -4,7 +4,7 @@
 
 #include "vardelo/db/datenbank.hpp"
 #include "vardelo/gui/dialogs/listen_ansicht.hpp"
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 
 #include <QAbstractTableModel>
 #include <QHBoxLayout>

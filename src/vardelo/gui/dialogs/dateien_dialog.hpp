@@ -8,7 +8,7 @@
 // stays open.
 #pragma once
 
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "vardelo/gui/dialogs/haken_liste.hpp"
 
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>

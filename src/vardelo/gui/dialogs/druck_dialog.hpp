@@ -5,7 +5,7 @@
 // rows, "Alle" and "Keine".
 #pragma once
 
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/gui/dialogs/export_haendler_modell.hpp"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "vardelo/export/mail.hpp"
 #include "vardelo/export/versand.hpp"
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 
 #include <QCheckBox>
 #include <QDir>

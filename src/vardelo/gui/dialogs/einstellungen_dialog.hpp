@@ -9,7 +9,7 @@
 #pragma once
 
 #include "vardelo/config.hpp"
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 
 #include <QMetaType>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "vardelo/gui/dialogs/haken_liste.hpp"
 
 #include "vardelo/export/versand.hpp"
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 
 #include <QCheckBox>
 #include <QDir>

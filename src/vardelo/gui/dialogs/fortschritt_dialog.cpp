@@ -1,8 +1,8 @@
 // Progress of a long import or export run (see fortschritt_dialog.hpp).
 #include "vardelo/gui/dialogs/fortschritt_dialog.hpp"
 
-#include "vardelo/gui/geometrie.hpp"
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/geometrie.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 
 #include <QApplication>
 #include <QHBoxLayout>

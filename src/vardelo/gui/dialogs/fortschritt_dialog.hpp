@@ -14,7 +14,7 @@
 // window goes with it and abgebrochen() turns true.
 #pragma once
 
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 
 #include <QElapsedTimer>
 #include <QPointer>

@@ -7,7 +7,7 @@
 #include "vardelo/fehler.hpp"
 #include "vardelo/gui/dialogs/haendler_modelle.hpp"
 #include "vardelo/gui/dialogs/texte.hpp"
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 #include "vardelo/money.hpp"
 
 #include <QCheckBox>

@@ -14,7 +14,7 @@
 // propagate to the caller's error handler.
 #pragma once
 
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 
 // moc of Qt 6.4 cannot parse <compare>, which the records pull in; it needs no record types.
 #ifndef Q_MOC_RUN

@@ -3,7 +3,7 @@
 
 #include "vardelo/db/datenbank.hpp"
 #include "vardelo/gui/dialogs/texte.hpp"
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 
 #include <QComboBox>
 #include <QLabel>

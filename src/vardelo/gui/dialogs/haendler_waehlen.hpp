@@ -5,7 +5,7 @@
 // assignment of the returned id (UNZUGEORDNET = no dealer, not paid out).
 #pragma once
 
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,9 +1,10 @@
 // "Import abgeschlossen" (see import_bericht.hpp).
 #include "vardelo/gui/dialogs/import_bericht.hpp"
+#include "vardelo/utf8.hpp"
 #include "vardelo/gui/dialogs/zeilen_modell.hpp"
 
 #include "vardelo/gui/dialogs/listen_ansicht.hpp"
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 #include "vardelo/importer/position.hpp"
 #include "vardelo/money.hpp"
 
@@ -30,10 +31,6 @@ namespace vardelo::gui {
 
 namespace {
 
-QString q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 QVariant links()
 {
@@ -175,16 +172,16 @@ public:
             return {};
         switch (index.column()) {
         case Datei:
-            return q(z.datei);
+            return u8(z.datei);
         case Format:
-            return q(z.format);
+            return u8(z.format);
         case Anzahl:
             return QString::number(z.anzahl);
         case Summe:
             // A file that brought nothing shows no sum.
-            return z.anzahl == 0 ? QString() : q(fmt(z.summe));
+            return z.anzahl == 0 ? QString() : u8(fmt(z.summe));
         case Hinweis:
-            return q(z.hinweis);
+            return u8(z.hinweis);
         default:
             return {};
         }
@@ -243,13 +240,13 @@ public:
             return {};
         switch (index.column()) {
         case Anbieter:
-            return q(anbieter_name(k.anbieter));
+            return u8(anbieter_name(k.anbieter));
         case Kennung:
-            return k.kennung.empty() ? u"(leer)"_s : q(k.kennung);
+            return k.kennung.empty() ? u"(leer)"_s : u8(k.kennung);
         case Anzahl:
             return QString::number(k.anzahl);
         case Summe:
-            return q(fmt(k.summe));
+            return u8(fmt(k.summe));
         default:
             return {};
         }
@@ -368,7 +365,7 @@ void ImportBericht::zuordnen()
     if (zeile < 0)
         return;
     const UnzugeordneteKennung& k = kennungen_modell_->zeilen()[static_cast<std::size_t>(zeile)];
-    result = QStringList{q(k.anbieter), q(k.kennung)};
+    result = QStringList{u8(k.anbieter), u8(k.kennung)};
     destroy();
 }
 

@@ -10,7 +10,7 @@
 // follows a chosen identifier is the caller's business.
 #pragma once
 
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 // Qt's moc cannot parse the core's C++20 headers; it does not need them.
 #ifndef Q_MOC_RUN
 #include "vardelo/db/haendler.hpp"

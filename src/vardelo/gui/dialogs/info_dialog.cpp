@@ -1,7 +1,7 @@
 #include "vardelo/gui/dialogs/info_dialog.hpp"
 
 #include "vardelo/config.hpp"
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>

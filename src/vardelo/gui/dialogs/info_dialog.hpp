@@ -3,7 +3,7 @@
 // It has no result: "OK", Return, Escape and the close box only close it.
 #pragma once
 
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 
 namespace vardelo::gui {
 

@@ -4,7 +4,7 @@
 #include "vardelo/db/datenbank.hpp"
 #include "vardelo/fehler.hpp"
 #include "vardelo/gui/dialogs/texte.hpp"
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 #include "vardelo/importer/position.hpp"
 
 #include <QButtonGroup>

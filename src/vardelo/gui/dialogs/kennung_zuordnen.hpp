@@ -7,7 +7,7 @@
 // refuses is shown in an error box and the dialog stays open. Other store failures propagate.
 #pragma once
 
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 
 #include <cstdint>
 #include <functional>

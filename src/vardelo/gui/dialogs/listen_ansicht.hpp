@@ -8,7 +8,7 @@
 #pragma once
 
 #include "vardelo/config.hpp"
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 
 #include <QTreeView>
 

@@ -2,7 +2,7 @@
 #include "vardelo/gui/dialogs/prozent_dialog.hpp"
 
 #include "vardelo/gui/dialogs/texte.hpp"
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 
 #include <QCheckBox>
 #include <QGridLayout>

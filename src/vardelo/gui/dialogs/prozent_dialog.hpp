@@ -8,7 +8,7 @@
 // rounded one by one; hence "ca.".
 #pragma once
 
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/money.hpp"
 
 #include <cstdint>

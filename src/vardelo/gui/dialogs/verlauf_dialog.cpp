@@ -1,10 +1,11 @@
 // "Verlauf" (see verlauf_dialog.hpp).
 #include "vardelo/gui/dialogs/verlauf_dialog.hpp"
+#include "vardelo/utf8.hpp"
 
 #include "vardelo/gui/dialogs/listen_ansicht.hpp"
 #include "vardelo/gui/dialogs/zeilen_modell.hpp"
 #include "vardelo/gui/positionen_modell.hpp"
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 #include "vardelo/money.hpp"
 
 #include <QHBoxLayout>
@@ -19,17 +20,13 @@ namespace vardelo::gui {
 
 namespace {
 
-QString q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 // "2026-11-30 14:05:09" → "30.11.2026 14:05".
 QString zeit_de(const std::string& zeit)
 {
     if (zeit.size() < 16)
-        return q(zeit);
-    return q(zeit.substr(8, 2) + '.' + zeit.substr(5, 2) + '.' + zeit.substr(0, 4) + ' ' + zeit.substr(11, 5));
+        return u8(zeit);
+    return u8(zeit.substr(8, 2) + '.' + zeit.substr(5, 2) + '.' + zeit.substr(0, 4) + ' ' + zeit.substr(11, 5));
 }
 
 // One line as shown: the cells' texts.
@@ -99,10 +96,10 @@ VerlaufDialog::VerlaufDialog(QWidget* master, const PositionsZeile& p, std::vect
         }
         if (v.haendler_fest_nachher)
             haendler += u" (fest)"_s;
-        const QString nachher = q(fmt(v.betrag_nachher));
-        zeilen.push_back({zeit_de(v.zeit), q(v.was),
-                          v.betrag_vorher ? q(fmt(*v.betrag_vorher)) + u" → "_s + nachher : nachher,
-                          v.manuell_nachher == Manuell::Betrag ? u"manuell"_s : q(fmt_percent(v.prozent_nachher)),
+        const QString nachher = u8(fmt(v.betrag_nachher));
+        zeilen.push_back({zeit_de(v.zeit), u8(v.was),
+                          v.betrag_vorher ? u8(fmt(*v.betrag_vorher)) + u" → "_s + nachher : nachher,
+                          v.manuell_nachher == Manuell::Betrag ? u"manuell"_s : u8(fmt_percent(v.prozent_nachher)),
                           haendler});
     }
 
@@ -110,8 +107,8 @@ VerlaufDialog::VerlaufDialog(QWidget* master, const PositionsZeile& p, std::vect
     spalte->setContentsMargins(10, 10, 10, 10);
     spalte->setSpacing(0);
     auto* kopf = new QLabel(u"%1 · %2 · Kennung %3\nProvision laut Abrechnung: %4"_s.arg(
-                                _kunde(p), q(p.provisionsart.empty() ? "(ohne Provisionsart)" : p.provisionsart),
-                                q(p.kennung.empty() ? "(leer)" : p.kennung), q(fmt(p.betrag_orig))),
+                                _kunde(p), u8(p.provisionsart.empty() ? "(ohne Provisionsart)" : p.provisionsart),
+                                u8(p.kennung.empty() ? "(leer)" : p.kennung), u8(fmt(p.betrag_orig))),
                             inhalt);
     kopf->setTextFormat(Qt::PlainText);
     spalte->addWidget(kopf);

@@ -5,7 +5,7 @@
 
 #include "vardelo/db/positionszeile.hpp"
 #include "vardelo/db/schritt.hpp"
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 
 #include <QString>
 

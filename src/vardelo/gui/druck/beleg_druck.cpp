@@ -1,5 +1,6 @@
 // The statement on paper and as PDF (see beleg_druck.hpp).
 #include "vardelo/gui/druck/beleg_druck.hpp"
+#include "vardelo/utf8.hpp"
 
 #include "vardelo/export/ersetzen.hpp"
 #include "vardelo/export/export.hpp"
@@ -58,10 +59,6 @@ QFont schrift(double punkte, bool fett = false)
     return f;
 }
 
-QString q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 template <std::size_t N>
 std::array<double, N + 1> spalten_x(const std::array<double, N>& breiten)
@@ -132,7 +129,7 @@ public:
         const double basis = grundlinie(zeilen_schrift_, y, ZEILE);
         if (!glyphen_) {
             for (std::size_t i = 0; i < N; ++i)
-                text(zeilen_schrift_, x[i] + ABSTAND, basis, spalte_breite(x, i, N) - 2 * ABSTAND, q(zellen[i]),
+                text(zeilen_schrift_, x[i] + ABSTAND, basis, spalte_breite(x, i, N) - 2 * ABSTAND, u8(zellen[i]),
                      i >= rechts_ab);
             return;
         }
@@ -185,7 +182,7 @@ private:
 
     const Form& geformt(const std::string& text)
     {
-        const QString s = q(text);
+        const QString s = u8(text);
         if (const auto it = formen_.constFind(s); it != formen_.constEnd())
             return *it;
         // Phone numbers and names rarely repeat: the cache is emptied now and then.
@@ -256,7 +253,7 @@ public:
         const QFont f = schrift(8);
         const double basis = s_.grundlinie(f, oben + 8, 12);
         const double breite = BelegLayout::textbreite();
-        s_.text(f, BelegLayout::RAND_LINKS, basis, breite * 0.7, q(b_.haendler + " – " + b_.ueberschrift()));
+        s_.text(f, BelegLayout::RAND_LINKS, basis, breite * 0.7, u8(b_.haendler + " – " + b_.ueberschrift()));
         s_.text(f, BelegLayout::RAND_LINKS, basis, breite, u"Seite %1 von %2"_s.arg(seite).arg(seiten), true);
     }
 
@@ -276,18 +273,18 @@ private:
         const std::vector<std::string> shop = b_.absender_zeilen();
         for (std::size_t i = 0; i < shop.size(); ++i)
             s_.text(i == 0 ? schrift(9, true) : normal, BelegLayout::RAND_LINKS + breite / 2,
-                    s_.grundlinie(normal, y + static_cast<double>(i) * KOPFZEILE, KOPFZEILE), breite / 2, q(shop[i]),
+                    s_.grundlinie(normal, y + static_cast<double>(i) * KOPFZEILE, KOPFZEILE), breite / 2, u8(shop[i]),
                     true);
         const std::vector<std::string> haendler = haendler_zeilen(b_);
         for (std::size_t i = 0; i < haendler.size(); ++i)
             s_.text(i == 0 ? schrift(10, true) : normal, BelegLayout::RAND_LINKS,
                     s_.grundlinie(normal, y + static_cast<double>(i) * KOPFZEILE, KOPFZEILE), breite / 2 - 10,
-                    q(haendler[i]));
+                    u8(haendler[i]));
         double unten = y + static_cast<double>(std::max(shop.size(), haendler.size())) * KOPFZEILE + UEBERSCHRIFT_ABSTAND;
         const QFont gross = schrift(15, true);
-        s_.text(gross, BelegLayout::RAND_LINKS, s_.grundlinie(gross, unten, UEBERSCHRIFT), breite, q(b_.ueberschrift()));
+        s_.text(gross, BelegLayout::RAND_LINKS, s_.grundlinie(gross, unten, UEBERSCHRIFT), breite, u8(b_.ueberschrift()));
         unten += UEBERSCHRIFT;
-        const QString datum = u"Datum: %1"_s.arg(q(b_.datum));
+        const QString datum = u"Datum: %1"_s.arg(u8(b_.datum));
         const QString anzahl = b_.positionen == 1 ? u"1 Position"_s : u"%1 Positionen"_s.arg(b_.positionen);
         s_.text(normal, BelegLayout::RAND_LINKS, s_.grundlinie(normal, unten, DATUMSZEILE), breite / 2, datum);
         s_.text(normal, BelegLayout::RAND_LINKS, s_.grundlinie(normal, unten, DATUMSZEILE), breite, anzahl, true);
@@ -298,7 +295,7 @@ private:
         const QFont f = schrift(11, true);
         const double zeile = 16;
         s_.text(f, BelegLayout::RAND_LINKS, s_.grundlinie(f, y + hoehe - zeile - 2, zeile), BelegLayout::textbreite(),
-                q(text) + (fortsetzung ? u" (Fortsetzung)"_s : QString()));
+                u8(text) + (fortsetzung ? u" (Fortsetzung)"_s : QString()));
     }
 
     template <std::size_t N>
@@ -320,8 +317,8 @@ private:
         linie(y + 3, punkte > 10 ? 1.0 : 0.5);
         const QFont f = schrift(punkte, true);
         const double basis = s_.grundlinie(f, y + 4, hoehe - 4);
-        s_.text(f, BelegLayout::RAND_LINKS + ABSTAND, basis, BelegLayout::textbreite() * 0.6, q(text));
-        s_.text(f, BelegLayout::RAND_LINKS, basis, BelegLayout::textbreite() - ABSTAND, q(fmt(betrag)), true);
+        s_.text(f, BelegLayout::RAND_LINKS + ABSTAND, basis, BelegLayout::textbreite() * 0.6, u8(text));
+        s_.text(f, BelegLayout::RAND_LINKS, basis, BelegLayout::textbreite() - ABSTAND, u8(fmt(betrag)), true);
     }
 
     Setzer& s_;
@@ -390,7 +387,7 @@ void schreibe_beleg_pdf(const std::filesystem::path& ziel, const Beleg& beleg)
         QPdfWriter pdf(QString::fromStdString(utf8_aus_pfad(temp)));
         pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
         pdf.setResolution(300);
-        pdf.setTitle(q(beleg.haendler + " – " + beleg.ueberschrift()));
+        pdf.setTitle(u8(beleg.haendler + " – " + beleg.ueberschrift()));
         pdf.setCreator(u"Vardelo"_s);
         QPainter maler;
         if (!maler.begin(&pdf))

@@ -1,5 +1,5 @@
 // Pixel icons drawn from text: 16 rows of 16 letters, each letter a colour of the icon palette.
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 
 #include <QPainter>
 

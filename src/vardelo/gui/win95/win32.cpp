@@ -1,6 +1,6 @@
 // Windows owner and modality helpers: Qt widgets to native handles; the calls are the platform
 // layer's.
-#include "vardelo/gui/win32.hpp"
+#include "vardelo/gui/win95/win32.hpp"
 
 namespace vardelo::gui {
 

@@ -2,7 +2,7 @@
 // menu bar, size grip, moving, edge resizing, maximise/restore/minimise and Alt+F4.
 #pragma once
 
-#include "vardelo/gui/geometrie.hpp"
+#include "vardelo/gui/win95/geometrie.hpp"
 
 #include <QAbstractButton>
 #include <QFrame>

@@ -1,6 +1,6 @@
 // Small building blocks of the look: frames, inner window, status bar, buttons, tooltip,
 // separator, group box, scrolling tree view and proportional column widths.
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 
 #include <QApplication>
 #include <QEnterEvent>

@@ -1,5 +1,5 @@
 // Window geometry as numbers (see geometrie.hpp).
-#include "vardelo/gui/geometrie.hpp"
+#include "vardelo/gui/win95/geometrie.hpp"
 
 #include <QRegularExpression>
 

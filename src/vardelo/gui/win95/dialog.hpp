@@ -5,8 +5,8 @@
 // the close request and the classic title bar's close button call abbrechen().
 #pragma once
 
-#include "vardelo/gui/rahmen.hpp"
-#include "vardelo/gui/win32.hpp"
+#include "vardelo/gui/win95/rahmen.hpp"
+#include "vardelo/gui/win95/win32.hpp"
 
 #include <QPointer>
 #include <QString>

@@ -1,5 +1,5 @@
 // The Windows-95 look: fonts, palette and the style every widget is drawn with.
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 // The self-drawn main window frame (see rahmen.hpp).
-#include "vardelo/gui/rahmen.hpp"
+#include "vardelo/gui/win95/rahmen.hpp"
 
-#include "vardelo/gui/win32.hpp"
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/win32.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -4,9 +4,9 @@
 // to the other windows; Qt keeps a stack of modal windows, so a nested dialog blocks the outer
 // one and, once closed, leaves the outer one modal again. On Windows the owner is in addition
 // disabled through Modal, as the system does for its own dialogs.
-#include "vardelo/gui/dialog.hpp"
+#include "vardelo/gui/win95/dialog.hpp"
 
-#include "vardelo/gui/win95.hpp"
+#include "vardelo/gui/win95/win95.hpp"
 
 #include <QApplication>
 #include <QCloseEvent>

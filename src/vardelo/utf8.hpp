@@ -1,0 +1,27 @@
+// Text between the core and Qt: the program keeps its texts as UTF-8 in std::string (the store,
+// the statements, the settings), Qt shows QString. These two are the only conversions.
+#pragma once
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+namespace vardelo {
+
+inline QString u8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+inline QString u8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+inline std::string utf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+} // namespace vardelo
