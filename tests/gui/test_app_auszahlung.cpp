@@ -1245,7 +1245,7 @@ TEST_F(AuszahlungTest, AuffaelligeAuszahlungenMarkiertGezaehltUndVorDemExport)
     app->db->betrag_setzen(pid("Lena"), 99999);
     app->_aktualisieren();
     EXPECT_EQ(feld("auffaellig"), q(" 2 auffällige Auszahlungen"));
-    EXPECT_EQ(zeile("Anna").data(Qt::BackgroundRole).value<QColor>(), auffaellig_hintergrund());
+    EXPECT_EQ(zeile("Anna").data(Qt::BackgroundRole).value<QColor>(), QColor(0xff, 0xf0, 0x80));
     EXPECT_EQ(zeile("Anna").siblingAtColumn(PositionenModell::Auszahlung).data(Qt::ToolTipRole).toString(),
               q("Auffällig: Auszahlung höher als die Provision"));
     EXPECT_EQ(zeile("Max").siblingAtColumn(PositionenModell::Kunde).data(Qt::ToolTipRole).toString(),

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMouseEvent>
 #include <QStandardItemModel>
 #include <QStyle>
@@ -363,4 +365,54 @@ TEST(Widgets, FensterUndKnopf)
     k->click();
     EXPECT_EQ(laeufe, 1);
     EXPECT_GE(k->minimumWidth(), k->fontMetrics().horizontalAdvance(u'0') * 10);
+}
+
+TEST(Rollen, FarbenDerAnwendungBleibenWieGewohnt)
+{
+    const struct {
+        Rolle rolle;
+        QColor farbe;
+    } faelle[] = {
+        {Rolle::VonHand, QColor(0x00, 0x00, 0xc0)},       {Rolle::Abweichend, QColor(0xa0, 0x00, 0x00)},
+        {Rolle::Auffaellig, QColor(0xff, 0xf0, 0x80)},    {Rolle::AuffaelligHinweis, QColor(0xa0, 0x00, 0x00)},
+        {Rolle::EingabeFehler, QColor(0xff, 0xc0, 0xc0)}, {Rolle::Rundgang, QColor(0xff, 0x00, 0x00)},
+        {Rolle::AssistentBild, QColor(0x00, 0x60, 0x60)}, {Rolle::DruckLinie, QColor(0x00, 0x00, 0x00)},
+        {Rolle::DruckKopf, QColor(0xe4, 0xe4, 0xe4)},
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(farbe(f.rolle), f.farbe) << static_cast<int>(f.rolle);
+
+    QLabel label;
+    text_faerben(&label, Rolle::AuffaelligHinweis);
+    EXPECT_EQ(label.palette().color(QPalette::WindowText), QColor(0xa0, 0x00, 0x00));
+
+    EXPECT_EQ(zellen_editor_stil(false), u"QLineEdit { border: 1px solid #000000; padding: 0px; }"_s);
+    EXPECT_EQ(zellen_editor_stil(true),
+              u"QLineEdit { border: 1px solid #000000; padding: 0px; background: #ffc0c0; }"_s);
+}
+
+TEST(Rollen, MasseFolgenDerSchrift)
+{
+    QWidget fenster;
+    apply(&fenster);
+    QLineEdit feld(&fenster);
+    const int null = feld.fontMetrics().horizontalAdvance(u'0');
+    // n digits, the sunken border of 2 and Qt's text margin of 2 on each side.
+    for (const int n : {1, 6, 22, 56})
+        EXPECT_EQ(feld_breite(&feld, n), n * null + 2 * 2 + 4) << n;
+    EXPECT_EQ(zeichen_breite(feld.fontMetrics(), 7), 7 * null);
+
+    const QString betrag = u"-1.234.567,89 €"_s;
+    EXPECT_EQ(zellen_breite(FONT_BOLD(), betrag), QFontMetrics(FONT_BOLD()).horizontalAdvance(betrag) + ZELLRAND);
+    EXPECT_GT(zellen_breite(FONT_BOLD(), betrag), zellen_breite(FONT(), betrag));
+
+    // Small fonts keep the row at 18 pixels; large ones grow with their line spacing.
+    EXPECT_EQ(zeilen_hoehe(QFontMetrics(FONT())), std::max(18, QFontMetrics(FONT()).lineSpacing() + 5));
+    QFont gross = FONT();
+    gross.setPointSize(30);
+    EXPECT_EQ(zeilen_hoehe(QFontMetrics(gross)), QFontMetrics(gross).lineSpacing() + 5);
+
+    QPlainTextEdit notiz(&fenster);
+    EXPECT_EQ(mehrzeilig_hoehe(&notiz, 3), 3 * notiz.fontMetrics().lineSpacing()
+                                              + 2 * static_cast<int>(notiz.document()->documentMargin()) + 2 * 2);
 }

@@ -75,7 +75,7 @@ QVariant HaendlerModell::data(const QModelIndex& index, int role) const
                                                  | Qt::AlignVCenter));
     case Qt::ForegroundRole:
         if (z.stil == Stil::Auffaellig)
-            return QColor(0xa0, 0x00, 0x00);
+            return farbe(Rolle::AuffaelligHinweis);
         return z.stil == Stil::Grau ? QVariant(SHADOW) : QVariant();
     case Qt::ToolTipRole:
         return z.tipp.isEmpty() ? QVariant() : QVariant(z.tipp);

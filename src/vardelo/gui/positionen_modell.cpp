@@ -14,8 +14,6 @@ namespace vardelo::gui {
 
 namespace {
 
-const QColor BLAU{0x00, 0x00, 0xc0};
-const QColor DUNKELROT{0xa0, 0x00, 0x00};
 
 
 struct SchluesselHash {
@@ -135,12 +133,6 @@ Stil stil_von(const PositionsZeile& p)
     if (p.betrag != p.betrag_orig)
         return Stil::Abweichend;
     return Stil::Keiner;
-}
-
-const QColor& auffaellig_hintergrund()
-{
-    static const QColor GELB{0xff, 0xf0, 0x80};
-    return GELB;
 }
 
 QString auffaellig_grund(const PositionsZeile& p)
@@ -383,15 +375,15 @@ QVariant PositionenModell::positions_daten(const PositionsZeile& p, int spalte, 
     case Qt::ForegroundRole:
         switch (stil_von(p)) {
         case Stil::Manuell:
-            return BLAU;
+            return farbe(Rolle::VonHand);
         case Stil::Abweichend:
-            return DUNKELROT;
+            return farbe(Rolle::Abweichend);
         case Stil::Keiner:
             return {};
         }
         return {};
     case Qt::BackgroundRole:
-        return auffaellig(p) ? QVariant(auffaellig_hintergrund()) : QVariant();
+        return auffaellig(p) ? QVariant(farbe(Rolle::Auffaellig)) : QVariant();
     case Qt::ToolTipRole: {
         QString tipp = auffaellig_grund(p);
         if (spalte == Prozent && p.manuell == Manuell::Prozent)

@@ -54,7 +54,6 @@ bool innerhalb_sortieren(std::vector<Gruppe>& gruppen, int spalte, Qt::SortOrder
 // payout (`auffaellig`) gets a yellow background besides.
 enum class Stil { Keiner, Manuell, Abweichend };
 Stil stil_von(const PositionsZeile& p);
-const QColor& auffaellig_hintergrund();
 
 // Why a payout is implausible, in the user's words; empty when it is not.
 QString auffaellig_grund(const PositionsZeile& p);

@@ -347,7 +347,7 @@ void App::werkzeugleiste_bauen(QWidget* eltern)
     // Escape empties the search.
     _suchfeld->installEventFilter(this);
     label->setBuddy(_suchfeld);
-    _suchfeld->setFixedWidth(_suchfeld->fontMetrics().horizontalAdvance(u'0') * 22 + 2 * 2 + 4);
+    _suchfeld->setFixedWidth(feld_breite(_suchfeld, 22));
     such_zeile->addWidget(_suchfeld);
     zeile->addWidget(_suchrahmen);
     zeile->addSpacing(8);
@@ -506,9 +506,7 @@ void App::statusleiste_bauen(QWidget* eltern)
                                       std::pair{"haendler", "Status: Auszahlung an Händler"},
                                       std::pair{"auffaellig", "Status: Auffällige Auszahlungen"}})
         status->feld(QString::fromLatin1(feld))->setAccessibleName(QString::fromUtf8(name));
-    QPalette rot = status->feld(QStringLiteral("auffaellig"))->palette();
-    rot.setColor(QPalette::WindowText, QColor(0xa0, 0x00, 0x00));
-    status->feld(QStringLiteral("auffaellig"))->setPalette(rot);
+    text_faerben(status->feld(QStringLiteral("auffaellig")), Rolle::AuffaelligHinweis);
     zeile->addWidget(status, 1);
     if (QWidget* griff = rahmen->griff(unten))
         zeile->addWidget(griff, 0, Qt::AlignRight | Qt::AlignBottom);

@@ -35,9 +35,8 @@ namespace vardelo::gui {
 namespace {
 
 
-const QString EDITOR_STIL = QStringLiteral("QLineEdit { border: 1px solid #000000; padding: 0px; }");
-const QString EDITOR_STIL_FEHLER =
-    QStringLiteral("QLineEdit { border: 1px solid #000000; padding: 0px; background: #ffc0c0; }");
+const QString EDITOR_STIL = zellen_editor_stil(false);
+const QString EDITOR_STIL_FEHLER = zellen_editor_stil(true);
 
 // The inline amount editor over one "Auszahlung" cell. Its keys are its own: they never reach
 // the table (whose Return would open the editor again) or the window.

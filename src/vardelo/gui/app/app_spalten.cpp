@@ -29,14 +29,6 @@ const char* schluessel(const QTreeView* baum, const QTreeView* ptree)
     return baum == ptree ? "spalten_positionen" : "spalten_haendler";
 }
 
-// Room around a cell's text: the style's margins and a little air.
-constexpr int ZELLRAND = 14;
-
-int breite(const QFont& schrift, const QString& text)
-{
-    return QFontMetrics(schrift).horizontalAdvance(text) + ZELLRAND;
-}
-
 // Widens a column to at least `noetig`; never narrows it.
 bool mindestens(QHeaderView* kopf, int spalte, int noetig)
 {
@@ -167,16 +159,16 @@ void App::geldspalten_anpassen()
         }
     }
     const auto geld = [](Cent c) { return QString::fromStdString(fmt(c)); };
-    int betrag = std::max(breite(normal, geld(groesste)), breite(normal, geld(kleinste)));
-    int prozent = manuell ? breite(normal, QStringLiteral("manuell")) : 0;
+    int betrag = std::max(zellen_breite(normal, geld(groesste)), zellen_breite(normal, geld(kleinste)));
+    int prozent = manuell ? zellen_breite(normal, QStringLiteral("manuell")) : 0;
     for (const double p : prozente)
-        prozent = std::max(prozent, breite(normal, QString::fromStdString(fmt_percent(p))));
+        prozent = std::max(prozent, zellen_breite(normal, QString::fromStdString(fmt_percent(p))));
     int provision = betrag;
     int auszahlung = betrag;
     for (const Gruppe& g : pmodell->gruppen()) {
-        provision = std::max(provision, breite(fett, geld(g.provision)));
-        auszahlung = std::max(auszahlung, breite(fett, geld(g.auszahlung)));
-        prozent = std::max(prozent, breite(fett, g.prozent));
+        provision = std::max(provision, zellen_breite(fett, geld(g.provision)));
+        auszahlung = std::max(auszahlung, zellen_breite(fett, geld(g.auszahlung)));
+        prozent = std::max(prozent, zellen_breite(fett, g.prozent));
     }
     // The headings as well.
     const QFont kopf_schrift = kopf->font();
@@ -184,16 +176,16 @@ void App::geldspalten_anpassen()
                                          std::pair{int(PositionenModell::Prozent), prozent},
                                          std::pair{int(PositionenModell::Auszahlung), auszahlung}}) {
         const QString titel = pmodell->headerData(spalte, Qt::Horizontal).toString();
-        mindestens(kopf, spalte, std::max(noetig, breite(kopf_schrift, titel)));
+        mindestens(kopf, spalte, std::max(noetig, zellen_breite(kopf_schrift, titel)));
     }
     if (ptabelle_anpassen_)
         ptabelle_anpassen_();
 
     // The dealer list: its sums are few.
     QHeaderView* hkopf = htree->header();
-    int summe = breite(hkopf->font(), hmodell->headerData(HaendlerModell::Summe, Qt::Horizontal).toString());
+    int summe = zellen_breite(hkopf->font(), hmodell->headerData(HaendlerModell::Summe, Qt::Horizontal).toString());
     for (const HaendlerModell::Zeile& z : hmodell->zeilen())
-        summe = std::max(summe, breite(z.stil == HaendlerModell::Stil::Fett ? fett : htree->font(), z.summe));
+        summe = std::max(summe, zellen_breite(z.stil == HaendlerModell::Stil::Fett ? fett : htree->font(), z.summe));
     mindestens(hkopf, HaendlerModell::Summe, summe);
     if (htabelle_anpassen_)
         htabelle_anpassen_();
@@ -217,7 +209,7 @@ bool App::abgeschnitten_zeigen(QTreeView* baum, QEvent* ereignis)
         zelle = gruppen_spanne(ptree, index);
     }
     // A cut cell shows its whole text, above what the cell says of itself.
-    if (breite(schrift.isValid() ? schrift.value<QFont>() : baum->font(), text) > zelle.width() + ZELLRAND / 2)
+    if (zellen_breite(schrift.isValid() ? schrift.value<QFont>() : baum->font(), text) > zelle.width() + ZELLRAND / 2)
         tipp = tipp.isEmpty() ? text : text + u'\n' + tipp;
     if (tipp.isEmpty())
         QToolTip::hideText();

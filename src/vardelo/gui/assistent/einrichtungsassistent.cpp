@@ -52,7 +52,7 @@ QPixmap bild_malen(const QPixmap& app_icon)
     QPixmap bild(150, Einrichtungsassistent::SEITE_HOEHE);
     bild.fill(TEAL);
     QPainter maler(&bild);
-    maler.fillRect(0, bild.height() - 70, bild.width(), 70, QColor(0x00, 0x60, 0x60));
+    maler.fillRect(0, bild.height() - 70, bild.width(), 70, farbe(Rolle::AssistentBild));
     const struct {
         int x, y, n;
     } punkte[] = {{20, 30, 2}, {120, 55, 3}, {35, 120, 2}, {128, 150, 3}, {60, 20, 2}};

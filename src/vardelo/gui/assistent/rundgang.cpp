@@ -18,8 +18,6 @@ namespace vardelo::gui {
 
 namespace {
 
-const QColor ROT{0xff, 0x00, 0x00};
-
 void farbe(QWidget* widget, const QColor& c)
 {
     QPalette p = widget->palette();
@@ -33,7 +31,7 @@ QWidget* umriss_seite(QWidget* hauptfenster, const QRect& flaeche)
 {
     auto* seite = new QWidget(hauptfenster, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     seite->setAttribute(Qt::WA_ShowWithoutActivating);
-    farbe(seite, ROT);
+    farbe(seite, gui::farbe(Rolle::Rundgang));
     seite->setGeometry(flaeche.x(), flaeche.y(), std::max(1, flaeche.width()), std::max(1, flaeche.height()));
     seite->show();
     besitzer_setzen(seite, hauptfenster);

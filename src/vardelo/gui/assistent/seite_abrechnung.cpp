@@ -44,7 +44,7 @@ void Einrichtungsassistent::seite_abrechnung(QWidget* s)
     titel_zeile->setSpacing(6);
     titel_zeile->addWidget(new QLabel(QStringLiteral("Bezeichnung:"), s));
     v_titel = new QLineEdit(titel, s);
-    v_titel->setFixedWidth(v_titel->fontMetrics().horizontalAdvance(u'0') * 28 + 2 * 2 + 4);
+    v_titel->setFixedWidth(feld_breite(v_titel, 28));
     titel_zeile->addWidget(v_titel);
     titel_zeile->addStretch(1);
     eingerueckt->addLayout(titel_zeile);

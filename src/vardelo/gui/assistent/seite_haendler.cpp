@@ -91,7 +91,7 @@ void Einrichtungsassistent::seite_haendler(QWidget* s)
     beschriftung(1, QStringLiteral("Auszahlung:"));
     v_prozent = new QLineEdit(QStringLiteral("100"), s);
     v_prozent->setAlignment(Qt::AlignRight);
-    v_prozent->setFixedWidth(v_prozent->fontMetrics().horizontalAdvance(u'0') * 6 + 2 * 2 + 4);
+    v_prozent->setFixedWidth(feld_breite(v_prozent, 6));
     // The field and its unit side by side, however wide the column grows.
     auto* prozent_zeile = new QHBoxLayout;
     prozent_zeile->setSpacing(4);

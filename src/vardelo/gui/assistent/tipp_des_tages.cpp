@@ -145,7 +145,7 @@ TippDesTages::TippDesTages(QWidget* master, Einstellungen& einstellungen, const 
     text_->setWordWrap(true);
     text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     const QFontMetrics masse(text_->font());
-    const int breite = std::max(masse.horizontalAdvance(u'0') * TEXT_ZEICHEN, UMBRUCH_PX);
+    const int breite = std::max(zeichen_breite(masse, TEXT_ZEICHEN), UMBRUCH_PX);
     text_->setFixedSize(breite, masse.lineSpacing() * TEXT_ZEILEN);
     text_->setContentsMargins(0, 0, breite - UMBRUCH_PX, 0);
     text_spalte->addWidget(text_);

@@ -52,8 +52,7 @@ QPlainTextEdit* mehrzeilig(QWidget* eltern, const QString& text, int zeilen)
 {
     auto* feld = new QPlainTextEdit(text, eltern);
     feld->setTabChangesFocus(true);
-    feld->setFixedHeight(zeilen * feld->fontMetrics().lineSpacing()
-                         + 2 * static_cast<int>(feld->document()->documentMargin()) + 2 * 2);
+    feld->setFixedHeight(mehrzeilig_hoehe(feld, zeilen));
     return feld;
 }
 
@@ -90,7 +89,7 @@ EinstellungenDialog::EinstellungenDialog(QWidget* master, const Einstellungen& e
     auto* zeile = new QHBoxLayout;
     zeile->setSpacing(4);
     pfad_feld_ = new QLineEdit(db_pfad, datenbank);
-    pfad_feld_->setMinimumWidth(pfad_feld_->fontMetrics().horizontalAdvance(u'0') * 56 + 2 * 2 + 4);
+    pfad_feld_->setMinimumWidth(feld_breite(pfad_feld_, 56));
     zeile->addWidget(pfad_feld_, 1);
     zeile->addWidget(knopf(datenbank, QStringLiteral("Ändern…"), [this] { aendern(); }));
     db_spalte->addLayout(zeile);

@@ -35,12 +35,6 @@ QString text(const Einstellungen& e, const char* schluessel)
     return it != e.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
 }
 
-// Width of an entry field of n characters, with its sunken border.
-int feld_breite(const QWidget* feld, int zeichen)
-{
-    return feld->fontMetrics().horizontalAdvance(u'0') * zeichen + 2 * 2 + 4;
-}
-
 QString system_ordnerwahl(QWidget* eltern, const QString& titel, const QString& start)
 {
     return QFileDialog::getExistingDirectory(eltern, titel, start);
@@ -79,9 +73,7 @@ ExportDialog::ExportDialog(QWidget* master, std::vector<ExportHaendler> haendler
         warnung_text->setObjectName(QStringLiteral("auffaellige"));
         warnung_text->setTextFormat(Qt::PlainText);
         warnung_text->setWordWrap(true);
-        QPalette rot = warnung_text->palette();
-        rot.setColor(QPalette::WindowText, QColor(0xa0, 0x00, 0x00));
-        warnung_text->setPalette(rot);
+        text_faerben(warnung_text, Rolle::AuffaelligHinweis);
         zeile->addWidget(warnung_text, 1);
         zeile->addWidget(knopf(inhalt, QStringLiteral("Ansehen"), [this] { auffaellige_ansehen(); }), 0, Qt::AlignTop);
         spalte->addLayout(zeile);

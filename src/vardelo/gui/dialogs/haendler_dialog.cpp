@@ -39,7 +39,7 @@ namespace {
 // Row height of the views in the look: the larger of 18 and the line spacing + 5.
 int zeilenhoehe(const QWidget* w)
 {
-    return std::max(18, w->fontMetrics().lineSpacing() + 5);
+    return zeilen_hoehe(w->fontMetrics());
 }
 
 // A view of the look for short lists: single selection, whole rows, no tree decoration.
@@ -189,8 +189,7 @@ QWidget* HaendlerDialog::stammdaten_bauen()
     v_notiz = new QPlainTextEdit(g);
     v_notiz->setTabChangesFocus(true);
     v_notiz->setMinimumWidth(feld_breite(v_notiz, 36));
-    v_notiz->setFixedHeight(3 * v_notiz->fontMetrics().lineSpacing()
-                            + 2 * static_cast<int>(v_notiz->document()->documentMargin()) + 2 * 2);
+    v_notiz->setFixedHeight(mehrzeilig_hoehe(v_notiz, 3));
     raster->addWidget(v_notiz, 4, 1, 1, 2);
     raster->setColumnStretch(1, 1);
     return g;

@@ -46,8 +46,7 @@ HakenListe::HakenListe(QWidget* eltern, QBoxLayout* spalte, std::vector<ExportHa
     if (merkname)
         breiten_merken(liste, merkname);
     // Eight rows high under the headings; wide enough for the four columns and a scrollbar.
-    const int zeilen_hoehe = std::max(18, liste->fontMetrics().lineSpacing() + 5);
-    liste->setFixedHeight(kopf->sizeHint().height() + SICHTBARE_ZEILEN * zeilen_hoehe + 2);
+    liste->setFixedHeight(kopf->sizeHint().height() + SICHTBARE_ZEILEN * zeilen_hoehe(liste->fontMetrics()) + 2);
     rahmen->setMinimumWidth(30 + 220 + 50 + 100 + 16 + 2 * 2 + 2);
     liste->installEventFilter(this);
     liste->viewport()->installEventFilter(this);

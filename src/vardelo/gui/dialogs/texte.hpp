@@ -30,10 +30,4 @@ inline QString prozent_feldtext(double prozent)
     return text;
 }
 
-// Width of an entry field of n characters: the digits plus the sunken border and the text margin.
-inline int feld_breite(const QWidget* feld, int zeichen)
-{
-    return feld->fontMetrics().horizontalAdvance(u'0') * zeichen + 2 * 2 + 4;
-}
-
 } // namespace vardelo::gui

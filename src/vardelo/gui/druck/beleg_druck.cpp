@@ -3,6 +3,7 @@
 #include "vardelo/utf8.hpp"
 
 #include "vardelo/export/ersetzen.hpp"
+#include "vardelo/gui/win95/rollen.hpp"
 #include "vardelo/export/export.hpp"
 #include "vardelo/pfad.hpp"
 
@@ -261,7 +262,7 @@ private:
     void linie(double y, double staerke)
     {
         QPainter& p = s_.maler();
-        p.setPen(QPen(Qt::black, s_.d(staerke)));
+        p.setPen(QPen(farbe(Rolle::DruckLinie), s_.d(staerke)));
         p.drawLine(QPointF(s_.d(BelegLayout::RAND_LINKS), s_.d(y)),
                    QPointF(s_.d(BelegLayout::BREITE - BelegLayout::RAND_RECHTS), s_.d(y)));
     }
@@ -304,7 +305,7 @@ private:
         QPainter& p = s_.maler();
         p.fillRect(QRectF(s_.d(BelegLayout::RAND_LINKS), s_.d(y + 1), s_.d(BelegLayout::textbreite()),
                           s_.d(TABELLENKOPF - 2)),
-                   QColor(0xe4, 0xe4, 0xe4));
+                   farbe(Rolle::DruckKopf));
         const QFont f = schrift(8.5, true);
         const double basis = s_.grundlinie(f, y, TABELLENKOPF);
         for (std::size_t i = 0; i < N; ++i)
@@ -354,7 +355,7 @@ void belege_malen(QPainter& maler, QPagedPaintDevice& geraet, const std::vector<
             if (!erste)
                 geraet.newPage();
             erste = false;
-            maler.setPen(Qt::black);
+            maler.setPen(farbe(Rolle::DruckLinie));
             for (const BelegBaustein& teil : seiten[s])
                 seite.teil(teil);
             seite.fuss(s + 1, seiten.size());

@@ -380,8 +380,7 @@ std::optional<QString> eingabe(QWidget* master, const QString& titel, const QStr
     spalte->addWidget(label);
 
     auto* feld = new QLineEdit(anfang, d->inhalt);
-    // 46 characters wide plus the sunken border of 2 on each side.
-    feld->setFixedWidth(feld->fontMetrics().horizontalAdvance(u'0') * 46 + 2 * 2 + 4);
+    feld->setFixedWidth(feld_breite(feld, 46));
     feld->selectAll();
     auto* feld_rand = new QHBoxLayout;
     feld_rand->setContentsMargins(12, 4, 12, 4);

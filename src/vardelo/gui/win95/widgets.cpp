@@ -31,12 +31,6 @@ Sanduhr::~Sanduhr()
 
 namespace {
 
-// Width of n characters of the widget's font, as "width in characters" is meant.
-int zeichen_breite(const QWidget* widget, int n)
-{
-    return widget->fontMetrics().horizontalAdvance(u'0') * n;
-}
-
 void faerben(QWidget* widget, const QColor& hintergrund, const QColor& vordergrund = DARK)
 {
     QPalette p = widget->palette();
@@ -122,7 +116,7 @@ Statusleiste::Statusleiste(QWidget* parent, const std::vector<std::pair<QString,
         feld->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         feld->setTextFormat(Qt::PlainText);
         if (breite > 0) {
-            feld->setFixedWidth(zeichen_breite(feld, breite) + 2 * 4 + 2 * 1);
+            feld->setFixedWidth(zeichen_breite(feld->fontMetrics(), breite) + 2 * 4 + 2 * 1);
             zeile->addWidget(feld, 0);
         } else {
             feld->setMinimumWidth(1);
@@ -163,7 +157,7 @@ QPushButton* knopf(QWidget* parent, const QString& text, std::function<void()> b
     }
     if (breite > 0) {
         // Text area of `breite` characters plus padding 8 and border 2 on each side.
-        int noetig = zeichen_breite(k, breite) + 2 * 8 + 2 * 2;
+        int noetig = zeichen_breite(k->fontMetrics(), breite) + 2 * 8 + 2 * 2;
         if (!icon.isNull())
             noetig += icon.width() + 6;
         k->setMinimumWidth(noetig);

@@ -74,8 +74,7 @@ public:
     {
         QSize ergebnis = QProxyStyle::sizeFromContents(typ, option, groesse, widget);
         if (typ == CT_ItemViewItem && option) {
-            // Row height: the larger of 18 and the line spacing + 5.
-            ergebnis.setHeight(std::max(18, option->fontMetrics.lineSpacing() + 5));
+            ergebnis.setHeight(zeilen_hoehe(option->fontMetrics));
         } else if (typ == CT_HeaderSection && option) {
             // Padding 1 above and below plus the raised border of 2.
             ergebnis.setHeight(option->fontMetrics.height() + 2 * 1 + 2 * 2);

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "vardelo/gui/win95/rollen.hpp"
 #include "vardelo/plattform/plattform.hpp"
 
 class QApplication;
