@@ -3,6 +3,7 @@
 #include "vardelo/gui/win95/rahmen.hpp"
 #include "vardelo/gui/win95/win95.hpp"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -367,3 +368,75 @@ TEST(Menueleiste, AltMitBuchstabeOeffnetDasMenue)
     EXPECT_FALSE(hilfe->isVisible());
 }
 
+
+TEST(Menueleiste, BildschirmleserSehenMenueleisteMitMenues)
+{
+    QWidget fenster;
+    fenster.resize(400, 300);
+    auto* leiste = new Menueleiste(&fenster, &fenster);
+    const struct {
+        QString name;
+        int unterstrich;
+        QString taste;
+        QStringList eintraege;
+    } menues[] = {
+        {u"Datei"_s, 0, u"Alt+D"_s, {u"Importieren…"_s, u"Beenden"_s}},
+        {u"Bearbeiten"_s, 0, u"Alt+B"_s, {u"Rückgängig"_s, u"Prozent…"_s, u"Auf Regel zurücksetzen"_s}},
+        {u"Händler"_s, 0, u"Alt+H"_s, {u"Verwalten…"_s}},
+        {u"?"_s, -1, QString(), {u"Info"_s}},
+    };
+    for (const auto& m : menues) {
+        QMenu* menue = leiste->menue(m.name, m.unterstrich);
+        for (const QString& eintrag : m.eintraege)
+            menue->addAction(eintrag);
+    }
+    fenster.show();
+    QApplication::processEvents();
+
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(leiste);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->role(), QAccessible::MenuBar);
+    ASSERT_EQ(bar->childCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const auto& m = menues[i];
+        QAccessibleInterface* punkt = bar->child(i);
+        ASSERT_TRUE(punkt) << i;
+        EXPECT_EQ(punkt->role(), QAccessible::MenuItem) << i;
+        EXPECT_EQ(punkt->text(QAccessible::Name), m.name);
+        EXPECT_EQ(punkt->text(QAccessible::Accelerator), m.taste);
+        EXPECT_TRUE(punkt->state().hasPopup);
+        EXPECT_EQ(bar->indexOfChild(punkt), i);
+        EXPECT_EQ(punkt->parent(), bar);
+        // The item's one child is its menu, whose children are the menu's entries.
+        ASSERT_EQ(punkt->childCount(), 1);
+        QAccessibleInterface* menue = punkt->child(0);
+        ASSERT_TRUE(menue);
+        EXPECT_EQ(menue->object(), leiste->menue_von(m.name));
+        EXPECT_EQ(menue->role(), QAccessible::PopupMenu);
+        ASSERT_EQ(menue->childCount(), m.eintraege.size());
+        for (int e = 0; e < m.eintraege.size(); ++e) {
+            EXPECT_EQ(menue->child(e)->role(), QAccessible::MenuItem);
+            EXPECT_EQ(menue->child(e)->text(QAccessible::Name), m.eintraege[e]);
+        }
+    }
+    // The bar is found from the window down, not only when asked for directly.
+    QAccessibleInterface* wurzel = QAccessible::queryAccessibleInterface(&fenster);
+    ASSERT_TRUE(wurzel);
+    EXPECT_GE(wurzel->indexOfChild(bar), 0);
+
+    // Opening through the item's action, as a screen reader does.
+    QAccessibleInterface* haendler = bar->child(2);
+    QAccessibleActionInterface* aktionen = haendler->actionInterface();
+    ASSERT_TRUE(aktionen);
+    EXPECT_TRUE(aktionen->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    EXPECT_FALSE(haendler->state().expanded);
+    aktionen->doAction(QAccessibleActionInterface::pressAction());
+    QMenu* menue = leiste->menue_von(u"Händler"_s);
+    EXPECT_TRUE(menue->isVisible());
+    EXPECT_TRUE(haendler->state().expanded);
+    menue->close();
+    EXPECT_FALSE(haendler->state().expanded);
+    aktionen->doAction(QAccessibleActionInterface::showMenuAction());
+    EXPECT_TRUE(menue->isVisible());
+    menue->close();
+}

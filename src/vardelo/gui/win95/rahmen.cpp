@@ -4,6 +4,8 @@
 #include "vardelo/gui/win95/win32.hpp"
 #include "vardelo/gui/win95/win95.hpp"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -232,9 +234,10 @@ namespace {
 class MenueKnopf : public QLabel {
 public:
     MenueKnopf(const QString& label, int unterstrich, Menueleiste* leiste)
-        : QLabel(leiste), leiste_(leiste)
+        : QLabel(leiste), beschriftung(label), leiste_(leiste)
     {
         if (unterstrich >= 0 && unterstrich < label.size()) {
+            taste = QStringLiteral("Alt+") + label.mid(unterstrich, 1).toUpper();
             setTextFormat(Qt::RichText);
             setText(label.left(unterstrich).toHtmlEscaped() + QStringLiteral("<u>")
                     + label.mid(unterstrich, 1).toHtmlEscaped() + QStringLiteral("</u>")
@@ -249,7 +252,11 @@ public:
         farben(false);
     }
 
+    void oeffnen() { leiste_->oeffnen(this); }
+
     QMenu* menue = nullptr;
+    const QString beschriftung; // the label as plain text, for screen readers
+    QString taste;              // "Alt+D"; empty without an underlined letter
 
 protected:
     void enterEvent(QEnterEvent*) override { farben(true); }
@@ -273,11 +280,98 @@ private:
     Menueleiste* leiste_;
 };
 
+// A menu button as screen readers see it: a menu item whose one child is its drop-down menu,
+// opened by the press or the show-menu action, as Qt presents the items of its own QMenuBar.
+class MenueKnopfZugang : public QAccessibleWidget {
+public:
+    explicit MenueKnopfZugang(MenueKnopf* knopf) : QAccessibleWidget(knopf, QAccessible::MenuItem) {}
+
+    QString text(QAccessible::Text art) const override
+    {
+        switch (art) {
+        case QAccessible::Name:
+            return knopf()->beschriftung;
+        case QAccessible::Accelerator:
+            return knopf()->taste;
+        default:
+            return QAccessibleWidget::text(art);
+        }
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.hasPopup = true;
+        s.expandable = true;
+        s.expanded = knopf()->menue && knopf()->menue->isVisible();
+        s.collapsed = !s.expanded;
+        return s;
+    }
+
+    int childCount() const override { return knopf()->menue ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override
+    {
+        return index == 0 && knopf()->menue ? QAccessible::queryAccessibleInterface(knopf()->menue) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* kind) const override
+    {
+        return kind && knopf()->menue && kind->object() == knopf()->menue ? 0 : -1;
+    }
+
+    QStringList actionNames() const override { return {pressAction(), showMenuAction()}; }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() || name == showMenuAction())
+            knopf()->oeffnen();
+    }
+    QStringList keyBindingsForAction(const QString& name) const override
+    {
+        return actionNames().contains(name) && !knopf()->taste.isEmpty() ? QStringList{knopf()->taste} : QStringList{};
+    }
+
+private:
+    MenueKnopf* knopf() const { return static_cast<MenueKnopf*>(widget()); }
+};
+
+// The bar as screen readers see it: a menu bar whose children are its buttons, left to right.
+class MenueleisteZugang : public QAccessibleWidget {
+public:
+    explicit MenueleisteZugang(Menueleiste* leiste) : QAccessibleWidget(leiste, QAccessible::MenuBar) {}
+
+    int childCount() const override { return static_cast<int>(leiste()->knoepfe().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<QWidget*>& knoepfe = leiste()->knoepfe();
+        return index >= 0 && index < knoepfe.size() ? QAccessible::queryAccessibleInterface(knoepfe[index]) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* kind) const override
+    {
+        return kind ? static_cast<int>(leiste()->knoepfe().indexOf(qobject_cast<QWidget*>(kind->object()))) : -1;
+    }
+
+private:
+    Menueleiste* leiste() const { return static_cast<Menueleiste*>(widget()); }
+};
+
+// Asked for every object's class chain, most derived first; the menu buttons carry no meta
+// object of their own, so they are told apart from other labels by their type.
+QAccessibleInterface* menue_zugang(const QString& klasse, QObject* objekt)
+{
+    if (klasse == QLatin1StringView(Menueleiste::staticMetaObject.className()))
+        return new MenueleisteZugang(static_cast<Menueleiste*>(objekt));
+    if (klasse == QLatin1StringView("QLabel"))
+        if (auto* knopf = dynamic_cast<MenueKnopf*>(objekt))
+            return new MenueKnopfZugang(knopf);
+    return nullptr;
+}
+
 } // namespace
 
 Menueleiste::Menueleiste(QWidget* parent, QWidget* hauptfenster)
     : QFrame(parent), hauptfenster_(hauptfenster)
 {
+    static const bool zugang_eingerichtet = (QAccessible::installFactory(menue_zugang), true);
+    Q_UNUSED(zugang_eingerichtet);
     QPalette p = palette();
     p.setColor(QPalette::Window, FACE);
     setPalette(p);
@@ -295,6 +389,18 @@ QMenu* Menueleiste::menue(const QString& label, int unterstrich)
     auto* zeile = static_cast<QHBoxLayout*>(layout());
     zeile->insertWidget(zeile->count() - 1, knopf); // right of the earlier ones, before the stretch
     knoepfe_.insert(label, knopf);
+    reihe_.append(knopf);
+    // A screen reader hears the item open and close with its menu.
+    for (const auto signal : {&QMenu::aboutToShow, &QMenu::aboutToHide})
+        connect(knopf->menue, signal, knopf, [knopf] {
+            if (!QAccessible::isActive())
+                return;
+            QAccessible::State geaendert;
+            geaendert.expanded = true;
+            geaendert.collapsed = true;
+            QAccessibleStateChangeEvent ereignis(knopf, geaendert);
+            QAccessible::updateAccessibility(&ereignis);
+        });
     if (unterstrich >= 0 && unterstrich < label.size() && hauptfenster_) {
         const QString taste = QStringLiteral("Alt+") + label.mid(unterstrich, 1).toUpper();
         auto* kurz = new QShortcut(QKeySequence(taste), hauptfenster_);

@@ -82,7 +82,8 @@ private:
 };
 
 // Grey menu bar of flat menu buttons. Alt with the underlined letter opens a menu anywhere in
-// the application (unless a modal dialog is open).
+// the application (unless a modal dialog is open). Screen readers see it as a menu bar whose
+// buttons are menu items, each with its drop-down menu as its child.
 class Menueleiste : public QFrame {
     Q_OBJECT
 public:
@@ -92,10 +93,13 @@ public:
     void oeffnen(QWidget* knopf);
     QWidget* knopf(const QString& label) const { return knoepfe_.value(label); }
     QMenu* menue_von(const QString& label) const;
+    // The menu buttons from left to right.
+    const QList<QWidget*>& knoepfe() const { return reihe_; }
 
 private:
     QWidget* hauptfenster_;
     QHash<QString, QWidget*> knoepfe_;
+    QList<QWidget*> reihe_;
 };
 
 // The main window's frame. Classic mode: borderless window with title bar, resize border, size
