@@ -212,7 +212,7 @@ void BM_verlauf_groesse(benchmark::State& state)
             ids.push_back(p.id);
         const std::int64_t vorher = dateigroesse(kopie);
         state.ResumeTiming();
-        SchrittAufnahme schritt(offen, aid, "prozent", "Prozent 55 %");
+        SchrittAufnahme schritt(offen, aid, SchrittArt::Prozent, "Prozent 55 %");
         const std::int64_t n = offen.prozent_anwenden(ids, 55, true, Manuell::Prozent);
         schritt.abschliessen();
         state.PauseTiming();

@@ -448,7 +448,7 @@ TEST(Schreibschutz, DatenbankNurZumLesen)
         [&] { db.abrechnung_neu("April 2026"); },
         [&] { db.betrag_setzen(positionen[0].id, 1); },
         [&] {
-            SchrittAufnahme schritt(db, aid, "prozent", "Prozent 50 %");
+            SchrittAufnahme schritt(db, aid, SchrittArt::Prozent, "Prozent 50 %");
             db.prozent_anwenden({positionen[0].id}, 50);
             schritt.abschliessen();
         },
@@ -546,7 +546,7 @@ TEST(ZweiterSchreiber, SchrittNachFremderAenderungWirdAbgelehnt)
         return Cent{-1};
     };
     const auto schritt = [&](std::int64_t id, Cent cent) {
-        SchrittAufnahme s(fenster, aid, "betrag", "Betrag von Hand");
+        SchrittAufnahme s(fenster, aid, SchrittArt::Betrag, "Betrag von Hand");
         fenster.betrag_setzen(id, cent);
         fenster.touch(aid);
         s.abschliessen();
@@ -599,7 +599,7 @@ TEST(Abgebrochen, ProzentAufZehntausendPositionen)
     int schritte_gesamt = 0;
     const auto prozent_schritt = [&](Datenbank& db) {
         ++schritte_gesamt;
-        SchrittAufnahme schritt(db, aid, "prozent", "Prozent");
+        SchrittAufnahme schritt(db, aid, SchrittArt::Prozent, "Prozent");
         db.prozent_anwenden(ids, 10 + (schritte_gesamt * 7) % 90, true, Manuell::Prozent);
         db.touch(aid);
         schritt.abschliessen();

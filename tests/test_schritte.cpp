@@ -3,11 +3,16 @@
 // that leaves neither change nor step, and the history of a position touched five times.
 
 #include <functional>
+#include <map>
+#include <ostream>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "testhilfe.hpp"
@@ -115,7 +120,7 @@ TEST_F(SchrittTest, JederBefehlRueckgaengigUndWiederholt)
     for (const auto& b : befehle) {
         const std::string vorher = stand(pfad);
         {
-            SchrittAufnahme s(*db, aid, "test", b.name);
+            SchrittAufnahme s(*db, aid, SchrittArt::Betrag, b.name);
             b.befehl(*this);
             db->touch(aid);
             s.abschliessen();
@@ -170,7 +175,7 @@ TEST_F(SchrittTest, JederBefehlRueckgaengigUndWiederholt)
 TEST_F(SchrittTest, NeuerBefehlBeendetDasWiederholenLeererSchrittZaehltNicht)
 {
     {
-        SchrittAufnahme s(*db, aid, "betrag", "eins");
+        SchrittAufnahme s(*db, aid, SchrittArt::Betrag, "eins");
         db->betrag_setzen(ids[0], 1);
         s.abschliessen();
     }
@@ -183,7 +188,7 @@ TEST_F(SchrittTest, NeuerBefehlBeendetDasWiederholenLeererSchrittZaehltNicht)
              [&] { db->prozent_anwenden({ids[1]}, 80); },
              [&] { db->haendler_zuweisen({ids[1], ids[2]}, std::nullopt); },
          }) {
-        SchrittAufnahme s(*db, aid, "test", "nichts");
+        SchrittAufnahme s(*db, aid, SchrittArt::Betrag, "nichts");
         nichts();
         s.abschliessen();
     }
@@ -191,7 +196,7 @@ TEST_F(SchrittTest, NeuerBefehlBeendetDasWiederholenLeererSchrittZaehltNicht)
     EXPECT_FALSE(db->rueckgaengig_schritt(aid));
     // A real one ends it.
     {
-        SchrittAufnahme s(*db, aid, "betrag", "zwei");
+        SchrittAufnahme s(*db, aid, SchrittArt::Betrag, "zwei");
         db->betrag_setzen(ids[1], 2);
         s.abschliessen();
     }
@@ -203,7 +208,7 @@ TEST_F(SchrittTest, RueckgaengigNachNeustartUndSicherung)
 {
     const std::string vorher = stand(pfad);
     {
-        SchrittAufnahme s(*db, aid, "prozent", "Prozent 50 %");
+        SchrittAufnahme s(*db, aid, SchrittArt::Prozent, "Prozent 50 %");
         db->prozent_anwenden(ids, 50, true, Manuell::Prozent);
         s.abschliessen();
     }
@@ -223,12 +228,12 @@ TEST_F(SchrittTest, RueckgaengigNachNeustartUndSicherung)
 TEST_F(SchrittTest, SchrittOhneSeinePositionenWirdUebersprungen)
 {
     {
-        SchrittAufnahme s(*db, aid, "betrag", "älter");
+        SchrittAufnahme s(*db, aid, SchrittArt::Betrag, "älter");
         db->betrag_setzen(ids[0], 111);
         s.abschliessen();
     }
     {
-        SchrittAufnahme s(*db, aid, "prozent", "Prozent 0 %");
+        SchrittAufnahme s(*db, aid, SchrittArt::Prozent, "Prozent 0 %");
         db->prozent_anwenden({ids[1], ids[4]}, 0, true, Manuell::Prozent);
         s.abschliessen();
     }
@@ -265,7 +270,7 @@ TEST_F(SchrittTest, FehlschlagHinterlaesstWederAenderungNochSchritt)
         }
         EXPECT_THROW(
             {
-                SchrittAufnahme s(*db, aid, "prozent", "Prozent 50 %");
+                SchrittAufnahme s(*db, aid, SchrittArt::Prozent, "Prozent 50 %");
                 db->regel_setzen(a, "Aktivierung", 50);
                 db->prozent_anwenden(ids, 50, true);
                 s.abschliessen();
@@ -285,7 +290,7 @@ TEST_F(SchrittTest, VerlaufEinerPositionMitFuenfBefehlen)
 {
     const std::int64_t p = ids[0];
     const auto befehl = [&](const char* text, const std::function<void()>& f) {
-        SchrittAufnahme s(*db, aid, "test", text);
+        SchrittAufnahme s(*db, aid, SchrittArt::Betrag, text);
         f();
         s.abschliessen();
     };
@@ -328,4 +333,201 @@ TEST_F(SchrittTest, VerlaufEinerPositionMitFuenfBefehlen)
     EXPECT_EQ(v[2].manuell_nachher, Manuell::Betrag);
     EXPECT_EQ(v[4].haendler_fest_nachher, b);
     EXPECT_TRUE(db->verlauf(424242).empty());
+}
+
+namespace vardelo {
+// Readable failures for the comparisons of payout states below.
+void PrintTo(const SchrittStand& s, std::ostream* os)
+{
+    *os << "{" << s.position_id << ": " << s.betrag << ", " << (s.prozent ? std::to_string(*s.prozent) : "NULL")
+        << ", " << static_cast<int>(s.manuell) << ", " << (s.haendler_fest ? std::to_string(*s.haendler_fest) : "NULL")
+        << "}";
+}
+} // namespace vardelo
+
+namespace {
+
+// Every position's payout state as the store delivers it.
+std::map<std::int64_t, SchrittStand> zustaende(Datenbank& db, std::int64_t aid)
+{
+    std::map<std::int64_t, SchrittStand> z;
+    for (const PositionsZeile& p : db.positionen(aid, false))
+        z[p.id] = SchrittStand{p.id, p.betrag, p.prozent, p.manuell, p.haendler_fest};
+    return z;
+}
+
+} // namespace
+
+// Each writing operation, alone and combined, on a settlement that holds decisions of the user
+// already: its step holds exactly the positions whose state changed, undoing gives back every
+// position's exact state before, redoing the exact state after.
+TEST_F(SchrittTest, JedeSchreibendeOperationGenauRueckgaengig)
+{
+    // The base state: an amount typed by hand, a percentage of the user, a fixed dealer.
+    db->betrag_setzen(ids[1], 4321);
+    db->prozent_anwenden({ids[2]}, 30, true, Manuell::Prozent);
+    db->haendler_zuweisen({ids[4]}, b);
+    const std::map<std::int64_t, SchrittStand> basis = zustaende(*db, aid);
+    const auto regeln_a = db->regeln(a);
+    const auto kennungen_b = db->kennungen(b);
+
+    const struct {
+        const char* name;
+        SchrittArt art;
+        std::function<void(SchrittTest&)> befehl;
+    } faelle[] = {
+        {"Betrag", SchrittArt::Betrag, [](SchrittTest& t) { t.db->betrag_setzen(t.ids[0], 1234); }},
+        {"Betrag auf Prozent des Nutzers", SchrittArt::Betrag, [](SchrittTest& t) { t.db->betrag_setzen(t.ids[2], 99); }},
+        {"Prozent ohne Entscheidungen", SchrittArt::Prozent,
+         [](SchrittTest& t) { t.db->prozent_anwenden(t.ids, 50, false); }},
+        {"Null auf alle", SchrittArt::Null,
+         [](SchrittTest& t) { t.db->prozent_anwenden(t.ids, 0, true, Manuell::Prozent); }},
+        {"Prozent doppelt, eine schon so", SchrittArt::Prozent,
+         [](SchrittTest& t) { t.db->prozent_anwenden({t.ids[0], t.ids[0], t.ids[3]}, 80); }},
+        {"Fest mit Entscheidung", SchrittArt::Fest,
+         [](SchrittTest& t) { t.db->haendler_zuweisen({t.ids[0], t.ids[1], t.ids[3]}, t.b); }},
+        {"Automatisch", SchrittArt::Fest,
+         [](SchrittTest& t) { t.db->haendler_zuweisen({t.ids[4], t.ids[5]}, std::nullopt); }},
+        {"Fest keinem", SchrittArt::Fest, [](SchrittTest& t) { t.db->haendler_zuweisen({t.ids[0]}, 0); }},
+        {"Regel und neu berechnen", SchrittArt::Prozent,
+         [](SchrittTest& t) {
+             t.db->regel_setzen(t.a, "Aktivierung", 55);
+             t.db->neu_berechnen(t.aid);
+         }},
+        {"Neu berechnen, alle", SchrittArt::NeuBerechnen, [](SchrittTest& t) { t.db->neu_berechnen(t.aid, true); }},
+        {"Kennung und neu berechnen", SchrittArt::Kennung,
+         [](SchrittTest& t) {
+             t.db->kennung_hinzufuegen(t.b, {"freenet", "999"});
+             t.db->neu_berechnen(t.aid);
+         }},
+        {"Nur Regel", SchrittArt::Regel, [](SchrittTest& t) { t.db->regel_setzen(t.a, "Aktivierung", 40); }},
+        // Two writes of one position in one step: the state before the first is the one kept.
+        {"Fest, dann Betrag", SchrittArt::Fest,
+         [](SchrittTest& t) {
+             t.db->haendler_zuweisen({t.ids[0]}, t.b);
+             t.db->betrag_setzen(t.ids[0], 7);
+             t.db->prozent_anwenden({t.ids[0]}, 20, true, Manuell::Prozent);
+         }},
+    };
+    const auto gemerkt = [&] {
+        SQLite::Database roh(pfad, SQLite::OPEN_READONLY);
+        SQLite::Statement q(roh, "SELECT position_id FROM schritt_position WHERE schritt_id = "
+                                 "(SELECT max(id) FROM schritt) ORDER BY 1");
+        std::vector<std::int64_t> ids;
+        while (q.executeStep())
+            ids.push_back(q.getColumn(0).getInt64());
+        return ids;
+    };
+    for (const auto& f : faelle) {
+        ASSERT_EQ(zustaende(*db, aid), basis) << f.name;
+        {
+            SchrittAufnahme s(*db, aid, f.art, f.name);
+            f.befehl(*this);
+            s.abschliessen();
+        }
+        const std::map<std::int64_t, SchrittStand> nachher = zustaende(*db, aid);
+        ASSERT_EQ(db->rueckgaengig_schritt(aid)->text, f.name);
+        EXPECT_EQ(db->rueckgaengig_schritt(aid)->art, f.art) << f.name;
+        std::vector<std::int64_t> geaendert;
+        for (const auto& [id, z] : nachher)
+            if (basis.at(id) != z)
+                geaendert.push_back(id);
+        EXPECT_EQ(gemerkt(), geaendert) << f.name;
+
+        for (int runde = 0; runde < 2; ++runde) {
+            const SchrittErgebnis r = db->rueckgaengig(aid);
+            ASSERT_TRUE(r.schritt) << f.name;
+            EXPECT_FALSE(r.uebersprungen) << f.name;
+            EXPECT_EQ(zustaende(*db, aid), basis) << f.name;
+            for (const SchrittStand& p : r.positionen)
+                EXPECT_EQ(p, basis.at(p.position_id)) << f.name;
+            EXPECT_EQ(db->regeln(a), regeln_a) << f.name;
+            EXPECT_EQ(db->kennungen(b), kennungen_b) << f.name;
+            const SchrittErgebnis w = db->wiederholen(aid);
+            ASSERT_TRUE(w.schritt) << f.name;
+            EXPECT_EQ(zustaende(*db, aid), nachher) << f.name;
+            for (const SchrittStand& p : w.positionen)
+                EXPECT_EQ(p, nachher.at(p.position_id)) << f.name;
+        }
+        db->rueckgaengig(aid);
+    }
+}
+
+// The kinds are stored under the same keys as ever: files of earlier versions stay readable,
+// and a kind of a later version still undoes.
+TEST(SchrittArtTest, SchluesselBleibenUndAlteDateienLesen)
+{
+    const struct {
+        SchrittArt art;
+        const char* schluessel;
+    } arten[] = {
+        {SchrittArt::Betrag, "betrag"}, {SchrittArt::Prozent, "prozent"},
+        {SchrittArt::Null, "null"},     {SchrittArt::Regel, "regel"},
+        {SchrittArt::NeuBerechnen, "neu_berechnen"}, {SchrittArt::Fest, "fest"},
+        {SchrittArt::Kennung, "kennung"}, {SchrittArt::Datei, "datei"},
+    };
+    std::set<std::string_view> texte;
+    for (const auto& f : arten) {
+        EXPECT_EQ(schritt_art_schluessel(f.art), f.schluessel);
+        EXPECT_EQ(schritt_art_aus(f.schluessel), f.art) << f.schluessel;
+        EXPECT_FALSE(schritt_art_text(f.art).empty()) << f.schluessel;
+        texte.insert(schritt_art_text(f.art));
+    }
+    EXPECT_EQ(texte.size(), std::size(arten));
+    EXPECT_EQ(schritt_art_aus("Betrag"), std::nullopt);
+    EXPECT_EQ(schritt_art_aus(""), std::nullopt);
+
+    TempOrdner tmp;
+    const fs::path pfad = tmp / "provisionen.db";
+    std::int64_t aid = 0;
+    std::int64_t pid = 0;
+    {
+        Datenbank db(pfad);
+        aid = db.abrechnung_neu("März");
+        db.importieren(aid, datei("a.csv", {{"999", 1000}, {"999", 2000}}));
+        pid = db.positionen(aid)[0].id;
+        // What a command writes: the key of its kind.
+        for (const auto& f : arten) {
+            SchrittAufnahme s(db, aid, f.art, f.schluessel);
+            db.betrag_setzen(pid, 100 + static_cast<int>(f.art));
+            s.abschliessen();
+        }
+    }
+    {
+        SQLite::Database roh(pfad, SQLite::OPEN_READWRITE);
+        SQLite::Statement q(roh, "SELECT art, text FROM schritt ORDER BY id");
+        while (q.executeStep())
+            EXPECT_EQ(q.getColumn(0).getString(), q.getColumn(1).getString());
+        // Steps as an earlier version wrote them, the newest of a kind this one does not know.
+        roh.exec("DELETE FROM schritt_position");
+        roh.exec("DELETE FROM schritt");
+        roh.exec(fmt::format("INSERT INTO schritt (id, abrechnung_id, zeit, art, text) VALUES "
+                             "(1, {0}, '2025-03-01 10:00:00', 'fest', 'Händler fest: keiner'), "
+                             "(2, {0}, '2025-03-01 10:01:00', 'gutschrift', 'Gutschrift')",
+                             aid));
+        roh.exec(fmt::format("INSERT INTO schritt_position VALUES (1, {0}, 1000, 100.0, 0, NULL), "
+                             "(2, {0}, 555, NULL, 1, 0)",
+                             pid));
+        roh.exec(fmt::format("UPDATE position SET betrag = 7, prozent = NULL, manuell = 1, haendler_fest = 0 "
+                             "WHERE id = {}",
+                             pid));
+    }
+    Datenbank db(pfad);
+    ASSERT_TRUE(db.rueckgaengig_schritt(aid));
+    EXPECT_EQ(db.rueckgaengig_schritt(aid)->art, SchrittArt::NeuBerechnen);
+    db.rueckgaengig(aid);
+    EXPECT_EQ(db.positionen(aid)[0].betrag, 555);
+    const std::optional<SchrittZeile> alt = db.rueckgaengig_schritt(aid);
+    ASSERT_TRUE(alt);
+    EXPECT_EQ(alt->art, SchrittArt::Fest);
+    EXPECT_EQ(alt->text, "Händler fest: keiner");
+    db.rueckgaengig(aid);
+    const PositionsZeile p = db.positionen(aid)[0];
+    EXPECT_EQ(p.betrag, 1000);
+    EXPECT_EQ(p.prozent, 100.0);
+    EXPECT_EQ(p.manuell, Manuell::Nein);
+    EXPECT_FALSE(p.haendler_fest);
+    db.wiederholen(aid);
+    EXPECT_EQ(db.positionen(aid)[0].betrag, 555);
+    EXPECT_EQ(db.positionen(aid)[0].haendler_fest, 0);
 }

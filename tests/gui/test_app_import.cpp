@@ -846,7 +846,7 @@ TEST_F(ImportTest, GeloeschteOffeneAbrechnungLaesstDasFensterOhneAbrechnung)
     app->db->importieren(offen, lies_datei(testhilfe::testdaten("csv/freenet_utf8.csv")));
     {
         // A step to take back, so that "Rückgängig" is on before.
-        SchrittAufnahme schritt(*app->db, offen, "betrag", "Betrag");
+        SchrittAufnahme schritt(*app->db, offen, SchrittArt::Betrag, "Betrag");
         app->db->betrag_setzen(app->db->positionen(offen).front().id, 1);
         schritt.abschliessen();
     }

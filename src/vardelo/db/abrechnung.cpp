@@ -157,7 +157,7 @@ void Datenbank::datei_entfernen(std::int64_t datei_id)
     }
     // Its own undo step: the file and its positions wait among the removed rows, so that
     // Strg+Z brings them back as they were.
-    SchrittAufnahme schritt(*this, abrechnung_id, "datei", "Datei entfernt: " + name);
+    SchrittAufnahme schritt(*this, abrechnung_id, SchrittArt::Datei, "Datei entfernt: " + name);
     datei_verschieben(db, datei_id, true);
     schritt_daten("datei", nlohmann::ordered_json{{"id", datei_id}, {"entfernt", true}}.dump());
     schritt.abschliessen();

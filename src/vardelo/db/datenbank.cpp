@@ -251,7 +251,22 @@ Datenbank::Datenbank(const fs::path& pfad) : path_(pfad) { oeffnen(); }
 
 Datenbank::~Datenbank() = default;
 Datenbank::Datenbank(Datenbank&&) noexcept = default;
-Datenbank& Datenbank::operator=(Datenbank&&) noexcept = default;
+Datenbank& Datenbank::operator=(Datenbank&& andere) noexcept
+{
+    if (this == &andere)
+        return *this;
+    // The statements end before their connection: SQLite does not close a connection that still
+    // has prepared statements.
+    close();
+    path_ = std::move(andere.path_);
+    db_ = std::move(andere.db_);
+    schritt_ = andere.schritt_;
+    schritt_geaendert_ = andere.schritt_geaendert_;
+    merken_ = std::move(andere.merken_);
+    schreib_ = std::move(andere.schreib_);
+    gelesen_ = andere.gelesen_;
+    return *this;
+}
 
 void Datenbank::oeffnen()
 {
@@ -374,6 +389,7 @@ void Datenbank::stand_pruefen() const
 void Datenbank::close()
 {
     merken_.reset();
+    schreib_.reset();
     schritt_.reset();
     db_.reset();
 }

@@ -188,9 +188,8 @@ public:
     std::vector<PositionsZeile> positionen(std::int64_t abrechnung_id, bool mit_roh = true) const;
 
     // Fixes the dealer of the given positions (a dealer id, 0 for no dealer, std::nullopt for
-    // automatic assignment), then recomputes the amounts of those whose payout is not the
-    // user's decision.  Two transactions: if the second fails, the assignments of the first
-    // remain.
+    // automatic assignment) and recomputes the amounts of those whose payout is not the user's
+    // decision, in one transaction: assignments and amounts are stored together or not at all.
     void haendler_zuweisen(const std::vector<std::int64_t>& position_ids,
                            std::optional<std::int64_t> haendler_id);
 
@@ -236,10 +235,12 @@ private:
     friend class SchrittAufnahme;
     // True while a command's step is being recorded: operations join its transaction.
     bool im_schritt() const { return schritt_.has_value(); }
-    // Takes a position's state into the step being recorded, before the operation changes it;
-    // the first state of a position in a step is the one kept.  Nothing outside a step.
-    void vorher_merken(std::int64_t position_id, std::int64_t betrag, std::optional<double> prozent,
-                       int manuell, std::optional<std::int64_t> haendler_fest);
+    // The one write of a position's payout state (amount, percentage, mark, fixed dealer), for
+    // every operation and for undo and redo.  `vorher` is the position's state as read in the
+    // running transaction, `neu` the state to give it (same position_id).  Inside a step the
+    // state before goes into the step first (the first state of a position in a step is the one
+    // kept).  An unchanged state writes and records nothing.  Returns whether it wrote.
+    bool position_schreiben(const SchrittStand& vorher, const SchrittStand& neu);
     // Keeps what else the step stored under `schluessel` (JSON text), the first value winning.
     void schritt_daten(const std::string& schluessel, const std::string& json);
     SchrittErgebnis tauschen(std::int64_t abrechnung_id, bool rueck);
@@ -256,6 +257,8 @@ private:
     std::optional<std::int64_t> schritt_;
     bool schritt_geaendert_ = false;
     std::unique_ptr<SQLite::Statement> merken_;
+    // position_schreiben's statement, prepared once for the connection.
+    std::unique_ptr<SQLite::Statement> schreib_;
     std::optional<std::int64_t> gelesen_;
 };
 

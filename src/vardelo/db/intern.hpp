@@ -7,8 +7,10 @@
 #include <string>
 
 #include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Statement.h>
 
 #include "vardelo/db/positionszeile.hpp"
+#include "vardelo/db/schritt.hpp"
 
 namespace SQLite {
 class Database;
@@ -29,6 +31,25 @@ inline std::optional<double> real_oder_null(const SQLite::Column& c)
     if (c.isNull())
         return std::nullopt;
     return c.getDouble();
+}
+
+// Binds a value that may be NULL.
+template <typename T>
+void binden(SQLite::Statement& q, int index, const std::optional<T>& wert)
+{
+    if (wert)
+        q.bind(index, *wert);
+    else
+        q.bind(index);
+}
+
+// A position's payout state from the first four columns of a row: betrag, prozent, manuell,
+// haendler_fest.  The mark is kept as stored, also a value of a later version, so that a step
+// gives back exactly what was there.
+inline SchrittStand stand_aus(SQLite::Statement& q, std::int64_t position_id)
+{
+    return SchrittStand{position_id, q.getColumn(0).getInt64(), real_oder_null(q.getColumn(1)),
+                        static_cast<Manuell>(q.getColumn(2).getInt()), ganzzahl_oder_null(q.getColumn(3))};
 }
 
 // The stored decision mark; a value a later version may write counts as the user's decision

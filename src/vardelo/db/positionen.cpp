@@ -257,60 +257,72 @@ std::vector<PositionsZeile> Datenbank::positionen(std::int64_t abrechnung_id, bo
     return liste;
 }
 
+bool Datenbank::position_schreiben(const SchrittStand& vorher, const SchrittStand& neu)
+{
+    // Every write of a position's payout state comes here, so that no operation can forget its
+    // record in the step, and a check that refuses to change a position has one place to go.
+    if (neu == vorher)
+        return false;
+    if (schritt_) {
+        SQLite::Statement& q = *merken_;
+        q.tryReset();
+        q.bind(1, *schritt_);
+        q.bind(2, vorher.position_id);
+        q.bind(3, vorher.betrag);
+        binden(q, 4, vorher.prozent);
+        q.bind(5, static_cast<int>(vorher.manuell));
+        binden(q, 6, vorher.haendler_fest);
+        q.exec();
+        q.reset();
+        schritt_geaendert_ = true;
+    }
+    if (!schreib_)
+        schreib_ = std::make_unique<SQLite::Statement>(
+            verbindung(), "UPDATE position SET betrag = ?, prozent = ?, manuell = ?, haendler_fest = ? WHERE id = ?");
+    SQLite::Statement& q = *schreib_;
+    // A statement whose last run failed is reset before it is bound again (tryReset: reset
+    // would report that failure once more).
+    q.tryReset();
+    q.bind(1, neu.betrag);
+    binden(q, 2, neu.prozent);
+    q.bind(3, static_cast<int>(neu.manuell));
+    binden(q, 4, neu.haendler_fest);
+    q.bind(5, vorher.position_id);
+    q.exec();
+    q.reset();
+    return true;
+}
+
 void Datenbank::haendler_zuweisen(const std::vector<std::int64_t>& position_ids,
                                   std::optional<std::int64_t> haendler_id)
 {
     SQLite::Database& db = verbindung();
-    // One transaction for both steps: the assignment never stands without its amounts.
+    // One transaction and one write per position: the assignment never stands without its
+    // amount.
     Transaktion t(db, im_schritt());
-    // The step keeps the positions whose fixed dealer changes here, and below those whose
-    // amount changes: the first state of a position in a step is the one kept.
-    if (im_schritt()) {
-        SQLite::Statement vorher(db, "SELECT betrag, prozent, manuell, haendler_fest FROM position WHERE id = ?");
-        for (const std::int64_t id : einmal(position_ids)) {
-            vorher.reset();
-            vorher.bind(1, id);
-            if (vorher.executeStep() && ganzzahl_oder_null(vorher.getColumn(3)) != haendler_id)
-                vorher_merken(id, vorher.getColumn(0).getInt64(), real_oder_null(vorher.getColumn(1)),
-                              vorher.getColumn(2).getInt(), ganzzahl_oder_null(vorher.getColumn(3)));
-        }
-    }
-    SQLite::Statement fest(db, "UPDATE position SET haendler_fest = ? WHERE id = ?");
-    if (haendler_id)
-        fest.bind(1, *haendler_id);
-    else
-        fest.bind(1);
-    for (const std::int64_t id : position_ids) {
-        fest.bind(2, id);
-        fest.exec();
-        fest.reset();
-    }
-
-    // The matcher now sees the new fixed assignments; the user's decisions (typed amounts and
-    // percentages) stay with the position wherever it goes.
+    // The matcher is given each position's new fixed assignment; the user's decisions (typed
+    // amounts and percentages) stay with the position wherever it goes.
     const Zuordner zuordner = this->zuordner();
     Prozente prozente(*this);
-    SQLite::Statement lies(db, "SELECT anbieter, kennung, name, provisionsart, betrag_orig, "
-                               "manuell, haendler_fest, betrag, prozent FROM position WHERE id = ?");
-    SQLite::Statement schreib(db, "UPDATE position SET betrag = ?, prozent = ? WHERE id = ?");
+    SQLite::Statement lies(db, "SELECT betrag, prozent, manuell, haendler_fest, anbieter, kennung, name, "
+                               "provisionsart, betrag_orig FROM position WHERE id = ?");
     for (const std::int64_t id : einmal(position_ids)) {
         lies.reset();
         lies.bind(1, id);
-        if (!lies.executeStep() || lies.getColumn(5).getInt() != 0)
+        if (!lies.executeStep())
             continue;
-        const std::int64_t haendler =
-            zuordner.finde(lies.getColumn(0).getString(), lies.getColumn(1).getString(),
-                           lies.getColumn(2).getString(), ganzzahl_oder_null(lies.getColumn(6)));
-        const double prozent = prozente(haendler, lies.getColumn(3).getString());
-        const std::int64_t betrag = apply_percent(lies.getColumn(4).getInt64(), prozent);
-        const std::optional<double> vorher = real_oder_null(lies.getColumn(8));
-        if (betrag != lies.getColumn(7).getInt64() || vorher != prozent)
-            vorher_merken(id, lies.getColumn(7).getInt64(), vorher, 0, ganzzahl_oder_null(lies.getColumn(6)));
-        schreib.bind(1, betrag);
-        schreib.bind(2, prozent);
-        schreib.bind(3, id);
-        schreib.exec();
-        schreib.reset();
+        const SchrittStand vorher = stand_aus(lies, id);
+        SchrittStand neu = vorher;
+        neu.haendler_fest = haendler_id;
+        if (neu.manuell == Manuell::Nein) {
+            const std::int64_t haendler =
+                zuordner.finde(lies.getColumn(4).getString(), lies.getColumn(5).getString(),
+                               lies.getColumn(6).getString(), neu.haendler_fest);
+            const double prozent = prozente(haendler, lies.getColumn(7).getString());
+            neu.betrag = apply_percent(lies.getColumn(8).getInt64(), prozent);
+            neu.prozent = prozent;
+        }
+        position_schreiben(vorher, neu);
     }
     t.commit();
 }
@@ -319,18 +331,16 @@ void Datenbank::betrag_setzen(std::int64_t position_id, std::int64_t cent)
 {
     SQLite::Database& db = verbindung();
     Transaktion t(db, im_schritt());
-    if (im_schritt()) {
-        SQLite::Statement vorher(db, "SELECT betrag, prozent, manuell, haendler_fest FROM position WHERE id = ?");
-        vorher.bind(1, position_id);
-        if (vorher.executeStep())
-            vorher_merken(position_id, vorher.getColumn(0).getInt64(), real_oder_null(vorher.getColumn(1)),
-                          vorher.getColumn(2).getInt(), ganzzahl_oder_null(vorher.getColumn(3)));
+    SQLite::Statement lies(db, "SELECT betrag, prozent, manuell, haendler_fest FROM position WHERE id = ?");
+    lies.bind(1, position_id);
+    if (lies.executeStep()) {
+        const SchrittStand vorher = stand_aus(lies, position_id);
+        SchrittStand neu = vorher;
+        neu.betrag = cent;
+        neu.prozent = std::nullopt;
+        neu.manuell = Manuell::Betrag;
+        position_schreiben(vorher, neu);
     }
-    SQLite::Statement q(db, "UPDATE position SET betrag = ?, manuell = 1, prozent = NULL "
-                            "WHERE id = ?");
-    q.bind(1, cent);
-    q.bind(2, position_id);
-    q.exec();
     t.commit();
 }
 
@@ -339,29 +349,24 @@ std::int64_t Datenbank::prozent_anwenden(const std::vector<std::int64_t>& positi
 {
     SQLite::Database& db = verbindung();
     Transaktion t(db, im_schritt());
-    SQLite::Statement lies(db, "SELECT betrag_orig, manuell, betrag, prozent, haendler_fest FROM position WHERE id = ?");
-    SQLite::Statement schreib(db, "UPDATE position SET betrag = ?, prozent = ?, manuell = ? "
-                                  "WHERE id = ?");
+    SQLite::Statement lies(db, "SELECT betrag, prozent, manuell, haendler_fest, betrag_orig FROM position WHERE id = ?");
     // A percentage is either the rule's or the user's; it is never a typed amount.
-    const int marke = static_cast<int>(art == Manuell::Nein ? Manuell::Nein : Manuell::Prozent);
+    const Manuell marke = art == Manuell::Nein ? Manuell::Nein : Manuell::Prozent;
     std::int64_t geaendert = 0;
     for (const std::int64_t id : einmal(position_ids)) {
         lies.reset();
         lies.bind(1, id);
-        if (!lies.executeStep() || (lies.getColumn(1).getInt() != 0 && !auch_manuelle))
+        if (!lies.executeStep())
             continue;
-        // The step keeps only what changes: a percentage applied again is no event of its own.
-        const std::int64_t betrag = apply_percent(lies.getColumn(0).getInt64(), prozent);
-        const std::optional<double> vorher = real_oder_null(lies.getColumn(3));
-        if (betrag != lies.getColumn(2).getInt64() || vorher != prozent || lies.getColumn(1).getInt() != marke)
-            vorher_merken(id, lies.getColumn(2).getInt64(), vorher, lies.getColumn(1).getInt(),
-                          ganzzahl_oder_null(lies.getColumn(4)));
-        schreib.bind(1, betrag);
-        schreib.bind(2, prozent);
-        schreib.bind(3, marke);
-        schreib.bind(4, id);
-        schreib.exec();
-        schreib.reset();
+        const SchrittStand vorher = stand_aus(lies, id);
+        if (vorher.manuell != Manuell::Nein && !auch_manuelle)
+            continue;
+        // A percentage applied again is written as nothing and is no event of the step.
+        SchrittStand neu = vorher;
+        neu.betrag = apply_percent(lies.getColumn(4).getInt64(), prozent);
+        neu.prozent = prozent;
+        neu.manuell = marke;
+        position_schreiben(vorher, neu);
         ++geaendert;
     }
     t.commit();
@@ -375,50 +380,32 @@ std::int64_t Datenbank::neu_berechnen(std::int64_t abrechnung_id, bool auch_manu
     const Zuordner zuordner = this->zuordner();
     Prozente prozente(*this);
 
-    struct Aenderung {
-        std::int64_t id;
-        std::int64_t betrag;
-        double prozent;
-        // The state before, for the step being recorded.
-        std::int64_t betrag_vorher;
-        std::optional<double> prozent_vorher;
-        int manuell_vorher;
-        std::optional<std::int64_t> fest;
-    };
-    std::vector<Aenderung> aenderungen;
+    // Collected first and written after the read: the read runs over the rows being changed.
+    std::vector<std::pair<SchrittStand, SchrittStand>> aenderungen;
     {
-        SQLite::Statement q(db, "SELECT id, anbieter, kennung, name, provisionsart, betrag_orig, "
-                                "betrag, prozent, manuell, haendler_fest FROM position "
+        SQLite::Statement q(db, "SELECT betrag, prozent, manuell, haendler_fest, id, anbieter, kennung, name, "
+                                "provisionsart, betrag_orig FROM position "
                                 "WHERE abrechnung_id = ? ORDER BY reihenfolge, id");
         q.bind(1, abrechnung_id);
         while (q.executeStep()) {
-            const bool manuell = q.getColumn(8).getInt() != 0;
-            if (manuell && !auch_manuelle)
+            const SchrittStand vorher = stand_aus(q, q.getColumn(4).getInt64());
+            if (vorher.manuell != Manuell::Nein && !auch_manuelle)
                 continue;
             const std::int64_t haendler =
-                zuordner.finde(q.getColumn(1).getString(), q.getColumn(2).getString(),
-                               q.getColumn(3).getString(), ganzzahl_oder_null(q.getColumn(9)));
-            const double prozent = prozente(haendler, q.getColumn(4).getString());
-            const std::int64_t betrag = apply_percent(q.getColumn(5).getInt64(), prozent);
-            const bool prozent_anders =
-                q.getColumn(7).isNull() || q.getColumn(7).getDouble() != prozent;
-            if (manuell || prozent_anders || betrag != q.getColumn(6).getInt64())
-                aenderungen.push_back({q.getColumn(0).getInt64(), betrag, prozent, q.getColumn(6).getInt64(),
-                                       real_oder_null(q.getColumn(7)), q.getColumn(8).getInt(),
-                                       ganzzahl_oder_null(q.getColumn(9))});
+                zuordner.finde(q.getColumn(5).getString(), q.getColumn(6).getString(),
+                               q.getColumn(7).getString(), vorher.haendler_fest);
+            const double prozent = prozente(haendler, q.getColumn(8).getString());
+            SchrittStand neu = vorher;
+            neu.betrag = apply_percent(q.getColumn(9).getInt64(), prozent);
+            neu.prozent = prozent;
+            neu.manuell = Manuell::Nein;
+            if (neu != vorher)
+                aenderungen.emplace_back(vorher, neu);
         }
     }
 
-    SQLite::Statement schreib(db, "UPDATE position SET betrag = ?, prozent = ?, manuell = 0 "
-                                  "WHERE id = ?");
-    for (const Aenderung& a : aenderungen) {
-        vorher_merken(a.id, a.betrag_vorher, a.prozent_vorher, a.manuell_vorher, a.fest);
-        schreib.bind(1, a.betrag);
-        schreib.bind(2, a.prozent);
-        schreib.bind(3, a.id);
-        schreib.exec();
-        schreib.reset();
-    }
+    for (const auto& [vorher, neu] : aenderungen)
+        position_schreiben(vorher, neu);
     t.commit();
     return static_cast<std::int64_t>(aenderungen.size());
 }

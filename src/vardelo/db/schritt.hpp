@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vardelo/db/positionszeile.hpp"
@@ -27,12 +28,33 @@ namespace vardelo {
 
 class Datenbank;
 
+// The kind of command a step records.
+enum class SchrittArt : std::uint8_t {
+    Betrag,        // an amount typed by hand
+    Prozent,       // a percentage applied to chosen positions
+    Null,          // "0 € – nicht auszahlen"
+    Regel,         // back to the rule's percentage
+    NeuBerechnen,  // the settlement recomputed
+    Fest,          // a dealer fixed (or automatic assignment again)
+    Kennung,       // an identifier given to a dealer
+    Datei,         // an imported file removed
+};
+
+// The German name of the kind, e.g. "Betrag von Hand".
+std::string_view schritt_art_text(SchrittArt art);
+
+// The key stored in the column schritt.art ("betrag", "prozent", "null", "regel",
+// "neu_berechnen", "fest", "kennung", "datei"), and back; std::nullopt for a key this version
+// does not know.
+std::string_view schritt_art_schluessel(SchrittArt art);
+std::optional<SchrittArt> schritt_art_aus(std::string_view schluessel);
+
 // One step as the menu and the history name it.
 struct SchrittZeile {
     std::int64_t id = 0;
     std::int64_t abrechnung_id = 0;
     std::string zeit;   // "YYYY-MM-DD HH:MM:SS"
-    std::string art;    // "betrag", "prozent", "null", "regel", "neu_berechnen", "fest", "kennung", "datei"
+    SchrittArt art = SchrittArt::Betrag;
     std::string text;   // "Prozent 50 % (Regel gemerkt)"
     bool rueckgaengig = false;
 };
@@ -44,6 +66,8 @@ struct SchrittStand {
     std::optional<double> prozent;
     Manuell manuell = Manuell::Nein;
     std::optional<std::int64_t> haendler_fest;
+
+    bool operator==(const SchrittStand&) const = default;
 };
 
 // What undoing or redoing did.
@@ -75,8 +99,7 @@ struct VerlaufZeile {
 // (an exception) rolls the whole command back, step and change alike.
 class SchrittAufnahme {
 public:
-    SchrittAufnahme(Datenbank& db, std::int64_t abrechnung_id, const std::string& art,
-                    const std::string& text);
+    SchrittAufnahme(Datenbank& db, std::int64_t abrechnung_id, SchrittArt art, const std::string& text);
     ~SchrittAufnahme();
     SchrittAufnahme(const SchrittAufnahme&) = delete;
     SchrittAufnahme& operator=(const SchrittAufnahme&) = delete;

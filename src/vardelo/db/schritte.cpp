@@ -4,7 +4,7 @@
 
 #include <map>
 #include <stdexcept>
-#include <tuple>
+#include <utility>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -24,13 +24,29 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-template <typename T>
-void binden(SQLite::Statement& q, int index, const std::optional<T>& wert)
+// Each kind with the key the file stores and its German name.  The keys are part of the file
+// format: files written before the kinds were an enum hold the same texts.
+constexpr struct {
+    SchrittArt art;
+    std::string_view schluessel;
+    std::string_view text;
+} SCHRITT_ARTEN[] = {
+    {SchrittArt::Betrag, "betrag", "Betrag von Hand"},
+    {SchrittArt::Prozent, "prozent", "Prozent"},
+    {SchrittArt::Null, "null", "0 € – nicht auszahlen"},
+    {SchrittArt::Regel, "regel", "Auf Regel zurückgesetzt"},
+    {SchrittArt::NeuBerechnen, "neu_berechnen", "Neu berechnet"},
+    {SchrittArt::Fest, "fest", "Händler fest"},
+    {SchrittArt::Kennung, "kennung", "Kennung zugeordnet"},
+    {SchrittArt::Datei, "datei", "Datei entfernt"},
+};
+
+const auto& art_eintrag(SchrittArt art)
 {
-    if (wert)
-        q.bind(index, *wert);
-    else
-        q.bind(index);
+    for (const auto& e : SCHRITT_ARTEN)
+        if (e.art == art)
+            return e;
+    throw std::logic_error("Unbekannte Schrittart.");
 }
 
 std::optional<SchrittZeile> schritt_lesen(SQLite::Database& db, const char* sql, std::int64_t abrechnung_id)
@@ -39,8 +55,11 @@ std::optional<SchrittZeile> schritt_lesen(SQLite::Database& db, const char* sql,
     q.bind(1, abrechnung_id);
     if (!q.executeStep())
         return std::nullopt;
+    // A kind a later version may write is undone like any other: undoing needs only the step's
+    // rows; it is named as a recomputation, the most general kind.
+    const SchrittArt art = schritt_art_aus(q.getColumn(2).getString()).value_or(SchrittArt::NeuBerechnen);
     return SchrittZeile{q.getColumn(0).getInt64(), abrechnung_id, q.getColumn(1).getString(),
-                        q.getColumn(2).getString(), q.getColumn(3).getString(), q.getColumn(4).getInt() != 0};
+                        art, q.getColumn(3).getString(), q.getColumn(4).getInt() != 0};
 }
 
 std::int64_t zaehlen(SQLite::Database& db, const char* sql, std::int64_t a, std::int64_t b = 0)
@@ -54,6 +73,20 @@ std::int64_t zaehlen(SQLite::Database& db, const char* sql, std::int64_t a, std:
 }
 
 } // namespace
+
+// ---- Kinds of steps ----
+
+std::string_view schritt_art_text(SchrittArt art) { return art_eintrag(art).text; }
+
+std::string_view schritt_art_schluessel(SchrittArt art) { return art_eintrag(art).schluessel; }
+
+std::optional<SchrittArt> schritt_art_aus(std::string_view schluessel)
+{
+    for (const auto& e : SCHRITT_ARTEN)
+        if (e.schluessel == schluessel)
+            return e.art;
+    return std::nullopt;
+}
 
 // ---- Removed files ----
 
@@ -91,7 +124,7 @@ std::int64_t naechste_id(SQLite::Database& db, const char* tabelle, const char* 
 
 // ---- Recording ----
 
-SchrittAufnahme::SchrittAufnahme(Datenbank& db, std::int64_t abrechnung_id, const std::string& art,
+SchrittAufnahme::SchrittAufnahme(Datenbank& db, std::int64_t abrechnung_id, SchrittArt art,
                                  const std::string& text)
     : db_(db)
 {
@@ -112,7 +145,7 @@ SchrittAufnahme::SchrittAufnahme(Datenbank& db, std::int64_t abrechnung_id, cons
         SQLite::Statement neu(c, "INSERT INTO schritt (abrechnung_id, zeit, art, text) VALUES (?, ?, ?, ?)");
         neu.bind(1, abrechnung_id);
         neu.bind(2, Datenbank::_now());
-        neu.bind(3, art);
+        neu.bind(3, std::string(schritt_art_schluessel(art)));
         neu.bind(4, text);
         neu.exec();
         db_.schritt_ = c.getLastInsertRowid();
@@ -155,23 +188,6 @@ void SchrittAufnahme::abschliessen()
         c.tryExec("ROLLBACK");
         throw;
     }
-}
-
-void Datenbank::vorher_merken(std::int64_t position_id, std::int64_t betrag, std::optional<double> prozent,
-                              int manuell, std::optional<std::int64_t> haendler_fest)
-{
-    if (!schritt_)
-        return;
-    SQLite::Statement& q = *merken_;
-    q.bind(1, *schritt_);
-    q.bind(2, position_id);
-    q.bind(3, betrag);
-    binden(q, 4, prozent);
-    q.bind(5, manuell);
-    binden(q, 6, haendler_fest);
-    q.exec();
-    q.reset();
-    schritt_geaendert_ = true;
 }
 
 void Datenbank::schritt_daten(const std::string& schluessel, const std::string& wert)
@@ -274,50 +290,40 @@ SchrittErgebnis Datenbank::tauschen(std::int64_t abrechnung_id, bool rueck)
     }
 
     // The positions: the step's values go to the positions, theirs into the step.
-    struct Zustand {
-        std::int64_t betrag;
-        std::optional<double> prozent;
-        int manuell;
-        std::optional<std::int64_t> fest;
-    };
-    std::vector<std::tuple<std::int64_t, Zustand, Zustand>> paare;
+    std::vector<std::pair<SchrittStand, SchrittStand>> paare;
     {
-        SQLite::Statement q(db, "SELECT sp.position_id, sp.betrag, sp.prozent, sp.manuell, sp.haendler_fest, "
-                                "p.betrag, p.prozent, p.manuell, p.haendler_fest FROM schritt_position sp "
+        SQLite::Statement q(db, "SELECT sp.betrag, sp.prozent, sp.manuell, sp.haendler_fest, "
+                                "p.betrag, p.prozent, p.manuell, p.haendler_fest, sp.position_id FROM schritt_position sp "
                                 "JOIN position p ON p.id = sp.position_id WHERE sp.schritt_id = ?");
         q.bind(1, s->id);
-        while (q.executeStep())
-            paare.emplace_back(q.getColumn(0).getInt64(),
-                               Zustand{q.getColumn(1).getInt64(), real_oder_null(q.getColumn(2)),
-                                       q.getColumn(3).getInt(), ganzzahl_oder_null(q.getColumn(4))},
-                               Zustand{q.getColumn(5).getInt64(), real_oder_null(q.getColumn(6)),
-                                       q.getColumn(7).getInt(), ganzzahl_oder_null(q.getColumn(8))});
+        while (q.executeStep()) {
+            const std::int64_t id = q.getColumn(8).getInt64();
+            paare.emplace_back(stand_aus(q, id),
+                               SchrittStand{id, q.getColumn(4).getInt64(), real_oder_null(q.getColumn(5)),
+                                            static_cast<Manuell>(q.getColumn(6).getInt()),
+                                            ganzzahl_oder_null(q.getColumn(7))});
+        }
     }
-    SQLite::Statement position(db, "UPDATE position SET betrag = ?, prozent = ?, manuell = ?, haendler_fest = ? "
-                                   "WHERE id = ?");
     SQLite::Statement schritt(db, "UPDATE schritt_position SET betrag = ?, prozent = ?, manuell = ?, "
                                   "haendler_fest = ? WHERE schritt_id = ? AND position_id = ?");
-    const auto schreiben = [](SQLite::Statement& q, const Zustand& z) {
-        q.bind(1, z.betrag);
-        binden(q, 2, z.prozent);
-        q.bind(3, z.manuell);
-        binden(q, 4, z.fest);
-    };
     // A rule changes no position by itself; an identifier or a file changes which positions
     // there are and whose they are.
     SchrittErgebnis ergebnis{s, false, {}, !daten.contains("kennung") && !daten.contains("datei")};
     ergebnis.positionen.reserve(paare.size());
-    for (const auto& [id, gemerkt, jetzt] : paare) {
-        ergebnis.positionen.push_back({id, gemerkt.betrag, gemerkt.prozent,
-                                       manuell_aus(gemerkt.manuell, gemerkt.prozent.has_value()), gemerkt.fest});
-        ergebnis.nur_auszahlungen = ergebnis.nur_auszahlungen && gemerkt.fest == jetzt.fest;
-        schreiben(position, gemerkt);
-        position.bind(5, id);
-        position.exec();
-        position.reset();
-        schreiben(schritt, jetzt);
+    for (const auto& [gemerkt, jetzt] : paare) {
+        ergebnis.positionen.push_back({gemerkt.position_id, gemerkt.betrag, gemerkt.prozent,
+                                       manuell_aus(static_cast<int>(gemerkt.manuell), gemerkt.prozent.has_value()),
+                                       gemerkt.haendler_fest});
+        ergebnis.nur_auszahlungen = ergebnis.nur_auszahlungen && gemerkt.haendler_fest == jetzt.haendler_fest;
+        // Through the one write of a position as well; no step is being recorded here (the
+        // transaction is this one's own), so it records nothing.
+        position_schreiben(jetzt, gemerkt);
+        schritt.bind(1, jetzt.betrag);
+        binden(schritt, 2, jetzt.prozent);
+        schritt.bind(3, static_cast<int>(jetzt.manuell));
+        binden(schritt, 4, jetzt.haendler_fest);
         schritt.bind(5, s->id);
-        schritt.bind(6, id);
+        schritt.bind(6, jetzt.position_id);
         schritt.exec();
         schritt.reset();
     }

@@ -138,7 +138,7 @@ void App::_nach_haendler_aenderung()
     std::int64_t n = 0;
     if (aid) {
         const Sanduhr sanduhr;
-        SchrittAufnahme schritt(*db, *aid, "neu_berechnen", "Neu berechnet (Händlerdaten geändert)");
+        SchrittAufnahme schritt(*db, *aid, SchrittArt::NeuBerechnen, "Neu berechnet (Händlerdaten geändert)");
         n = db->neu_berechnen(*aid, false);
         schritt.abschliessen();
     }
@@ -169,7 +169,7 @@ void App::kennung_zuordnen(const std::string& anbieter, const std::string& kennu
             return;
         }
         const std::optional<Haendler> h = db->haendler(hid);
-        SchrittAufnahme schritt(*db, *abrechnung, "kennung",
+        SchrittAufnahme schritt(*db, *abrechnung, SchrittArt::Kennung,
                                 "Kennung " + k.wert + " → " + (h ? h->name : std::to_string(hid)));
         db->kennung_hinzufuegen(hid, k);
         n = db->neu_berechnen(*abrechnung, false);
@@ -331,7 +331,7 @@ void App::prozent()
 
     const Sanduhr sanduhr;
     const bool als_regel = wahl->als_regel && regel_moeglich;
-    SchrittAufnahme schritt(*db, *aid, "prozent",
+    SchrittAufnahme schritt(*db, *aid, SchrittArt::Prozent,
                             "Prozent " + fmt_percent(wahl->prozent) + (als_regel ? " (Regel gemerkt)" : ""));
     // 8. The rule first: it is what later imports and recomputations use.
     if (als_regel)
@@ -382,7 +382,7 @@ void App::zuruecksetzen()
         je_prozent[it->second].push_back(p->id);
     }
     std::int64_t n = 0;
-    SchrittAufnahme schritt(*db, *aid, "regel", "Auf Regel zurückgesetzt");
+    SchrittAufnahme schritt(*db, *aid, SchrittArt::Regel, "Auf Regel zurückgesetzt");
     // The rule's percentage ends every decision of the user on these positions.
     for (const auto& [prozent, ids] : je_prozent)
         n += db->prozent_anwenden(ids, prozent, true, Manuell::Nein);
@@ -417,7 +417,7 @@ void App::neu_berechnen()
     std::int64_t n = 0;
     {
         const Sanduhr sanduhr;
-        SchrittAufnahme schritt(*db, abrechnung, "neu_berechnen", "Neu berechnet");
+        SchrittAufnahme schritt(*db, abrechnung, SchrittArt::NeuBerechnen, "Neu berechnet");
         n = db->neu_berechnen(abrechnung, auch_manuelle);
         schritt.abschliessen();
         // Nothing written: the window shows the stored state already.
@@ -434,7 +434,7 @@ void App::_null()
         return;
     const Sanduhr sanduhr;
     // "nicht auszahlen" is the user's decision: no recomputation pays these again unasked.
-    SchrittAufnahme schritt(*db, *aid, "null", "0 € – nicht auszahlen");
+    SchrittAufnahme schritt(*db, *aid, SchrittArt::Null, "0 € – nicht auszahlen");
     const std::int64_t n = db->prozent_anwenden(auswahl.pids, 0, true, Manuell::Prozent);
     db->touch(*aid);
     schritt.abschliessen();
@@ -473,7 +473,7 @@ void App::haendler_zuweisen(bool automatisch)
         const auto it = haendler_namen.find(*ziel);
         text = "Händler fest: " + (it != haendler_namen.end() ? it->second.toStdString() : std::to_string(*ziel));
     }
-    SchrittAufnahme schritt(*db, *aid, "fest", text);
+    SchrittAufnahme schritt(*db, *aid, SchrittArt::Fest, text);
     db->haendler_zuweisen(pids, ziel);
     db->touch(*aid);
     schritt.abschliessen();
@@ -716,7 +716,7 @@ void App::_betrag_dialog(const PositionsZeile& zeile)
 void App::betrag_speichern(std::int64_t pid, Cent cent)
 {
     const Sanduhr sanduhr;
-    SchrittAufnahme schritt(*db, *aid, "betrag", "Betrag von Hand");
+    SchrittAufnahme schritt(*db, *aid, SchrittArt::Betrag, "Betrag von Hand");
     db->betrag_setzen(pid, cent);
     db->touch(*aid);
     schritt.abschliessen();
