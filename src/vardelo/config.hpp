@@ -9,7 +9,8 @@
 namespace vardelo {
 
 inline constexpr const char* APP_NAME = "Vardelo";
-inline constexpr const char* APP_VERSION = "1.1.3";
+// The version of CMake's project(), passed in as VARDELO_VERSION.
+inline constexpr const char* APP_VERSION = VARDELO_VERSION;
 inline constexpr const char* APP_DIR_NAME = "Vardelo";
 inline constexpr const char* FENSTERKLASSE = "Vardelo";
 

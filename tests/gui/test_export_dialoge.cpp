@@ -536,7 +536,7 @@ TEST_F(Dialoge, InfoZeigtVersionUndSchliesstOhneErgebnis)
     InfoDialog d(&fenster);
     const QStringList t = texte(&d);
     EXPECT_TRUE(t.contains(u"Vardelo"_s));
-    EXPECT_TRUE(t.contains(u"Version 1.1.3"_s));
+    EXPECT_TRUE(t.contains(u"Version "_s + QString::fromLatin1(VARDELO_VERSION)));
     EXPECT_TRUE(t.contains(u"Arbeitsspeicher für Provisionen: reichlich"_s));
     // The picture: teal inside a sunken border, the phone icon at scale 6 centred at (57, 57).
     QImage bild;
