@@ -15,6 +15,7 @@
 #include "vardelo/db/datenbank.hpp"
 #include "vardelo/db/transaktion.hpp"
 #include "vardelo/fehler.hpp"
+#include "vardelo/money.hpp"
 
 using namespace vardelo;
 using testhilfe::lies_datei;
@@ -61,7 +62,12 @@ const std::vector<std::string> POSITION_SPALTEN = {
     "id", "abrechnung_id", "datei_id", "reihenfolge", "anbieter", "zeitraum", "provisionsart",
     "kennung", "datum", "rufnummer", "imei", "geraet", "vorname", "name", "tarif", "netz",
     "dienst", "aktionscode", "quelle", "betrag_orig", "betrag", "prozent", "manuell", "roh",
-    "haendler_fest"};
+    "haendler_fest", "gutschrift_id", "haendler_abgerechnet"};
+
+const std::vector<std::string> HAENDLER_SPALTEN = {
+    "id", "name", "ansprechpartner", "email", "notiz", "standard_prozent", "aktiv", "strasse", "plz", "ort",
+    "land", "telefon", "steuernummer", "ust_idnr", "kleinunternehmer", "iban", "bic", "kontoinhaber",
+    "gutschriftverfahren"};
 
 std::vector<std::string> spalten(SQLite::Database& db, const std::string& tabelle)
 {
@@ -128,18 +134,18 @@ TEST(DatenbankDatei, NeueDateiHatDasGanzeSchema)
         EXPECT_EQ(db.path(), pfad);
     }
     SQLite::Database roh(pfad, SQLite::OPEN_READONLY);
-    // Seven tables of the data, the undo steps with their positions, and the removed files.
-    EXPECT_EQ(roh.execAndGet("SELECT count(*) FROM sqlite_master WHERE type = 'table'").getInt(), 11);
+    // Seven tables of the data, the undo steps with their positions, the removed files, and the
+    // issued documents with their positions, files and number series.
+    EXPECT_EQ(roh.execAndGet("SELECT count(*) FROM sqlite_master WHERE type = 'table'").getInt(), 15);
     EXPECT_TRUE(roh.execAndGet("SELECT count(*) FROM sqlite_master WHERE type = 'index' "
                                "AND name = 'ix_position_abr' AND tbl_name = 'position'")
                     .getInt() == 1);
-    EXPECT_EQ(schema_version(roh), "3");
+    EXPECT_EQ(schema_version(roh), "4");
     EXPECT_EQ(roh.execAndGet("SELECT count(*) FROM meta").getInt(), 1);
     EXPECT_EQ(spalten(roh, "position"), POSITION_SPALTEN);
     EXPECT_EQ(roh.execAndGet("PRAGMA page_size").getInt(), 16384);
-    EXPECT_EQ(spalten(roh, "haendler"),
-              (std::vector<std::string>{"id", "name", "ansprechpartner", "email", "notiz",
-                                        "standard_prozent", "aktiv"}));
+    EXPECT_EQ(spalten(roh, "haendler"), HAENDLER_SPALTEN);
+    EXPECT_EQ(spalten(roh, "position_entfernt"), POSITION_SPALTEN);
     // The defaults of a dealer inserted with its name alone.
     SQLite::Database rw(pfad, SQLite::OPEN_READWRITE);
     rw.exec("INSERT INTO haendler (name) VALUES ('X')");
@@ -163,7 +169,7 @@ TEST(DatenbankDatei, Version1WirdMigriertUndErneutesOeffnenAendertNichts)
     {
         SQLite::Database roh(pfad, SQLite::OPEN_READONLY);
         EXPECT_EQ(spalten(roh, "position"), POSITION_SPALTEN);
-        EXPECT_EQ(schema_version(roh), "3");
+        EXPECT_EQ(schema_version(roh), "4");
         EXPECT_EQ(roh.execAndGet("SELECT count(*) FROM position WHERE haendler_fest IS NULL")
                       .getInt(),
                   2);
@@ -203,7 +209,7 @@ TEST(DatenbankDatei, Version2WirdMigriertNullAuszahlungenBleibenEntscheidungen)
     Datenbank db(pfad);
     {
         SQLite::Database roh(pfad, SQLite::OPEN_READONLY);
-        EXPECT_EQ(schema_version(roh), "3");
+        EXPECT_EQ(schema_version(roh), "4");
     }
     const struct {
         std::int64_t id;
@@ -281,6 +287,197 @@ TEST(DatenbankDatei, DateiDerVorigenVersionBehaeltJedenBetrag)
     }
 }
 
+// A file the previous version wrote itself (tests/daten/provisionen_v3.db): three dealers, one
+// inactive with the capitals rule, a rule; a settlement with an amount typed by hand, a chosen
+// percentage, a zero payout, a fixed dealer, a removed file and an undone step; a second
+// settlement.  Every row of every table it had reads the same after the migration.
+TEST(DatenbankDatei, Version3BehaeltJedenBetragUndSchrittUndBekommtDieNeuenSpalten)
+{
+    TempOrdner tmp;
+    const fs::path pfad = tmp / "provisionen.db";
+    fs::copy_file(testhilfe::testdaten("provisionen_v3.db"), pfad);
+    const std::vector<std::string> TABELLEN = {"haendler", "kennung", "regel", "abrechnung", "abrechnung_datei",
+                                               "position", "schritt", "schritt_position", "datei_entfernt",
+                                               "position_entfernt"};
+    // Each table's rows in the columns it had, as text.
+    const auto inhalt = [&](SQLite::Database& db, const std::string& tabelle, const std::vector<std::string>& sp) {
+        std::string liste;
+        for (const std::string& s : sp)
+            liste += (liste.empty() ? "quote(" : ", quote(") + s + ")";
+        std::string text;
+        SQLite::Statement q(db, "SELECT " + liste + " FROM " + tabelle + " ORDER BY " + liste);
+        while (q.executeStep()) {
+            for (int i = 0; i < q.getColumnCount(); ++i)
+                text += q.getColumn(i).getString() + "|";
+            text += "\n";
+        }
+        return text;
+    };
+    std::map<std::string, std::vector<std::string>> alte_spalten;
+    std::map<std::string, std::string> vorher;
+    {
+        SQLite::Database roh(pfad, SQLite::OPEN_READONLY);
+        ASSERT_EQ(schema_version(roh), "3");
+        for (const std::string& t : TABELLEN) {
+            alte_spalten[t] = spalten(roh, t);
+            vorher[t] = inhalt(roh, t, alte_spalten[t]);
+        }
+        EXPECT_EQ(roh.execAndGet("SELECT count(*) FROM position").getInt(), 4 + 3);
+        EXPECT_EQ(roh.execAndGet("SELECT count(*) FROM position_entfernt").getInt(), 2);
+        EXPECT_EQ(roh.execAndGet("SELECT count(*) FROM schritt").getInt(), 6);
+        EXPECT_EQ(roh.execAndGet("SELECT sum(betrag) FROM position WHERE abrechnung_id = 1").getInt64(),
+                  4711 + 111110 - 578 + 0);
+    }
+
+    Datenbank db(pfad);
+    {
+        SQLite::Database roh(pfad, SQLite::OPEN_READONLY);
+        EXPECT_EQ(schema_version(roh), "4");
+        for (const std::string& t : TABELLEN)
+            EXPECT_EQ(inhalt(roh, t, alte_spalten[t]), vorher[t]) << t;
+        EXPECT_EQ(spalten(roh, "position"), POSITION_SPALTEN);
+        EXPECT_EQ(spalten(roh, "position_entfernt"), POSITION_SPALTEN);
+        EXPECT_EQ(spalten(roh, "haendler"), HAENDLER_SPALTEN);
+        // The new columns hold their defaults: dealers without address, tax or bank data who
+        // agreed to self-billing, no service period, nothing settled, no number given yet.
+        EXPECT_EQ(roh.execAndGet("SELECT count(*) FROM haendler WHERE strasse = '' AND plz = '' AND ort = '' "
+                                 "AND land = 'DE' AND telefon = '' AND steuernummer = '' AND ust_idnr = '' "
+                                 "AND kleinunternehmer = 0 AND iban = '' AND bic = '' AND kontoinhaber = '' "
+                                 "AND gutschriftverfahren = 1").getInt(),
+                  3);
+        EXPECT_EQ(roh.execAndGet("SELECT count(*) FROM abrechnung WHERE leistung_von IS NULL "
+                                 "AND leistung_bis IS NULL").getInt(),
+                  2);
+        EXPECT_EQ(roh.execAndGet("SELECT count(*) FROM position WHERE gutschrift_id IS NULL "
+                                 "AND haendler_abgerechnet IS NULL").getInt(),
+                  4 + 3);
+        EXPECT_EQ(roh.execAndGet("SELECT format || ' ' || naechste || ' ' || quote(jahr) FROM nummernkreis "
+                                 "WHERE kreis = 'gutschrift'").getString(),
+                  "GS-{JJJJ}-{NNNN} 1 NULL");
+        EXPECT_EQ(roh.execAndGet("SELECT count(*) FROM gutschrift").getInt(), 0);
+        SQLite::Statement verwaist(roh, "PRAGMA foreign_key_check");
+        EXPECT_FALSE(verwaist.executeStep());
+        EXPECT_EQ(roh.execAndGet("PRAGMA integrity_check").getString(), "ok");
+    }
+
+    // The dealers as the store reads them; the matcher still sees the inactive capitals holder.
+    const std::vector<Haendler> haendler = db.haendler_liste();
+    ASSERT_EQ(haendler.size(), 3U);
+    EXPECT_EQ(haendler[0].name, "Funkhaus Schäfer");
+    EXPECT_EQ(haendler[0].standard_prozent, 72.25);
+    EXPECT_EQ(haendler[1].name, "Handy-Eck Müller");
+    EXPECT_EQ(haendler[1].notiz, "zahlt bar");
+    EXPECT_FALSE(haendler[2].aktiv);
+    EXPECT_EQ(db.regeln(haendler[1].id), (std::map<std::string, double>{{"Verlängerung", 60}}));
+
+    // The history goes on where it was: the undone step redone, then undone again, then the
+    // removed file back with its two positions (their waiting rows got the new columns).
+    const std::vector<PositionsZeile> vorher_pos = db.positionen(1);
+    ASSERT_EQ(vorher_pos.size(), 4U);
+    EXPECT_EQ(db.wiederholen_schritt(1)->text, "Betrag von Hand");
+    EXPECT_EQ(db.wiederholen(1).positionen.at(0).betrag, 999);
+    EXPECT_EQ(db.positionen(1)[1].betrag, 999);
+    db.rueckgaengig(1);
+    EXPECT_EQ(db.positionen(1)[1].betrag, 111110);
+    EXPECT_EQ(db.rueckgaengig_schritt(1)->art, SchrittArt::Datei);
+    const SchrittErgebnis zurueck = db.rueckgaengig(1);
+    EXPECT_FALSE(zurueck.uebersprungen);
+    const std::vector<PositionsZeile> mit_datei = db.positionen(1);
+    ASSERT_EQ(mit_datei.size(), 6U);
+    for (std::size_t i = 0; i < vorher_pos.size(); ++i) {
+        EXPECT_EQ(mit_datei[i].id, vorher_pos[i].id);
+        EXPECT_EQ(mit_datei[i].betrag, vorher_pos[i].betrag);
+        EXPECT_EQ(mit_datei[i].manuell, vorher_pos[i].manuell);
+        EXPECT_EQ(mit_datei[i].haendler_id, vorher_pos[i].haendler_id);
+    }
+    // The four steps before it are undone in order, back to the imported amounts.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(db.rueckgaengig(1).uebersprungen);
+    EXPECT_FALSE(db.rueckgaengig_schritt(1));
+    EXPECT_EQ(db.positionen(1)[0].betrag, apply_percent(1250, 85));
+    EXPECT_EQ(db.positionen(1)[0].manuell, Manuell::Nein);
+    db.close();
+
+    // Opened again, nothing changes.
+    const std::string einmal = lies_datei(pfad);
+    { Datenbank wieder(pfad); }
+    EXPECT_EQ(lies_datei(pfad), einmal);
+}
+
+// The migration is one transaction: when a step of it fails, the file stays a file of version 3,
+// byte for byte.
+TEST(DatenbankDatei, ScheiterndeMigrationLaesstDieDateiUnveraendert)
+{
+    TempOrdner tmp;
+    const fs::path pfad = tmp / "provisionen.db";
+    fs::copy_file(testhilfe::testdaten("provisionen_v3.db"), pfad);
+    {
+        // A view where the removed positions wait: indexing it fails after the new columns
+        // were added to the other tables.
+        SQLite::Database rw(pfad, SQLite::OPEN_READWRITE);
+        rw.exec("DROP TABLE position_entfernt; CREATE VIEW position_entfernt AS SELECT * FROM position");
+    }
+    const std::string vorher = lies_datei(pfad);
+    const std::string meldung = fehler_von<DatenbankFehler>([&] { Datenbank db(pfad); });
+    EXPECT_NE(meldung.find("views may not be indexed"), std::string::npos) << meldung;
+    EXPECT_EQ(lies_datei(pfad), vorher);
+    SQLite::Database roh(pfad, SQLite::OPEN_READONLY);
+    EXPECT_EQ(schema_version(roh), "3");
+    EXPECT_EQ(spalten(roh, "haendler").size(), 7U);
+    EXPECT_EQ(spalten(roh, "position").size(), 25U);
+    EXPECT_FALSE(roh.tableExists("gutschrift"));
+}
+
+// What the documents' tables refuse by themselves: a dealer or a settlement with a document
+// cannot be deleted, a number is given once, the sums add up, and a document is cancelled once.
+TEST(DatenbankDatei, GutschriftTabellenSchuetzenAusgestellteBelege)
+{
+    TempOrdner tmp;
+    const fs::path pfad = tmp / "provisionen.db";
+    Datenbank db(pfad);
+    const std::int64_t h = db.haendler_speichern(haendler_namens("A"), {{"freenet", "111"}});
+    const std::int64_t a = db.abrechnung_neu("Januar");
+    SQLite::Database rw(pfad, SQLite::OPEN_READWRITE);
+    rw.exec("PRAGMA foreign_keys = ON");
+    const auto beleg = [&](const std::string& werte) {
+        return rw.tryExec("INSERT INTO gutschrift (nummer, art, storno_zu, ausgestellt, erstellt, abrechnung_id, "
+                          "haendler_id, netto, satz, ust, brutto, aussteller_json, empfaenger_json) VALUES (" +
+                          werte + ")");
+    };
+    const std::string ah = std::to_string(a) + ", " + std::to_string(h);
+    ASSERT_EQ(beleg("'GS-2027-0001', 'gutschrift', NULL, '2027-01-03', 'x', " + ah + ", 1000, 19, 190, 1190, '{}', '{}'"),
+              SQLITE_OK);
+    const struct {
+        const char* werte;
+        const char* warum;
+    } abgelehnt[] = {
+        {"'GS-2027-0001', 'gutschrift', NULL, '2027-01-03', 'x', {}, 5, 19, 1, 6, '{}', '{}'", "number twice"},
+        {"'GS-2027-0002', 'gutschrift', NULL, '2027-01-03', 'x', {}, 1000, 19, 190, 1191, '{}', '{}'", "gross off"},
+        {"NULL, 'gutschrift', NULL, '2027-01-03', 'x', {}, 0, 19, 0, 0, '{}', '{}'", "Gutschrift without number"},
+        {"'GS-2027-0002', 'storno', NULL, '2027-01-03', 'x', {}, 0, 19, 0, 0, '{}', '{}'", "storno of nothing"},
+        {"'GS-2027-0002', 'beleg', NULL, '2027-01-03', 'x', {}, 0, 19, 0, 0, '{}', '{}'", "unknown art"},
+        {"'GS-2027-0002', 'gutschrift', 1, '2027-01-03', 'x', {}, 0, 19, 0, 0, '{}', '{}'", "storno_zu on a Gutschrift"},
+    };
+    for (const auto& fall : abgelehnt) {
+        std::string werte = fall.werte;
+        werte.replace(werte.find("{}"), 2, ah);
+        EXPECT_NE(beleg(werte), SQLITE_OK) << fall.warum;
+    }
+    ASSERT_EQ(beleg("'GS-2027-0002', 'storno', 1, '2027-01-04', 'x', " + ah + ", -1000, 19, -190, -1190, '{}', '{}'"),
+              SQLITE_OK);
+    EXPECT_NE(beleg("'GS-2027-0003', 'storno', 1, '2027-01-04', 'x', " + ah + ", -1000, 19, -190, -1190, '{}', '{}'"),
+              SQLITE_OK)
+        << "cancelled twice";
+    // A dealer without self-billing: his own statement, no number of ours.
+    EXPECT_EQ(beleg("NULL, 'rechnung', NULL, '2027-01-03', 'x', " + ah + ", 1000, 0, 0, 1000, '{}', '{}'"), SQLITE_OK);
+
+    EXPECT_THROW(db.haendler_loeschen(h), SQLite::Exception);
+    EXPECT_THROW(db.abrechnung_loeschen(a), SQLite::Exception);
+    EXPECT_TRUE(db.haendler(h));
+    EXPECT_TRUE(db.abrechnung(a));
+    EXPECT_EQ(rw.execAndGet("SELECT count(*) FROM gutschrift").getInt(), 3);
+}
+
 TEST(DatenbankDatei, FehlendeMetaZeileWirdAngelegt)
 {
     TempOrdner tmp;
@@ -292,7 +489,7 @@ TEST(DatenbankDatei, FehlendeMetaZeileWirdAngelegt)
     }
     { Datenbank db(pfad); }
     SQLite::Database roh(pfad, SQLite::OPEN_READONLY);
-    EXPECT_EQ(schema_version(roh), "3");
+    EXPECT_EQ(schema_version(roh), "4");
 }
 
 TEST(DatenbankDatei, OeffnenScheitertMitKlarerMeldungUndLaesstNichtsZurueck)

@@ -3,6 +3,7 @@
 
 #include "vardelo/db/datenbank.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -34,8 +35,9 @@ namespace {
 // A lock held by another process (another PC on the network drive) is waited for this long.
 constexpr int BUSY_WARTEZEIT_MS = 5000;
 
-// The schema.  Every table and the index is created only when missing; haendler_fest is added
-// by the migration, so it is the last column of position in new and old files alike.
+// The schema.  Every table and index is created only when missing.  Columns that later versions
+// added (MIGRIERTE_SPALTEN) are not part of the creation: the migration adds them in new and old
+// files alike, so every file has them in the same order at the end of their tables.
 constexpr const char* SCHEMA = R"sql(
 CREATE TABLE IF NOT EXISTS meta (
     schluessel TEXT PRIMARY KEY,
@@ -126,6 +128,89 @@ CREATE TABLE IF NOT EXISTS schritt_position (
     haendler_fest INTEGER,
     PRIMARY KEY (schritt_id, position_id)
 ) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS gutschrift (
+    id INTEGER PRIMARY KEY,
+    nummer TEXT UNIQUE,
+    art TEXT NOT NULL CHECK (art IN ('gutschrift', 'storno', 'rechnung')),
+    storno_zu INTEGER UNIQUE REFERENCES gutschrift(id),
+    storniert_durch INTEGER UNIQUE REFERENCES gutschrift(id),
+    ausgestellt TEXT NOT NULL,
+    erstellt TEXT NOT NULL,
+    abrechnung_id INTEGER NOT NULL REFERENCES abrechnung(id),
+    haendler_id INTEGER NOT NULL REFERENCES haendler(id),
+    leistung_von TEXT,
+    leistung_bis TEXT,
+    netto INTEGER NOT NULL,
+    satz REAL NOT NULL,
+    ust INTEGER NOT NULL,
+    brutto INTEGER NOT NULL,
+    aussteller_json TEXT NOT NULL,
+    empfaenger_json TEXT NOT NULL,
+    CHECK (brutto = netto + ust),
+    CHECK ((art = 'storno') = (storno_zu IS NOT NULL)),
+    CHECK (art <> 'storno' OR storniert_durch IS NULL),
+    CHECK (nummer IS NOT NULL OR art <> 'gutschrift')
+);
+CREATE INDEX IF NOT EXISTS ix_gutschrift_abr ON gutschrift(abrechnung_id);
+CREATE INDEX IF NOT EXISTS ix_gutschrift_haendler ON gutschrift(haendler_id);
+CREATE TABLE IF NOT EXISTS gutschrift_position (
+    gutschrift_id INTEGER NOT NULL REFERENCES gutschrift(id),
+    position_id INTEGER NOT NULL,
+    betrag INTEGER NOT NULL,
+    PRIMARY KEY (gutschrift_id, position_id)
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS ix_gutschrift_position ON gutschrift_position(position_id);
+CREATE TABLE IF NOT EXISTS gutschrift_dokument (
+    id INTEGER PRIMARY KEY,
+    gutschrift_id INTEGER NOT NULL REFERENCES gutschrift(id),
+    art TEXT NOT NULL,
+    dateiname TEXT NOT NULL,
+    bytes BLOB NOT NULL,
+    UNIQUE (gutschrift_id, art)
+);
+CREATE TABLE IF NOT EXISTS nummernkreis (
+    kreis TEXT PRIMARY KEY,
+    format TEXT NOT NULL,
+    jahr INTEGER,
+    naechste INTEGER NOT NULL CHECK (naechste >= 1)
+);
+INSERT OR IGNORE INTO nummernkreis (kreis, format, jahr, naechste)
+    VALUES ('gutschrift', 'GS-{JJJJ}-{NNNN}', NULL, 1);
+)sql";
+
+// Columns added after the first version, in the order they came: the migration adds each one
+// that a table lacks.  haendler_fest (version 2) is a fixed assignment; version 4 brought the
+// dealers' address, tax and bank data, the settlement's service period and, on a position, the
+// Gutschrift that settled it with the dealer it was settled for.
+struct MigrierteSpalte {
+    const char* tabelle;
+    const char* name;
+    const char* art;
+};
+constexpr MigrierteSpalte MIGRIERTE_SPALTEN[] = {
+    {"position", "haendler_fest", "INTEGER"},
+    {"haendler", "strasse", "TEXT NOT NULL DEFAULT ''"},
+    {"haendler", "plz", "TEXT NOT NULL DEFAULT ''"},
+    {"haendler", "ort", "TEXT NOT NULL DEFAULT ''"},
+    {"haendler", "land", "TEXT NOT NULL DEFAULT 'DE'"},
+    {"haendler", "telefon", "TEXT NOT NULL DEFAULT ''"},
+    {"haendler", "steuernummer", "TEXT NOT NULL DEFAULT ''"},
+    {"haendler", "ust_idnr", "TEXT NOT NULL DEFAULT ''"},
+    {"haendler", "kleinunternehmer", "INTEGER NOT NULL DEFAULT 0"},
+    {"haendler", "iban", "TEXT NOT NULL DEFAULT ''"},
+    {"haendler", "bic", "TEXT NOT NULL DEFAULT ''"},
+    {"haendler", "kontoinhaber", "TEXT NOT NULL DEFAULT ''"},
+    {"haendler", "gutschriftverfahren", "INTEGER NOT NULL DEFAULT 1"},
+    {"abrechnung", "leistung_von", "TEXT"},
+    {"abrechnung", "leistung_bis", "TEXT"},
+    {"position", "gutschrift_id", "INTEGER REFERENCES gutschrift(id)"},
+    {"position", "haendler_abgerechnet", "INTEGER"},
+};
+
+// Needs position.gutschrift_id, so it follows the migration.  Only settled positions are in it.
+constexpr const char* NACH_MIGRATION = R"sql(
+CREATE INDEX IF NOT EXISTS ix_position_gutschrift ON position(gutschrift_id)
+    WHERE gutschrift_id IS NOT NULL;
 )sql";
 
 // Removed files wait here with their positions, column for column as in their own tables, so
@@ -141,10 +226,36 @@ CREATE INDEX IF NOT EXISTS ix_position_entfernt ON position_entfernt(datei_id);
 constexpr const char* SCHEMA_NAMEN =
     "('meta', 'haendler', 'kennung', 'regel', 'abrechnung', 'abrechnung_datei', 'position', "
     "'ix_position_abr', 'schritt', 'ix_schritt_abr', 'schritt_position', 'datei_entfernt', "
-    "'position_entfernt', 'ix_position_entfernt')";
-constexpr int SCHEMA_ANZAHL = 14;
+    "'position_entfernt', 'ix_position_entfernt', 'gutschrift', 'ix_gutschrift_abr', "
+    "'ix_gutschrift_haendler', 'gutschrift_position', 'ix_gutschrift_position', "
+    "'gutschrift_dokument', 'nummernkreis', 'ix_position_gutschrift')";
+constexpr int SCHEMA_ANZAHL = 22;
 
 std::string versions_text() { return std::to_string(SCHEMA_VERSION); }
+
+bool hat_spalte(SQLite::Database& db, const char* tabelle, const char* spalte)
+{
+    SQLite::Statement q(db, "SELECT count(*) FROM pragma_table_info(?) WHERE name = ?");
+    q.bind(1, tabelle);
+    q.bind(2, spalte);
+    return q.executeStep() && q.getColumn(0).getInt() == 1;
+}
+
+// Gives the table of waiting rows (made as a copy of the table's columns) every column the
+// table has and it lacks, in the table's order.
+void spalten_angleichen(SQLite::Database& db, const char* tabelle, const char* wartend)
+{
+    SQLite::Statement q(db, "SELECT t.name, t.type FROM pragma_table_info(?1) t WHERE t.name NOT IN "
+                            "(SELECT w.name FROM pragma_table_info(?2) w) ORDER BY t.cid");
+    q.bind(1, tabelle);
+    q.bind(2, wartend);
+    std::vector<std::pair<std::string, std::string>> fehlend;
+    while (q.executeStep())
+        fehlend.emplace_back(q.getColumn(0).getString(), q.getColumn(1).getString());
+    q.reset();
+    for (const auto& [name, art] : fehlend)
+        db.exec(fmt::format("ALTER TABLE {} ADD COLUMN {} {}", wartend, name, art));
+}
 
 QString qpfad(const fs::path& p) { return QString::fromStdU16String(p.u16string()); }
 
@@ -323,10 +434,10 @@ void Datenbank::schema_anlegen()
     const int vorhanden = db.execAndGet(fmt::format(
         "SELECT count(*) FROM sqlite_master WHERE name IN {}", SCHEMA_NAMEN)).getInt();
     if (vorhanden == SCHEMA_ANZAHL) {
-        const bool spalte = db.execAndGet("SELECT count(*) FROM pragma_table_info('position') "
-                                          "WHERE name = 'haendler_fest'").getInt() == 1;
+        const bool spalten = std::all_of(std::begin(MIGRIERTE_SPALTEN), std::end(MIGRIERTE_SPALTEN),
+                                         [&](const MigrierteSpalte& s) { return hat_spalte(db, s.tabelle, s.name); });
         SQLite::Statement v(db, "SELECT wert FROM meta WHERE schluessel = 'schema_version'");
-        if (spalte && v.executeStep() && v.getColumn(0).getString() == versions_text())
+        if (spalten && v.executeStep() && v.getColumn(0).getString() == versions_text())
             return;
     }
 
@@ -339,11 +450,12 @@ void Datenbank::schema_anlegen()
             vorher = std::atoi(v.getColumn(0).getString().c_str());
     }
     db.exec(SCHEMA);
-    // _migrieren: the column is tested, not the stored version, so this may run any number of
+    // _migrieren: the columns are tested, not the stored version, so this may run any number of
     // times.
-    if (db.execAndGet("SELECT count(*) FROM pragma_table_info('position') "
-                      "WHERE name = 'haendler_fest'").getInt() == 0)
-        db.exec("ALTER TABLE position ADD COLUMN haendler_fest INTEGER");
+    for (const MigrierteSpalte& s : MIGRIERTE_SPALTEN)
+        if (!hat_spalte(db, s.tabelle, s.name))
+            db.exec(fmt::format("ALTER TABLE {} ADD COLUMN {} {}", s.tabelle, s.name, s.art));
+    db.exec(NACH_MIGRATION);
     // Before version 3 "Auszahlung 0 € (nicht auszahlen)" left an ordinary computed position
     // that the next recomputation paid again.  Such zeros become what they always meant: the
     // user's decision.  Amounts stay as they are.
@@ -352,6 +464,10 @@ void Datenbank::schema_anlegen()
                 "WHERE manuell = 0 AND prozent = 0 AND betrag_orig <> 0");
     // An older file starts with an empty history.
     db.exec(PAPIERKORB);
+    // A file removed before version 4 waits with the columns of its time; undoing its removal
+    // copies the rows back whole, so the waiting rows get the columns their table got since.
+    spalten_angleichen(db, "abrechnung_datei", "datei_entfernt");
+    spalten_angleichen(db, "position", "position_entfernt");
     SQLite::Statement setzen(db, "UPDATE meta SET wert = ? WHERE schluessel = 'schema_version'");
     setzen.bind(1, versions_text());
     setzen.exec();

@@ -47,8 +47,38 @@ struct ImportErgebnis;
 // Schema version of the files this program writes; stored as text in table meta.  Version 3
 // marks a percentage the user chose with manuell = 2 and keeps the undo steps with the history
 // of the positions (tables schritt, schritt_position, and the removed files' rows in
-// datei_entfernt and position_entfernt); versions 1 and 2 are migrated.
-inline constexpr int SCHEMA_VERSION = 3;
+// datei_entfernt and position_entfernt).  Version 4 adds what a settled month needs:
+//
+// - haendler: strasse (street and number), plz, ort, land ('DE'), telefon, steuernummer,
+//   ust_idnr, kleinunternehmer (0/1, § 19 UStG), iban (without blanks), bic, kontoinhaber (''
+//   stands for the dealer's name), gutschriftverfahren (1: the dealer agreed to self-billing).
+//   All texts NOT NULL with '' for "not given", so old dealers read as dealers without them.
+// - abrechnung: leistung_von, leistung_bis, the service period as ISO dates, NULL when unknown.
+// - gutschrift: one issued document, never changed or deleted once written; its number, art
+//   ('gutschrift'; 'storno', the cancellation of storno_zu with the amounts negated; 'rechnung',
+//   a dealer without self-billing whose statement is stored as his document, without a number
+//   of ours), ausgestellt (ISO date), erstellt (timestamp), settlement, dealer, service period,
+//   netto, satz (the VAT rate applied, 0 without VAT), ust, brutto (cents, brutto = netto + ust)
+//   and both parties as printed (aussteller_json, empfaenger_json).  storniert_durch names the
+//   cancellation of a cancelled document; a document is cancelled once at most and a
+//   cancellation never.  The settlement and the dealer have no ON DELETE: one with documents
+//   cannot be deleted (FOREIGN KEY constraint failed).
+// - gutschrift_position: the positions of a document with their payouts as issued.
+//   position_id has no foreign key: a cancelled document keeps its list even when the file of
+//   those positions is removed afterwards.
+// - gutschrift_dokument: the bytes of a document's files by art ('pdf', 'xml', …) with the file
+//   name they are exported under; every export writes these bytes.
+// - nummernkreis: per series (kreis 'gutschrift') the number format, the year of the running
+//   number (NULL before the first number) and the next running number.  It is read and moved
+//   on in the transaction that stores the document, so a number is given once and none is
+//   skipped; the format lives here, not in a PC's settings, because the series belongs to the
+//   file that several PCs may share.
+// - position: gutschrift_id, the valid document that settled the position (NULL: open), and
+//   haendler_abgerechnet, the dealer it was settled for; both set when issuing and cleared
+//   together by the cancellation.  A position with a gutschrift_id is locked.
+//
+// Versions 1 to 3 are migrated.
+inline constexpr int SCHEMA_VERSION = 4;
 
 // A database file that cannot be opened, created, backed up or restored.  The message is German
 // and names the file.
