@@ -1,6 +1,7 @@
 // Construction of the main window: settings, database, frame, menus, toolbar, the two panes,
 // status bar, keys, geometry, the first settlement and the greeting.
 #include "vardelo/gui/app/app.hpp"
+#include "vardelo/gui/app/befehle.hpp"
 #include "vardelo/utf8.hpp"
 
 #include "vardelo/gui/dateiwahl.hpp"
@@ -235,14 +236,10 @@ void App::befehle_anwenden()
     _schritte_anzeigen();
 }
 
-QAction* App::eintrag(QMenu* menue, const QString& text, const QString& kuerzel, const std::string& befehl)
+QWidget* App::werkzeugknopf(const std::string& id) const
 {
-    // The accelerator is only shown here; the keys are bound in tasten_binden.
-    QAction* aktion = menue->addAction(kuerzel.isEmpty() ? text : text + u'\t' + kuerzel);
-    connect(aktion, &QAction::triggered, this, [this, befehl] { befehl_ausfuehren(befehl); });
-    aktionen_.emplace(befehl, aktion);
-    menue_eintraege.insert(text, aktion);
-    return aktion;
+    const auto it = werkzeuge_.find(id);
+    return it != werkzeuge_.end() ? it->second : nullptr;
 }
 
 // ---- Menu bar and toolbar ---------------------------------------------------------------------
@@ -251,47 +248,25 @@ void App::menues_bauen()
 {
     menueleiste = new Menueleiste(inhalt, root);
     menueleiste->setAccessibleName(QStringLiteral("Menüleiste"));
-
-    QMenu* datei = menueleiste->menue(QStringLiteral("Datei"));
-    eintrag(datei, QStringLiteral("Neue Abrechnung…"), QStringLiteral("Strg+N"), "neu");
-    eintrag(datei, QStringLiteral("Abrechnung öffnen…"), QStringLiteral("Strg+O"), "abrechnung_waehlen");
-    datei->addSeparator();
-    eintrag(datei, QStringLiteral("Dateien importieren…"), QStringLiteral("Strg+I"), "importieren");
-    eintrag(datei, QStringLiteral("Importierte Dateien…"), {}, "dateien");
-    eintrag(datei, QStringLiteral("Exportieren…"), QStringLiteral("Strg+E"), "exportieren");
-    eintrag(datei, QStringLiteral("Abrechnung drucken…"), {}, "abrechnung_drucken");
-    datei->addSeparator();
-    eintrag(datei, QStringLiteral("Datensicherung erstellen…"), {}, "sicherung");
-    eintrag(datei, QStringLiteral("Datensicherung einspielen…"), {}, "wiederherstellen");
-    eintrag(datei, QStringLiteral("Einstellungen…"), {}, "einstellungen");
-    datei->addSeparator();
-    eintrag(datei, QStringLiteral("Beenden"), QStringLiteral("Alt+F4"), "beenden");
-
-    QMenu* bearbeiten = menueleiste->menue(QStringLiteral("Bearbeiten"));
+    for (const Menue& m : MENUELEISTE()) {
+        QMenu* menue = menueleiste->menue(m.titel, m.unterstrich);
+        for (const std::string_view id : m.eintraege) {
+            if (id.empty()) {
+                menue->addSeparator();
+                continue;
+            }
+            const Befehl& b = *befehl_von(id);
+            // The accelerator is only shown here; the keys are bound in tasten_binden.
+            QAction* aktion = menue->addAction(b.menuetext());
+            aktion->setObjectName(QString::fromStdString(b.id));
+            connect(aktion, &QAction::triggered, this, [this, name = b.id] { befehl_ausfuehren(name); });
+            aktionen_.emplace(b.id, aktion);
+            menue_eintraege.insert(b.text, aktion);
+        }
+    }
     // Named after the step they reach whenever the lists are refilled (_schritte_anzeigen).
-    _aktion_rueckgaengig = eintrag(bearbeiten, QStringLiteral("Rückgängig"), QStringLiteral("Strg+Z"), "rueckgaengig");
-    _aktion_wiederholen = eintrag(bearbeiten, QStringLiteral("Wiederholen"), QStringLiteral("Strg+Y"), "wiederholen");
-    bearbeiten->addSeparator();
-    eintrag(bearbeiten, QStringLiteral("Betrag ändern…"), QStringLiteral("F2"), "betrag_bearbeiten");
-    eintrag(bearbeiten, QStringLiteral("Auszahlung in Prozent…"), QStringLiteral("F4"), "prozent");
-    eintrag(bearbeiten, QStringLiteral("Auf Regel zurücksetzen"), {}, "zuruecksetzen");
-    bearbeiten->addSeparator();
-    eintrag(bearbeiten, QStringLiteral("Alle Beträge neu berechnen"), {}, "neu_berechnen");
-
-    QMenu* haendler = menueleiste->menue(QStringLiteral("Händler"));
-    eintrag(haendler, QStringLiteral("Händler verwalten…"), QStringLiteral("Strg+H"), "haendler");
-    eintrag(haendler, QStringLiteral("Kennung des Eintrags zuordnen…"), {}, "kennung_zuordnen_auswahl");
-    eintrag(haendler, QStringLiteral("Auswahl fest einem Händler zuweisen…"), {}, "haendler_zuweisen");
-    eintrag(haendler, QStringLiteral("Auswahl automatisch zuordnen"), {}, "haendler_zuweisen_auto");
-
-    QMenu* hilfe = menueleiste->menue(QStringLiteral("?"), -1);
-    eintrag(hilfe, QStringLiteral("Kurzanleitung"), QStringLiteral("F1"), "hilfe");
-    eintrag(hilfe, QStringLiteral("Rundgang durch das Programm"), {}, "rundgang");
-    eintrag(hilfe, QStringLiteral("Tipp des Tages…"), {}, "tipp_des_tages");
-    hilfe->addSeparator();
-    eintrag(hilfe, QStringLiteral("Einrichtungs-Assistent…"), {}, "assistent");
-    hilfe->addSeparator();
-    eintrag(hilfe, QStringLiteral("Info über Vardelo…"), {}, "info");
+    _aktion_rueckgaengig = aktionen_.find("rueckgaengig")->second;
+    _aktion_wiederholen = aktionen_.find("wiederholen")->second;
 }
 
 void App::werkzeugleiste_bauen(QWidget* eltern)
@@ -303,36 +278,26 @@ void App::werkzeugleiste_bauen(QWidget* eltern)
     auto* zeile = new QHBoxLayout(leiste);
     zeile->setContentsMargins(1, 1, 1, 1);
     zeile->setSpacing(2); // 1 pixel around each button
-    const auto knopf_dazu = [&](const QString& label, const char* icon, const QString& tipp, const std::string& befehl) {
-        auto* k = new ToolbarButton(leiste, label, icons(QString::fromLatin1(icon)),
-                                    [this, befehl] { befehl_ausfuehren(befehl); }, tipp);
-        k->setAccessibleName(label);
+    for (const std::string_view id : WERKZEUGLEISTE) {
+        if (id.empty()) {
+            auto* t = trenner(leiste);
+            t->setContentsMargins(0, 3, 0, 3);
+            zeile->addSpacing(4 - 2);
+            zeile->addWidget(t);
+            zeile->addSpacing(4 - 2);
+            continue;
+        }
+        const Befehl& b = *befehl_von(id);
+        const QString tipp = b.werkzeugtipp();
+        auto* k = new ToolbarButton(leiste, b.kurztext, icons(b.icon), [this, name = b.id] { befehl_ausfuehren(name); },
+                                    tipp);
+        k->setAccessibleName(b.kurztext);
         k->setAccessibleDescription(tipp);
-        tb[label] = k;
-        knoepfe_[befehl].push_back(k);
+        tb[b.kurztext] = k;
+        werkzeuge_[b.id] = k;
+        knoepfe_[b.id].push_back(k);
         zeile->addWidget(k);
-    };
-    const auto strich = [&] {
-        auto* t = trenner(leiste);
-        t->setContentsMargins(0, 3, 0, 3);
-        zeile->addSpacing(4 - 2);
-        zeile->addWidget(t);
-        zeile->addSpacing(4 - 2);
-    };
-    knopf_dazu(QStringLiteral("Neu"), "neu", QStringLiteral("Neue Abrechnung anlegen (Strg+N)"), "neu");
-    knopf_dazu(QStringLiteral("Öffnen"), "oeffnen", QStringLiteral("Gespeicherte Abrechnung öffnen (Strg+O)"),
-               "abrechnung_waehlen");
-    strich();
-    knopf_dazu(QStringLiteral("Import"), "import", QStringLiteral("CSV-/Excel-Dateien einlesen (Strg+I)"), "importieren");
-    knopf_dazu(QStringLiteral("Export"), "export", QStringLiteral("Händler-Abrechnungen als Excel speichern (Strg+E)"),
-               "exportieren");
-    strich();
-    knopf_dazu(QStringLiteral("Händler"), "haendler", QStringLiteral("Händler und Kennungen verwalten (Strg+H)"),
-               "haendler");
-    knopf_dazu(QStringLiteral("Prozent"), "prozent", QStringLiteral("Auszahlung für Auswahl in Prozent festlegen (F4)"),
-               "prozent");
-    knopf_dazu(QStringLiteral("Betrag"), "rechner", QStringLiteral("Betrag der Position ändern (F2)"),
-               "betrag_bearbeiten");
+    }
     zeile->addStretch(1);
 
     _suchrahmen = new QWidget(leiste);
@@ -451,17 +416,17 @@ void App::koerper_bauen(QWidget* eltern)
     auto* leiste = new QHBoxLayout;
     leiste->setContentsMargins(0, 0, 0, 0);
     leiste->setSpacing(4);
-    b_prozent = knopf(f_p->inhalt, QStringLiteral("Prozent…"), [this] { befehl_ausfuehren("prozent"); },
-                      icons(QStringLiteral("prozent")));
-    knoepfe_["prozent"].push_back(b_prozent);
-    leiste->addWidget(b_prozent);
-    QPushButton* betrag = knopf(f_p->inhalt, QStringLiteral("Betrag ändern…"),
-                                [this] { befehl_ausfuehren("betrag_bearbeiten"); }, icons(QStringLiteral("rechner")));
-    knoepfe_["betrag_bearbeiten"].push_back(betrag);
-    leiste->addWidget(betrag);
-    QPushButton* zurueck = knopf(f_p->inhalt, QStringLiteral("Zurücksetzen"), [this] { befehl_ausfuehren("zuruecksetzen"); });
-    knoepfe_["zuruecksetzen"].push_back(zurueck);
-    leiste->addWidget(zurueck);
+    for (const std::string_view id : KNOEPFE_UNTER_DER_TABELLE) {
+        const Befehl& b = *befehl_von(id);
+        QPushButton* k = knopf(f_p->inhalt, b.knopftext.isEmpty() ? b.text : b.knopftext,
+                               [this, name = b.id] { befehl_ausfuehren(name); },
+                               b.icon.isEmpty() ? QPixmap() : icons(b.icon));
+        knoepfe_[b.id].push_back(k);
+        leiste->addWidget(k);
+        // The tour points at it.
+        if (b.id == "prozent")
+            b_prozent = k;
+    }
     leiste->addSpacing(8 - 4);
     auto* legende = new QLabel(QStringLiteral("Blau = von Hand · Rot = abweichend · Gelb = auffällig"), f_p->inhalt);
     new Tooltip(legende, QStringLiteral("Blau: Auszahlung von Hand festgelegt (Betrag, Prozent oder 0 €), bleibt beim "
@@ -515,30 +480,6 @@ void App::statusleiste_bauen(QWidget* eltern)
 
 // ---- Keys ---------------------------------------------------------------------------------------
 
-namespace {
-
-// The keys that act everywhere in the program, in dialogs and text fields too, with the
-// command they call ("" for Strg+F, which is the window's own).
-const char* ueberall_befehl(const QKeyEvent& taste)
-{
-    const Qt::KeyboardModifiers mod = taste.modifiers() & ~Qt::KeypadModifier;
-    if (mod == Qt::NoModifier && taste.key() == Qt::Key_F1)
-        return "hilfe";
-    if (mod != Qt::ControlModifier)
-        return nullptr;
-    switch (taste.key()) {
-    case Qt::Key_N: return "neu";
-    case Qt::Key_O: return "abrechnung_waehlen";
-    case Qt::Key_I: return "importieren";
-    case Qt::Key_E: return "exportieren";
-    case Qt::Key_H: return "haendler";
-    case Qt::Key_F: return "";
-    default: return nullptr;
-    }
-}
-
-} // namespace
-
 void App::tasten_binden()
 {
     // The everywhere-keys: taken before any widget sees them (a line edit would claim Strg+E as
@@ -546,12 +487,14 @@ void App::tasten_binden()
     qApp->installEventFilter(this);
     // Undo and redo belong to the main window: not while a dialog is open, and a text field
     // that has the focus (the search) takes back its own typing first.
-    for (const auto& [taste, befehl] : {std::pair{"Ctrl+Z", "rueckgaengig"}, std::pair{"Ctrl+Y", "wiederholen"},
-                                         std::pair{"Ctrl+Shift+Z", "wiederholen"}}) {
-        auto* kurz = new QShortcut(QKeySequence(QString::fromLatin1(taste)), root);
-        kurz->setContext(Qt::WindowShortcut);
-        const std::string name = befehl;
-        connect(kurz, &QShortcut::activated, this, [this, name] { befehl_ausfuehren(name); });
+    for (const Befehl& b : befehlstabelle()) {
+        for (const Taste& t : b.tasten) {
+            if (t.bereich != Tastenbereich::Fenster)
+                continue;
+            auto* kurz = new QShortcut(QKeySequence(t.kombination), root);
+            kurz->setContext(Qt::WindowShortcut);
+            connect(kurz, &QShortcut::activated, this, [this, name = b.id] { befehl_ausfuehren(name); });
+        }
     }
 }
 
@@ -563,15 +506,16 @@ bool App::_taste_ueberall(QObject* objekt, QEvent* ereignis)
     if (!objekt->isWidgetType() || QApplication::activePopupWidget() || _beendet)
         return false;
     const auto* taste = static_cast<QKeyEvent*>(ereignis);
-    const char* befehl = ueberall_befehl(*taste);
-    if (!befehl)
+    const QKeyCombination kombination(taste->modifiers() & ~Qt::KeypadModifier, Qt::Key(taste->key()));
+    const Befehl* befehl = befehl_fuer_taste(Tastenbereich::Ueberall, kombination);
+    const bool suchen = kombination == SUCHEN_TASTE;
+    if (!befehl && !suchen)
         return false;
     // Accepting the override sends the key here as a key press instead of to a shortcut.
     ereignis->accept();
     if (ereignis->type() == QEvent::ShortcutOverride || taste->isAutoRepeat())
         return true;
-    const std::string name = befehl;
-    if (name.empty()) {
+    if (suchen) {
         // Strg+F: the search of the main window, which a dialog's modality keeps out of reach.
         if (!QApplication::activeModalWidget()) {
             _suchfeld->setFocus(Qt::ShortcutFocusReason);
@@ -580,48 +524,15 @@ bool App::_taste_ueberall(QObject* objekt, QEvent* ereignis)
         return true;
     }
     // A command whose dialog is open already is not opened a second time on top of it.
-    if (!_laufende_befehle.contains(name))
-        befehl_ausfuehren(name);
+    if (!_laufende_befehle.contains(befehl->id))
+        befehl_ausfuehren(befehl->id);
     return true;
 }
 
 void App::befehle_eintragen()
 {
-    befehle["beenden"] = [this] { beenden(); };
-    befehle["neu"] = [this] { neu(); };
-    befehle["abrechnung_waehlen"] = [this] { abrechnung_waehlen(); };
-    befehle["importieren"] = [this] { importieren(); };
-    befehle["dateien"] = [this] { dateien(); };
-    befehle["start_import"] = [this] { importieren(std::exchange(start_dateien, {})); };
-    befehle["assistent"] = [this] { assistent(); };
-    befehle["rundgang"] = [this] { rundgang(); };
-    befehle["tipp_des_tages"] = [this] { tipp_des_tages(); };
-    befehle["exportieren"] = [this] { exportieren(); };
-    befehle["abrechnung_drucken"] = [this] { abrechnung_drucken(); };
-    befehle["sicherung"] = [this] { sicherung(); };
-    befehle["wiederherstellen"] = [this] { wiederherstellen(); };
-    befehle["einstellungen"] = [this] { einstellungen(); };
-    befehle["hilfe"] = [this] { hilfe(); };
-    befehle["info"] = [this] { info_zeigen(); };
-
-    // Payouts and assignment (app_auszahlung.cpp).
-    befehle["haendler"] = [this] { haendler(); };
-    befehle["kennung_zuordnen_auswahl"] = [this] { kennung_zuordnen_auswahl(); };
-    befehle["kennung_aus_bericht"] = [this] {
-        if (const std::optional<Kennung> k = std::exchange(_bericht_kennung, std::nullopt))
-            kennung_zuordnen(k->anbieter, k->wert);
-    };
-    befehle["prozent"] = [this] { prozent(); };
-    befehle["zuruecksetzen"] = [this] { zuruecksetzen(); };
-    befehle["neu_berechnen"] = [this] { neu_berechnen(); };
-    befehle["betrag_bearbeiten"] = [this] { betrag_bearbeiten(); };
-    befehle["haendler_zuweisen"] = [this] { haendler_zuweisen(false); };
-    befehle["haendler_zuweisen_auto"] = [this] { haendler_zuweisen(true); };
-    befehle["_null"] = [this] { _null(); };
-    befehle["rueckgaengig"] = [this] { rueckgaengig(); };
-    befehle["wiederholen"] = [this] { wiederholen(); };
-    befehle["_doppelklick"] = [this] { _zeiger_verbraucht = _doppelklick(_zeiger); };
-    befehle["_kontextmenue"] = [this] { _kontextmenue(_zeiger); };
+    for (const Befehl& b : befehlstabelle())
+        befehle[b.id] = [this, &b] { b.ausfuehren(*this); };
 }
 
 bool App::eventFilter(QObject* objekt, QEvent* ereignis)
@@ -666,20 +577,12 @@ bool App::eventFilter(QObject* objekt, QEvent* ereignis)
             tabelle_kopieren();
             return true;
         }
-        if (taste->modifiers() & ~Qt::KeypadModifier)
+        const Befehl* befehl = befehl_fuer_taste(
+            Tastenbereich::Tabelle, QKeyCombination(taste->modifiers(), Qt::Key(taste->key())));
+        if (!befehl)
             return false;
-        switch (taste->key()) {
-        case Qt::Key_F2:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            befehl_ausfuehren("betrag_bearbeiten");
-            return true;
-        case Qt::Key_F4:
-            befehl_ausfuehren("prozent");
-            return true;
-        default:
-            return false;
-        }
+        befehl_ausfuehren(befehl->id);
+        return true;
     }
     return QObject::eventFilter(objekt, ereignis);
 }

@@ -200,6 +200,9 @@ public:
     // the table is to skip its own handling of it.
     QPoint _zeiger;
     bool _zeiger_verbraucht = false;
+    // The row the context menu was opened on ("p17"), for the command chosen in it that acts on
+    // one row (betrag_bearbeiten, verlauf); taken by that command, none: the selection.
+    std::optional<QString> _befehl_zeile;
     // The everywhere-keys (Strg+N/O/I/E/H/F, F1), for every widget of the program.
     bool _taste_ueberall(QObject* objekt, QEvent* ereignis);
     // Commands that have not returned yet (waiting in a dialog).
@@ -277,12 +280,14 @@ public:
     // false when it cannot be started. Empty: the system's. Tests replace it.
     std::function<bool(const QString& ordner)> _ordner_zeigen;
 
-    // ---- Commands ----
-    // The commands behind menu entries, toolbar buttons and keys, by name ("neu", "prozent", …).
-    // A command that is not in the table is shown disabled; befehle_anwenden() updates that.
+    // ---- Commands (befehle.hpp) ----
+    // The handlers of the command table by id ("neu", "prozent", …), filled from it at the
+    // start. A command missing here is shown disabled; befehle_anwenden() updates that.
     std::map<std::string, std::function<void()>> befehle;
     void befehl_ausfuehren(const std::string& name);
     void befehle_anwenden();
+    // The toolbar button of a command, or null.
+    QWidget* werkzeugknopf(const std::string& id) const;
 
     // ---- State ----
     QPointer<QWidget> root;
@@ -361,7 +366,6 @@ private:
     void tasten_binden();
     void befehle_eintragen();
     void begruessen();
-    QAction* eintrag(QMenu* menue, const QString& text, const QString& kuerzel, const std::string& befehl);
     void tabelle_kopieren() const;
     // Whether a position belongs to the current view.
     bool in_ansicht(const PositionsZeile& p) const;
@@ -373,6 +377,7 @@ private:
     std::vector<Haendler> haendler_liste_;
     std::multimap<std::string, QAction*> aktionen_;
     std::map<std::string, std::vector<QWidget*>> knoepfe_;
+    std::map<std::string, ToolbarButton*> werkzeuge_;
     HaendlerModell* hmodell = nullptr;
     PositionenModell* pmodell = nullptr;
     // Per position (same index as `positionen`): the lower-cased search text; made on the first

@@ -6,6 +6,7 @@
 // it), changes positions only through Datenbank and ends with a refresh. Code after a dialog
 // or menu takes nothing from before it for granted: the table may have been refilled meanwhile.
 #include "vardelo/gui/app/app.hpp"
+#include "vardelo/gui/app/befehle.hpp"
 #include "vardelo/utf8.hpp"
 
 #include "vardelo/gui/win95/dialog.hpp"
@@ -513,7 +514,7 @@ bool App::_doppelklick(const QPoint& ort)
 
 void App::_kontextmenue(const QPoint& ort)
 {
-    // 1.
+    // Only over a row.
     const QModelIndex zelle = ptree->indexAt(ort);
     if (!zelle.isValid())
         return;
@@ -523,33 +524,32 @@ void App::_kontextmenue(const QPoint& ort)
         ptree->selectionModel()->setCurrentIndex(zeile, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     const QString iid = zeile.data(PositionenModell::KennungRolle).toString();
 
-    // 3.
+    // The chosen entry runs as every command does, once the menu is gone.
     QPointer<QMenu> menue = new QMenu(root);
-    std::vector<std::pair<QAction*, std::function<void()>>> eintraege;
-    const auto eintrag = [&](const QString& text, std::function<void()> befehl) {
-        eintraege.emplace_back(menue->addAction(text), std::move(befehl));
-    };
-    if (!pmodell->ist_gruppe(zeile)) {
-        eintrag(QStringLiteral("Betrag ändern…"), [this, iid] { betrag_bearbeiten(iid); });
-        eintrag(QStringLiteral("Verlauf…"), [this, iid] { verlauf(iid); });
+    const bool position = !pmodell->ist_gruppe(zeile);
+    const bool ohne_haendler = ansicht == ALLE || ansicht == UNZUGEORDNET;
+    for (const std::string_view id : KONTEXTMENUE) {
+        if (id.empty()) {
+            menue->addSeparator();
+            continue;
+        }
+        const Befehl& b = *befehl_von(id);
+        if ((b.kontext == Kontext::Position && !position) || (b.kontext == Kontext::OhneHaendler && !ohne_haendler))
+            continue;
+        QAction* aktion = menue->addAction(b.kontexttext.isEmpty() ? b.text : b.kontexttext);
+        aktion->setObjectName(QString::fromStdString(b.id));
+        aktion->setEnabled(befehle.count(b.id) > 0);
     }
-    eintrag(QStringLiteral("Auszahlung in Prozent…"), [this] { prozent(); });
-    eintrag(QStringLiteral("Auf Regel zurücksetzen"), [this] { zuruecksetzen(); });
-    menue->addSeparator();
-    eintrag(QStringLiteral("Auszahlung 0 € (nicht auszahlen)"), [this] { _null(); });
-    menue->addSeparator();
-    eintrag(QStringLiteral("Händler zuweisen…"), [this] { haendler_zuweisen(false); });
-    eintrag(QStringLiteral("Automatisch zuordnen"), [this] { haendler_zuweisen(true); });
-    if (ansicht == ALLE || ansicht == UNZUGEORDNET)
-        eintrag(QStringLiteral("Kennung einem Händler zuordnen…"), [this] { kennung_zuordnen_auswahl(); });
     QAction* gewaehlt = menue->exec(ptree->viewport()->mapToGlobal(ort));
-    std::function<void()> befehl;
-    for (auto& [aktion, b] : eintraege)
-        if (gewaehlt && aktion == gewaehlt)
-            befehl = b;
+    const std::string befehl = gewaehlt ? gewaehlt->objectName().toStdString() : std::string();
     delete menue.data();
-    if (befehl && !_schliesst)
-        befehl();
+    if (befehl.empty() || _schliesst)
+        return;
+    // An entry of a position row acts on the row under the pointer, not on the whole selection.
+    if (befehl_von(befehl)->kontext == Kontext::Position)
+        _befehl_zeile = iid;
+    befehl_ausfuehren(befehl);
+    _befehl_zeile.reset();
 }
 
 // ---- One amount ---------------------------------------------------------------------------------

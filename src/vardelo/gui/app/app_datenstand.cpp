@@ -2,6 +2,7 @@
 // drive, another program) is noticed before a command acts on what the window read, and a write
 // the machine refused (a full disk, a write-protected medium) is said in German with what is kept.
 #include "vardelo/gui/app/app.hpp"
+#include "vardelo/gui/app/befehle.hpp"
 #include "vardelo/utf8.hpp"
 
 #include "vardelo/db/speicherfehler.hpp"
@@ -11,24 +12,17 @@
 #include <QDir>
 #include <QTimer>
 
-#include <set>
-
 namespace vardelo::gui {
 
 namespace {
 
-
-// Commands that never touch the store.
-const std::set<std::string> OHNE_DATENBANK = {"beenden", "hilfe", "info"};
-
-// Commands that read what they need from the store themselves: after a fresh read they go on.
-// Every other command acts on the positions, the selection or the steps the window shows, and
-// stops, so that nothing is applied to records another writer has changed meanwhile.
-const std::set<std::string> LESEN_SELBST = {
-    "neu", "abrechnung_waehlen", "importieren", "start_import", "dateien", "exportieren", "sicherung",
-    "wiederherstellen", "einstellungen", "haendler", "assistent", "rundgang", "tipp_des_tages",
-    "kennung_aus_bericht",
-};
+// How a command stands to the store another writer changed (befehle.hpp); a name that is not in
+// the table acts on what the window shows.
+Datenzugriff zugriff_von(const std::string& befehl)
+{
+    const Befehl* b = befehl_von(befehl);
+    return b ? b->zugriff : Datenzugriff::Ansicht;
+}
 
 const QString NEU_GELESEN =
     QStringLiteral(" Inzwischen an einem anderen PC oder von einem anderen Programm geändert – neu eingelesen");
@@ -44,13 +38,13 @@ void App::_stand_merken()
 
 bool App::_stand_pruefen(const std::string& befehl)
 {
-    if (OHNE_DATENBANK.count(befehl) || _schliesst || _beendet || !db || !db->offen())
+    if (zugriff_von(befehl) == Datenzugriff::Keiner || _schliesst || _beendet || !db || !db->offen())
         return true;
     const std::optional<std::int64_t> gelesen = db->ansicht_stand();
     if (!gelesen || db->datenstand() == *gelesen)
         return true;
     _aktualisieren();
-    const bool weiter = LESEN_SELBST.count(befehl) > 0;
+    const bool weiter = zugriff_von(befehl) == Datenzugriff::LiestSelbst;
     status->set(QStringLiteral("info"), weiter ? NEU_GELESEN : NEU_GELESEN + BITTE_WIEDERHOLEN);
     return weiter;
 }

@@ -57,14 +57,14 @@ void App::rundgang()
                           QStringLiteral("In ein paar Schritten sehen Sie, wo Sie was finden.\n\n"
                                          "Weiter geht es mit „Weiter >“ oder der Eingabetaste, beenden können Sie "
                                          "jederzeit mit Esc."));
-    schritte.emplace_back(tb.at(QStringLiteral("Händler")), QStringLiteral("Händler"),
+    schritte.emplace_back(werkzeugknopf("haendler"), QStringLiteral("Händler"),
                           QStringLiteral("Hier legen Sie Ihre Unterhändler an: Name, Auszahlung in % und woran ihre "
                                          "Positionen erkannt werden (freenet-Unterhändlernummer, Vodafone-VO-Nr. "
                                          "oder Kundenname in GROSSBUCHSTABEN)."));
-    schritte.emplace_back(tb.at(QStringLiteral("Neu")), QStringLiteral("Neue Abrechnung"),
+    schritte.emplace_back(werkzeugknopf("neu"), QStringLiteral("Neue Abrechnung"),
                           QStringLiteral("Für jeden Abrechnungszeitraum – meist ein Monat – legen Sie eine neue "
                                          "Abrechnung an. Mit „Öffnen“ holen Sie frühere Abrechnungen wieder hervor."));
-    schritte.emplace_back(tb.at(QStringLiteral("Import")), QStringLiteral("Dateien importieren"),
+    schritte.emplace_back(werkzeugknopf("importieren"), QStringLiteral("Dateien importieren"),
                           QStringLiteral("Wählen Sie die CSV- und Excel-Dateien von freenet und Vodafone – gerne "
                                          "mehrere auf einmal. Das Programm erkennt das Format selbst und warnt bei "
                                          "doppelt importierten Dateien."));
@@ -82,7 +82,7 @@ void App::rundgang()
                           QStringLiteral("Graue Gruppenzeile (Provisionsart) markieren und hier klicken – z. B. 80 % "
                                          "für den Sonderbonus. Mit „Als Standard merken“ gilt das auch in den "
                                          "nächsten Monaten automatisch."));
-    schritte.emplace_back(tb.at(QStringLiteral("Export")), QStringLiteral("Exportieren"),
+    schritte.emplace_back(werkzeugknopf("exportieren"), QStringLiteral("Exportieren"),
                           QStringLiteral("Zum Schluss erstellt „Export“ für jeden Händler eine Excel-Datei im "
                                          "gewohnten Abrechnungsformat."));
     schritte.emplace_back(status, QStringLiteral("Summen"),
