@@ -21,14 +21,16 @@ namespace vardelo {
 // Reads a statement file.  Throws ImportFehler when the file type is unknown, the file is empty
 // (no byte, or only blanks and line breaks), no known statement table is found or a limit is
 // passed (positions, text, a cell's length), LeseFehler for a file that cannot be opened or is
-// damaged (and for memory running out), and UngueltigerWert for an amount that is no amount or
-// a day number outside the calendar; an error of one cell names its place (MitFundstelle).  No
-// other error leaves it.  Nothing is returned in part.
+// damaged, and UngueltigerWert for an amount that is no amount or a day number outside the
+// calendar; an error of one cell names its place (MitFundstelle).  Any other std::exception from
+// below (memory running out, a library's error) becomes a LeseFehler in German words; only when
+// even that message finds no memory does std::bad_alloc leave it, and an exception of a type not
+// derived from std::exception passes unchanged.  Nothing is returned in part.
 ImportErgebnis lies_datei(const std::filesystem::path& pfad);
 
 // Told the number of rows read so far, every LESE_TAKT rows while a file is read (from the same
-// thread, between two rows).  It should not throw: its error would reach the caller as a
-// LeseFehler about the file.
+// thread, between two rows).  It should not throw: its error would reach the caller as one about
+// the file, a LeseFehler unless it is one of the three above.
 using LeseFortschritt = std::function<void(std::size_t zeilen)>;
 inline constexpr std::size_t LESE_TAKT = 512;
 // The same, reporting its progress; an empty fortschritt is not called.
