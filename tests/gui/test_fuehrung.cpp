@@ -116,7 +116,8 @@ struct Fuehrung : AppBasis {
     std::unique_ptr<Einrichtungsassistent> assistent(Einrichtungsassistent::Dateiwahl wahl = {},
                                                      Einrichtungsassistent::Speicherwahl speicher = {})
     {
-        auto a = std::make_unique<Einrichtungsassistent>(*app, std::move(wahl), std::move(speicher));
+        auto a =
+            std::make_unique<Einrichtungsassistent>(app->_assistent_umgebung(), std::move(wahl), std::move(speicher));
         return a;
     }
 };

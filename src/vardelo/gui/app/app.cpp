@@ -37,13 +37,6 @@
 
 namespace vardelo::gui {
 
-const QStringList MONATE = {
-    QStringLiteral("Januar"),    QStringLiteral("Februar"), QStringLiteral("März"),
-    QStringLiteral("April"),     QStringLiteral("Mai"),     QStringLiteral("Juni"),
-    QStringLiteral("Juli"),      QStringLiteral("August"),  QStringLiteral("September"),
-    QStringLiteral("Oktober"),   QStringLiteral("November"), QStringLiteral("Dezember"),
-};
-
 namespace {
 
 bool als_bool(const Einstellungen& s, const char* schluessel, bool sonst)

@@ -19,6 +19,7 @@
 
 #include "vardelo/config.hpp"
 #include "vardelo/db/datenbank.hpp"
+#include "vardelo/gui/abrechnungstitel.hpp"
 #include "vardelo/gui/anwendung.hpp"
 #include "vardelo/gui/dialogs/fortschritt_dialog.hpp"
 #include "vardelo/gui/win95/win95.hpp"
@@ -54,6 +55,7 @@ struct Beleg;
 
 namespace vardelo::gui {
 
+struct AssistentUmgebung;
 class Hauptrahmen;
 class HaendlerModell;
 class Menueleiste;
@@ -67,8 +69,6 @@ inline constexpr std::int64_t ALLE = -1;
 // The view of the implausible payouts (`auffaellig`), row "(Auffällige Auszahlungen)"; listed
 // only while there are any.
 inline constexpr std::int64_t AUFFAELLIG = -2;
-// Month names for the title proposal of a new settlement.
-extern const QStringList MONATE;
 
 // What greets the user a moment after the start: the setup wizard on a first start (no dealer,
 // wizard never finished), else the tip of the day unless switched off.
@@ -129,6 +129,8 @@ public:
 
     // ---- Guidance: wizard, tour, tip of the day (app_fuehrung.cpp) ----
     void assistent();
+    // What the setup wizard works on: this window, its settings, database and icons.
+    AssistentUmgebung _assistent_umgebung();
     void rundgang();
     void tipp_des_tages();
 

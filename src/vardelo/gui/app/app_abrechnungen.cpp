@@ -17,9 +17,7 @@ QString App::_vorschlag_titel() const
 
 QString App::_vorschlag_titel(const QDate& heute)
 {
-    // The month before today's: in January, December of the year before.
-    const QDate vormonat = heute.addMonths(-1);
-    return MONATE.at(vormonat.month() - 1) + u' ' + QString::number(vormonat.year());
+    return vorschlag_titel(heute);
 }
 
 bool App::neu()

@@ -13,7 +13,7 @@ namespace vardelo::gui {
 void App::assistent()
 {
     // The wizard may outlive a shutdown: created with new, deleted after its wait.
-    auto* d = new Einrichtungsassistent(*this);
+    auto* d = new Einrichtungsassistent(_assistent_umgebung());
     const QPointer<Einrichtungsassistent> dialog(d);
     d->zeigen();
     const std::optional<AssistentErgebnis> ergebnis = dialog ? dialog->ergebnis() : std::nullopt;
@@ -41,6 +41,17 @@ void App::assistent()
     // 5. The tour, once the window has settled.
     if (ergebnis->rundgang && !_schliesst)
         QTimer::singleShot(200, this, [this] { befehl_ausfuehren("rundgang"); });
+}
+
+AssistentUmgebung App::_assistent_umgebung()
+{
+    return AssistentUmgebung{
+        .eltern = root,
+        .einstellungen = &settings,
+        .datenbank = [this]() -> Datenbank& { return *db; },
+        .db_wechseln = [this](const std::optional<std::filesystem::path>& pfad) { db_wechseln(pfad); },
+        .icons = &icons,
+    };
 }
 
 void App::rundgang()

@@ -2,7 +2,8 @@
 // in seite_*.cpp.
 #include "vardelo/gui/assistent/einrichtungsassistent.hpp"
 
-#include "vardelo/gui/app/app.hpp"
+#include "vardelo/db/datenbank.hpp"
+#include "vardelo/gui/abrechnungstitel.hpp"
 #include "vardelo/gui/assistent/seitenbau.hpp"
 #include "vardelo/gui/win95/win95.hpp"
 
@@ -69,15 +70,15 @@ QPixmap bild_malen(const QPixmap& app_icon)
 
 // ---- Construction ---------------------------------------------------------------------------
 
-Einrichtungsassistent::Einrichtungsassistent(App& app, Dateiwahl dateiwahl, Speicherwahl speicherwahl)
-    : Dialog(app.root, TITEL), app_(app),
+Einrichtungsassistent::Einrichtungsassistent(AssistentUmgebung umgebung, Dateiwahl dateiwahl, Speicherwahl speicherwahl)
+    : Dialog(umgebung.eltern, TITEL), umgebung_(std::move(umgebung)),
       dateiwahl_(dateiwahl ? std::move(dateiwahl) : Dateiwahl(system_dateiwahl)),
       speicherwahl_(speicherwahl ? std::move(speicherwahl) : Speicherwahl(system_speicherwahl))
 {
-    titel = app_._vorschlag_titel();
-    const auto eigener = app_.settings.find("db_pfad");
-    eigener_ort = eigener != app_.settings.end() && eigener->is_string() && !eigener->get<std::string>().empty();
-    db_pfad = pfad_text(app_.db->path());
+    titel = vorschlag_titel(QDate::currentDate());
+    const auto eigener = einstellungen().find("db_pfad");
+    eigener_ort = eigener != einstellungen().end() && eigener->is_string() && !eigener->get<std::string>().empty();
+    db_pfad = pfad_text(db().path());
 
     auto* spalte = new QVBoxLayout(inhalt);
     spalte->setContentsMargins(0, 0, 0, 0);
@@ -90,7 +91,7 @@ Einrichtungsassistent::Einrichtungsassistent(App& app, Dateiwahl dateiwahl, Spei
     auto* rahmen_spalte = new QVBoxLayout(rahmen);
     rahmen_spalte->setContentsMargins(2, 2, 2, 2);
     auto* bild = new QLabel(rahmen);
-    bild->setPixmap(bild_malen(app_.icons(QStringLiteral("app"), 7)));
+    bild->setPixmap(bild_malen((*umgebung_.icons)(QStringLiteral("app"), 7)));
     bild->setFixedSize(150, SEITE_HOEHE);
     rahmen_spalte->addWidget(bild);
     oben->addWidget(rahmen, 0, Qt::AlignTop);
@@ -221,12 +222,12 @@ void Einrichtungsassistent::_zurueck()
 QStringList Einrichtungsassistent::dateien_waehlen(const QString& titel_wahl)
 {
     QString ordner;
-    if (const auto it = app_.settings.find("import_ordner"); it != app_.settings.end() && it->is_string())
+    if (const auto it = einstellungen().find("import_ordner"); it != einstellungen().end() && it->is_string())
         ordner = u8(it->get<std::string>());
     const QStringList pfade = dateiwahl_(this, titel_wahl, ordner);
     // The same setting as the import command's: saved with the next save of the settings.
     if (!pfade.isEmpty() && !ist_zerstoert())
-        app_.settings["import_ordner"] =
+        einstellungen()["import_ordner"] =
             QDir::toNativeSeparators(QFileInfo(pfade.front()).absolutePath()).toStdString();
     return pfade;
 }

@@ -1,10 +1,11 @@
 // "Vardelo – Einrichtung": the five-page setup wizard (welcome, database location, dealers,
 // first settlement, finish) with a picture at the left and "< Zurück", "Weiter >", "Abbrechen".
 //
-// It works on the main window's controller: its database (read afresh at every use, because
-// leaving page 2 may switch it), settings, title proposal and icons. What it stores, it stores at
-// once: the database switch when page 2 is left forwards (the controller's db_wechseln, which
-// keeps the old database open and throws DatenbankFehler when the new one fails), each dealer on "Händler hinzufügen", each deletion on "Entfernen". The settlement, the
+// It works on what the main window hands it (AssistentUmgebung): the database (asked for afresh
+// at every use, because leaving page 2 may switch it), the settings and the icons. What it stores,
+// it stores at once: the database switch when page 2 is left forwards (the window's db_wechseln,
+// which keeps the old database open and throws DatenbankFehler when the new one fails), each
+// dealer on "Händler hinzufügen", each deletion on "Entfernen". The settlement, the
 // import and the tour are not its business: it hands them back in its result, and the wizard
 // command carries them out after it has closed.
 //
@@ -16,10 +17,12 @@
 // system dialogs. The statement choosers start in the folder of the last import (the setting
 // import_ordner, shared with the import command) and leave the chosen folder there.
 //
-// The settlement title starts as the main window's proposal; while the user has not typed one,
-// it follows the month that most positions of the chosen files name (see importer/zeitraum).
+// The settlement title starts as the proposal of a new settlement (the month before today's);
+// while the user has not typed one, it follows the month that most positions of the chosen files
+// name (see importer/zeitraum).
 #pragma once
 
+#include "vardelo/config.hpp"
 #include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/importer/zeitraum.hpp"
 
@@ -29,6 +32,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -43,9 +47,27 @@ class QListView;
 class QPushButton;
 class QRadioButton;
 
+namespace vardelo {
+class Datenbank;
+}
+
 namespace vardelo::gui {
 
-class App;
+class Icons;
+
+// What the wizard works on, handed over by the main window; it must outlive the wizard.
+struct AssistentUmgebung {
+    // The owner of the dialog.
+    QWidget* eltern = nullptr;
+    // The settings in memory: db_pfad is read, import_ordner written (the caller saves them).
+    Einstellungen* einstellungen = nullptr;
+    // The database in use now.
+    std::function<Datenbank&()> datenbank;
+    // Uses the database at the path (nullopt: the default file in the application folder);
+    // throws DatenbankFehler when it cannot be opened, the old one then stays in use.
+    std::function<void(const std::optional<std::filesystem::path>&)> db_wechseln;
+    Icons* icons = nullptr;
+};
 
 // What the caller does after "Fertig stellen": the settlement title (empty: none) with the files
 // to import into it, and whether the tour starts.
@@ -70,7 +92,8 @@ public:
     using Speicherwahl = std::function<QString(QWidget* eltern, const QString& titel, const QString& ordner)>;
 
     // Shows the first page at once. Without choosers the system's file dialogs are used.
-    explicit Einrichtungsassistent(App& app, Dateiwahl dateiwahl = {}, Speicherwahl speicherwahl = {});
+    explicit Einrichtungsassistent(AssistentUmgebung umgebung, Dateiwahl dateiwahl = {},
+                                   Speicherwahl speicherwahl = {});
 
     // The result after "Fertig stellen"; nullopt while open and after a cancel.
     std::optional<AssistentErgebnis> ergebnis() const;
@@ -100,8 +123,8 @@ public:
     void _dateien_dazu();
     void _datei_entfernen();
     void _anlegen_setzen(bool an);
-    // The title from the months of the files in the import list, or the main window's proposal
-    // when none names a month; nothing once the user has typed a title.
+    // The title from the months of the files in the import list, or the proposal of a new
+    // settlement when none names a month; nothing once the user has typed a title.
     void _titel_vorschlagen();
 
     // The identifiers of a number field: parentheses dropped, split at commas, from each piece
@@ -157,7 +180,10 @@ private:
     void seite_abrechnung(QWidget* s);
     void seite_fertig(QWidget* s);
 
-    App& app_;
+    Datenbank& db() const { return umgebung_.datenbank(); }
+    Einstellungen& einstellungen() const { return *umgebung_.einstellungen; }
+
+    AssistentUmgebung umgebung_;
     Dateiwahl dateiwahl_;
     Speicherwahl speicherwahl_;
     QWidget* bereich_ = nullptr;

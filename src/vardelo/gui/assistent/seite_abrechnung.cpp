@@ -2,7 +2,7 @@
 #include "vardelo/gui/assistent/einrichtungsassistent.hpp"
 
 #include "vardelo/fehler.hpp"
-#include "vardelo/gui/app/app.hpp"
+#include "vardelo/gui/abrechnungstitel.hpp"
 #include "vardelo/gui/assistent/seitenbau.hpp"
 #include "vardelo/gui/win95/win95.hpp"
 #include "vardelo/importer/position.hpp"
@@ -136,7 +136,7 @@ void Einrichtungsassistent::_titel_vorschlagen()
             addieren(summe, it->second);
     // The same form as the main window's proposal ("Mai 2025").
     const std::optional<Monat> monat = haeufigster_monat(summe);
-    titel = monat ? MONATE.at(monat->monat - 1) + u' ' + QString::number(monat->jahr) : app_._vorschlag_titel();
+    titel = monat ? monatstitel(monat->monat, monat->jahr) : vorschlag_titel(QDate::currentDate());
     if (v_titel)
         v_titel->setText(titel);
 }

@@ -2,7 +2,7 @@
 #include "vardelo/gui/assistent/einrichtungsassistent.hpp"
 
 #include "vardelo/db/datenbank.hpp"
-#include "vardelo/gui/app/app.hpp"
+#include "vardelo/db/datenbank.hpp"
 #include "vardelo/gui/assistent/seitenbau.hpp"
 #include "vardelo/gui/win95/win95.hpp"
 
@@ -20,7 +20,7 @@ void Einrichtungsassistent::seite_fertig(QWidget* s)
     spalte->setSpacing(0);
     ueberschrift(s, spalte, QStringLiteral("Fertig!"));
     textzeile(s, spalte, QStringLiteral("Vardelo ist eingerichtet."));
-    const auto anzahl = app_.db->haendler_liste().size();
+    const auto anzahl = db().haendler_liste().size();
     textzeile(s, spalte, punkt(QStringLiteral("%1 Händler angelegt").arg(anzahl)), anlegen ? 0 : 6);
     if (anlegen) {
         QString zeile = QStringLiteral("Abrechnung „%1“").arg(titel.trimmed());

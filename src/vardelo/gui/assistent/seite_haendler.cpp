@@ -4,7 +4,7 @@
 
 #include "vardelo/db/datenbank.hpp"
 #include "vardelo/fehler.hpp"
-#include "vardelo/gui/app/app.hpp"
+#include "vardelo/db/datenbank.hpp"
 #include "vardelo/gui/assistent/seitenbau.hpp"
 #include "vardelo/gui/win95/win95.hpp"
 #include "vardelo/importer/lesen.hpp"
@@ -110,9 +110,9 @@ void Einrichtungsassistent::seite_haendler(QWidget* s)
     QString caps_text = QStringLiteral("Vodafone-Kunden mit Nachnamen in GROSSBUCHSTABEN gehören zu diesem Händler");
     if (caps_anzahl > 0)
         caps_text += QStringLiteral(" (%1 Pos. in der Datei)").arg(caps_anzahl);
-    const std::map<Kennung, std::int64_t> vergeben = app_.db->kennung_map();
+    const std::map<Kennung, std::int64_t> vergeben = db().kennung_map();
     if (const auto it = vergeben.find(Kennung{CAPS_ANBIETER, CAPS_WERT}); it != vergeben.end()) {
-        const std::optional<Haendler> inhaber = app_.db->haendler(it->second);
+        const std::optional<Haendler> inhaber = db().haendler(it->second);
         caps_text = QStringLiteral("GROSSBUCHSTABEN-Regel: bereits bei „%1“").arg(inhaber ? u8(inhaber->name) : QString());
         v_caps->setEnabled(false);
     }
@@ -124,7 +124,7 @@ void Einrichtungsassistent::seite_haendler(QWidget* s)
     auto* knoepfe = new QHBoxLayout;
     knoepfe->setSpacing(6);
     knoepfe->addWidget(knopf(s, QStringLiteral("Händler hinzufügen"), [this] { _haendler_dazu(); },
-                             app_.icons(QStringLiteral("haendler"))));
+                             (*umgebung_.icons)(QStringLiteral("haendler"))));
     knoepfe->addWidget(knopf(s, QStringLiteral("Nummern aus Abrechnung vorschlagen…"), [this] { _vorschlagen(); }));
     knoepfe->addStretch(1);
     spalte->addLayout(knoepfe);
@@ -136,7 +136,7 @@ void Einrichtungsassistent::seite_haendler(QWidget* s)
     listen_zeile->setSpacing(6);
     v_haendler = textliste(s, 4);
     QStringList zeilen;
-    for (const Haendler& h : app_.db->haendler_liste()) {
+    for (const Haendler& h : db().haendler_liste()) {
         haendler_ids_.push_back(h.id);
         zeilen << _haendler_zeile(h.id);
     }
@@ -151,13 +151,13 @@ void Einrichtungsassistent::seite_haendler(QWidget* s)
 
 QString Einrichtungsassistent::_haendler_zeile(std::int64_t haendler_id) const
 {
-    const std::optional<Haendler> h = app_.db->haendler(haendler_id);
+    const std::optional<Haendler> h = db().haendler(haendler_id);
     if (!h)
         return {};
     // Shortest general notation, at most six significant digits, German decimal comma.
     const QString prozent = QString::number(h->standard_prozent, 'g', 6).replace(u'.', u',') + QStringLiteral(" %");
     QStringList kennungen;
-    for (const Kennung& k : app_.db->kennungen(haendler_id)) {
+    for (const Kennung& k : db().kennungen(haendler_id)) {
         if (k.anbieter == CAPS_ANBIETER && k.wert == CAPS_WERT)
             kennungen << QStringLiteral("GROSSBUCHSTABEN");
         else
@@ -245,7 +245,7 @@ bool Einrichtungsassistent::_haendler_dazu()
     h.aktiv = true;
     QString meldung;
     try {
-        app_.db->haendler_speichern(h, kennungen);
+        db().haendler_speichern(h, kennungen);
     } catch (const UngueltigerWert& e) {
         meldung = u8(e.what());
     } catch (const SQLite::Exception& e) {
@@ -268,7 +268,7 @@ void Einrichtungsassistent::_haendler_entfernen()
     const int zeile = gewaehlte_zeile(v_haendler);
     if (zeile < 0 || zeile >= static_cast<int>(haendler_ids_.size()))
         return;
-    app_.db->haendler_loeschen(haendler_ids_[static_cast<std::size_t>(zeile)]);
+    db().haendler_loeschen(haendler_ids_[static_cast<std::size_t>(zeile)]);
     _zeige(2);
 }
 
@@ -324,7 +324,7 @@ void Einrichtungsassistent::_vorschlagen_aus(const QStringList& pfade)
         }
     }
     // Most positions first; identifiers a dealer holds already are no suggestion.
-    const std::map<Kennung, std::int64_t> vergeben = app_.db->kennung_map();
+    const std::map<Kennung, std::int64_t> vergeben = db().kennung_map();
     for (const std::string anbieter : {"freenet", "vodafone"}) {
         std::vector<Zaehler> liste = gefunden[anbieter];
         std::stable_sort(liste.begin(), liste.end(),
@@ -368,7 +368,7 @@ bool Einrichtungsassistent::haendler_pruefen()
             return false;
     }
     // 2. No dealer at all: only on purpose.
-    if (app_.db->haendler_liste().empty())
+    if (db().haendler_liste().empty())
         return frage(this, titel_haendler,
                      QStringLiteral("Es ist noch kein Händler angelegt.\n\nTrotzdem weiter? (Händler lassen sich "
                                     "später unter „Händler“ anlegen.)"),

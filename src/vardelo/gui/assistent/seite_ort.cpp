@@ -4,7 +4,7 @@
 #include "vardelo/config.hpp"
 #include "vardelo/db/datenbank.hpp"
 #include "vardelo/fehler.hpp"
-#include "vardelo/gui/app/app.hpp"
+#include "vardelo/db/datenbank.hpp"
 #include "vardelo/gui/assistent/seitenbau.hpp"
 #include "vardelo/gui/win95/win95.hpp"
 
@@ -131,18 +131,18 @@ bool Einrichtungsassistent::ort_pruefen()
         return false;
     }
     const std::filesystem::path ziel = zu_pfad(ziel_text);
-    if (app_.db && gleicher_ort(ziel, app_.db->path()))
+    if (gleicher_ort(ziel, db().path()))
         return true;
 
     // The main window switches; the standard location is asked for without a path.
     try {
-        app_.db_wechseln(eigener_ort ? std::optional<std::filesystem::path>(ziel) : std::nullopt);
+        umgebung_.db_wechseln(eigener_ort ? std::optional<std::filesystem::path>(ziel) : std::nullopt);
     } catch (const DatenbankFehler& e) {
         fehler(this, QStringLiteral("Speicherort"),
                QStringLiteral("Die Datenbank konnte nicht angelegt werden:\n%1").arg(u8(e.what())));
         return false;
     }
-    db_pfad = pfad_text(app_.db->path());
+    db_pfad = pfad_text(db().path());
     return true;
 }
 
