@@ -177,9 +177,9 @@ void BM_teil_rueckgaengig_db(benchmark::State& state)
     Fenster f;
     gruppe_mit_schritt(f);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(f.app->db->rueckgaengig(*f.app->aid));
+        benchmark::DoNotOptimize(f.app->sitzung().db().rueckgaengig(*f.app->sitzung().aid()));
         state.PauseTiming();
-        f.app->db->wiederholen(*f.app->aid);
+        f.app->sitzung().db().wiederholen(*f.app->sitzung().aid());
         state.ResumeTiming();
     }
 }
@@ -250,7 +250,7 @@ void BM_teil_positionen_lesen(benchmark::State& state)
 {
     Fenster f;
     for (auto _ : state)
-        benchmark::DoNotOptimize(f.app->db->positionen(*f.app->aid, false));
+        benchmark::DoNotOptimize(f.app->sitzung().db().positionen(*f.app->sitzung().aid(), false));
 }
 
 void BM_teil_prozent_anwenden(benchmark::State& state)
@@ -260,7 +260,7 @@ void BM_teil_prozent_anwenden(benchmark::State& state)
     const std::vector<std::int64_t> pids = f.app->_ausgewaehlte_pids();
     bool umschalten = false;
     for (auto _ : state) {
-        f.app->db->prozent_anwenden(pids, umschalten ? 72.5 : 70);
+        f.app->sitzung().db().prozent_anwenden(pids, umschalten ? 72.5 : 70);
         umschalten = !umschalten;
     }
 }
@@ -269,7 +269,7 @@ void BM_teil_neu_berechnen_db(benchmark::State& state)
 {
     Fenster f;
     for (auto _ : state)
-        f.app->db->neu_berechnen(*f.app->aid);
+        f.app->sitzung().db().neu_berechnen(*f.app->sitzung().aid());
 }
 
 } // namespace

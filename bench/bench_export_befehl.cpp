@@ -88,7 +88,7 @@ int main(int argc, char** argv)
 
     // The writer's input: the window's positions of each dealer, in list order.
     std::map<std::int64_t, std::vector<PositionsZeile>> je_haendler;
-    for (const PositionsZeile& p : app->positionen)
+    for (const PositionsZeile& p : app->sitzung().positionen())
         if (p.haendler_id != UNZUGEORDNET)
             je_haendler[p.haendler_id].push_back(p);
     const ExportOptionen optionen{true, false, true};
@@ -104,7 +104,7 @@ int main(int argc, char** argv)
         const auto start_s = Uhr::now();
         const double cpu_s = cpu_sekunden();
         for (const auto& [id, liste] : je_haendler)
-            exportiere_haendler(ordner_s, app->haendler_namen.at(id).toStdString(), liste, TITEL, optionen);
+            exportiere_haendler(ordner_s, app->sitzung().haendler_namen().at(id).toStdString(), liste, TITEL, optionen);
         schreiber_cpu.push_back(cpu_sekunden() - cpu_s);
         schreiber.push_back(std::chrono::duration<double>(Uhr::now() - start_s).count());
         dateien_schreiber = dateien_in(ordner_s);
@@ -145,7 +145,7 @@ int main(int argc, char** argv)
     const double b = median(befehl);
     const double sc = median(schreiber_cpu);
     const double bc = median(befehl_cpu);
-    std::printf("positionen %zu, haendler %zu, dateien schreiber %zu / befehl %zu\n", app->positionen.size(),
+    std::printf("positionen %zu, haendler %zu, dateien schreiber %zu / befehl %zu\n", app->sitzung().positionen().size(),
                 je_haendler.size(), dateien_schreiber, dateien_befehl);
     std::printf("median wanduhr: schreiber %.3f s, befehl %.3f s, verhaeltnis %.3f (ziel <= 1.2)\n", s, b, b / s);
     std::printf("median cpu:     schreiber %.3f s, befehl %.3f s, verhaeltnis %.3f (ziel <= 1.2)\n", sc, bc, bc / sc);

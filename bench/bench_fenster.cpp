@@ -306,8 +306,8 @@ void cpu_zaehler(benchmark::State& state, double cpu_summe)
 
 void pruefe(benchmark::State& state, const App& app)
 {
-    if (app.positionen.size() != POSITIONEN)
-        state.SkipWithError(fmt::format("{} statt {} Positionen", app.positionen.size(), POSITIONEN).c_str());
+    if (app.sitzung().positionen().size() != POSITIONEN)
+        state.SkipWithError(fmt::format("{} statt {} Positionen", app.sitzung().positionen().size(), POSITIONEN).c_str());
 }
 
 // ---------------------------------------------------------------- benchmarks
@@ -435,7 +435,7 @@ void haendler_wechseln(benchmark::State& state, bool gezeichnet)
     pruefe(state, app);
     app._suchfeld->clear();
     // The dealer stored first, with about an eighth of the positions.
-    const std::int64_t haendler = app.haendler_namen.begin()->first;
+    const std::int64_t haendler = app.sitzung().haendler_namen().begin()->first;
     std::size_t gezeigt = 0;
     for (auto _ : state) {
         ansicht_waehlen(app, ALLE);

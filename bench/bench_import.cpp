@@ -114,8 +114,8 @@ double durch_den_befehl(const fs::path& liste)
     app->importieren(QStringList{QString::fromStdString(utf8_aus_pfad(liste))});
     const double sekunden = static_cast<double>(uhr.nsecsElapsed()) / 1e9;
     waechter.stop();
-    if (app->positionen.size() != static_cast<std::size_t>(ZEILEN))
-        std::fprintf(stderr, "nur %zu Positionen im Fenster\n", app->positionen.size());
+    if (app->sitzung().positionen().size() != static_cast<std::size_t>(ZEILEN))
+        std::fprintf(stderr, "nur %zu Positionen im Fenster\n", app->sitzung().positionen().size());
     delete root;
     QApplication::processEvents();
     return sekunden;

@@ -348,7 +348,7 @@ TEST_F(AppTest, FesteZuordnungUndRueckfallDerAnsicht)
     ansicht(UNZUGEORDNET);
     ASSERT_EQ(app->ansicht, UNZUGEORDNET);
     std::vector<std::int64_t> offen;
-    for (const PositionsZeile& p : app->positionen)
+    for (const PositionsZeile& p : app->sitzung().positionen())
         if (p.haendler_id == UNZUGEORDNET)
             offen.push_back(p.id);
     {
@@ -374,7 +374,7 @@ TEST_F(AppTest, FesteZuordnungUndRueckfallDerAnsicht)
     }
     app->_aktualisieren();
     EXPECT_EQ(app->ansicht, ALLE);
-    EXPECT_EQ(*app->aid, aid);
+    EXPECT_EQ(*app->sitzung().aid(), aid);
 }
 
 TEST_F(AppTest, TastenNurMitFokusInDerTabelle)
@@ -638,7 +638,7 @@ TEST_F(AppTest, UnbrauchbareDatenbankBietetDenStandardOrtAn)
             delete root.data();
         } else {
             starten();
-            EXPECT_EQ(app->db->path(), home / "provisionen.db");
+            EXPECT_EQ(app->sitzung().db().path(), home / "provisionen.db");
             EXPECT_EQ(app->settings.at("db_pfad"), eigene) << "the settings keep the chosen place";
         }
         EXPECT_TRUE(text.contains(QString::fromStdString(eigene))) << text.toStdString();

@@ -103,7 +103,7 @@ struct AuszahlungTest : AppBasis {
     // The stored record, read afresh from the file.
     PositionsZeile gespeichert(std::int64_t id) const
     {
-        for (const PositionsZeile& p : app->db->positionen(aid, false))
+        for (const PositionsZeile& p : app->sitzung().db().positionen(aid, false))
             if (p.id == id)
                 return p;
         throw std::runtime_error("keine Position " + std::to_string(id));
@@ -111,10 +111,10 @@ struct AuszahlungTest : AppBasis {
     // The window's records carry exactly the payouts the file holds.
     void wie_gespeichert() const
     {
-        const std::vector<PositionsZeile> datei = app->db->positionen(aid, false);
-        ASSERT_EQ(app->positionen.size(), datei.size());
+        const std::vector<PositionsZeile> datei = app->sitzung().db().positionen(aid, false);
+        ASSERT_EQ(app->sitzung().positionen().size(), datei.size());
         for (std::size_t i = 0; i < datei.size(); ++i) {
-            const PositionsZeile& a = app->positionen[i];
+            const PositionsZeile& a = app->sitzung().positionen()[i];
             const PositionsZeile& b = datei[i];
             EXPECT_EQ(a.id, b.id);
             EXPECT_EQ(a.betrag, b.betrag) << a.vorname;
@@ -125,7 +125,7 @@ struct AuszahlungTest : AppBasis {
     }
     std::int64_t pid(const char* vorname) const
     {
-        for (const PositionsZeile& p : app->positionen)
+        for (const PositionsZeile& p : app->sitzung().positionen())
             if (p.vorname == vorname)
                 return p.id;
         throw std::runtime_error(std::string("keine Position ") + vorname);
@@ -190,20 +190,20 @@ TEST_F(AuszahlungTest, EditorUndEingabefeldLesenGeldbetraege)
         EXPECT_FALSE(p.prozent) << f.text;
         EXPECT_TRUE(app->ptree->hasFocus()) << "the focus goes back to the table";
         wie_gespeichert();
-        app->db->prozent_anwenden({pid("Max")}, 80);
+        app->sitzung().db().prozent_anwenden({pid("Max")}, 80);
         app->_aktualisieren();
 
         // Through the input box.
         Waechter w;
         w.dann(eingeben(QString::fromLatin1(f.text)));
-        const auto it = std::find_if(app->positionen.begin(), app->positionen.end(),
+        const auto it = std::find_if(app->sitzung().positionen().begin(), app->sitzung().positionen().end(),
                                      [&](const PositionsZeile& x) { return x.vorname == "Anna"; });
         app->_betrag_dialog(*it);
         EXPECT_TRUE(w.fertig());
         EXPECT_EQ(gespeichert(pid("Anna")).betrag, f.cent) << f.text;
         EXPECT_TRUE(gespeichert(pid("Anna")).von_hand()) << f.text;
         wie_gespeichert();
-        app->db->prozent_anwenden({pid("Anna")}, 80);
+        app->sitzung().db().prozent_anwenden({pid("Anna")}, 80);
         app->_aktualisieren();
     }
 }
@@ -231,7 +231,7 @@ TEST_F(AuszahlungTest, UnveraenderterBetragSpeichertNichts)
     // The input box likewise.
     Waechter w;
     w.dann(bestaetigen());
-    const auto it = std::find_if(app->positionen.begin(), app->positionen.end(),
+    const auto it = std::find_if(app->sitzung().positionen().begin(), app->sitzung().positionen().end(),
                                  [&](const PositionsZeile& x) { return x.vorname == "Max"; });
     app->_betrag_dialog(*it);
     EXPECT_FALSE(gespeichert(pid("Max")).von_hand());
@@ -459,7 +459,7 @@ TEST_F(AuszahlungTest, ProzentDialogJeAuswahl)
     starten();
     {
         // Max set by hand: he carries no percentage and does not count for the proposal.
-        app->db->betrag_setzen(pid("Max"), 1234);
+        app->sitzung().db().betrag_setzen(pid("Max"), 1234);
         app->_aktualisieren();
     }
     struct Fall {
@@ -508,14 +508,14 @@ TEST_F(AuszahlungTest, ProzentDialogJeAuswahl)
             regel_an = regel_da && dialog->v_regel->isChecked();
             QTest::keyClick(dialog, Qt::Key_Escape);
         });
-        const auto vorher = app->db->positionen(aid, false);
+        const auto vorher = app->sitzung().db().positionen(aid, false);
         app->prozent();
         EXPECT_TRUE(w.fertig()) << f.name;
         EXPECT_EQ(text, q(f.text)) << f.name;
         EXPECT_EQ(vorschlag, q(f.vorschlag)) << f.name;
         EXPECT_EQ(regel_da, f.regel) << f.name;
         EXPECT_EQ(regel_an, f.regel) << f.name;
-        const auto nachher = app->db->positionen(aid, false);
+        const auto nachher = app->sitzung().db().positionen(aid, false);
         for (std::size_t i = 0; i < vorher.size(); ++i)
             EXPECT_EQ(nachher[i].betrag, vorher[i].betrag) << f.name << ": cancelled changes nothing";
     }
@@ -525,7 +525,7 @@ TEST_F(AuszahlungTest, ProzentMitRegelGiltFuerSpaeterenImport)
 {
     beispiel();
     starten();
-    app->db->betrag_setzen(pid("Max"), 1234);
+    app->sitzung().db().betrag_setzen(pid("Max"), 1234);
     app->_aktualisieren();
     app->ptree->collapse(gruppe("Schulze · Neuvertrag"));
     waehlen(gruppe("Müller · Aktivierung"));
@@ -545,7 +545,7 @@ TEST_F(AuszahlungTest, ProzentMitRegelGiltFuerSpaeterenImport)
     EXPECT_EQ(gespeichert(pid("Anna")).prozent, 72.5);
     EXPECT_EQ(gespeichert(pid("Max")).betrag, 1234);
     EXPECT_TRUE(gespeichert(pid("Max")).von_hand());
-    EXPECT_EQ(app->db->regeln(mueller), (std::map<std::string, double>{{"Aktivierung", 72.5}}));
+    EXPECT_EQ(app->sitzung().db().regeln(mueller), (std::map<std::string, double>{{"Aktivierung", 72.5}}));
     wie_gespeichert();
     EXPECT_EQ(gruppe("Müller · Aktivierung").siblingAtColumn(PositionenModell::Auszahlung).data().toString(),
               q("84,84 €"));
@@ -567,7 +567,7 @@ TEST_F(AuszahlungTest, ProzentMitRegelGiltFuerSpaeterenImport)
     e.format = "freenet";
     e.positionen = {position("freenet", "111", "Aktivierung", "Ute", "Neu", 2000),
                     position("freenet", "111", "Verlängerung", "Udo", "Neu", 2000)};
-    app->db->importieren(aid, e);
+    app->sitzung().db().importieren(aid, e);
     app->_aktualisieren();
     EXPECT_EQ(gespeichert(pid("Ute")).betrag, 1450);
     EXPECT_EQ(gespeichert(pid("Udo")).betrag, 1600);
@@ -577,7 +577,7 @@ TEST_F(AuszahlungTest, ProzentUeberschreibtVonHandNurAufWunsch)
 {
     beispiel();
     starten();
-    app->db->betrag_setzen(pid("Max"), 1234);
+    app->sitzung().db().betrag_setzen(pid("Max"), 1234);
     app->_aktualisieren();
     // Two single positions, a hand-set one among them; overwrite ticked, the rule unticked.
     waehlen(zeile("Anna"));
@@ -599,7 +599,7 @@ TEST_F(AuszahlungTest, ProzentUeberschreibtVonHandNurAufWunsch)
     EXPECT_EQ(gespeichert(pid("Max")).betrag, 2500);
     EXPECT_EQ(gespeichert(pid("Anna")).manuell, Manuell::Prozent);
     EXPECT_EQ(gespeichert(pid("Max")).manuell, Manuell::Prozent);
-    EXPECT_TRUE(app->db->regeln(mueller).empty());
+    EXPECT_TRUE(app->sitzung().db().regeln(mueller).empty());
     wie_gespeichert();
     // Both rows selected again.
     EXPECT_EQ(app->_ausgewaehlte_pids(), (std::vector<std::int64_t>{pid("Anna"), pid("Max")}));
@@ -639,9 +639,9 @@ TEST_F(AuszahlungTest, ZuruecksetzenUndNullAuchFuerVonHand)
 {
     beispiel();
     starten();
-    app->db->regel_setzen(mueller, "Aktivierung", 60);
-    app->db->betrag_setzen(pid("Anna"), 1234);
-    app->db->betrag_setzen(pid("Jürgen"), 99);
+    app->sitzung().db().regel_setzen(mueller, "Aktivierung", 60);
+    app->sitzung().db().betrag_setzen(pid("Anna"), 1234);
+    app->sitzung().db().betrag_setzen(pid("Jürgen"), 99);
     app->_aktualisieren();
     const QModelIndex anna = zeile("Anna");
     EXPECT_EQ(anna.data(Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 0xc0));
@@ -663,7 +663,7 @@ TEST_F(AuszahlungTest, ZuruecksetzenUndNullAuchFuerVonHand)
 
     // Zero for the group, a hand-set position included: the user's decision, shown blue with
     // its percentage.
-    app->db->betrag_setzen(pid("Max"), 4444);
+    app->sitzung().db().betrag_setzen(pid("Max"), 4444);
     app->_aktualisieren();
     waehlen(gruppe("Müller · Aktivierung"));
     app->befehl_ausfuehren("_null");
@@ -722,7 +722,7 @@ TEST_F(AuszahlungTest, NeuBerechnenFragtNurBeiVonHand)
 {
     beispiel();
     starten();
-    const std::string geaendert_vorher = app->db->abrechnung(aid)->geaendert;
+    const std::string geaendert_vorher = app->sitzung().db().abrechnung(aid)->geaendert;
     // Nothing set by hand: no question, the count (0) is reported.
     {
         Waechter w;
@@ -731,9 +731,9 @@ TEST_F(AuszahlungTest, NeuBerechnenFragtNurBeiVonHand)
         EXPECT_EQ(w.gesehen(), QStringList{q("Neu berechnen | 0 Position(en) wurden neu berechnet.")});
     }
     // A new rule behind the window's back, and two hand-set amounts.
-    app->db->regel_setzen(mueller, "Aktivierung", 50);
-    app->db->betrag_setzen(pid("Max"), 1);
-    app->db->betrag_setzen(pid("Jürgen"), 2);
+    app->sitzung().db().regel_setzen(mueller, "Aktivierung", 50);
+    app->sitzung().db().betrag_setzen(pid("Max"), 1);
+    app->sitzung().db().betrag_setzen(pid("Jürgen"), 2);
     app->_aktualisieren();
     const QString frage_text = q("Neu berechnen | 2 Position(en) wurden von Hand geändert.\n\n"
                                  "Sollen diese ebenfalls nach den Händler-Regeln neu berechnet werden?");
@@ -765,7 +765,7 @@ TEST_F(AuszahlungTest, NeuBerechnenFragtNurBeiVonHand)
         EXPECT_FALSE(gespeichert(pid("Jürgen")).von_hand());
     }
     // Recomputing is no change of the settlement.
-    EXPECT_EQ(app->db->abrechnung(aid)->geaendert, geaendert_vorher);
+    EXPECT_EQ(app->sitzung().db().abrechnung(aid)->geaendert, geaendert_vorher);
 }
 
 // ---- Fixed and automatic assignment ---------------------------------------------------------------
@@ -837,7 +837,7 @@ TEST_F(AuszahlungTest, KennungAusBerichtEinemBestehendenHaendler)
 {
     beispiel();
     starten();
-    const std::string geaendert_vorher = app->db->abrechnung(aid)->geaendert;
+    const std::string geaendert_vorher = app->sitzung().db().abrechnung(aid)->geaendert;
     app->_bericht_kennung = Kennung{"freenet", "999"};
     Waechter w;
     w.dann([](Dialog* d) {
@@ -853,7 +853,7 @@ TEST_F(AuszahlungTest, KennungAusBerichtEinemBestehendenHaendler)
     EXPECT_EQ(gespeichert(pid("Jürgen")).haendler_id, mueller);
     EXPECT_EQ(gespeichert(pid("Jürgen")).betrag, -560);
     EXPECT_EQ(feld("info"), q(" 1 Position(en) nach neuen Händler-Regeln berechnet"));
-    EXPECT_EQ(app->db->abrechnung(aid)->geaendert, geaendert_vorher);
+    EXPECT_EQ(app->sitzung().db().abrechnung(aid)->geaendert, geaendert_vorher);
 
     // Without an identifier waiting, the command does nothing.
     Waechter leer;
@@ -1016,13 +1016,13 @@ TEST_F(AuszahlungTest, BeendenWaehrendEinBefehlWartet)
         beispiel();
         starten();
         waehlen(gruppe("Müller · Aktivierung"));
-        const std::vector<PositionsZeile> vorher = app->db->positionen(aid, false);
+        const std::vector<PositionsZeile> vorher = app->sitzung().db().positionen(aid, false);
         // The dialog is open; the window is closed under it.
         Waechter w;
         w.dann([this](Dialog*) { QTimer::singleShot(0, app, [this] { app->beenden(); }); });
         const std::string name = befehl;
         if (name == "betrag_dialog") {
-            const auto it = std::find_if(app->positionen.begin(), app->positionen.end(),
+            const auto it = std::find_if(app->sitzung().positionen().begin(), app->sitzung().positionen().end(),
                                          [](const PositionsZeile& x) { return x.vorname == "Anna"; });
             app->_betrag_dialog(*it);
         } else if (name == "kennung") {
@@ -1129,7 +1129,7 @@ TEST_F(AuszahlungTest, EntscheidungenUeberstehenAndereAenderungen)
     e.sha256 = std::string(64, 'b');
     e.format = "freenet";
     e.positionen = {position("freenet", "111", "Aktivierung", "Ute", "Neu", 2000)};
-    app->db->importieren(aid, e);
+    app->sitzung().db().importieren(aid, e);
     app->_aktualisieren();
     entschieden("Import");
 
@@ -1240,9 +1240,9 @@ TEST_F(AuszahlungTest, AuffaelligeAuszahlungenMarkiertGezaehltUndVorDemExport)
     EXPECT_EQ(feld("ausz"), q(" Auszahlung: 174,00 €"));
     // More than the commission, a turned sign, and a typed amount for the unassigned Lena, which
     // nobody is paid.
-    app->db->betrag_setzen(pid("Anna"), 12000);
-    app->db->betrag_setzen(pid("Max"), -100);
-    app->db->betrag_setzen(pid("Lena"), 99999);
+    app->sitzung().db().betrag_setzen(pid("Anna"), 12000);
+    app->sitzung().db().betrag_setzen(pid("Max"), -100);
+    app->sitzung().db().betrag_setzen(pid("Lena"), 99999);
     app->_aktualisieren();
     EXPECT_EQ(feld("auffaellig"), q(" 2 auffällige Auszahlungen"));
     EXPECT_EQ(zeile("Anna").data(Qt::BackgroundRole).value<QColor>(), QColor(0xff, 0xf0, 0x80));
@@ -1310,7 +1310,7 @@ TEST_F(AuszahlungTest, RueckgaengigUndWiederholenMitTastenUndMenue)
     EXPECT_EQ(zurueck->text(), q("Rückgängig\tStrg+Z"));
 
     // One command on a group of two: one step.
-    const std::vector<PositionsZeile> vorher = app->db->positionen(aid, false);
+    const std::vector<PositionsZeile> vorher = app->sitzung().db().positionen(aid, false);
     waehlen(gruppe("Müller · Aktivierung"));
     {
         Waechter w;
@@ -1326,7 +1326,7 @@ TEST_F(AuszahlungTest, RueckgaengigUndWiederholenMitTastenUndMenue)
     QApplication::setActiveWindow(root);
     app->ptree->setFocus();
     QTest::keyClick(app->ptree, Qt::Key_Z, Qt::ControlModifier);
-    const std::vector<PositionsZeile> danach = app->db->positionen(aid, false);
+    const std::vector<PositionsZeile> danach = app->sitzung().db().positionen(aid, false);
     for (std::size_t i = 0; i < vorher.size(); ++i) {
         EXPECT_EQ(danach[i].betrag, vorher[i].betrag) << i;
         EXPECT_EQ(danach[i].prozent, vorher[i].prozent) << i;
@@ -1376,14 +1376,14 @@ TEST_F(AuszahlungTest, JederBefehlDesFenstersRueckgaengig)
     starten();
     const auto stand = [this] {
         std::vector<std::string> s;
-        for (const PositionsZeile& p : app->db->positionen(aid, false))
+        for (const PositionsZeile& p : app->sitzung().db().positionen(aid, false))
             s.push_back(std::to_string(p.id) + ":" + std::to_string(p.betrag) + ":" +
                         (p.prozent ? std::to_string(*p.prozent) : "-") + ":" +
                         std::to_string(static_cast<int>(p.manuell)) + ":" +
                         (p.haendler_fest ? std::to_string(*p.haendler_fest) : "-") + ":" + std::to_string(p.haendler_id));
-        for (const auto& [art, prozent] : app->db->regeln(mueller))
+        for (const auto& [art, prozent] : app->sitzung().db().regeln(mueller))
             s.push_back(art + "=" + std::to_string(prozent));
-        for (const Kennung& k : app->db->kennungen(schulze))
+        for (const Kennung& k : app->sitzung().db().kennungen(schulze))
             s.push_back(k.anbieter + "/" + k.wert);
         return s;
     };
@@ -1443,7 +1443,7 @@ TEST_F(AuszahlungTest, JederBefehlDesFenstersRueckgaengig)
              w.dann(bestaetigen());
              app->befehl_ausfuehren("neu_berechnen");
          },
-         [this] { app->db->regel_setzen(mueller, "Aktivierung", 10); }},  // behind the window's back
+         [this] { app->sitzung().db().regel_setzen(mueller, "Aktivierung", 10); }},  // behind the window's back
     };
     for (const auto& b : befehle) {
         if (b.vorbereiten)
@@ -1517,13 +1517,13 @@ TEST_F(AuszahlungTest, VerlaufDerPositionUndEntfernteDatei)
     }
 
     // Removing the imported file is a step: Strg+Z brings its positions back as they were.
-    const std::int64_t datei = app->db->dateien(aid).front().id;
-    app->db->datei_entfernen(datei);
+    const std::int64_t datei = app->sitzung().db().dateien(aid).front().id;
+    app->sitzung().db().datei_entfernen(datei);
     app->_aktualisieren();
-    EXPECT_TRUE(app->positionen.empty());
+    EXPECT_TRUE(app->sitzung().positionen().empty());
     EXPECT_EQ(app->_aktion_rueckgaengig->text(), q("Rückgängig: Datei entfernt: a.csv\tStrg+Z"));
     app->befehl_ausfuehren("rueckgaengig");
-    EXPECT_EQ(app->positionen.size(), 6U);
+    EXPECT_EQ(app->sitzung().positionen().size(), 6U);
     EXPECT_EQ(gespeichert(pid("Max")).betrag, 3300);
     EXPECT_EQ(gespeichert(pid("Max")).manuell, Manuell::Betrag);
     EXPECT_EQ(gespeichert(pid("Max")).haendler_id, schulze);
@@ -1540,7 +1540,7 @@ TEST_F(AuszahlungTest, VerlaufDerPositionUndEntfernteDatei)
                               "eingelesen: bitte prüfen und den Befehl wiederholen"));
     app->befehl_ausfuehren("rueckgaengig");
     EXPECT_EQ(feld("info"), q(" Übersprungen: „Datei entfernt: a.csv“ – die Positionen gibt es nicht mehr"));
-    EXPECT_TRUE(app->positionen.empty());
+    EXPECT_TRUE(app->sitzung().positionen().empty());
 }
 
 // ---- Keys and focus ---------------------------------------------------------------------------------
@@ -1607,7 +1607,7 @@ TEST_F(AuszahlungTest, FensterTastenWirkenAuchInEinemOffenenDialog)
     EXPECT_TRUE(w.gesehen()[3].startsWith(q("Abrechnungen exportieren | "))) << w.gesehen()[3].toStdString();
     EXPECT_TRUE(w.gesehen()[4].startsWith(q("Auszahlung festlegen | "))) << w.gesehen()[4].toStdString();
     // Nothing was changed by the dialogs cancelled in turn.
-    EXPECT_EQ(app->db->abrechnungen().size(), 1U);
+    EXPECT_EQ(app->sitzung().db().abrechnungen().size(), 1U);
 }
 
 // ---- Sorting inside the groups ------------------------------------------------------------------

@@ -154,7 +154,7 @@ struct AppExportTest : AppBasis {
 
     std::size_t zahl_positionen()
     {
-        Datenbank db(app->db->path());
+        Datenbank db(app->sitzung().db().path());
         std::size_t n = 0;
         for (const auto& a : db.abrechnungen())
             n += db.positionen(a.id, false).size();
@@ -186,7 +186,7 @@ TEST_F(AppExportTest, NichtsZuExportieren)
         e.sha256 = std::string(64, 'c');
         e.format = "freenet";
         e.positionen = {position(e, "freenet", "1", "A", "X", 100)};
-        db.importieren(*app->aid, e);
+        db.importieren(*app->sitzung().aid(), e);
     }
     app->_aktualisieren();
     boxen = mit_antworten([&] { app->befehl_ausfuehren("exportieren"); }, {OK});
@@ -508,12 +508,12 @@ TEST_F(AppExportTest, WiederherstellenUndRueckgaengig)
     beispiel(2);
     starten();
     const fs::path sicherung = ziel / "sich.db";
-    app->db->backup(sicherung);
+    app->sitzung().db().backup(sicherung);
     // After the backup: a third dealer and a second settlement.
-    app->db->haendler_speichern(Haendler{0, "Neu", "", "", "", 100, true}, {});
-    const std::int64_t spaeter = app->db->abrechnung_neu("November 2026");
+    app->sitzung().db().haendler_speichern(Haendler{0, "Neu", "", "", "", 100, true}, {});
+    const std::int64_t spaeter = app->sitzung().db().abrechnung_neu("November 2026");
     app->oeffnen(spaeter);
-    const Datenbank* vorher = app->db.get();
+    const Datenbank* vorher = &app->sitzung().db();
 
     const auto einspielen = [&](const fs::path& quelle, const Antwort& frage_antwort) {
         app->_sicherung_quelle_waehlen = [quelle](QWidget*, const QString&, const QString&) { return q(quelle); };
@@ -526,16 +526,16 @@ TEST_F(AppExportTest, WiederherstellenUndRueckgaengig)
     EXPECT_EQ(boxen[0].text, q("Die aktuelle Datenbank wird durch die Sicherung ERSETZT.\n"
                                "Vorher wird automatisch eine Kopie (*.vor-wiederherstellung.db) angelegt.\n\n"
                                "Fortfahren?"));
-    EXPECT_EQ(app->db.get(), vorher);
+    EXPECT_EQ(&app->sitzung().db(), vorher);
     EXPECT_FALSE(fs::exists(home / "provisionen.vor-wiederherstellung.db"));
 
     boxen = einspielen(sicherung, [](Dialog* d) { klicke(d, "Ja"); });
     ASSERT_EQ(boxen.size(), 1U);
-    EXPECT_EQ(app->db->haendler_liste().size(), 2U);
-    ASSERT_TRUE(app->aid);
-    EXPECT_EQ(app->db->abrechnung(*app->aid)->titel, "Oktober 2026");
+    EXPECT_EQ(app->sitzung().db().haendler_liste().size(), 2U);
+    ASSERT_TRUE(app->sitzung().aid());
+    EXPECT_EQ(app->sitzung().db().abrechnung(*app->sitzung().aid())->titel, "Oktober 2026");
     EXPECT_EQ(app->ansicht, ALLE);
-    EXPECT_EQ(app->positionen.size(), 3U + 2U + 2U + 2U);
+    EXPECT_EQ(app->sitzung().positionen().size(), 3U + 2U + 2U + 2U);
     EXPECT_EQ(root->windowTitle(), q("Vardelo - [Oktober 2026]"));
     const fs::path kopie = home / "provisionen.vor-wiederherstellung.db";
     EXPECT_EQ(Datenbank(kopie).haendler_liste().size(), 3U);
@@ -543,8 +543,8 @@ TEST_F(AppExportTest, WiederherstellenUndRueckgaengig)
     // Undo by restoring the safety copy itself: it is not overwritten before it is read.
     boxen = einspielen(kopie, [](Dialog* d) { klicke(d, "Ja"); });
     ASSERT_EQ(boxen.size(), 1U);
-    EXPECT_EQ(app->db->haendler_liste().size(), 3U);
-    EXPECT_EQ(app->db->abrechnung(*app->aid)->titel, "November 2026");
+    EXPECT_EQ(app->sitzung().db().haendler_liste().size(), 3U);
+    EXPECT_EQ(app->sitzung().db().abrechnung(*app->sitzung().aid())->titel, "November 2026");
     EXPECT_EQ(Datenbank(kopie).haendler_liste().size(), 2U);
 }
 
@@ -580,7 +580,7 @@ TEST_F(AppExportTest, WiederherstellenBeginntImOrdnerDerLetztenSicherung)
     // After a restore from elsewhere: that folder; a file that is no backup changes nothing.
     const fs::path anderswo = ziel / "Stick";
     fs::create_directories(anderswo);
-    app->db->backup(anderswo / "alt.db");
+    app->sitzung().db().backup(anderswo / "alt.db");
     ASSERT_EQ(einspielen(anderswo / "alt.db", {ja}).size(), 1U);
     EXPECT_EQ(starts.takeFirst(), QDir::toNativeSeparators(q(geschrieben)));
     testhilfe::schreibe_datei(geschrieben / "notiz.db", "keine Datenbank");
@@ -645,13 +645,13 @@ TEST_F(AppExportTest, UngueltigeSicherungLaesstDatenUnveraendert)
         EXPECT_TRUE(boxen[1].text.startsWith(q("Die Datei ist keine gültige Sicherung:\n"))) << boxen[1].text.toStdString();
         EXPECT_TRUE(fs::exists(home / "provisionen.vor-wiederherstellung.db"));
         EXPECT_EQ(Datenbank(home / "provisionen.vor-wiederherstellung.db").haendler_liste().size(), 2U);
-        ASSERT_TRUE(app->db->offen());
-        EXPECT_EQ(app->db->haendler_liste().size(), 2U) << datei;
+        ASSERT_TRUE(app->sitzung().db().offen());
+        EXPECT_EQ(app->sitzung().db().haendler_liste().size(), 2U) << datei;
         if (unberuehrt) {
             EXPECT_TRUE(testhilfe::lies_datei(home / "provisionen.db") == vorher) << datei;
         }
         EXPECT_EQ(app->ansicht, ALLE);
-        EXPECT_EQ(app->positionen.size(), 3U + 2U + 2U + 2U);
+        EXPECT_EQ(app->sitzung().positionen().size(), 3U + 2U + 2U + 2U);
         EXPECT_EQ(root->windowTitle(), q("Vardelo - [Oktober 2026]"));
         EXPECT_FALSE(fs::exists(App::fehlerlog_pfad())) << datei;
     }
@@ -663,7 +663,7 @@ TEST_F(AppExportTest, NurTitelleisteGeaendert)
 {
     beispiel(2);
     starten();
-    const Datenbank* vorher = app->db.get();
+    const Datenbank* vorher = &app->sitzung().db();
     const std::string inhalt = testhilfe::lies_datei(home / "provisionen.db");
     const auto boxen = mit_antworten([&] { app->befehl_ausfuehren("einstellungen"); },
                                      {[](Dialog* d) {
@@ -679,7 +679,7 @@ TEST_F(AppExportTest, NurTitelleisteGeaendert)
     EXPECT_EQ(boxen[1].text, q("Die Änderung der Titelleiste wird beim nächsten Programmstart wirksam."));
     EXPECT_EQ(gespeichert().value("klassischer_rahmen", true), false);
     EXPECT_TRUE(gespeichert().value("db_pfad", json()).is_null());
-    EXPECT_EQ(app->db.get(), vorher);
+    EXPECT_EQ(&app->sitzung().db(), vorher);
     EXPECT_TRUE(testhilfe::lies_datei(home / "provisionen.db") == inhalt);
     // The running window keeps its frame.
     EXPECT_TRUE(app->rahmen->klassisch);
@@ -706,20 +706,20 @@ TEST_F(AppExportTest, DatenbankWechselnUndZurueck)
                              }});
     };
     EXPECT_EQ(einstellen(q(anders)).size(), 1U);
-    EXPECT_EQ(app->db->path(), anders);
-    EXPECT_TRUE(app->db->haendler_liste().empty());
-    EXPECT_FALSE(app->aid);
+    EXPECT_EQ(app->sitzung().db().path(), anders);
+    EXPECT_TRUE(app->sitzung().db().haendler_liste().empty());
+    EXPECT_FALSE(app->sitzung().aid());
     EXPECT_EQ(root->windowTitle(), q("Vardelo"));
     EXPECT_EQ(gespeichert().value("db_pfad", ""), utf8_aus_pfad(anders));
 
     // An empty path changes nothing.
     EXPECT_EQ(einstellen(QString()).size(), 1U);
-    EXPECT_EQ(app->db->path(), anders);
+    EXPECT_EQ(app->sitzung().db().path(), anders);
 
     // Back to the default location through the wizard's call.
     app->db_wechseln(std::nullopt);
-    EXPECT_EQ(app->db->path(), home / "provisionen.db");
-    EXPECT_EQ(app->db->haendler_liste().size(), 2U);
+    EXPECT_EQ(app->sitzung().db().path(), home / "provisionen.db");
+    EXPECT_EQ(app->sitzung().db().haendler_liste().size(), 2U);
     EXPECT_EQ(root->windowTitle(), q("Vardelo - [Oktober 2026]"));
     EXPECT_TRUE(gespeichert().at("db_pfad").is_null());
 }
@@ -731,7 +731,7 @@ TEST_F(AppExportTest, WechselZuUnanlegbaremPfadBehaeltAlteDatenbank)
     ansicht(ids[0]);
     testhilfe::schreibe_datei(ziel / "datei", "x");
     testhilfe::schreibe_datei(ziel / "text.db", "keine Datenbank");
-    const Datenbank* vorher = app->db.get();
+    const Datenbank* vorher = &app->sitzung().db();
     for (const fs::path& pfad : {ziel / "datei" / "unter" / "x.db", ziel / "text.db"}) {
         const auto boxen = mit_antworten([&] { app->befehl_ausfuehren("einstellungen"); },
                                          {[&](Dialog* d) {
@@ -745,11 +745,11 @@ TEST_F(AppExportTest, WechselZuUnanlegbaremPfadBehaeltAlteDatenbank)
         EXPECT_EQ(boxen[1].titel, q("Einstellungen"));
         EXPECT_TRUE(boxen[1].text.startsWith(q("Datenbank konnte nicht geöffnet werden:\n")))
             << boxen[1].text.toStdString();
-        EXPECT_EQ(app->db.get(), vorher);
-        EXPECT_TRUE(app->db->offen());
-        EXPECT_EQ(app->db->path(), home / "provisionen.db");
+        EXPECT_EQ(&app->sitzung().db(), vorher);
+        EXPECT_TRUE(app->sitzung().db().offen());
+        EXPECT_EQ(app->sitzung().db().path(), home / "provisionen.db");
         EXPECT_EQ(app->ansicht, ids[0]);
-        EXPECT_EQ(app->positionen.size(), 3U + 2U + 2U + 2U);
+        EXPECT_EQ(app->sitzung().positionen().size(), 3U + 2U + 2U + 2U);
         EXPECT_FALSE(gespeichert().contains("db_pfad") && !gespeichert().at("db_pfad").is_null());
     }
     EXPECT_FALSE(fs::exists(ziel / "datei" / "unter"));

@@ -134,7 +134,7 @@ struct ImportTest : AppBasis {
 
     std::vector<DateiZeile> gespeicherte_dateien()
     {
-        return app->db->dateien(*app->aid);
+        return app->sitzung().db().dateien(*app->sitzung().aid());
     }
 };
 
@@ -183,13 +183,13 @@ TEST_F(ImportTest, NeueAbrechnungNurMitTitel)
                 QTest::keyClick(feld, Qt::Key_Escape);
             }
         });
-        const auto vorher = app->db->abrechnungen().size();
+        const auto vorher = app->sitzung().db().abrechnungen().size();
         EXPECT_EQ(app->neu(), f.gespeichert.has_value());
-        const auto liste = app->db->abrechnungen();
+        const auto liste = app->sitzung().db().abrechnungen();
         if (f.gespeichert) {
             ASSERT_EQ(liste.size(), vorher + 1);
             EXPECT_EQ(liste.front().titel, *f.gespeichert);
-            EXPECT_EQ(app->aid, liste.front().id);
+            EXPECT_EQ(app->sitzung().aid(), liste.front().id);
         } else {
             EXPECT_EQ(liste.size(), vorher);
         }
@@ -224,9 +224,9 @@ TEST_F(ImportTest, GleicherTitelNurNachRueckfrage)
                 QTest::keyClick(d, Qt::Key_Return);
             }
         });
-        const auto vorher = app->db->abrechnungen().size();
+        const auto vorher = app->sitzung().db().abrechnungen().size();
         EXPECT_EQ(app->neu(), ja);
-        EXPECT_EQ(app->db->abrechnungen().size(), vorher + (ja ? 1 : 0));
+        EXPECT_EQ(app->sitzung().db().abrechnungen().size(), vorher + (ja ? 1 : 0));
         EXPECT_TRUE(frage.startsWith(q("Es gibt bereits eine Abrechnung „Mai 2025“ (0 Positionen, angelegt am ")))
             << frage.toStdString();
     }
@@ -242,7 +242,7 @@ TEST_F(ImportTest, ImportOhneAbrechnungFragtErstNachDemTitel)
         app->importieren(QStringList{liste});
         EXPECT_EQ(w.titel, QStringList{q("Neue Abrechnung")});
     }
-    EXPECT_TRUE(app->db->abrechnungen().empty());
+    EXPECT_TRUE(app->sitzung().db().abrechnungen().empty());
     EXPECT_EQ(app->settings["import_ordner"], ordner.pfad().string());
     // Confirmed: the new settlement takes the file.
     {
@@ -253,9 +253,9 @@ TEST_F(ImportTest, ImportOhneAbrechnungFragtErstNachDemTitel)
         app->importieren(QStringList{liste});
         EXPECT_EQ(w.titel, (QStringList{q("Neue Abrechnung"), q("Import abgeschlossen")}));
     }
-    ASSERT_TRUE(app->aid);
-    EXPECT_EQ(app->db->abrechnung(*app->aid)->titel, App::_vorschlag_titel(QDate::currentDate()).toStdString());
-    EXPECT_EQ(app->positionen.size(), 3U);
+    ASSERT_TRUE(app->sitzung().aid());
+    EXPECT_EQ(app->sitzung().db().abrechnung(*app->sitzung().aid())->titel, App::_vorschlag_titel(QDate::currentDate()).toStdString());
+    EXPECT_EQ(app->sitzung().positionen().size(), 3U);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -286,7 +286,7 @@ TEST_F(ImportTest, DieselbeDateiZweimalMitNein)
               (QStringList{q("liste.csv|freenet|3|1.239,06 €|OK"),
                            q("liste.csv|freenet|0||übersprungen (bereits importiert)")}));
     EXPECT_EQ(gespeicherte_dateien().size(), 1U);
-    EXPECT_EQ(app->positionen.size(), 3U);
+    EXPECT_EQ(app->sitzung().positionen().size(), 3U);
 }
 
 TEST_F(ImportTest, FrageNenntBeideAbrechnungenUndJaImportiertNochmal)
@@ -316,7 +316,7 @@ TEST_F(ImportTest, FrageNenntBeideAbrechnungenUndJaImportiertNochmal)
         << frage.toStdString();
     ASSERT_EQ(berichte.size(), 1U);
     EXPECT_EQ(berichte[0].dateien, QStringList{q("woche.csv|freenet|3|1.259,56 €|OK")});
-    EXPECT_EQ(app->positionen.size(), 6U);
+    EXPECT_EQ(app->sitzung().positionen().size(), 6U);
 }
 
 TEST_F(ImportTest, FehlerhafteDateienZwischenGuten)
@@ -547,7 +547,7 @@ TEST_F(ImportTest, AbbruchMittenImDritteilLauf)
     EXPECT_EQ(berichte[0].dateien, (QStringList{q("a.csv|freenet|30000|30.000,00 €|OK"), q("b.csv|freenet|30000|30.000,00 €|OK"),
                                                 q("c.csv|–|0||abgebrochen")}));
     EXPECT_EQ(gespeicherte_dateien().size(), 2U);
-    EXPECT_EQ(app->positionen.size(), 60000U);
+    EXPECT_EQ(app->sitzung().positionen().size(), 60000U);
     EXPECT_TRUE(gesehen.filter(QRegularExpression(q("^Datei 1 von 3: a\\.csv\\|[0-9.]+ Zeilen gelesen$"))).size() > 0)
         << gesehen.join(u'\n').toStdString();
     EXPECT_FALSE(gesehen.filter(q("Datei 3 von 3")).size() > 0);
@@ -591,8 +591,8 @@ TEST_F(ImportTest, SpeicherfehlerGehtAnDenFehlerHandlerOhneHalbeDatei)
     const auto gespeichert = gespeicherte_dateien();
     ASSERT_EQ(gespeichert.size(), 1U);
     EXPECT_EQ(gespeichert[0].dateiname, "erste.csv");
-    EXPECT_EQ(app->db->positionen(*app->aid).size(), 3U);
-    EXPECT_EQ(app->positionen.size(), 3U) << "the window shows what was stored";
+    EXPECT_EQ(app->sitzung().db().positionen(*app->sitzung().aid()).size(), 3U);
+    EXPECT_EQ(app->sitzung().positionen().size(), 3U) << "the window shows what was stored";
     EXPECT_TRUE(app->start_dateien.isEmpty());
     const std::string log = testhilfe::lies_datei(home / "fehler.log");
     EXPECT_NE(log.find("database or disk is full"), std::string::npos);
@@ -770,12 +770,12 @@ TEST_F(ImportTest, AbrechnungOeffnen)
         EXPECT_EQ(w.titel, QStringList{q("Abrechnung öffnen")});
         EXPECT_EQ(text, q("Es gibt noch keine gespeicherten Abrechnungen."));
     }
-    const std::int64_t alt = app->db->abrechnung_neu("September 2026");
-    app->db->haendler_speichern(Haendler{0, "Müller", "", "", "", 80, true}, {{"freenet", "111"}});
-    app->db->importieren(alt, lies_datei(testhilfe::testdaten("csv/freenet_utf8.csv")));
-    const std::int64_t neu = app->db->abrechnung_neu("Oktober 2026");
+    const std::int64_t alt = app->sitzung().db().abrechnung_neu("September 2026");
+    app->sitzung().db().haendler_speichern(Haendler{0, "Müller", "", "", "", 80, true}, {{"freenet", "111"}});
+    app->sitzung().db().importieren(alt, lies_datei(testhilfe::testdaten("csv/freenet_utf8.csv")));
+    const std::int64_t neu = app->sitzung().db().abrechnung_neu("Oktober 2026");
     app->oeffnen(neu);
-    const auto mueller = app->db->haendler_liste().front().id;
+    const auto mueller = app->sitzung().db().haendler_liste().front().id;
 
     // Opening the other one from a dealer's view: all positions in view.
     app->ansicht = mueller;
@@ -789,7 +789,7 @@ TEST_F(ImportTest, AbrechnungOeffnen)
         });
         app->abrechnung_waehlen();
     }
-    EXPECT_EQ(app->aid, alt);
+    EXPECT_EQ(app->sitzung().aid(), alt);
     EXPECT_EQ(app->ansicht, ALLE);
     EXPECT_EQ(root->windowTitle(), q("Vardelo - [September 2026]"));
 
@@ -832,36 +832,36 @@ TEST_F(ImportTest, AbrechnungOeffnen)
         });
         app->abrechnung_waehlen();
     }
-    EXPECT_FALSE(app->aid);
-    EXPECT_TRUE(app->positionen.empty());
+    EXPECT_FALSE(app->sitzung().aid());
+    EXPECT_TRUE(app->sitzung().positionen().empty());
     EXPECT_EQ(root->windowTitle(), q("Vardelo"));
 }
 
 TEST_F(ImportTest, GeloeschteOffeneAbrechnungLaesstDasFensterOhneAbrechnung)
 {
     starten();
-    const auto mueller = app->db->haendler_speichern(Haendler{0, "Müller", "", "", "", 80, true}, {{"freenet", "111"}});
-    const std::int64_t andere = app->db->abrechnung_neu("September 2026");
-    const std::int64_t offen = app->db->abrechnung_neu("Oktober 2026");
-    app->db->importieren(offen, lies_datei(testhilfe::testdaten("csv/freenet_utf8.csv")));
+    const auto mueller = app->sitzung().db().haendler_speichern(Haendler{0, "Müller", "", "", "", 80, true}, {{"freenet", "111"}});
+    const std::int64_t andere = app->sitzung().db().abrechnung_neu("September 2026");
+    const std::int64_t offen = app->sitzung().db().abrechnung_neu("Oktober 2026");
+    app->sitzung().db().importieren(offen, lies_datei(testhilfe::testdaten("csv/freenet_utf8.csv")));
     {
         // A step to take back, so that "Rückgängig" is on before.
-        SchrittAufnahme schritt(*app->db, offen, SchrittArt::Betrag, "Betrag");
-        app->db->betrag_setzen(app->db->positionen(offen).front().id, 1);
+        SchrittAufnahme schritt(app->sitzung().db(), offen, SchrittArt::Betrag, "Betrag");
+        app->sitzung().db().betrag_setzen(app->sitzung().db().positionen(offen).front().id, 1);
         schritt.abschliessen();
     }
     app->oeffnen(offen);
     app->ansicht = mueller;
     app->_aktualisieren();
     ASSERT_EQ(root->windowTitle(), q("Vardelo - [Oktober 2026]"));
-    ASSERT_FALSE(app->positionen.empty());
+    ASSERT_FALSE(app->sitzung().positionen().empty());
     ASSERT_TRUE(app->_aktion_rueckgaengig->isEnabled());
 
     // The window as a start without a settlement shows it.
     const auto ohne_abrechnung = [&](const char* wann) {
         SCOPED_TRACE(wann);
-        EXPECT_FALSE(app->aid);
-        EXPECT_TRUE(app->positionen.empty());
+        EXPECT_FALSE(app->sitzung().aid());
+        EXPECT_TRUE(app->sitzung().positionen().empty());
         EXPECT_EQ(app->ptree->model()->rowCount(), 0);
         EXPECT_EQ(root->windowTitle(), q("Vardelo"));
         EXPECT_EQ(app->status->feld(q("info"))->text(),
@@ -902,7 +902,7 @@ TEST_F(ImportTest, GeloeschteOffeneAbrechnungLaesstDasFensterOhneAbrechnung)
     app->abrechnung_waehlen();
     EXPECT_TRUE(waehrenddessen);
     ohne_abrechnung("Liste geschlossen");
-    EXPECT_TRUE(app->db->abrechnung(andere)); // the other one stays, not opened
+    EXPECT_TRUE(app->sitzung().db().abrechnung(andere)); // the other one stays, not opened
 
     // The commands behave as without any settlement: the files list does not open, the
     // export has nothing to write.
@@ -927,11 +927,11 @@ TEST_F(ImportTest, ImportierteDateien)
         QTest::qWait(30);
         EXPECT_TRUE(w.titel.isEmpty());
     }
-    const std::int64_t aid = app->db->abrechnung_neu("Oktober 2026");
-    app->db->importieren(aid, lies_datei(testhilfe::testdaten("csv/freenet_utf8.csv")));
-    app->db->importieren(aid, lies_datei(testhilfe::testdaten("csv/vodafone.csv")));
+    const std::int64_t aid = app->sitzung().db().abrechnung_neu("Oktober 2026");
+    app->sitzung().db().importieren(aid, lies_datei(testhilfe::testdaten("csv/freenet_utf8.csv")));
+    app->sitzung().db().importieren(aid, lies_datei(testhilfe::testdaten("csv/vodafone.csv")));
     app->oeffnen(aid);
-    ASSERT_EQ(app->positionen.size(), 4U);
+    ASSERT_EQ(app->sitzung().positionen().size(), 4U);
     bool begonnen = false;
     Aufsicht w([&](QWidget* d) {
         if (auto* liste = qobject_cast<DateienDialog*>(d)) {
@@ -952,6 +952,6 @@ TEST_F(ImportTest, ImportierteDateien)
     ASSERT_GE(w.titel.size(), 2);
     EXPECT_EQ(w.titel[0], q("Importierte Dateien"));
     EXPECT_EQ(w.titel[1], q("Datei entfernen"));
-    ASSERT_EQ(app->positionen.size(), 1U);
-    EXPECT_EQ(app->positionen[0].anbieter, "vodafone");
+    ASSERT_EQ(app->sitzung().positionen().size(), 1U);
+    EXPECT_EQ(app->sitzung().positionen()[0].anbieter, "vodafone");
 }

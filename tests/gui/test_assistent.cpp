@@ -65,7 +65,7 @@ struct Assistent : AppBasis {
     }
     void haendler(const char* name)
     {
-        app->db->haendler_speichern(Haendler{0, name, "", "", "", 100, true}, {{"freenet", name}});
+        app->sitzung().db().haendler_speichern(Haendler{0, name, "", "", "", 100, true}, {{"freenet", name}});
     }
 };
 

@@ -110,7 +110,7 @@ struct Fuehrung : AppBasis {
     void starten() { starten_bei({100, 80, 1000, 640}); }
     std::int64_t haendler(const char* name, std::vector<Kennung> kennungen, double prozent = 100, bool aktiv = true)
     {
-        return app->db->haendler_speichern(Haendler{0, name, "", "", "", prozent, aktiv}, kennungen);
+        return app->sitzung().db().haendler_speichern(Haendler{0, name, "", "", "", prozent, aktiv}, kennungen);
     }
     // A wizard on the dealer page (page 3), without having passed the checks before it.
     std::unique_ptr<Einrichtungsassistent> assistent(Einrichtungsassistent::Dateiwahl wahl = {},
@@ -283,9 +283,9 @@ TEST_F(Fuehrung, SpeicherortLeerUnbrauchbarNeuOderUnveraendert)
             EXPECT_TRUE(boxen.gesehen.empty());
         }
         EXPECT_EQ(a->nr, f.weiter ? 2 : 1);
-        EXPECT_EQ(std::filesystem::weakly_canonical(app->db->path()), std::filesystem::weakly_canonical(f.danach));
+        EXPECT_EQ(std::filesystem::weakly_canonical(app->sitzung().db().path()), std::filesystem::weakly_canonical(f.danach));
         // The database in use still works, and the wizard works on it.
-        EXPECT_EQ(app->db->haendler_liste().size(), f.danach == standard ? 1U : 0U);
+        EXPECT_EQ(app->sitzung().db().haendler_liste().size(), f.danach == standard ? 1U : 0U);
         a.reset();
         delete root.data();
         std::filesystem::remove(standard);
@@ -316,7 +316,7 @@ TEST_F(Fuehrung, StandardOrtWechseltOhnePfadUndDurchsuchenWaehltEigenenOrt)
     a->v_standard->setChecked(true);
     EXPECT_EQ(a->v_pfad->text(), QString::fromStdString((home / "provisionen.db").string()));
     a->_weiter();
-    EXPECT_EQ(app->db->path(), home / "provisionen.db");
+    EXPECT_EQ(app->sitzung().db().path(), home / "provisionen.db");
     EXPECT_TRUE(app->settings.at("db_pfad").is_null()) << "the standard place is stored as no path";
     EXPECT_EQ(a->nr, 2);
 }
@@ -359,8 +359,8 @@ TEST_F(Fuehrung, HaendlerOhneKennungFragtMitJaAlsStandard)
         EXPECT_EQ(boxen.gesehen[0].standard, q("Ja"));
         EXPECT_EQ(gespeichert, std::string(antwort) == "Return");
     }
-    ASSERT_EQ(app->db->haendler_liste().size(), 1U);
-    EXPECT_EQ(app->db->haendler_liste()[0].name, "Meier");
+    ASSERT_EQ(app->sitzung().db().haendler_liste().size(), 1U);
+    EXPECT_EQ(app->sitzung().db().haendler_liste()[0].name, "Meier");
     // The page is built anew: empty fields, the dealer in the list.
     EXPECT_TRUE(a->v_name->text().isEmpty());
     EXPECT_EQ(a->v_prozent->text(), q("100"));
@@ -407,7 +407,7 @@ TEST_F(Fuehrung, HaendlerHinzufuegenUndAbgelehnt)
             EXPECT_EQ(a->v_name->text(), q(f.name));
         }
     }
-    EXPECT_EQ(app->db->haendler_liste().size(), 2U);
+    EXPECT_EQ(app->sitzung().db().haendler_liste().size(), 2U);
     EXPECT_EQ(listen_texte(a->v_haendler),
               (QStringList{q("Müller  –  100 %  –  freenet 111"),
                            q("Zander  –  85,5 %  –  freenet 222, vodafone V8, vodafone V9, GROSSBUCHSTABEN")}));
@@ -417,7 +417,7 @@ TEST_F(Fuehrung, HaendlerHinzufuegenUndAbgelehnt)
 
     // "Entfernen" deletes at once; without a selection nothing happens.
     a->_haendler_entfernen();
-    EXPECT_EQ(app->db->haendler_liste().size(), 2U);
+    EXPECT_EQ(app->sitzung().db().haendler_liste().size(), 2U);
     a->v_haendler->setCurrentIndex(a->v_haendler->model()->index(1, 0));
     a->_haendler_entfernen();
     EXPECT_EQ(listen_texte(a->v_haendler), QStringList{q("Müller  –  100 %  –  freenet 111")});
@@ -470,10 +470,10 @@ TEST_F(Fuehrung, WeiterMitNichtHinzugefuegtemNamen)
         EXPECT_EQ(boxen.gesehen.size(), 1U);
     }
     EXPECT_EQ(a->nr, 3);
-    EXPECT_EQ(app->db->haendler_liste().size(), 1U);
+    EXPECT_EQ(app->sitzung().db().haendler_liste().size(), 1U);
     // Back on the page with no dealer: "Nein" (the default) stays.
     a->_zeige(2);
-    app->db->haendler_loeschen(app->db->haendler_liste()[0].id);
+    app->sitzung().db().haendler_loeschen(app->sitzung().db().haendler_liste()[0].id);
     {
         Boxen boxen({q("Return")});
         a->_weiter();
@@ -517,9 +517,9 @@ TEST_F(Fuehrung, VorschlaegeAusFreenetCsvUndVodafoneXlsx)
     a->v_name->setText(q("Weber"));
     a->v_fn->setCurrentIndex(0);
     EXPECT_TRUE(a->_haendler_dazu());
-    const auto neu = app->db->haendler_liste();
+    const auto neu = app->sitzung().db().haendler_liste();
     ASSERT_EQ(neu.size(), 2U);
-    EXPECT_EQ(app->db->kennungen(neu[1].id), (std::vector<Kennung>{{"freenet", "111"}}));
+    EXPECT_EQ(app->sitzung().db().kennungen(neu[1].id), (std::vector<Kennung>{{"freenet", "111"}}));
     // The files already wait on page 4; the same file chosen there again stays once.
     a->_zeige(3);
     EXPECT_EQ(listen_texte(a->v_dateien), (QStringList{q("freenet_utf8.csv"), q("xlsxwriter_vodafone.xlsx")}));
@@ -658,7 +658,7 @@ TEST_F(Fuehrung, AssistentBefehlTraegtDasErgebnisAus)
         int rundgaenge = 0;
         app->befehle["start_import"] = [&] {
             importiert = app->start_dateien;
-            import_in = app->aid;
+            import_in = app->sitzung().aid();
         };
         app->befehle["rundgang"] = [&] { ++rundgaenge; };
         // Drives the open wizard from inside its wait.
@@ -686,15 +686,15 @@ TEST_F(Fuehrung, AssistentBefehlTraegtDasErgebnisAus)
         app->befehl_ausfuehren("assistent");
         fahrer.stop();
         EXPECT_EQ(gespeichert().value("assistent_erledigt", false), true);
-        const auto abrechnungen = app->db->abrechnungen();
+        const auto abrechnungen = app->sitzung().db().abrechnungen();
         if (f.anlegen && !f.abbrechen) {
             ASSERT_EQ(abrechnungen.size(), 1U);
             EXPECT_EQ(abrechnungen[0].titel, "Oktober 2026");
-            EXPECT_EQ(app->aid, abrechnungen[0].id);
+            EXPECT_EQ(app->sitzung().aid(), abrechnungen[0].id);
             EXPECT_EQ(app->ansicht, ALLE);
             EXPECT_EQ(root->windowTitle(), q("Vardelo - [Oktober 2026]"));
             EXPECT_EQ(importiert, (QStringList{q("/daten/a.csv"), q("/daten/b.xlsx")}));
-            EXPECT_EQ(import_in, app->aid);
+            EXPECT_EQ(import_in, app->sitzung().aid());
         } else {
             EXPECT_TRUE(abrechnungen.empty());
             EXPECT_TRUE(importiert.isEmpty());

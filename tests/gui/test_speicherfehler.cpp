@@ -71,7 +71,7 @@ struct SpeicherTest : AppBasis {
         einstellungen(R"({"assistent_erledigt": true, "tipps_beim_start": false})");
     }
 
-    std::size_t gespeicherte_positionen() const { return Datenbank(app->db->path()).positionen(aid, false).size(); }
+    std::size_t gespeicherte_positionen() const { return Datenbank(app->sitzung().db().path()).positionen(aid, false).size(); }
 
     // Every row of the table selected.
     void alle_waehlen()
@@ -123,7 +123,7 @@ TEST_F(SpeicherTest, ImportAufVollemLaufwerkNenntDieDateiUndWasBleibt)
                     "und den Befehl wiederholen."));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(gespeicherte_positionen(), 6U);
-    ASSERT_TRUE(warten_bis([&] { return app->positionen.size() == 6U; }));
+    ASSERT_TRUE(warten_bis([&] { return app->sitzung().positionen().size() == 6U; }));
 
     // Room again: the same import goes through.
     laufwerk->leeren();
@@ -132,7 +132,7 @@ TEST_F(SpeicherTest, ImportAufVollemLaufwerkNenntDieDateiUndWasBleibt)
     ASSERT_EQ(danach.size(), 1U);
     EXPECT_EQ(danach[0].titel, q("Import abgeschlossen"));
     EXPECT_EQ(gespeicherte_positionen(), 6006U);
-    EXPECT_EQ(app->positionen.size(), 6006U);
+    EXPECT_EQ(app->sitzung().positionen().size(), 6006U);
 }
 
 TEST_F(SpeicherTest, EinstellungenAufVollemLaufwerk)
@@ -232,7 +232,7 @@ TEST_F(SpeicherTest, SchreibgeschuetzteDatenbankNurZumAnsehen)
                                          "Vardelo hat sie nur zum Ansehen geöffnet: Abrechnungen lassen sich anzeigen "
                                          "und exportieren, Änderungen können aber nicht gespeichert werden."));
     }
-    EXPECT_EQ(app->positionen.size(), 6U);
+    EXPECT_EQ(app->sitzung().positionen().size(), 6U);
 
     // A new settlement and a payout of 0 € for everything: refused, said, nothing changed.
     const std::vector<Box> neu = aus_dem_menue(app, "neu", {eingeben(q("November 2026")), bestaetigen()});
@@ -248,9 +248,9 @@ TEST_F(SpeicherTest, SchreibgeschuetzteDatenbankNurZumAnsehen)
                                   "gespeichert war, bleibt erhalten.\n\nÄnderungen sind erst möglich, wenn die "
                                   "Datenbank auf einem beschreibbaren Laufwerk liegt (Datei ▸ Einstellungen)."));
     }
-    EXPECT_EQ(app->db->abrechnungen().size(), 1U);
-    ASSERT_TRUE(warten_bis([&] { return app->positionen.size() == 6U; }));
-    for (const PositionsZeile& p : app->positionen)
+    EXPECT_EQ(app->sitzung().db().abrechnungen().size(), 1U);
+    ASSERT_TRUE(warten_bis([&] { return app->sitzung().positionen().size() == 6U; }));
+    for (const PositionsZeile& p : app->sitzung().positionen())
         EXPECT_NE(p.manuell, Manuell::Prozent) << p.vorname;
     delete root.data();
     EXPECT_EQ(testhilfe::lies_datei(pfad), vorher);
@@ -266,12 +266,12 @@ TEST_F(SpeicherTest, NachFremderAenderungLiestDasFensterNeu)
     beispiel();
     starten();
     alle_waehlen();
-    const std::int64_t anna = app->positionen.front().id;
+    const std::int64_t anna = app->sitzung().positionen().front().id;
     Datenbank anderer_pc(home / "provisionen.db");
     anderer_pc.betrag_setzen(anna, 4242);
 
     const auto im_fenster = [&](std::int64_t id) {
-        for (const PositionsZeile& p : app->positionen)
+        for (const PositionsZeile& p : app->sitzung().positionen())
             if (p.id == id)
                 return p.betrag;
         return Cent{-1};
@@ -310,7 +310,7 @@ TEST_F(SpeicherTest, FremdeAenderungWaehrendDesDialogsWirdNichtUeberschrieben)
     starten();
     alle_waehlen();
     std::vector<std::int64_t> ids;
-    for (const PositionsZeile& p : app->positionen)
+    for (const PositionsZeile& p : app->sitzung().positionen())
         ids.push_back(p.id);
     Datenbank anderer_pc(home / "provisionen.db");
     const std::vector<Box> boxen = aus_dem_menue(app, "prozent", {[&](Dialog* d) {
@@ -328,7 +328,7 @@ TEST_F(SpeicherTest, FremdeAenderungWaehrendDesDialogsWirdNichtUeberschrieben)
             EXPECT_EQ(p.betrag, 4242);
         }
     }
-    EXPECT_EQ(app->positionen.front().betrag, 4242);
-    EXPECT_FALSE(app->db->rueckgaengig_schritt(aid)) << "no step recorded";
+    EXPECT_EQ(app->sitzung().positionen().front().betrag, 4242);
+    EXPECT_FALSE(app->sitzung().db().rueckgaengig_schritt(aid)) << "no step recorded";
     EXPECT_FALSE(fs::exists(App::fehlerlog_pfad())) << "another writer is no error of the program";
 }

@@ -253,6 +253,11 @@ public:
     SchrittErgebnis rueckgaengig(std::int64_t abrechnung_id);
     SchrittErgebnis wiederholen(std::int64_t abrechnung_id);
 
+    // The positions the step being recorded has changed so far, each with its payout state now,
+    // read in the step's transaction; empty outside a step.  What a command hands on instead of
+    // the caller reading the settlement again (schritt_aenderungen.cpp).
+    std::vector<SchrittStand> schritt_aenderungen() const;
+
     // The position's history, oldest first: its import, then every step done that changed it.
     // Empty for a position that does not exist.
     std::vector<VerlaufZeile> verlauf(std::int64_t position_id) const;

@@ -145,7 +145,7 @@ std::vector<Schritt> schritte_haupt(_Szenario& s, const std::filesystem::path& b
              a._haendler_dazu();
          },
          u8("Händler anlegen")},
-        {[&s] { return s.app && s.app->db && s.app->db->haendler_liste().size() == 1; },
+        {[&s] { return s.app && s.app->sitzung().db().haendler_liste().size() == 1; },
          [&s] { assistent(s)._weiter(); }, u8("Händler → weiter")},
         {auf_seite(s, 3),
          [&s, csv] {
@@ -163,9 +163,9 @@ std::vector<Schritt> schritte_haupt(_Szenario& s, const std::filesystem::path& b
     const std::vector<Schritt> rest = {
         {[&s] { return s.dialog<ImportBericht>() != nullptr; },
          [&s] { offen<ImportBericht>(s, "Der Import-Bericht").abbrechen(); }, u8("Import-Bericht schließen")},
-        {[&s] { return s.app && s.app->aid && s.app->positionen.size() == 2; },
+        {[&s] { return s.app && s.app->sitzung().aid() && s.app->sitzung().positionen().size() == 2; },
          [&s, export_ordner] {
-             if (const std::optional<QString> fehler = export_pruefen(app_von(s).positionen, export_ordner))
+             if (const std::optional<QString> fehler = export_pruefen(app_von(s).sitzung().positionen(), export_ordner))
                  s.fehler(*fehler);
          },
          u8("Export")},

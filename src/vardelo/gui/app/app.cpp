@@ -61,7 +61,7 @@ App::App(QWidget* root_) : QObject(root_), root(root_)
 {
     // 1.-2. Settings and database; no settlement yet.
     settings = load();
-    datenbank_oeffnen();
+    sitzung_ = std::make_unique<Abrechnungssitzung>(datenbank_oeffnen());
 
     // 3.-4. Look, icons, the program's window icon. German dates and numbers in every widget,
     // Qt's own file dialog too (its dates need a proxy), whatever the machine's language.
@@ -111,11 +111,8 @@ App::App(QWidget* root_) : QObject(root_), root(root_)
     rahmen->geometrie_setzen(gespeichert, als_bool(settings, "maximiert", false));
 
     // 13. The settlement changed last, or the empty state.
-    const std::vector<AbrechnungUebersicht> liste = db->abrechnungen();
-    if (!liste.empty())
-        oeffnen(liste.front().id);
-    else
-        _aktualisieren();
+    sitzung_->neueste_oeffnen();
+    _anzeigen();
     // The keys of the payouts (F2, F4, Return) act in the table: it starts with the focus, and
     // every dialog gives it back there.
     ptree->setFocus(Qt::OtherFocusReason);
@@ -124,7 +121,7 @@ App::App(QWidget* root_) : QObject(root_), root(root_)
     _nur_lesen_melden();
 
     // 14. Greeting, after the window has been drawn.
-    switch (begruessung(settings, !db->haendler_liste().empty())) {
+    switch (begruessung(settings, !sitzung_->haendler_liste().empty())) {
     case Begruessung::Assistent:
         QTimer::singleShot(400, this, [this] { befehl_ausfuehren("assistent"); });
         break;
@@ -144,7 +141,7 @@ App::~App()
         anwendung->fehler_handler = nullptr;
 }
 
-void App::datenbank_oeffnen()
+std::unique_ptr<Datenbank> App::datenbank_oeffnen()
 {
     // A database named in the settings that is gone (a network drive not connected) is not
     // created anew there: that would hide the shop's data behind an empty file.
@@ -155,8 +152,7 @@ void App::datenbank_oeffnen()
     try {
         if (eigener_ort && !std::filesystem::exists(pfad))
             throw DatenbankFehler(fmt::format("Die Datei „{}“ wurde nicht gefunden.", utf8_aus_pfad(pfad)));
-        db = std::make_unique<Datenbank>(pfad);
-        return;
+        return std::make_unique<Datenbank>(pfad);
     } catch (const DatenbankFehler& e) {
         grund = u8(e.what());
     } catch (const std::filesystem::filesystem_error& e) {
@@ -175,7 +171,7 @@ void App::datenbank_oeffnen()
         throw StartAbgebrochen();
     }
     try {
-        db = std::make_unique<Datenbank>(standard);
+        return std::make_unique<Datenbank>(standard);
     } catch (const DatenbankFehler& e) {
         fehler(nullptr, QStringLiteral("Datenbank"),
                QStringLiteral("Die Datenbank „%1“ kann nicht geöffnet werden.\n\n%2\n\nDas Programm wird beendet.")

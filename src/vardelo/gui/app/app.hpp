@@ -1,25 +1,30 @@
 // The controller of the one main window.
 //
 // Ownership: App is a child of the main window `root` (created by the caller) and dies with it.
-// It owns the settings map, the one open Datenbank, the open settlement's id and its positions
-// as read at the last refresh, and every widget of the window. Everything runs on the interface
-// thread; a command is a member function that may assume the database is open, runs to its end
-// synchronously (dialogs wait in nested loops) and ends with _aktualisieren() when it changed
-// data. Code after a nested wait checks `_schliesst` before it acts again.
+// It owns the settings map, the session (Abrechnungssitzung: the one open Datenbank, the open
+// settlement and its positions, the store's side of every command) and every widget of the
+// window. Everything runs on the interface thread; a command is a member function that asks the
+// user, lets the session do the store's work, and shows what the session returns: the payouts it
+// changed, or a fresh read (_aktualisieren()). It runs to its end synchronously (dialogs wait in
+// nested loops); code after a nested wait checks `_schliesst` before it acts again.
 //
 // Failures: commands catch the errors they expect and show a message box; everything else
 // escapes to the application object, which hands it to _fehler_handler (fehler.log and the box
 // "Allgemeine Schutzverletzung"). The constructor catches nothing except a database that cannot
 // be opened, which it explains to the user (and throws StartAbgebrochen when the user gives up).
 //
-// The files are split by concern: app.cpp builds the window, app_listen.cpp fills the lists,
-// app_fehler.cpp holds the error handler and the shutdown, app_abrechnungen.cpp and app_import.cpp
-// the settlement and import commands.
+// The files are split by concern: app.cpp builds the window, its commands and keys;
+// app_listen.cpp fills the lists; app_spalten.cpp sizes their columns; app_abrechnungen.cpp,
+// app_import.cpp, app_auszahlung.cpp and app_schritte.cpp hold the settlement, import, payout and
+// undo commands; app_export.cpp and app_druck.cpp export, print, backup and settings;
+// app_fuehrung.cpp the wizard, tour and tip; app_datenstand.cpp another writer and faults of the
+// machine; app_instanz.cpp a later start; app_fehler.cpp the error handler and the shutdown.
 #pragma once
 
 #include "vardelo/config.hpp"
 #include "vardelo/db/datenbank.hpp"
 #include "vardelo/gui/abrechnungstitel.hpp"
+#include "vardelo/sitzung/abrechnungssitzung.hpp"
 #include "vardelo/gui/anwendung.hpp"
 #include "vardelo/gui/dialogs/fortschritt_dialog.hpp"
 #include "vardelo/gui/win95/win95.hpp"
@@ -59,7 +64,6 @@ struct AssistentUmgebung;
 class Hauptrahmen;
 class HaendlerModell;
 class Menueleiste;
-struct ExportHaendler;
 class PositionenModell;
 class ToolbarButton;
 struct Gruppe;
@@ -141,12 +145,6 @@ public:
         std::vector<std::int64_t> pids;                // selected position ids (selection rule)
         std::vector<const PositionsZeile*> positionen; // their records, settlement order
     };
-    // A position's payout as the store leaves it after a change.
-    struct Auszahlung {
-        Cent betrag = 0;
-        std::optional<double> prozent;
-        Manuell manuell = Manuell::Nein;
-    };
     void haendler(std::optional<std::int64_t> hid = std::nullopt,
                   std::optional<Kennung> neue_kennung = std::nullopt);
     void _nach_haendler_aenderung();
@@ -220,9 +218,7 @@ public:
 
     // ---- Export, backup, settings and help (app_export.cpp) ----
     void exportieren();
-    // The dealers with positions in the open settlement (id, name, count, payout sum), by the
-    // lower-cased name; and which of them a dialog ticks first: the dealer of the view, else all.
-    std::vector<ExportHaendler> _haendler_mit_positionen() const;
+    // Which of the dealers with positions a dialog ticks first: the dealer of the view, else all.
     std::set<std::int64_t> _vorauswahl(const std::vector<ExportHaendler>& liste) const;
     // ---- The statement as a document (app_druck.cpp) ----
     // "Abrechnung drucken…": the chosen dealers' statements through the print preview and the
@@ -264,8 +260,6 @@ public:
     // window read it, the window reads it again and says so in the status bar. False: the command
     // acts on what the window showed and is not carried out.
     bool _stand_pruefen(const std::string& befehl);
-    // The store's stand as the window reads it now (at every full refresh).
-    void _stand_merken();
     // The error handler's part for a refused write: another writer came first (the window reads
     // again and says so), or the machine refused it (a full disk, a write-protected medium, a
     // settings file that cannot be written): a message names what failed and what is kept.
@@ -292,12 +286,11 @@ public:
     QWidget* werkzeugknopf(const std::string& id) const;
 
     // ---- State ----
+    // The month's work on the open store: settlement, positions, dealers, the commands' store side.
+    Abrechnungssitzung& sitzung() { return *sitzung_; }
+    const Abrechnungssitzung& sitzung() const { return *sitzung_; }
     QPointer<QWidget> root;
     Einstellungen settings;
-    std::unique_ptr<Datenbank> db;
-    std::optional<std::int64_t> aid;
-    std::vector<PositionsZeile> positionen;
-    std::map<std::int64_t, QString> haendler_namen;
     std::int64_t ansicht = ALLE;
     QPointer<QLineEdit> _edit;
     bool _schliesst = false;
@@ -352,15 +345,16 @@ private:
     void nach_neuberechnung(std::int64_t n);
     // The row of a row identifier ("g3", "p17") in the table as it is now; invalid when gone.
     QModelIndex zeile_von(const QString& iid) const;
-    // The refresh after the store changed only payouts: `neu` tells for each record what the
-    // store made of it (none: left alone), the records take it over, both lists are refilled. Order, groups and search
-    // texts do not depend on amounts, and rereading the whole settlement would cost far more
-    // than the change. When the records disagree with the store's count, the full refresh runs.
     void betrag_speichern(std::int64_t pid, Cent cent);
-    void auszahlung_nachziehen(const std::vector<std::int64_t>& pids, std::int64_t geaendert,
-                               const std::function<std::optional<Auszahlung>(const PositionsZeile&)>& neu);
+    // Shows what a command of the session changed. Only payouts: the session's records have
+    // taken them over, both lists are refilled (order, groups and search texts do not depend on
+    // amounts, and rereading the whole settlement would cost far more than the change). More
+    // than payouts: the full refresh.
+    void _anwenden(const Aenderung& aenderung);
+    // Shows the session's settlement as it is now: title, status, both lists (every refresh).
+    void _anzeigen();
     // Construction steps (app.cpp).
-    void datenbank_oeffnen();
+    std::unique_ptr<Datenbank> datenbank_oeffnen();
     void menues_bauen();
     void werkzeugleiste_bauen(QWidget* eltern);
     void koerper_bauen(QWidget* eltern);
@@ -376,7 +370,7 @@ private:
     std::vector<const PositionsZeile*> ausgewaehlte_positionen(bool* mit_gruppe = nullptr) const;
     bool eventFilter(QObject* objekt, QEvent* ereignis) override;
 
-    std::vector<Haendler> haendler_liste_;
+    std::unique_ptr<Abrechnungssitzung> sitzung_;
     std::multimap<std::string, QAction*> aktionen_;
     std::map<std::string, std::vector<QWidget*>> knoepfe_;
     std::map<std::string, ToolbarButton*> werkzeuge_;

@@ -30,67 +30,64 @@ bool App::neu()
     // A second settlement of the same title looks, once open, as if the data had vanished: the
     // user is told which one exists and decides.
     const std::string name = titel->trimmed().toStdString();
-    for (const AbrechnungUebersicht& a : db->abrechnungen()) {
-        if (a.titel != name)
-            continue;
+    if (const std::optional<AbrechnungUebersicht> a = sitzung_->abrechnung_namens(name)) {
         if (!frage(root, QStringLiteral("Neue Abrechnung"),
                    QStringLiteral("Es gibt bereits eine Abrechnung „%1“ (%2).\n\n"
                                   "Trotzdem eine zweite, leere Abrechnung mit diesem Namen anlegen?")
-                       .arg(titel->trimmed(), abrechnung_merkmale(a)),
+                       .arg(titel->trimmed(), abrechnung_merkmale(*a)),
                    QStringLiteral("Ja"), QStringLiteral("Nein"), false)
             || _schliesst)
             return false;
-        break;
     }
-    aid = db->abrechnung_neu(name);
+    sitzung_->abrechnung_neu(name);
     ansicht = ALLE;
-    _aktualisieren();
+    _anzeigen();
     return true;
 }
 
 void App::abrechnung_waehlen()
 {
-    // 1. Nothing stored yet.
-    if (db->abrechnungen().empty()) {
+    // Nothing stored yet.
+    if (sitzung_->db().abrechnungen().empty()) {
         info(root, QStringLiteral("Abrechnung öffnen"), QStringLiteral("Es gibt noch keine gespeicherten Abrechnungen."));
         return;
     }
-    // 2. The list writes renames and deletions at once; it may be gone after the wait. The
+    // The list writes renames and deletions at once; it may be gone after the wait. The
     // window behind it shows them at once too: a deleted open settlement leaves it as a start
     // without one does.
-    auto* d = new AbrechnungenDialog(root, *db, aid);
+    auto* d = new AbrechnungenDialog(root, sitzung_->db(), sitzung_->aid());
     const QPointer<AbrechnungenDialog> dialog(d);
     connect(d, &AbrechnungenDialog::umbenannt, this, [this](qint64 id) {
-        if (aid == id)
+        if (sitzung_->aid() == id)
             _aktualisieren();
     });
     connect(d, &AbrechnungenDialog::geloescht, this, [this](qint64 id) {
-        if (aid != id)
+        if (sitzung_->aid() != id)
             return;
-        aid.reset();
         ansicht = ALLE;
-        _aktualisieren();
+        sitzung_->oeffnen(std::nullopt);
+        _anzeigen();
     });
     d->zeigen();
     const std::optional<std::int64_t> gewaehlt = dialog ? dialog->gewaehlt() : std::nullopt;
     delete dialog.data();
     if (_schliesst || !_lebt())
         return;
-    // 3. Open the chosen one with all its positions in view.
+    // Open the chosen one with all its positions in view.
     if (gewaehlt) {
         ansicht = ALLE;
         oeffnen(*gewaehlt);
         return;
     }
-    // 4. A renamed or deleted settlement shows in the window (a deleted open one closes).
+    // A renamed or deleted settlement shows in the window (a deleted open one closes).
     _aktualisieren();
 }
 
 void App::dateien()
 {
-    if (!aid)
+    if (!sitzung_->aid())
         return;
-    auto* d = new DateienDialog(root, *db, *aid);
+    auto* d = new DateienDialog(root, sitzung_->db(), *sitzung_->aid());
     const QPointer<DateienDialog> dialog(d);
     d->zeigen();
     const bool entfernt = dialog && dialog->entfernt();

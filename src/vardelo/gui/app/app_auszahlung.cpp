@@ -3,8 +3,9 @@
 // automatic assignment, and the table's double click and context menu that lead to them.
 //
 // Every command acts on the table's selection (a group row stands for the positions shown under
-// it), changes positions only through Datenbank and ends with a refresh. Code after a dialog
-// or menu takes nothing from before it for granted: the table may have been refilled meanwhile.
+// it), leaves the store's work to the session and shows what the session returns. Code after a
+// dialog or menu takes nothing from before it for granted: the table may have been refilled
+// meanwhile.
 #include "vardelo/gui/app/app.hpp"
 #include "vardelo/gui/app/befehle.hpp"
 #include "vardelo/utf8.hpp"
@@ -98,16 +99,6 @@ private:
     }
 };
 
-// What the store makes of a position when it applies a percentage to it; none when it leaves
-// the position alone (the user's own decision, without the overwrite).
-std::optional<App::Auszahlung> mit_prozent(const PositionsZeile& p, double prozent, bool auch_manuelle,
-                                           Manuell art)
-{
-    if (p.von_hand() && !auch_manuelle)
-        return std::nullopt;
-    return App::Auszahlung{apply_percent(p.betrag_orig, prozent), prozent, art};
-}
-
 // Removes an editor without saving; the caller has cleared `_edit` before, so that the focus
 // loss of hiding it saves nothing.
 void editor_entsorgen(QLineEdit* editor)
@@ -122,7 +113,7 @@ void editor_entsorgen(QLineEdit* editor)
 
 void App::haendler(std::optional<std::int64_t> hid, std::optional<Kennung> neue_kennung)
 {
-    QPointer<HaendlerDialog> dialog = new HaendlerDialog(root, *db, hid, std::move(neue_kennung));
+    QPointer<HaendlerDialog> dialog = new HaendlerDialog(root, sitzung_->db(), hid, std::move(neue_kennung));
     dialog->zeigen();
     const bool geaendert = dialog && dialog->geaendert();
     delete dialog.data();
@@ -133,15 +124,11 @@ void App::haendler(std::optional<std::int64_t> hid, std::optional<Kennung> neue_
 
 void App::_nach_haendler_aenderung()
 {
-    // 1. New identifiers and rules reach the positions not set by hand. Not a change of the
-    //    settlement itself: its change time stays. What it changed is a step of its own, so
-    //    that the history says why and Strg+Z can take the amounts back.
+    // New identifiers and rules reach the positions not set by hand.
     std::int64_t n = 0;
-    if (aid) {
+    if (sitzung_->aid()) {
         const Sanduhr sanduhr;
-        SchrittAufnahme schritt(*db, *aid, SchrittArt::NeuBerechnen, "Neu berechnet (Händlerdaten geändert)");
-        n = db->neu_berechnen(*aid, false);
-        schritt.abschliessen();
+        n = sitzung_->nach_haendler_aenderung().anzahl;
     }
     nach_neuberechnung(n);
 }
@@ -149,11 +136,10 @@ void App::_nach_haendler_aenderung()
 void App::nach_neuberechnung(std::int64_t n)
 {
     {
-        // 2.
         const Sanduhr sanduhr;
         _aktualisieren();
     }
-    // 3. Until the next refresh.
+    // Until the next refresh.
     if (n > 0)
         status->set(QStringLiteral("info"), QStringLiteral(" %1 Position(en) nach neuen Händler-Regeln berechnet").arg(n));
 }
@@ -161,22 +147,11 @@ void App::nach_neuberechnung(std::int64_t n)
 void App::kennung_zuordnen(const std::string& anbieter, const std::string& kennung)
 {
     // Given to an existing dealer, the identifier and the recomputation it causes are one step,
-    // stored in one transaction when the dialog confirms.
+    // stored in one transaction when the dialog confirms; the window reads the settlement again
+    // once the dialog has gone.
     std::int64_t n = 0;
-    const std::optional<std::int64_t> abrechnung = aid;
-    const auto speichern = [this, &n, abrechnung](std::int64_t hid, const Kennung& k) {
-        if (!abrechnung) {
-            db->kennung_hinzufuegen(hid, k);
-            return;
-        }
-        const std::optional<Haendler> h = db->haendler(hid);
-        SchrittAufnahme schritt(*db, *abrechnung, SchrittArt::Kennung,
-                                "Kennung " + k.wert + " → " + (h ? h->name : std::to_string(hid)));
-        db->kennung_hinzufuegen(hid, k);
-        n = db->neu_berechnen(*abrechnung, false);
-        schritt.abschliessen();
-    };
-    QPointer<KennungZuordnen> dialog = new KennungZuordnen(root, *db, anbieter, kennung, speichern);
+    const auto speichern = [this, &n](std::int64_t hid, const Kennung& k) { n = sitzung_->kennung_geben(hid, k).anzahl; };
+    QPointer<KennungZuordnen> dialog = new KennungZuordnen(root, sitzung_->db(), anbieter, kennung, speichern);
     dialog->zeigen();
     const std::optional<KennungZiel> ziel = dialog ? dialog->ziel() : std::nullopt;
     delete dialog.data();
@@ -191,18 +166,16 @@ void App::kennung_zuordnen(const std::string& anbieter, const std::string& kennu
 void App::kennung_zuordnen_auswahl()
 {
     const QString titel = QStringLiteral("Kennung zuordnen");
-    // 1.-2.
     const std::vector<const PositionsZeile*> auswahl = ausgewaehlte_positionen();
     if (auswahl.empty()) {
         info(root, titel, QStringLiteral("Bitte zuerst eine Position oder Gruppe auswählen."));
         return;
     }
     const PositionsZeile p = *auswahl.front();
-    // 3. Whatever made it his: identifier, capitals rule or fixed assignment.
+    // Whatever made it his: identifier, capitals rule or fixed assignment.
     if (p.haendler_id != UNZUGEORDNET) {
-        const auto it = haendler_namen.find(p.haendler_id);
-        const QString name = it != haendler_namen.end() ? it->second : QString::number(p.haendler_id);
-        info(root, titel, QStringLiteral("Die Kennung %1 gehört bereits zu „%2“.").arg(u8(p.kennung), name));
+        info(root, titel,
+             QStringLiteral("Die Kennung %1 gehört bereits zu „%2“.").arg(u8(p.kennung), sitzung_->name_von(p.haendler_id)));
         return;
     }
     // An empty identifier cannot be given to anybody: the store would drop it and the
@@ -213,7 +186,6 @@ void App::kennung_zuordnen_auswahl()
                             "Mit „Händler zuweisen…“ lässt sie sich fest einem Händler zuweisen."));
         return;
     }
-    // 4.
     kennung_zuordnen(p.anbieter, p.kennung);
 }
 
@@ -275,27 +247,25 @@ void App::_auswahl_wiederherstellen(const QStringList& zeilen)
 
 void App::prozent()
 {
-    // 1.
     const Auswahl auswahl = _auswahl_info();
     if (auswahl.positionen.empty()) {
         info(root, QStringLiteral("Auszahlung"),
              QStringLiteral("Bitte zuerst eine Provisionsart (Gruppe) oder einzelne Positionen in der Liste auswählen."));
         return;
     }
-    // 2. The one dealer and the one commission type of all, if there are such.
+    // The one dealer and the one commission type of all, if there are such.
     const PositionsZeile& erste = *auswahl.positionen.front();
     bool ein_haendler = true;
     bool eine_art = true;
     Cent summe = 0;
-    // 5. Typed amounts carry no percentage and do not count; a percentage the user chose does.
+    // The proposal: typed amounts carry no percentage and do not count; a percentage the user
+    // chose does.
     std::optional<double> vorschlag;
     bool verschiedene = false;
-    std::int64_t von_hand = 0;
     for (const PositionsZeile* p : auswahl.positionen) {
         ein_haendler = ein_haendler && p->haendler_id == erste.haendler_id;
         eine_art = eine_art && p->provisionsart == erste.provisionsart;
         summe += p->betrag_orig;
-        von_hand += p->von_hand() ? 1 : 0;
         if (p->manuell == Manuell::Betrag || !p->prozent)
             continue;
         if (!vorschlag)
@@ -303,65 +273,49 @@ void App::prozent()
         else if (*vorschlag != *p->prozent)
             verschiedene = true;
     }
-    // 3.-4.
     const std::int64_t hid = erste.haendler_id;
     const std::string art = erste.provisionsart;
     std::string haendler_text = "(mehrere)";
-    if (ein_haendler && hid == UNZUGEORDNET) {
+    if (ein_haendler && hid == UNZUGEORDNET)
         haendler_text = "(Nicht zugeordnet)";
-    } else if (ein_haendler) {
-        const auto it = haendler_namen.find(hid);
-        haendler_text = it != haendler_namen.end() ? it->second.toStdString() : std::to_string(hid);
-    }
-    // 6. A single position is no commission type of its own.
+    else if (ein_haendler)
+        haendler_text = sitzung_->name_von(hid).toStdString();
+    // A single position is no commission type of its own.
     const bool eine_gruppe = auswahl.zeilen.size() == 1 && auswahl.zeilen.front().startsWith(u'g');
     const std::optional<std::string> art_text =
         eine_art && (eine_gruppe || auswahl.positionen.size() > 1) ? std::optional(art) : std::nullopt;
     const bool regel_moeglich = ein_haendler && hid > 0 && art_text.has_value();
 
-    // 7. What the dialog's answer applies to is fixed now; the table may be refilled meanwhile.
-    const std::optional<std::int64_t> abrechnung = aid;
+    // What the dialog's answer applies to is fixed now; the table may be refilled meanwhile.
+    const std::optional<std::int64_t> abrechnung = sitzung_->aid();
     QPointer<ProzentDialog> dialog =
         new ProzentDialog(root, haendler_text, art_text, static_cast<std::int64_t>(auswahl.positionen.size()), summe,
                           vorschlag && !verschiedene ? *vorschlag : 100.0, regel_moeglich);
     dialog->zeigen();
     const std::optional<ProzentWahl> wahl = dialog ? dialog->wahl() : std::nullopt;
     delete dialog.data();
-    if (!wahl || _schliesst || aid != abrechnung)
+    if (!wahl || _schliesst || sitzung_->aid() != abrechnung)
         return;
 
     const Sanduhr sanduhr;
-    const bool als_regel = wahl->als_regel && regel_moeglich;
-    SchrittAufnahme schritt(*db, *aid, SchrittArt::Prozent,
-                            "Prozent " + fmt_percent(wahl->prozent) + (als_regel ? " (Regel gemerkt)" : ""));
-    // 8. The rule first: it is what later imports and recomputations use.
-    if (als_regel)
-        db->regel_setzen(hid, art, wahl->prozent);
-    // 9. Remembered as the rule, the positions follow the rule from now on; otherwise the
-    //    percentage is the user's decision for exactly these positions, and recomputations
-    //    caused by other changes keep it.
-    const double prozent = wahl->prozent;
-    const bool auch_manuelle = wahl->auch_manuelle;
-    const Manuell festlegung = als_regel ? Manuell::Nein : Manuell::Prozent;
-    const std::int64_t n = db->prozent_anwenden(auswahl.pids, prozent, auch_manuelle, festlegung);
-    // 10.
-    db->touch(*aid);
-    schritt.abschliessen();
-    auszahlung_nachziehen(auswahl.pids, n, [prozent, auch_manuelle, festlegung](const PositionsZeile& p) {
-        return mit_prozent(p, prozent, auch_manuelle, festlegung);
-    });
+    // Remembered as the rule, the positions follow the rule from now on; otherwise the
+    // percentage is the user's decision for exactly these positions.
+    const std::optional<Regel> regel =
+        wahl->als_regel && regel_moeglich ? std::optional(Regel{hid, art}) : std::nullopt;
+    const Aenderung aenderung = sitzung_->prozent_setzen(auswahl.pids, wahl->prozent, wahl->auch_manuelle, regel);
+    _anwenden(aenderung);
     _auswahl_wiederherstellen(auswahl.zeilen);
     // Left alone without a word, the user would take them for changed: when nothing changed at
     // all he is told why, otherwise the status line names how many kept their own payout.
-    if (!auch_manuelle && von_hand > 0) {
-        if (n == 0)
+    if (aenderung.behalten > 0) {
+        if (aenderung.anzahl == 0)
             info(root, QStringLiteral("Auszahlung"),
                  QStringLiteral("Die Auszahlung der ausgewählten Position(en) wurde von Hand festgelegt und "
                                 "bleibt unverändert.\n\nZum Ändern „Auch von Hand geänderte Beträge "
                                 "überschreiben“ ankreuzen."));
         else
             status->set(QStringLiteral("info"),
-                        QStringLiteral(" %1 von Hand festgelegte Position(en) behalten").arg(von_hand));
+                        QStringLiteral(" %1 von Hand festgelegte Position(en) behalten").arg(aenderung.behalten));
     }
 }
 
@@ -371,39 +325,17 @@ void App::zuruecksetzen()
     if (auswahl.positionen.empty())
         return;
     const Sanduhr sanduhr;
-    // The percentage that applies now, per dealer and commission type; positions of equal
-    // percentage are written together.
-    std::map<std::pair<std::int64_t, std::string>, double> prozente;
-    std::map<double, std::vector<std::int64_t>> je_prozent;
-    for (const PositionsZeile* p : auswahl.positionen) {
-        const auto schluessel = std::pair{p->haendler_id, p->provisionsart};
-        auto it = prozente.find(schluessel);
-        if (it == prozente.end())
-            it = prozente.emplace(schluessel, db->prozent_fuer(p->haendler_id, p->provisionsart)).first;
-        je_prozent[it->second].push_back(p->id);
-    }
-    std::int64_t n = 0;
-    SchrittAufnahme schritt(*db, *aid, SchrittArt::Regel, "Auf Regel zurückgesetzt");
-    // The rule's percentage ends every decision of the user on these positions.
-    for (const auto& [prozent, ids] : je_prozent)
-        n += db->prozent_anwenden(ids, prozent, true, Manuell::Nein);
-    db->touch(*aid);
-    schritt.abschliessen();
-    // Records of one dealer and type share one percentage; the map holds it.
-    auszahlung_nachziehen(auswahl.pids, n, [&prozente](const PositionsZeile& p) {
-        return mit_prozent(p, prozente.at({p.haendler_id, p.provisionsart}), true, Manuell::Nein);
-    });
+    _anwenden(sitzung_->auf_regel(auswahl.pids));
     _auswahl_wiederherstellen(auswahl.zeilen);
 }
 
 void App::neu_berechnen()
 {
-    // 1.
-    if (!aid)
+    if (!sitzung_->aid())
         return;
-    const std::int64_t abrechnung = *aid;
-    // 2. Every decision of the user counts: typed amounts, zero payouts, chosen percentages.
-    const auto von_hand = std::count_if(positionen.begin(), positionen.end(), [](const PositionsZeile& p) { return p.von_hand(); });
+    const std::optional<std::int64_t> abrechnung = sitzung_->aid();
+    // Every decision of the user counts: typed amounts, zero payouts, chosen percentages.
+    const std::int64_t von_hand = sitzung_->von_hand();
     bool auch_manuelle = false;
     if (von_hand > 0) {
         auch_manuelle = frage(root, QStringLiteral("Neu berechnen"),
@@ -411,19 +343,15 @@ void App::neu_berechnen()
                                              "Sollen diese ebenfalls nach den Händler-Regeln neu berechnet werden?")
                                   .arg(von_hand),
                               QStringLiteral("Ja, alle"), QStringLiteral("Nein, behalten"), false);
-        if (_schliesst || aid != abrechnung)
+        if (_schliesst || sitzung_->aid() != abrechnung)
             return;
     }
-    // 3.-4. The change time stays: nothing the user decided has changed.
     std::int64_t n = 0;
     {
         const Sanduhr sanduhr;
-        SchrittAufnahme schritt(*db, abrechnung, SchrittArt::NeuBerechnen, "Neu berechnet");
-        n = db->neu_berechnen(abrechnung, auch_manuelle);
-        schritt.abschliessen();
-        // Nothing written: the window shows the stored state already.
-        if (n > 0)
-            _aktualisieren();
+        const Aenderung aenderung = sitzung_->neu_berechnen(auch_manuelle);
+        n = aenderung.anzahl;
+        _anwenden(aenderung);
     }
     info(root, QStringLiteral("Neu berechnen"), QStringLiteral("%1 Position(en) wurden neu berechnet.").arg(n));
 }
@@ -434,13 +362,7 @@ void App::_null()
     if (auswahl.pids.empty())
         return;
     const Sanduhr sanduhr;
-    // "nicht auszahlen" is the user's decision: no recomputation pays these again unasked.
-    SchrittAufnahme schritt(*db, *aid, SchrittArt::Null, "0 € – nicht auszahlen");
-    const std::int64_t n = db->prozent_anwenden(auswahl.pids, 0, true, Manuell::Prozent);
-    db->touch(*aid);
-    schritt.abschliessen();
-    auszahlung_nachziehen(auswahl.pids, n,
-                          [](const PositionsZeile& p) { return mit_prozent(p, 0, true, Manuell::Prozent); });
+    _anwenden(sitzung_->null_setzen(auswahl.pids));
     _auswahl_wiederherstellen(auswahl.zeilen);
 }
 
@@ -448,37 +370,26 @@ void App::_null()
 
 void App::haendler_zuweisen(bool automatisch)
 {
-    // 1.
     const std::vector<std::int64_t> pids = _ausgewaehlte_pids();
     if (pids.empty()) {
         info(root, QStringLiteral("Händler zuweisen"), QStringLiteral("Bitte zuerst Positionen oder eine Gruppe auswählen."));
         return;
     }
-    // 2. Automatic: no fixed dealer any more.
+    // Automatic: no fixed dealer any more.
     std::optional<std::int64_t> ziel;
     if (!automatisch) {
-        const std::optional<std::int64_t> abrechnung = aid;
-        QPointer<HaendlerWaehlen> dialog = new HaendlerWaehlen(root, *db, static_cast<std::int64_t>(pids.size()));
+        const std::optional<std::int64_t> abrechnung = sitzung_->aid();
+        QPointer<HaendlerWaehlen> dialog =
+            new HaendlerWaehlen(root, sitzung_->db(), static_cast<std::int64_t>(pids.size()));
         dialog->zeigen();
         ziel = dialog ? dialog->haendler_id() : std::nullopt;
         delete dialog.data();
-        if (!ziel || _schliesst || aid != abrechnung)
+        if (!ziel || _schliesst || sitzung_->aid() != abrechnung)
             return;
     }
-    // 3.-4. The selection is not restored: the positions may have left the view.
+    // The selection is not restored: the positions may have left the view.
     const Sanduhr sanduhr;
-    std::string text = "Automatisch zugeordnet";
-    if (ziel && *ziel == UNZUGEORDNET) {
-        text = "Händler fest: keiner (nicht auszahlen)";
-    } else if (ziel) {
-        const auto it = haendler_namen.find(*ziel);
-        text = "Händler fest: " + (it != haendler_namen.end() ? it->second.toStdString() : std::to_string(*ziel));
-    }
-    SchrittAufnahme schritt(*db, *aid, SchrittArt::Fest, text);
-    db->haendler_zuweisen(pids, ziel);
-    db->touch(*aid);
-    schritt.abschliessen();
-    _aktualisieren();
+    _anwenden(sitzung_->haendler_zuweisen(pids, ziel));
 }
 
 // ---- Table mouse ------------------------------------------------------------------------------
@@ -706,9 +617,8 @@ void App::_betrag_dialog(const PositionsZeile& zeile)
         }
     }
     // Compared with the payout as it is now; a position no longer open is left alone.
-    const auto jetzt = std::find_if(positionen.begin(), positionen.end(),
-                                    [&](const PositionsZeile& q) { return q.id == p.id; });
-    if (!aid || jetzt == positionen.end() || jetzt->betrag == cent)
+    const PositionsZeile* jetzt = sitzung_->position(p.id);
+    if (!sitzung_->aid() || !jetzt || jetzt->betrag == cent)
         return;
     betrag_speichern(p.id, cent);
 }
@@ -716,49 +626,7 @@ void App::_betrag_dialog(const PositionsZeile& zeile)
 void App::betrag_speichern(std::int64_t pid, Cent cent)
 {
     const Sanduhr sanduhr;
-    SchrittAufnahme schritt(*db, *aid, SchrittArt::Betrag, "Betrag von Hand");
-    db->betrag_setzen(pid, cent);
-    db->touch(*aid);
-    schritt.abschliessen();
-    auszahlung_nachziehen({pid}, 1, [cent](const PositionsZeile&) {
-        return std::optional(Auszahlung{cent, std::nullopt, Manuell::Betrag});
-    });
-}
-
-void App::auszahlung_nachziehen(const std::vector<std::int64_t>& pids, std::int64_t geaendert,
-                                const std::function<std::optional<Auszahlung>(const PositionsZeile&)>& neu)
-{
-    std::unordered_map<std::int64_t, PositionsZeile*> nach_id;
-    nach_id.reserve(positionen.size());
-    for (PositionsZeile& p : positionen)
-        nach_id.emplace(p.id, &p);
-    // Worked out completely first: a disagreement must leave no half-changed list behind.
-    std::vector<std::pair<PositionsZeile*, Auszahlung>> aenderungen;
-    aenderungen.reserve(pids.size());
-    bool passt = true;
-    for (const std::int64_t id : pids) {
-        const auto it = nach_id.find(id);
-        if (it == nach_id.end()) {
-            passt = false; // the window shows another state than the one changed
-            break;
-        }
-        if (std::optional<Auszahlung> a = neu(*it->second))
-            aenderungen.emplace_back(it->second, *a);
-    }
-    if (!passt || static_cast<std::int64_t>(aenderungen.size()) != geaendert) {
-        _aktualisieren();
-        return;
-    }
-    for (const auto& [p, a] : aenderungen) {
-        p->betrag = a.betrag;
-        p->prozent = a.prozent;
-        p->manuell = a.manuell;
-    }
-    // What the full refresh shows besides the lists.
-    if (const std::optional<AbrechnungZeile> abrechnung = db->abrechnung(*aid))
-        status->set(QStringLiteral("info"), QStringLiteral(" Abrechnung: %1").arg(u8(abrechnung->titel)));
-    _haendlerliste();
-    _tabelle();
+    _anwenden(sitzung_->betrag_setzen(pid, cent));
 }
 
 } // namespace vardelo::gui

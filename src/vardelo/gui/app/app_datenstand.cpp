@@ -30,18 +30,9 @@ const QString BITTE_WIEDERHOLEN = QStringLiteral(": bitte prüfen und den Befehl
 
 } // namespace
 
-void App::_stand_merken()
-{
-    if (db && db->offen())
-        db->ansicht_gelesen(db->datenstand());
-}
-
 bool App::_stand_pruefen(const std::string& befehl)
 {
-    if (zugriff_von(befehl) == Datenzugriff::Keiner || _schliesst || _beendet || !db || !db->offen())
-        return true;
-    const std::optional<std::int64_t> gelesen = db->ansicht_stand();
-    if (!gelesen || db->datenstand() == *gelesen)
+    if (zugriff_von(befehl) == Datenzugriff::Keiner || _schliesst || _beendet || !sitzung_->fremd_geschrieben())
         return true;
     _aktualisieren();
     const bool weiter = zugriff_von(befehl) == Datenzugriff::LiestSelbst;
@@ -59,7 +50,7 @@ bool App::_fremd_geaendert(const Fehlerbericht& bericht)
         // The step was refused before it wrote anything. The window reads the store again once
         // the command has unwound (a menu or dialog may still hold rows of the old list).
         QTimer::singleShot(0, this, [this] {
-            if (_schliesst || _beendet || !db || !db->offen())
+            if (_schliesst || _beendet || !sitzung_->db().offen())
                 return;
             _aktualisieren();
             status->set(QStringLiteral("info"), NEU_GELESEN + BITTE_WIEDERHOLEN);
@@ -92,7 +83,7 @@ bool App::_maschinenfehler(const Fehlerbericht& bericht)
         else
             text = QStringLiteral("Vardelo konnte die Datenbank nicht schreiben:\n%1\n\n%2\n\nWas dieser Befehl ändern "
                                   "wollte, ist nicht gespeichert; alles, was vorher gespeichert war, bleibt erhalten.")
-                       .arg(db ? QDir::toNativeSeparators(u8(utf8_aus_pfad(db->path()))) : QString(), u8(fehler->grund));
+                       .arg(QDir::toNativeSeparators(u8(utf8_aus_pfad(sitzung_->db().path()))), u8(fehler->grund));
         switch (fehler->art) {
         case Maschinenfehler::Art::Voll:
             text += QStringLiteral("\n\nBitte auf dem Laufwerk Platz schaffen und den Befehl wiederholen.");
@@ -112,7 +103,7 @@ bool App::_maschinenfehler(const Fehlerbericht& bericht)
     // unwound.
     if (neu_lesen)
         QTimer::singleShot(0, this, [this] {
-            if (!_schliesst && !_beendet && db && db->offen())
+            if (!_schliesst && !_beendet && sitzung_->db().offen())
                 _aktualisieren();
         });
     // The message says all there is; the record in fehler.log (when the disk takes it) is for the
@@ -125,9 +116,10 @@ bool App::_maschinenfehler(const Fehlerbericht& bericht)
 
 void App::_nur_lesen_melden()
 {
-    if (!db || !db->offen() || !db->nur_lesen())
+    const Datenbank& db = sitzung_->db();
+    if (!db.offen() || !db.nur_lesen())
         return;
-    const QString pfad = QDir::toNativeSeparators(u8(utf8_aus_pfad(db->path())));
+    const QString pfad = QDir::toNativeSeparators(u8(utf8_aus_pfad(db.path())));
     // After the window is drawn, as the greeting is.
     QTimer::singleShot(0, this, [this, pfad] {
         if (_schliesst || _beendet)

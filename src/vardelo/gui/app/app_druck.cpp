@@ -33,19 +33,19 @@ std::string titel_von(const Datenbank& db, std::optional<std::int64_t> aid)
 
 Beleg App::_beleg(std::int64_t haendler_id, const QString& name, const std::vector<PositionsZeile>& liste) const
 {
-    const std::optional<Haendler> h = db->haendler(haendler_id);
+    const std::optional<Haendler> h = sitzung_->db().haendler(haendler_id);
     return beleg_bauen(absender_aus(settings), name.toStdString(), h ? h->ansprechpartner : std::string(),
-                       titel_von(*db, aid), QDate::currentDate().toString(Qt::ISODate).toStdString(), liste);
+                       titel_von(sitzung_->db(), sitzung_->aid()), QDate::currentDate().toString(Qt::ISODate).toStdString(), liste);
 }
 
 bool App::_entwurf_schreiben(std::int64_t haendler_id, const QString& name, const std::filesystem::path& ziel,
                              const std::vector<std::filesystem::path>& anhaenge) const
 {
-    const std::optional<Haendler> h = db->haendler(haendler_id);
+    const std::optional<Haendler> h = sitzung_->db().haendler(haendler_id);
     if (!h || h->email.empty())
         return false;
     const Absender absender = absender_aus(settings);
-    const EntwurfWerte werte{titel_von(*db, aid), name.toStdString(), h->ansprechpartner, absender.firma};
+    const EntwurfWerte werte{titel_von(sitzung_->db(), sitzung_->aid()), name.toStdString(), h->ansprechpartner, absender.firma};
     MailEntwurf entwurf;
     entwurf.von_name = absender.firma;
     entwurf.von_adresse = absender.email;
@@ -62,13 +62,13 @@ bool App::_entwurf_schreiben(std::int64_t haendler_id, const QString& name, cons
 
 void App::abrechnung_drucken()
 {
-    // 1. Something to print, as for the export.
-    if (!aid || positionen.empty()) {
+    // Something to print, as for the export.
+    if (!sitzung_->aid() || sitzung_->positionen().empty()) {
         info(root, QStringLiteral("Drucken"),
              QStringLiteral("Diese Abrechnung enthält noch keine Positionen.\nBitte zuerst Dateien importieren."));
         return;
     }
-    const std::vector<ExportHaendler> liste = _haendler_mit_positionen();
+    const std::vector<ExportHaendler> liste = sitzung_->haendler_mit_positionen();
     if (liste.empty()) {
         warnung(root, QStringLiteral("Drucken"),
                 QStringLiteral("Keine Position ist einem Händler zugeordnet.\n\n"
@@ -76,7 +76,7 @@ void App::abrechnung_drucken()
         return;
     }
 
-    // 2. Which dealers.
+    // Which dealers.
     QPointer<DruckDialog> dialog = new DruckDialog(root, liste, _vorauswahl(liste));
     dialog->zeigen();
     std::optional<std::vector<std::int64_t>> ids;
@@ -87,23 +87,18 @@ void App::abrechnung_drucken()
     if (!ids || _schliesst)
         return;
 
-    // 3. The statements, taken now: the preview may redraw them while the window goes on.
+    // The statements, taken now: the preview may redraw them while the window goes on.
     std::vector<Beleg> belege;
     {
         Sanduhr sanduhr;
-        std::unordered_map<std::int64_t, std::vector<PositionsZeile>> je_id;
-        for (const std::int64_t id : *ids)
-            je_id[id];
-        for (const PositionsZeile& p : positionen)
-            if (const auto it = je_id.find(p.haendler_id); it != je_id.end())
-                it->second.push_back(p);
+        std::unordered_map<std::int64_t, std::vector<PositionsZeile>> je_id = sitzung_->positionen_von(*ids);
         for (const std::int64_t id : *ids) {
             const auto h = std::find_if(liste.begin(), liste.end(), [id](const ExportHaendler& e) { return e.id == id; });
             belege.push_back(_beleg(id, h != liste.end() ? h->name : QString::number(id), je_id[id]));
         }
     }
 
-    // 4. Preview; its print button opens the system's print dialog.
+    // Preview; its print button opens the system's print dialog.
     QPrinter drucker(QPrinter::HighResolution);
     drucker_einrichten(drucker);
     drucker.setDocName(QString::fromStdString(belege.front().ueberschrift()));

@@ -131,16 +131,6 @@ bool gleiche_datei(const fs::path& a, const fs::path& b)
     return fs::absolute(a, fehler).lexically_normal() == fs::absolute(b, fehler).lexically_normal();
 }
 
-// The most recently changed settlement of the open database, or none, in the view of all
-// positions.
-void neueste_zeigen(App& app)
-{
-    const std::vector<AbrechnungUebersicht> liste = app.db->abrechnungen();
-    app.aid = liste.empty() ? std::nullopt : std::optional<std::int64_t>(liste.front().id);
-    app.ansicht = ALLE;
-    app._aktualisieren();
-}
-
 // What the export loop leaves behind.
 struct ExportLauf {
     std::vector<fs::path> dateien;
@@ -153,32 +143,6 @@ struct ExportLauf {
 } // namespace
 
 // ---- Export ------------------------------------------------------------------------------------
-
-std::vector<ExportHaendler> App::_haendler_mit_positionen() const
-{
-    std::unordered_map<std::int64_t, ExportHaendler> je_haendler;
-    for (const PositionsZeile& p : positionen) {
-        if (p.haendler_id == UNZUGEORDNET)
-            continue;
-        ExportHaendler& h = je_haendler[p.haendler_id];
-        h.id = p.haendler_id;
-        ++h.anzahl;
-        h.summe += p.betrag;
-    }
-    std::vector<ExportHaendler> liste;
-    liste.reserve(je_haendler.size());
-    for (auto& [id, h] : je_haendler) {
-        const auto name = haendler_namen.find(id);
-        h.name = name != haendler_namen.end() ? name->second : QString::number(id);
-        liste.push_back(std::move(h));
-    }
-    std::sort(liste.begin(), liste.end(), [](const ExportHaendler& a, const ExportHaendler& b) {
-        const QString x = a.name.toLower();
-        const QString y = b.name.toLower();
-        return x != y ? x < y : a.id < b.id;
-    });
-    return liste;
-}
 
 std::set<std::int64_t> App::_vorauswahl(const std::vector<ExportHaendler>& liste) const
 {
@@ -193,17 +157,16 @@ std::set<std::int64_t> App::_vorauswahl(const std::vector<ExportHaendler>& liste
 
 void App::exportieren()
 {
-    // 1. Something to export.
-    if (!aid || positionen.empty()) {
+    // Something to export.
+    if (!sitzung_->aid() || sitzung_->positionen().empty()) {
         info(root, QStringLiteral("Export"),
              QStringLiteral("Diese Abrechnung enthält noch keine Positionen.\nBitte zuerst Dateien importieren."));
         return;
     }
 
-    // 2.-4. Count and sum per dealer, by the lower-cased name; positions of no dealer never leave
-    // the program.
-    const std::vector<ExportHaendler> liste = _haendler_mit_positionen();
-    // 3.
+    // Count and sum per dealer, by the lower-cased name; positions of no dealer never leave the
+    // program.
+    const std::vector<ExportHaendler> liste = sitzung_->haendler_mit_positionen();
     if (liste.empty()) {
         warnung(root, QStringLiteral("Export"),
                 QStringLiteral("Keine Position ist einem Händler zugeordnet.\n\n"
@@ -211,16 +174,13 @@ void App::exportieren()
         return;
     }
 
-    // 5. The dealer of the view, else everyone.
+    // The dealer of the view, else everyone.
     const std::set<std::int64_t> vorauswahl = _vorauswahl(liste);
 
-    // 6.
-    const std::optional<AbrechnungZeile> abrechnung = db->abrechnung(*aid);
+    const std::optional<AbrechnungZeile> abrechnung = sitzung_->db().abrechnung(*sitzung_->aid());
     const QString titel = abrechnung ? u8(abrechnung->titel) : QString();
-    const auto auffaellige = std::count_if(positionen.begin(), positionen.end(),
-                                           [](const PositionsZeile& p) { return auffaellig(p); });
-    QPointer<ExportDialog> dialog =
-        new ExportDialog(root, liste, vorauswahl, settings, titel, _export_ordner_waehlen, auffaellige);
+    QPointer<ExportDialog> dialog = new ExportDialog(root, liste, vorauswahl, settings, titel, _export_ordner_waehlen,
+                                                     sitzung_->auffaellige());
     dialog->zeigen();
     std::optional<ExportWahl> wahl;
     bool ansehen = false;
@@ -247,15 +207,10 @@ void App::exportieren()
 
     // 8.-9. One dealer after another; the positions are taken now, so that nothing the window
     // does while the progress window lets events through can change what is written.
-    std::unordered_map<std::int64_t, std::vector<PositionsZeile>> je_id;
-    for (const std::int64_t id : wahl->ids)
-        je_id[id];
+    std::unordered_map<std::int64_t, std::vector<PositionsZeile>> je_id = sitzung_->positionen_von(wahl->ids);
     std::unordered_map<std::int64_t, QString> haendler_name_von;
     for (const ExportHaendler& h : liste)
         haendler_name_von.emplace(h.id, h.name);
-    for (const PositionsZeile& p : positionen)
-        if (const auto it = je_id.find(p.haendler_id); it != je_id.end())
-            it->second.push_back(p);
 
     const fs::path ordner = pfad_von(wahl->ordner);
     const std::string dateititel = wahl->titel.toStdString();
@@ -377,7 +332,7 @@ void App::sicherung()
     // 2.
     try {
         Sanduhr sanduhr;
-        db->backup(pfad_von(ziel));
+        sitzung_->db().backup(pfad_von(ziel));
     } catch (const DatenbankFehler& e) {
         fehler(root, QStringLiteral("Datensicherung"),
                QStringLiteral("Die Sicherung konnte nicht gespeichert werden.\n\n%1").arg(u8(e.what())));
@@ -405,7 +360,7 @@ void App::wiederherstellen()
         return;
 
     // 3.-4. The safety copy beside the database; without it nothing is replaced.
-    const fs::path ziel = db->path();
+    const fs::path ziel = sitzung_->db().path();
     fs::path kopie = ziel;
     kopie.replace_extension(".vor-wiederherstellung.db");
     fs::path quelle = pfad_von(gewaehlt);
@@ -432,13 +387,13 @@ void App::wiederherstellen()
     {
         Sanduhr sanduhr;
         try {
-            db->backup(kopie);
+            sitzung_->db().backup(kopie);
         } catch (const DatenbankFehler& e) {
             kopie_fehler = u8(e.what());
         }
         if (!kopie_fehler) {
             // 5.-6.
-            db->close();
+            sitzung_->db().close();
             try {
                 Datenbank::restore(quelle, ziel);
             } catch (const DatenbankFehler& e) {
@@ -448,8 +403,10 @@ void App::wiederherstellen()
             // test but is no database of this program) gives way to the safety copy: the program
             // never goes on without its data.
             const auto oeffnen_und_zeigen = [this, &ziel] {
-                db = std::make_unique<Datenbank>(ziel);
-                neueste_zeigen(*this);
+                sitzung_->datenbank_tauschen(std::make_unique<Datenbank>(ziel));
+                sitzung_->neueste_oeffnen();
+                ansicht = ALLE;
+                _anzeigen();
             };
             bool zurueck = false;
             try {
@@ -462,7 +419,7 @@ void App::wiederherstellen()
                 zurueck = true;
             }
             if (zurueck) {
-                db->close();
+                sitzung_->db().close();
                 Datenbank::restore(kopie, ziel);
                 oeffnen_und_zeigen();
             }
@@ -491,17 +448,18 @@ void App::db_wechseln(const std::optional<fs::path>& pfad)
     auto neu = std::make_unique<Datenbank>(ziel);
 
     // 3. and 5. Show it; a file that opens but cannot be read gives way to the old one again.
-    std::unique_ptr<Datenbank> alt = std::move(db);
-    const std::optional<std::int64_t> alte_abrechnung = aid;
+    const std::optional<std::int64_t> alte_abrechnung = sitzung_->aid();
     const std::int64_t alte_ansicht = ansicht;
-    db = std::move(neu);
+    std::unique_ptr<Datenbank> alt = sitzung_->datenbank_tauschen(std::move(neu));
     try {
-        neueste_zeigen(*this);
+        sitzung_->neueste_oeffnen();
+        ansicht = ALLE;
+        _anzeigen();
     } catch (const SQLite::Exception& e) {
-        db = std::move(alt);
-        aid = alte_abrechnung;
+        sitzung_->datenbank_tauschen(std::move(alt));
+        sitzung_->oeffnen(alte_abrechnung);
         ansicht = alte_ansicht;
-        _aktualisieren();
+        _anzeigen();
         throw DatenbankFehler("Die Datei „" + utf8_aus_pfad(ziel) + "“ ist keine Datenbank dieses Programms ("
                               + e.what() + ").");
     }
@@ -518,7 +476,7 @@ void App::einstellungen()
 {
     // 1.
     QPointer<EinstellungenDialog> dialog =
-        new EinstellungenDialog(root, settings, text_von(db->path()), _db_datei_waehlen);
+        new EinstellungenDialog(root, settings, text_von(sitzung_->db().path()), _db_datei_waehlen);
     dialog->zeigen();
     std::optional<EinstellungenWahl> wahl;
     if (dialog) {
@@ -564,7 +522,7 @@ void App::einstellungen()
     if (wahl->pfad.isEmpty())
         return;
     const fs::path neu = pfad_von(wahl->pfad);
-    if (gleiche_datei(neu, db->path()))
+    if (gleiche_datei(neu, sitzung_->db().path()))
         return;
     try {
         Sanduhr sanduhr;

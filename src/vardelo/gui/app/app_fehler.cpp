@@ -144,8 +144,7 @@ void App::beenden()
         // The geometry is a convenience; the program ends in any case.
     }
     // 8. Database closed, window gone, event loop ends.
-    if (db)
-        db->close();
+    sitzung_->db().close();
     root->close();
     root->deleteLater();
 }

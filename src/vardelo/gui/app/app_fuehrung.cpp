@@ -30,9 +30,9 @@ void App::assistent()
         return;
     // 4. The first settlement, with its files.
     if (!ergebnis->titel.isEmpty()) {
-        const std::int64_t neue = db->abrechnung_neu(ergebnis->titel.toStdString());
+        sitzung_->abrechnung_neu(ergebnis->titel.toStdString());
         ansicht = ALLE;
-        oeffnen(neue);
+        _anzeigen();
         if (!ergebnis->dateien.isEmpty()) {
             start_dateien = ergebnis->dateien;
             befehl_ausfuehren("start_import");
@@ -48,7 +48,7 @@ AssistentUmgebung App::_assistent_umgebung()
     return AssistentUmgebung{
         .eltern = root,
         .einstellungen = &settings,
-        .datenbank = [this]() -> Datenbank& { return *db; },
+        .datenbank = [this]() -> Datenbank& { return sitzung_->db(); },
         .db_wechseln = [this](const std::optional<std::filesystem::path>& pfad) { db_wechseln(pfad); },
         .icons = &icons,
     };

@@ -235,7 +235,7 @@ void App::importieren(std::optional<QStringList> liste)
                     }
                     zeile.format = gelesen->format;
 
-                    const std::vector<std::string> frueher = db->datei_schon_importiert(gelesen->sha256);
+                    const std::vector<std::string> frueher = sitzung_->db().datei_schon_importiert(gelesen->sha256);
                     if (!frueher.empty()) {
                         // After a cancel no more questions.
                         if (abbruch) {
@@ -267,7 +267,7 @@ void App::importieren(std::optional<QStringList> liste)
                     if (vorbei())
                         return;
                     abbruch = abbruch || fortschritt.abgebrochen();
-                    zeile.anzahl = db->importieren(*aid, *gelesen);
+                    zeile.anzahl = sitzung_->db().importieren(*sitzung_->aid(), *gelesen);
                     for (const Position& p : gelesen->positionen)
                         zeile.summe += p.betrag_cent;
                     for (const std::string& w : gelesen->warnungen)
@@ -282,7 +282,7 @@ void App::importieren(std::optional<QStringList> liste)
                 // stay and are shown once the message box is up.
                 if (lebt && !_schliesst)
                     QTimer::singleShot(0, this, [this] {
-                        if (!_schliesst && db && db->offen())
+                        if (!_schliesst && sitzung_->db().offen())
                             _aktualisieren();
                     });
                 throw;
@@ -294,7 +294,7 @@ void App::importieren(std::optional<QStringList> liste)
 
         // 8.-9. The window, and the identifiers no dealer holds (earlier imports included).
         _aktualisieren();
-        std::vector<UnzugeordneteKennung> offen = unzugeordnete(positionen);
+        std::vector<UnzugeordneteKennung> offen = unzugeordnete(sitzung_->positionen());
 
         // 10. The report, whatever happened to the files.
         auto* b = new ImportBericht(root, std::move(zeilen), std::move(offen));

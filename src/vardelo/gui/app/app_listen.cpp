@@ -48,47 +48,58 @@ const std::vector<Gruppe>& App::_gruppen() const
     return pmodell->gruppen();
 }
 
-void App::oeffnen(std::int64_t aid_)
+void App::oeffnen(std::int64_t aid)
 {
-    aid = aid_;
-    _aktualisieren();
+    sitzung_->oeffnen(aid);
+    _anzeigen();
 }
 
 void App::_aktualisieren()
 {
-    // Before reading: whatever another writer commits from now on is noticed by the next command.
-    _stand_merken();
-    haendler_liste_ = db->haendler_liste();
-    haendler_namen.clear();
-    for (const Haendler& h : haendler_liste_)
-        haendler_namen.emplace(h.id, u8(h.name));
+    sitzung_->aktualisieren();
+    _anzeigen();
+}
 
-    std::optional<AbrechnungZeile> abrechnung;
-    if (aid)
-        abrechnung = db->abrechnung(*aid);
-    if (abrechnung) {
-        std::vector<PositionsZeile> neu = db->positionen(*aid, false);
-        positionen = std::move(neu);
-        rahmen->set_titel(QStringLiteral("Vardelo - [%1]").arg(u8(abrechnung->titel)));
-        status->set(QStringLiteral("info"), QStringLiteral(" Abrechnung: %1").arg(u8(abrechnung->titel)));
-    } else {
-        aid.reset();
-        positionen.clear();
-        rahmen->set_titel(QStringLiteral("Vardelo"));
-        status->set(QStringLiteral("info"),
-                    QStringLiteral(" Keine Abrechnung geöffnet – Datei ▸ Neue Abrechnung oder Import"));
-    }
-    // What every fill needs, computed once per refresh; the search texts on the first keystroke.
-    suchtexte_.clear();
-    reihenfolge_ = sortiert_zeiger(positionen);
-
-    // Until the table is refilled its rows point into the old list: never leave it so.
+void App::_anzeigen()
+{
+    // Until the table is refilled its rows may point into the session's former list: never leave
+    // it so.
     try {
+        if (const std::optional<AbrechnungZeile>& abrechnung = sitzung_->abrechnung()) {
+            rahmen->set_titel(QStringLiteral("Vardelo - [%1]").arg(u8(abrechnung->titel)));
+            status->set(QStringLiteral("info"), QStringLiteral(" Abrechnung: %1").arg(u8(abrechnung->titel)));
+        } else {
+            rahmen->set_titel(QStringLiteral("Vardelo"));
+            status->set(QStringLiteral("info"),
+                        QStringLiteral(" Keine Abrechnung geöffnet – Datei ▸ Neue Abrechnung oder Import"));
+        }
+        // What every fill needs, computed once per refresh; the search texts on the first keystroke.
+        suchtexte_.clear();
+        reihenfolge_ = sortiert_zeiger(sitzung_->positionen());
         _haendlerliste();
         _tabelle();
     } catch (...) {
+        reihenfolge_.clear();
         pmodell->fuellen({});
         throw;
+    }
+}
+
+void App::_anwenden(const Aenderung& aenderung)
+{
+    switch (aenderung.art) {
+    case Aenderung::Art::Nichts:
+        return;
+    case Aenderung::Art::Auszahlungen:
+        // What the full refresh shows besides the lists.
+        if (const std::optional<AbrechnungZeile>& abrechnung = sitzung_->abrechnung())
+            status->set(QStringLiteral("info"), QStringLiteral(" Abrechnung: %1").arg(u8(abrechnung->titel)));
+        _haendlerliste();
+        _tabelle();
+        return;
+    case Aenderung::Art::Alles:
+        _aktualisieren();
+        return;
     }
 }
 
@@ -101,7 +112,7 @@ void App::_haendlerliste()
     std::unordered_map<std::int64_t, Summe> je_haendler;
     Summe alle;
     Summe auffaellige;
-    for (const PositionsZeile& p : positionen) {
+    for (const PositionsZeile& p : sitzung_->positionen()) {
         Summe& s = je_haendler[p.haendler_id];
         ++s.anzahl;
         s.betrag += p.betrag;
@@ -122,7 +133,7 @@ void App::_haendlerliste()
                       QStringLiteral("Auszahlung an Händler: %1\nNicht zugeordnet (wird nicht exportiert): %2\n"
                                      "Alle Positionen zusammen: %3")
                           .arg(geld(alle.betrag - nicht_zugeordnet), geld(nicht_zugeordnet), geld(alle.betrag))});
-    for (const Haendler& h : haendler_liste_) {
+    for (const Haendler& h : sitzung_->haendler_liste()) {
         const auto it = je_haendler.find(h.id);
         if (it == je_haendler.end())
             zeilen.push_back({h.id, u8(h.name), {}, {}, HaendlerModell::Stil::Grau, {}});
@@ -226,11 +237,8 @@ QString App::_gruppe_von(const PositionsZeile& p) const
     if (ansicht == UNZUGEORDNET)
         return anbieter + QStringLiteral(" · Kennung ") + (p.kennung.empty() ? QStringLiteral("(leer)") : u8(p.kennung));
     if (ansicht == ALLE || ansicht == AUFFAELLIG) {
-        QString name = QStringLiteral("(Nicht zugeordnet)");
-        if (p.haendler_id != UNZUGEORDNET) {
-            const auto it = haendler_namen.find(p.haendler_id);
-            name = it != haendler_namen.end() ? it->second : QString::number(p.haendler_id);
-        }
+        const QString name =
+            p.haendler_id != UNZUGEORDNET ? sitzung_->name_von(p.haendler_id) : QStringLiteral("(Nicht zugeordnet)");
         return name + PUNKT + (p.provisionsart.empty() ? QStringLiteral("(ohne)") : u8(p.provisionsart));
     }
     return anbieter + PUNKT + (p.provisionsart.empty() ? QStringLiteral("(ohne Provisionsart)") : u8(p.provisionsart));
@@ -253,6 +261,7 @@ void App::_tabelle()
             offen.insert(i);
 
     // 4.-6. View and search.
+    const std::vector<PositionsZeile>& positionen = sitzung_->positionen();
     const std::string suche = v_suche().trimmed().toLower().toStdString();
     if (!suche.empty() && suchtexte_.size() != positionen.size()) {
         suchtexte_.clear();
@@ -312,8 +321,7 @@ void App::_tabelle()
     } else if (ansicht == AUFFAELLIG) {
         name = QStringLiteral("Auffällige Auszahlungen");
     } else if (ansicht != ALLE) {
-        const auto it = haendler_namen.find(ansicht);
-        name = it != haendler_namen.end() ? it->second : QString::number(ansicht);
+        name = sitzung_->name_von(ansicht);
     }
     f_p->set_titel(QStringLiteral("Positionen – %1").arg(name));
     status->set(QStringLiteral("pos"), QStringLiteral(" %1 Positionen").arg(zahl(static_cast<std::int64_t>(gezeigt.size()))));
@@ -388,7 +396,7 @@ void App::_klappen(bool auf)
 
 bool App::_brauche_abrechnung(bool frage_neu)
 {
-    if (aid)
+    if (sitzung_->aid())
         return true;
     return frage_neu && neu();
 }

@@ -15,8 +15,6 @@
 #include <QPointer>
 #include <QTreeView>
 
-#include <unordered_map>
-
 namespace vardelo::gui {
 
 void App::rueckgaengig()
@@ -31,33 +29,20 @@ void App::wiederholen()
 
 void App::schritt_tauschen(bool rueck)
 {
-    if (!aid)
+    if (!sitzung_->aid())
         return;
     // The rows selected now are selected again where they still exist.
     const QStringList zeilen = _auswahl_info().zeilen;
-    SchrittErgebnis ergebnis;
+    SchrittTausch ergebnis;
     {
         const Sanduhr sanduhr;
-        ergebnis = rueck ? db->rueckgaengig(*aid) : db->wiederholen(*aid);
+        ergebnis = rueck ? sitzung_->rueckgaengig() : sitzung_->wiederholen();
         if (!ergebnis.schritt)
             return;
-        if (ergebnis.uebersprungen) {
+        if (ergebnis.uebersprungen)
             _schritte_anzeigen();
-        } else if (ergebnis.nur_auszahlungen) {
-            // Only payouts changed: the records take them over, the lists are refilled.
-            std::unordered_map<std::int64_t, Auszahlung> neu;
-            std::vector<std::int64_t> pids;
-            for (const SchrittStand& p : ergebnis.positionen) {
-                neu.emplace(p.position_id, Auszahlung{p.betrag, p.prozent, p.manuell});
-                pids.push_back(p.position_id);
-            }
-            auszahlung_nachziehen(pids, static_cast<std::int64_t>(pids.size()),
-                                  [&neu](const PositionsZeile& p) { return std::optional(neu.at(p.id)); });
-        } else {
-            // Positions back, moved to other dealers, rules changed: the settlement is read
-            // again, once.
-            _aktualisieren();
-        }
+        else
+            _anwenden(ergebnis.aenderung);
     }
     _auswahl_wiederherstellen(zeilen);
     const QString text = u8(ergebnis.schritt->text);
@@ -72,8 +57,10 @@ void App::_schritte_anzeigen()
 {
     if (!_aktion_rueckgaengig || !_aktion_wiederholen)
         return;
-    const std::optional<SchrittZeile> zurueck = aid ? db->rueckgaengig_schritt(*aid) : std::nullopt;
-    const std::optional<SchrittZeile> vor = aid ? db->wiederholen_schritt(*aid) : std::nullopt;
+    const std::optional<std::int64_t> aid = sitzung_->aid();
+    const Datenbank& db = sitzung_->db();
+    const std::optional<SchrittZeile> zurueck = aid ? db.rueckgaengig_schritt(*aid) : std::nullopt;
+    const std::optional<SchrittZeile> vor = aid ? db.wiederholen_schritt(*aid) : std::nullopt;
     _aktion_rueckgaengig->setText(zurueck ? QStringLiteral("Rückgängig: %1\tStrg+Z").arg(u8(zurueck->text))
                                           : QStringLiteral("Rückgängig\tStrg+Z"));
     _aktion_rueckgaengig->setEnabled(zurueck.has_value());
@@ -99,7 +86,7 @@ void App::verlauf(const std::optional<QString>& iid)
     // A copy: the list may be refilled while the dialog is open.
     const PositionsZeile position = *p;
     QPointer<VerlaufDialog> dialog =
-        new VerlaufDialog(root, position, db->verlauf(position.id), haendler_namen);
+        new VerlaufDialog(root, position, sitzung_->db().verlauf(position.id), sitzung_->haendler_namen());
     dialog->zeigen();
     delete dialog.data();
 }

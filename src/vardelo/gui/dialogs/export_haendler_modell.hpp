@@ -6,6 +6,7 @@
 #pragma once
 
 #include "vardelo/money.hpp"
+#include "vardelo/sitzung/export_haendler.hpp"
 
 #include <QAbstractTableModel>
 #include <QString>
@@ -16,13 +17,8 @@
 
 namespace vardelo::gui {
 
-// One dealer of the export list: id, name, number of positions and the sum of their payouts.
-struct ExportHaendler {
-    std::int64_t id = 0;
-    QString name;
-    int anzahl = 0;
-    Cent summe = 0;
-};
+// One dealer of the export list: the session's (id, name, number of positions, payout sum).
+using vardelo::ExportHaendler;
 
 class ExportHaendlerModell : public QAbstractTableModel {
     Q_OBJECT

@@ -1,0 +1,179 @@
+#pragma once
+// The month's work on one store, without widgets: the open settlement with its positions, the
+// payout and assignment commands, undo and redo, and what the export and the print take.
+//
+// Ownership: an Abrechnungssitzung owns the one open Datenbank, the id of the open settlement,
+// its positions as read at the last refresh and the dealers with their names.  It is used by one
+// thread.  Whoever shows the positions (the main window) holds pointers into positionen(): an
+// operation that changes only payouts changes the records in place, so the pointers stay valid;
+// they go stale only with a refresh (aktualisieren(), oeffnen(), neueste_oeffnen(),
+// abrechnung_neu()), after which the caller refills what it shows before it touches them again.
+//
+// Transactions: each command is one undo step (SchrittAufnahme): its store writes and the step
+// are one transaction, committed when the command returns and rolled back when it throws, and
+// then the records are as before.  A command returns what it changed (Aenderung): the payouts
+// of the positions it changed as the store holds them now, which the records have taken over
+// already, or, when it changed more than payouts (fixed dealers, identifiers), the request to
+// read the settlement again, which the caller does with aktualisieren() as soon as it may drop
+// its pointers (after the dialog that ran the command has closed).  Refreshes only read; each
+// remembers the store's stand, so that the next command is refused when another PC or program
+// has committed since (FremdGeaendert, db/speicherfehler.hpp).
+//
+// Failures: the store's errors pass through unchanged (db/datenbank.hpp): SQLite::Exception,
+// UngueltigerWert, DatenbankFehler, FremdGeaendert, SpeicherFehler.  A command on no open
+// settlement or on no positions does nothing and returns Aenderung::Art::Nichts.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <QString>
+
+#include "vardelo/db/datenbank.hpp"
+#include "vardelo/money.hpp"
+#include "vardelo/sitzung/export_haendler.hpp"
+
+namespace vardelo {
+
+// What a command did to the open settlement.
+struct Aenderung {
+    enum class Art {
+        Nichts,        // nothing stored: what was read is what the store holds
+        Auszahlungen,  // only payouts, of the positions listed (possibly none); taken over already
+        Alles,         // more than payouts: the settlement is to be read again (aktualisieren())
+    };
+    Art art = Art::Nichts;
+    // Art::Auszahlungen: each changed position's payout state as the store holds it now.
+    std::vector<SchrittStand> positionen;
+    // How many positions the store wrote or recomputed, for the messages.
+    std::int64_t anzahl = 0;
+    // A percentage without the overwrite: the chosen positions that kept the user's own payout.
+    std::int64_t behalten = 0;
+};
+
+// What undo or redo did.
+struct SchrittTausch {
+    std::optional<SchrittZeile> schritt;  // none: nothing to undo or redo
+    bool uebersprungen = false;           // its positions are gone: dropped, nothing changed
+    Aenderung aenderung;
+};
+
+// A dealer's payout rule for one commission type.
+struct Regel {
+    std::int64_t haendler_id = 0;
+    std::string provisionsart;
+};
+
+class Abrechnungssitzung {
+public:
+    // Takes the open store; no settlement is open until oeffnen() or neueste_oeffnen().
+    explicit Abrechnungssitzung(std::unique_ptr<Datenbank> db);
+    ~Abrechnungssitzung();
+    Abrechnungssitzung(const Abrechnungssitzung&) = delete;
+    Abrechnungssitzung& operator=(const Abrechnungssitzung&) = delete;
+
+    Datenbank& db() { return *db_; }
+    const Datenbank& db() const { return *db_; }
+    // Puts another store in place of this one (a switch of the database file, a restored
+    // backup) and returns the former one.  No settlement is open then; the records stay as they
+    // were until the next refresh, which the caller runs next.
+    std::unique_ptr<Datenbank> datenbank_tauschen(std::unique_ptr<Datenbank> neu);
+
+    // ---- The open settlement as read at the last refresh (abrechnungssitzung.cpp) ----
+
+    std::optional<std::int64_t> aid() const { return aid_; }
+    // The settlement's row; none when no settlement is open.
+    const std::optional<AbrechnungZeile>& abrechnung() const { return abrechnung_; }
+    // In the settlement's order, without the statement rows (roh).
+    const std::vector<PositionsZeile>& positionen() const { return positionen_; }
+    // The record of a position of the open settlement; nullptr when it is not among them.
+    const PositionsZeile* position(std::int64_t id) const;
+    // Every dealer, ordered as the store orders them, and their names by id.
+    const std::vector<Haendler>& haendler_liste() const { return haendler_; }
+    const std::map<std::int64_t, QString>& haendler_namen() const { return haendler_namen_; }
+    // The dealer's name, or his id as text when he is not known (deleted meanwhile).
+    QString name_von(std::int64_t haendler_id) const;
+    // How many positions carry a decision of the user (a typed amount, a chosen percentage).
+    std::int64_t von_hand() const;
+
+    // Reads dealers, the settlement and its positions again; a settlement deleted meanwhile is
+    // closed.  The store's stand is remembered with it.
+    void aktualisieren();
+    // Opens that settlement (none: closes it) and reads it.
+    void oeffnen(std::optional<std::int64_t> aid);
+    // Opens the settlement changed last, or none when there is none.
+    void neueste_oeffnen();
+    // Whether another connection (another PC, another program) has committed since the last
+    // refresh, so that what was read may be outdated.
+    bool fremd_geschrieben() const;
+
+    // ---- Settlements (abrechnungssitzung.cpp) ----
+
+    // A stored settlement of exactly that title, if there is one.
+    std::optional<AbrechnungUebersicht> abrechnung_namens(const std::string& titel) const;
+    // Creates a settlement, opens it and reads it; returns its id.
+    std::int64_t abrechnung_neu(const std::string& titel);
+
+    // ---- Payouts and assignment, undo and redo (sitzung_auszahlung.cpp) ----
+
+    // The percentage for the positions (those carrying a decision of the user only with
+    // auch_manuelle).  With a rule it is remembered as the dealer's rule for that commission
+    // type and the positions follow the rule from then on; without one it is the user's own
+    // decision for exactly these positions, which later recomputations keep.
+    Aenderung prozent_setzen(const std::vector<std::int64_t>& pids, double prozent, bool auch_manuelle,
+                             const std::optional<Regel>& regel = std::nullopt);
+    // Each position back to the percentage its dealer's rule gives now, ending every decision.
+    Aenderung auf_regel(const std::vector<std::int64_t>& pids);
+    // "nicht auszahlen": 0 % as the user's decision, also over typed amounts.
+    Aenderung null_setzen(const std::vector<std::int64_t>& pids);
+    // An amount typed by hand.
+    Aenderung betrag_setzen(std::int64_t pid, Cent betrag);
+    // The settlement by the current dealers and rules; the user's decisions only with
+    // auch_manuelle, which ends them.  Art::Alles when a position changed, else Nichts.
+    Aenderung neu_berechnen(bool auch_manuelle);
+    // Fixes the positions' dealer (0: no dealer), or with none gives them back to the automatic
+    // assignment.  Art::Alles.
+    Aenderung haendler_zuweisen(const std::vector<std::int64_t>& pids, std::optional<std::int64_t> ziel);
+    // Gives the dealer the identifier and recomputes the open settlement, both one step; without
+    // an open settlement only the identifier is stored.  Art::Alles, anzahl: positions recomputed.
+    Aenderung kennung_geben(std::int64_t haendler_id, const Kennung& kennung);
+    // After dealers, identifiers or rules were changed elsewhere (the dealer management): the
+    // positions not set by hand follow them, as a step of its own.  Art::Alles.
+    Aenderung nach_haendler_aenderung();
+    // The open settlement's last step taken back, or made again, whole.
+    SchrittTausch rueckgaengig();
+    SchrittTausch wiederholen();
+
+    // ---- What the export and the print take (sitzung_export.cpp) ----
+
+    // The dealers holding positions (never the unassigned ones), by lower-cased name, then id.
+    std::vector<ExportHaendler> haendler_mit_positionen() const;
+    // Each chosen dealer's positions in the settlement's order (an unknown id gets none).
+    std::unordered_map<std::int64_t, std::vector<PositionsZeile>>
+    positionen_von(const std::vector<std::int64_t>& haendler_ids) const;
+    // How many payouts deserve a second look (auffaellig).
+    std::int64_t auffaellige() const;
+
+private:
+    // Takes the payouts the store reports into the records; Art::Alles instead when a position
+    // is not among them or changed more than its payout.
+    Aenderung uebernehmen(std::vector<SchrittStand> neu, std::int64_t anzahl);
+    SchrittTausch tauschen(bool rueck);
+    PositionsZeile* position_mut(std::int64_t id);
+
+    std::unique_ptr<Datenbank> db_;
+    std::optional<std::int64_t> aid_;
+    std::optional<AbrechnungZeile> abrechnung_;
+    std::vector<PositionsZeile> positionen_;
+    std::vector<Haendler> haendler_;
+    std::map<std::int64_t, QString> haendler_namen_;
+    // Index of positionen_ by id, made on the first lookup after a refresh.
+    mutable std::unordered_map<std::int64_t, std::size_t> index_;
+};
+
+} // namespace vardelo

@@ -1,0 +1,52 @@
+// What the export, the print and the e-mail drafts take from the open settlement: the dealers
+// holding positions and each dealer's positions.
+#include "vardelo/sitzung/abrechnungssitzung.hpp"
+
+#include <algorithm>
+
+namespace vardelo {
+
+std::vector<ExportHaendler> Abrechnungssitzung::haendler_mit_positionen() const
+{
+    std::unordered_map<std::int64_t, ExportHaendler> je_haendler;
+    for (const PositionsZeile& p : positionen_) {
+        // Positions of no dealer never leave the program.
+        if (p.haendler_id == UNZUGEORDNET)
+            continue;
+        ExportHaendler& h = je_haendler[p.haendler_id];
+        h.id = p.haendler_id;
+        ++h.anzahl;
+        h.summe += p.betrag;
+    }
+    std::vector<ExportHaendler> liste;
+    liste.reserve(je_haendler.size());
+    for (auto& [id, h] : je_haendler) {
+        h.name = name_von(id);
+        liste.push_back(std::move(h));
+    }
+    std::sort(liste.begin(), liste.end(), [](const ExportHaendler& a, const ExportHaendler& b) {
+        const QString x = a.name.toLower();
+        const QString y = b.name.toLower();
+        return x != y ? x < y : a.id < b.id;
+    });
+    return liste;
+}
+
+std::unordered_map<std::int64_t, std::vector<PositionsZeile>>
+Abrechnungssitzung::positionen_von(const std::vector<std::int64_t>& haendler_ids) const
+{
+    std::unordered_map<std::int64_t, std::vector<PositionsZeile>> je_id;
+    for (const std::int64_t id : haendler_ids)
+        je_id[id];
+    for (const PositionsZeile& p : positionen_)
+        if (const auto it = je_id.find(p.haendler_id); it != je_id.end())
+            it->second.push_back(p);
+    return je_id;
+}
+
+std::int64_t Abrechnungssitzung::auffaellige() const
+{
+    return std::count_if(positionen_.begin(), positionen_.end(), [](const PositionsZeile& p) { return auffaellig(p); });
+}
+
+} // namespace vardelo
