@@ -8,11 +8,13 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include "testhilfe.hpp"
 #include "vardelo/db/datenbank.hpp"
+#include "vardelo/db/intern.hpp"
 #include "vardelo/db/transaktion.hpp"
 #include "vardelo/fehler.hpp"
 #include "vardelo/money.hpp"
@@ -683,6 +685,132 @@ TEST(Haendler, SpeichernLesenAendernLoeschenMitKaskade)
     EXPECT_THROW(db.haendler_speichern(h, {{"freenet", "9"}}), UngueltigerWert);
     EXPECT_EQ(zaehle(tmp / "p.db", "haendler"), 0);
     EXPECT_EQ(zaehle(tmp / "p.db", "kennung"), 0);
+}
+
+// The Gutschrift's master data of a dealer is stored in its checked form and read back whole;
+// a bad field refuses the whole save.
+TEST(Haendler, StammdatenFuerDieGutschriftGespeichertUndGeprueft)
+{
+    TempOrdner tmp;
+    Datenbank db(tmp / "p.db");
+    Haendler h = haendler_namens("Handy-Eck Müller", 85);
+    h.strasse = "Hauptstraße 5";
+    h.plz = "10115";
+    h.ort = "Berlin";
+    h.land = "de";
+    h.telefon = "030 1234567";
+    h.steuernummer = "21/815/08150";
+    h.ust_idnr = "de136695976";
+    h.kleinunternehmer = true;
+    h.iban = "DE89 3704 0044 0532 0130 00";
+    h.bic = "cobadeffxxx";
+    h.kontoinhaber = "Jürgen Müller";
+    h.gutschriftverfahren = false;
+    h.id = db.haendler_speichern(h, {{"freenet", "111"}});
+
+    Haendler erwartet = h;
+    erwartet.land = "DE";
+    erwartet.ust_idnr = "DE136695976";
+    erwartet.iban = "DE89370400440532013000";
+    erwartet.bic = "COBADEFFXXX";
+    EXPECT_EQ(db.haendler(h.id), erwartet);
+    EXPECT_EQ(db.haendler_liste().at(0), erwartet);
+
+    // A new dealer with his name alone has the defaults: Germany, self-billing agreed, VAT.
+    const Haendler neu = *db.haendler(db.haendler_speichern(haendler_namens("B"), {}));
+    EXPECT_EQ(neu.land, "DE");
+    EXPECT_TRUE(neu.gutschriftverfahren);
+    EXPECT_FALSE(neu.kleinunternehmer);
+    EXPECT_EQ(neu.iban, "");
+    EXPECT_EQ(neu.kontoinhaber_text(), "B");
+
+    // Each bad field is refused with its name, and nothing of the save is kept.
+    const struct {
+        std::string Haendler::*feld;
+        const char* wert;
+        const char* name;
+    } faelle[] = {
+        {&Haendler::iban, "DE89 3704 0044 0532 0130 01", "IBAN"},
+        {&Haendler::bic, "COBADEF", "BIC"},
+        {&Haendler::ust_idnr, "DE123456789", "USt-IdNr."},
+        {&Haendler::steuernummer, "21/815/0815", "Steuernummer"},
+        {&Haendler::plz, "1011", "Postleitzahl"},
+        {&Haendler::land, "Deutschland", "Land"},
+        {&Haendler::telefon, "0800 HANDY", "Telefonnummer"},
+    };
+    const std::string vorher = lies_datei(tmp / "p.db");
+    for (const auto& f : faelle) {
+        Haendler falsch = erwartet;
+        falsch.ort = "Potsdam";
+        falsch.*f.feld = f.wert;
+        const std::string meldung = fehler_von<UngueltigerWert>([&] { db.haendler_speichern(falsch, {}); });
+        EXPECT_NE(meldung.find(f.name), std::string::npos) << meldung;
+        EXPECT_EQ(db.haendler(h.id), erwartet) << f.name;
+        EXPECT_EQ(db.kennungen(h.id), (std::vector<Kennung>{{"freenet", "111"}})) << f.name;
+        EXPECT_EQ(lies_datei(tmp / "p.db"), vorher) << f.name;
+    }
+}
+
+TEST(Nummernkreis, VergibtJedeNummerEinmalUndBeginntJedesJahrNeu)
+{
+    TempOrdner tmp;
+    Datenbank db(tmp / "p.db");
+    EXPECT_EQ(db.nummernkreis().format, "GS-{JJJJ}-{NNNN}");
+    EXPECT_EQ(db.nummernkreis().naechste_nummer(2027), "GS-2027-0001");
+
+    // Numbers given in the transaction of their documents; a rolled-back one is given again.
+    SQLite::Database roh(tmp / "p.db", SQLite::OPEN_READWRITE);
+    const auto vergeben = [&](int jahr, bool behalten) {
+        Transaktion t(roh);
+        const std::string nummer = nummer_vergeben(roh, jahr);
+        if (behalten)
+            t.commit();
+        return nummer;
+    };
+    EXPECT_EQ(vergeben(2027, true), "GS-2027-0001");
+    EXPECT_EQ(vergeben(2027, false), "GS-2027-0002");
+    EXPECT_EQ(vergeben(2027, true), "GS-2027-0002");
+    EXPECT_EQ(vergeben(2027, true), "GS-2027-0003");
+    EXPECT_EQ(db.nummernkreis().naechste_fuer(2027), 4);
+    // A new year starts again at 1; a document dated back into the last year is refused.
+    EXPECT_EQ(db.nummernkreis().naechste_nummer(2028), "GS-2028-0001");
+    EXPECT_EQ(vergeben(2028, true), "GS-2028-0001");
+    EXPECT_THROW(vergeben(2027, true), UngueltigerWert);
+}
+
+TEST(Nummernkreis, SetzenPrueftFormatUndVergebeneNummern)
+{
+    TempOrdner tmp;
+    Datenbank db(tmp / "p.db");
+    const std::int64_t h = db.haendler_speichern(haendler_namens("A"), {});
+    const std::int64_t a = db.abrechnung_neu("Januar");
+    {
+        SQLite::Database rw(tmp / "p.db", SQLite::OPEN_READWRITE);
+        for (const char* nummer : {"GS-2027-0011", "GS-2027-0012", "GS-2026-0040", "RE-0007"})
+            rw.exec(fmt::format("INSERT INTO gutschrift (nummer, art, ausgestellt, erstellt, abrechnung_id, "
+                                "haendler_id, netto, satz, ust, brutto, aussteller_json, empfaenger_json) VALUES "
+                                "('{}', 'gutschrift', '2027-01-03', 'x', {}, {}, 0, 19, 0, 0, '{{}}', '{{}}')",
+                                nummer, a, h));
+    }
+    // Carrying on from another program's numbers is allowed; giving one twice is not.
+    db.nummernkreis_setzen("GS-{JJJJ}-{NNNN}", 13, 2027);
+    EXPECT_EQ(db.nummernkreis().naechste_nummer(2027), "GS-2027-0013");
+    db.nummernkreis_setzen("GS-{JJJJ}-{NNNN}", 100, 2027);
+    EXPECT_EQ(db.nummernkreis().naechste_nummer(2027), "GS-2027-0100");
+    const std::string meldung =
+        fehler_von<UngueltigerWert>([&] { db.nummernkreis_setzen("GS-{JJJJ}-{NNNN}", 12, 2027); });
+    EXPECT_EQ(meldung, "Die Nummer GS-2027-0012 ist bereits vergeben; die nächste Gutschriftnummer muss "
+                       "mindestens 13 sein.");
+    EXPECT_THROW(db.nummernkreis_setzen("RE-{NNNN}", 7, 2027), UngueltigerWert);
+    db.nummernkreis_setzen("RE-{NNNN}", 8, 2027);
+    EXPECT_THROW(db.nummernkreis_setzen("GS-{JJJJ}", 1, 2027), UngueltigerWert);
+    EXPECT_THROW(db.nummernkreis_setzen("GS-{JJJJ}-{NNNN}", 0, 2027), UngueltigerWert);
+    // Refused settings leave the series as it was.
+    EXPECT_EQ(db.nummernkreis().format, "RE-{NNNN}");
+    EXPECT_EQ(db.nummernkreis().naechste, 8);
+    // In another year the numbers of 2027 do not count.
+    db.nummernkreis_setzen("GS-{JJJJ}-{NNNN}", 1, 2028);
+    EXPECT_EQ(db.nummernkreis().naechste_nummer(2028), "GS-2028-0001");
 }
 
 TEST(Haendler, NamenSindNurBeiAsciiBuchstabenGleich)

@@ -489,6 +489,25 @@ TEST_F(AbrechnungTest, AbrechnungenAnlegenUmbenennenTouchUndReihenfolge)
     EXPECT_EQ(db.abrechnungen().size(), 3u);
 }
 
+TEST_F(AbrechnungTest, LeistungszeitraumSetzenUndLesen)
+{
+    const std::int64_t a = db.abrechnung_neu("November 2026");
+    EXPECT_EQ(db.abrechnung(a)->leistung_von, std::nullopt);
+    EXPECT_EQ(db.abrechnung(a)->leistung_bis, std::nullopt);
+    sql(pfad, "UPDATE abrechnung SET geaendert = '2020-01-01 00:00:00'");
+    db.leistungszeitraum_setzen(a, "2026-11-01", "2026-11-30");
+    EXPECT_EQ(db.abrechnung(a)->leistung_von, "2026-11-01");
+    EXPECT_EQ(db.abrechnung(a)->leistung_bis, "2026-11-30");
+    EXPECT_EQ(db.abrechnungen().at(0).leistung_bis, "2026-11-30");
+    EXPECT_NE(db.abrechnung(a)->geaendert, "2020-01-01 00:00:00");
+    // An end before the start, or no date, is refused and the period stays.
+    EXPECT_THROW(db.leistungszeitraum_setzen(a, "2026-11-30", "2026-11-01"), UngueltigerWert);
+    EXPECT_THROW(db.leistungszeitraum_setzen(a, "November", std::nullopt), UngueltigerWert);
+    EXPECT_EQ(db.abrechnung(a)->leistung_von, "2026-11-01");
+    db.leistungszeitraum_setzen(a, std::nullopt, std::nullopt);
+    EXPECT_EQ(db.abrechnung(a)->leistung_von, std::nullopt);
+}
+
 TEST_F(AbrechnungTest, NichtsWirdHalbGespeichert)
 {
     const std::int64_t abr = db.abrechnung_neu("März");

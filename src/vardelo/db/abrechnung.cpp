@@ -7,6 +7,7 @@
 #include "vardelo/db/datenbank.hpp"
 #include "vardelo/db/intern.hpp"
 #include "vardelo/db/transaktion.hpp"
+#include "vardelo/stammdaten_pruefen.hpp"
 
 namespace vardelo {
 
@@ -19,6 +20,10 @@ void abrechnung_aus(SQLite::Statement& q, AbrechnungZeile& a)
     a.erstellt = q.getColumn(2).getString();
     a.geaendert = q.getColumn(3).getString();
     a.notiz = q.getColumn(4).getString();
+    if (!q.getColumn(5).isNull())
+        a.leistung_von = q.getColumn(5).getString();
+    if (!q.getColumn(6).isNull())
+        a.leistung_bis = q.getColumn(6).getString();
 }
 
 // Runs one writing statement with the given parameters as its own transaction, or inside the
@@ -55,7 +60,7 @@ std::vector<AbrechnungUebersicht> Datenbank::abrechnungen() const
     // Equal change times come newest first, so that a settlement created in the same second
     // as another still opens first.
     SQLite::Statement q(verbindung(),
-                        "SELECT a.id, a.titel, a.erstellt, a.geaendert, a.notiz, "
+                        "SELECT a.id, a.titel, a.erstellt, a.geaendert, a.notiz, a.leistung_von, a.leistung_bis, "
                         "(SELECT count(*) FROM position p WHERE p.abrechnung_id = a.id), "
                         "(SELECT group_concat(d.dateiname, ', ') FROM abrechnung_datei d "
                         "WHERE d.abrechnung_id = a.id) "
@@ -64,9 +69,9 @@ std::vector<AbrechnungUebersicht> Datenbank::abrechnungen() const
     while (q.executeStep()) {
         AbrechnungUebersicht a;
         abrechnung_aus(q, a);
-        a.anzahl = q.getColumn(5).getInt64();
-        if (!q.getColumn(6).isNull())
-            a.dateien = q.getColumn(6).getString();
+        a.anzahl = q.getColumn(7).getInt64();
+        if (!q.getColumn(8).isNull())
+            a.dateien = q.getColumn(8).getString();
         liste.push_back(std::move(a));
     }
     return liste;
@@ -74,7 +79,7 @@ std::vector<AbrechnungUebersicht> Datenbank::abrechnungen() const
 
 std::optional<AbrechnungZeile> Datenbank::abrechnung(std::int64_t id) const
 {
-    SQLite::Statement q(verbindung(), "SELECT id, titel, erstellt, geaendert, notiz "
+    SQLite::Statement q(verbindung(), "SELECT id, titel, erstellt, geaendert, notiz, leistung_von, leistung_bis "
                                       "FROM abrechnung WHERE id = ?");
     q.bind(1, id);
     if (!q.executeStep())
@@ -88,6 +93,27 @@ void Datenbank::abrechnung_umbenennen(std::int64_t id, const std::string& titel)
 {
     schreiben(verbindung(), false, "UPDATE abrechnung SET titel = ?, geaendert = ? WHERE id = ?", titel,
               _now(), id);
+}
+
+void Datenbank::leistungszeitraum_setzen(std::int64_t id, const std::optional<std::string>& von,
+                                         const std::optional<std::string>& bis)
+{
+    leistungszeitraum_pruefen(von, bis);
+    SQLite::Database& db = verbindung();
+    Transaktion t(db);
+    SQLite::Statement q(db, "UPDATE abrechnung SET leistung_von = ?, leistung_bis = ?, geaendert = ? WHERE id = ?");
+    const auto binden = [&](int i, const std::optional<std::string>& datum) {
+        if (datum)
+            q.bind(i, *datum);
+        else
+            q.bind(i);
+    };
+    binden(1, von);
+    binden(2, bis);
+    q.bind(3, _now());
+    q.bind(4, id);
+    q.exec();
+    t.commit();
 }
 
 void Datenbank::abrechnung_loeschen(std::int64_t id)

@@ -15,6 +15,9 @@ struct AbrechnungZeile {
     std::string erstellt;
     std::string geaendert;
     std::string notiz;  // NULL in the file reads as empty
+    // The service period its Gutschriften state, as ISO dates; none while unknown.
+    std::optional<std::string> leistung_von;
+    std::optional<std::string> leistung_bis;
 };
 
 // A settlement as the settlement list shows it.

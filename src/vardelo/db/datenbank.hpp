@@ -31,6 +31,7 @@
 
 #include "vardelo/db/abrechnung.hpp"
 #include "vardelo/db/haendler.hpp"
+#include "vardelo/db/nummernkreis.hpp"
 #include "vardelo/db/positionszeile.hpp"
 #include "vardelo/db/schritt.hpp"
 #include "vardelo/db/zuordner.hpp"
@@ -150,8 +151,10 @@ public:
     // Stores the dealer (new when h.id is 0) with exactly the given identifiers, values trimmed,
     // empty values skipped.  Returns the dealer id.  Throws UngueltigerWert when a pair is held
     // already (by another dealer or earlier in the same list) or when h.id names no stored
-    // dealer, SQLite::Exception for a duplicate name ("UNIQUE … haendler.name").  On any failure
-    // nothing is changed.
+    // dealer, SQLite::Exception for a duplicate name ("UNIQUE … haendler.name").  The fields are
+    // stored as haendler_pruefen (stammdaten_pruefen.hpp) gives them, which throws
+    // UngueltigerWert naming a malformed one (IBAN, USt-IdNr., …).  On any failure nothing is
+    // changed.
     std::int64_t haendler_speichern(const Haendler& h, const std::vector<Kennung>& kennungen);
 
     // Deletes the dealer with his identifiers and rules.  Fixed assignments to him stay and
@@ -189,6 +192,11 @@ public:
 
     // Sets the title and the change time.
     void abrechnung_umbenennen(std::int64_t id, const std::string& titel);
+
+    // Sets the service period (ISO dates, none for unknown) and the change time.  Throws
+    // UngueltigerWert for a date that is no ISO date or an end before the start.
+    void leistungszeitraum_setzen(std::int64_t id, const std::optional<std::string>& von,
+                                  const std::optional<std::string>& bis);
 
     // Deletes the settlement with its imported files and positions.
     void abrechnung_loeschen(std::int64_t id);
@@ -261,6 +269,18 @@ public:
     // The position's history, oldest first: its import, then every step done that changed it.
     // Empty for a position that does not exist.
     std::vector<VerlaufZeile> verlauf(std::int64_t position_id) const;
+
+    // ---- Number series of the Gutschriften (nummernkreis.cpp) ----
+
+    // The series as stored; the default format when the file has no row for it.
+    Nummernkreis nummernkreis() const;
+
+    // Sets the format and the running number the next document of year `jahr` (this year)
+    // gets.  Throws UngueltigerWert for a format nummernformat_pruefen refuses, a number below 1,
+    // or a number that would give one already given in this format ("Die Nummer GS-2027-0012
+    // ist bereits vergeben …").  A number above the last one given is allowed (a series carried
+    // on from elsewhere).
+    void nummernkreis_setzen(const std::string& format, std::int64_t naechste, int jahr);
 
     // Gives the dealer one more identifier, as haendler_speichern with the pair appended (the
     // same refusal when another dealer holds it).  Inside a step, undoing removes it again.

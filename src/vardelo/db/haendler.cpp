@@ -19,6 +19,7 @@
 #include "vardelo/db/transaktion.hpp"
 #include "vardelo/fehler.hpp"
 #include "vardelo/importer/position.hpp"
+#include "vardelo/stammdaten_pruefen.hpp"
 
 namespace vardelo {
 
@@ -75,11 +76,25 @@ Haendler haendler_aus(SQLite::Statement& q)
     h.notiz = q.getColumn(4).getString();
     h.standard_prozent = q.getColumn(5).getDouble();
     h.aktiv = q.getColumn(6).getInt() != 0;
+    h.strasse = q.getColumn(7).getString();
+    h.plz = q.getColumn(8).getString();
+    h.ort = q.getColumn(9).getString();
+    h.land = q.getColumn(10).getString();
+    h.telefon = q.getColumn(11).getString();
+    h.steuernummer = q.getColumn(12).getString();
+    h.ust_idnr = q.getColumn(13).getString();
+    h.kleinunternehmer = q.getColumn(14).getInt() != 0;
+    h.iban = q.getColumn(15).getString();
+    h.bic = q.getColumn(16).getString();
+    h.kontoinhaber = q.getColumn(17).getString();
+    h.gutschriftverfahren = q.getColumn(18).getInt() != 0;
     return h;
 }
 
 constexpr const char* HAENDLER_SPALTEN =
-    "SELECT id, name, ansprechpartner, email, notiz, standard_prozent, aktiv FROM haendler ";
+    "SELECT id, name, ansprechpartner, email, notiz, standard_prozent, aktiv, strasse, plz, ort, land, "
+    "telefon, steuernummer, ust_idnr, kleinunternehmer, iban, bic, kontoinhaber, gutschriftverfahren "
+    "FROM haendler ";
 
 } // namespace
 
@@ -155,25 +170,43 @@ std::optional<Haendler> Datenbank::haendler(std::int64_t id) const
     return haendler_aus(q);
 }
 
-std::int64_t Datenbank::haendler_speichern(const Haendler& h, const std::vector<Kennung>& kennungen)
+std::int64_t Datenbank::haendler_speichern(const Haendler& eingabe, const std::vector<Kennung>& kennungen)
 {
+    // Stored only in the checked form (an IBAN without blanks), whoever calls.
+    const Haendler h = haendler_pruefen(eingabe);
     SQLite::Database& db = verbindung();
     Transaktion t(db, im_schritt());
 
     std::int64_t id = h.id;
     SQLite::Statement felder(
         db, id != 0 ? "UPDATE haendler SET name = ?1, ansprechpartner = ?2, email = ?3, "
-                      "notiz = ?4, standard_prozent = ?5, aktiv = ?6 WHERE id = ?7"
-                    : "INSERT INTO haendler (name, ansprechpartner, email, notiz, "
-                      "standard_prozent, aktiv) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+                      "notiz = ?4, standard_prozent = ?5, aktiv = ?6, strasse = ?7, plz = ?8, ort = ?9, "
+                      "land = ?10, telefon = ?11, steuernummer = ?12, ust_idnr = ?13, kleinunternehmer = ?14, "
+                      "iban = ?15, bic = ?16, kontoinhaber = ?17, gutschriftverfahren = ?18 WHERE id = ?19"
+                    : "INSERT INTO haendler (name, ansprechpartner, email, notiz, standard_prozent, aktiv, "
+                      "strasse, plz, ort, land, telefon, steuernummer, ust_idnr, kleinunternehmer, iban, bic, "
+                      "kontoinhaber, gutschriftverfahren) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, "
+                      "?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)");
     felder.bind(1, h.name);
     felder.bind(2, h.ansprechpartner);
     felder.bind(3, h.email);
     felder.bind(4, h.notiz);
     felder.bind(5, h.standard_prozent);
     felder.bind(6, h.aktiv ? 1 : 0);
+    felder.bind(7, h.strasse);
+    felder.bind(8, h.plz);
+    felder.bind(9, h.ort);
+    felder.bind(10, h.land);
+    felder.bind(11, h.telefon);
+    felder.bind(12, h.steuernummer);
+    felder.bind(13, h.ust_idnr);
+    felder.bind(14, h.kleinunternehmer ? 1 : 0);
+    felder.bind(15, h.iban);
+    felder.bind(16, h.bic);
+    felder.bind(17, h.kontoinhaber);
+    felder.bind(18, h.gutschriftverfahren ? 1 : 0);
     if (id != 0) {
-        felder.bind(7, id);
+        felder.bind(19, id);
         // A dealer deleted meanwhile (in another window or on another PC) is not silently
         // reported as saved.
         if (felder.exec() == 0)

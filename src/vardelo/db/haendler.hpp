@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vardelo {
 
@@ -17,8 +18,18 @@ inline constexpr std::int64_t UNZUGEORDNET = 0;
 inline constexpr const char* CAPS_ANBIETER = "vodafone_caps";
 inline constexpr const char* CAPS_WERT = "*";
 
-// One dealer.  id 0 means "not stored yet".
+// One dealer.  id 0 means "not stored yet".  The address, tax and bank data are what his
+// Gutschrift prints; empty texts are "not given" (stammdaten_pruefen.hpp checks them).
 struct Haendler {
+    Haendler() = default;
+    // The short form of the demo and the tests: the list's fields, the others left empty.
+    Haendler(std::int64_t id_, std::string name_, std::string ansprechpartner_, std::string email_,
+             std::string notiz_, double standard_prozent_, bool aktiv_)
+        : id(id_), name(std::move(name_)), ansprechpartner(std::move(ansprechpartner_)),
+          email(std::move(email_)), notiz(std::move(notiz_)), standard_prozent(standard_prozent_), aktiv(aktiv_)
+    {
+    }
+
     std::int64_t id = 0;
     std::string name;
     std::string ansprechpartner;
@@ -26,6 +37,21 @@ struct Haendler {
     std::string notiz;
     double standard_prozent = 100.0;
     bool aktiv = true;
+    std::string strasse;  // street and number
+    std::string plz;
+    std::string ort;
+    std::string land = "DE";  // ISO 3166 country code
+    std::string telefon;
+    std::string steuernummer;
+    std::string ust_idnr;
+    bool kleinunternehmer = false;  // § 19 UStG: no VAT on his Gutschrift
+    std::string iban;               // without blanks
+    std::string bic;
+    std::string kontoinhaber;       // empty: the dealer's name
+    bool gutschriftverfahren = true;  // he agreed to self-billing
+
+    // The account holder as printed: the stored one, else the name.
+    const std::string& kontoinhaber_text() const { return kontoinhaber.empty() ? name : kontoinhaber; }
 
     bool operator==(const Haendler&) const = default;
 };

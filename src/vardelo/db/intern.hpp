@@ -77,6 +77,12 @@ void datei_verschieben(SQLite::Database& db, std::int64_t datei_id, bool in_papi
 // refers to is never given to another row.
 std::int64_t naechste_id(SQLite::Database& db, const char* tabelle, const char* entfernt);
 
+// The next number of the Gutschrift series for a document of year `jahr`, and the series moved
+// on past it.  Runs inside the transaction that stores the document, so a number is taken
+// exactly when its document is stored.  Throws UngueltigerWert for a year before the series'
+// year (its numbers are given already).
+std::string nummer_vergeben(SQLite::Database& db, int jahr);
+
 // Sets or (with std::nullopt) removes the dealer's rule for one commission type.
 void regel_schreiben(SQLite::Database& db, std::int64_t haendler_id, const std::string& provisionsart,
                      std::optional<double> prozent);
