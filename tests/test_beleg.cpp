@@ -228,3 +228,82 @@ TEST(Beleg, DeutschesDatum)
     for (const auto& [ein, aus] : faelle)
         EXPECT_EQ(deutsches_datum(ein), aus) << ein;
 }
+
+TEST(BelegSeiten, MehrzeiligeZeilenBleibenGanzUndPassenAufDieSeite)
+{
+    // Rows of 1 to 4 units (a wrapped commission type), summary lines of 1 or 3: parts follow
+    // each other without overlap, none runs over the page, no row is lost or shown twice.
+    const Beleg b = beleg_mit({60, 25}, 9);
+    BelegMasse m = masse(20);
+    const auto zeilenhoehe = [](std::size_t t, std::size_t r) { return 1.0 + static_cast<double>((r * 7 + t) % 4); };
+    m.zeilenhoehe = zeilenhoehe;
+    m.postenhoehe = [](std::size_t i) { return i % 2 ? 3.0 : 1.0; };
+    const auto seiten = beleg_seiten(b, m);
+    std::map<std::size_t, std::set<std::size_t>> gesehen;
+    std::size_t posten = 0;
+    const auto hoehe = [&](const BelegBaustein& t) {
+        switch (t.teil) {
+        case BelegTeil::Briefkopf: return m.briefkopf;
+        case BelegTeil::Abschnitt: return m.abschnitt;
+        case BelegTeil::Tabellenkopf:
+        case BelegTeil::ZusammenfassungKopf: return m.tabellenkopf;
+        case BelegTeil::Zeile: return zeilenhoehe(t.tabelle, t.zeile);
+        case BelegTeil::Tabellensumme: return m.summe;
+        case BelegTeil::ZusammenfassungTitel: return m.zusammenfassung_titel;
+        case BelegTeil::Posten: return m.postenhoehe(t.zeile);
+        case BelegTeil::Gesamt: return m.gesamt;
+        }
+        return 0.0;
+    };
+    for (std::size_t s = 0; s < seiten.size(); ++s) {
+        double unten = 0;
+        for (std::size_t i = 0; i < seiten[s].size(); ++i) {
+            const BelegBaustein& t = seiten[s][i];
+            // Parts follow each other without overlap and end within the page.
+            EXPECT_NEAR(t.y, unten, 1e-9) << "Seite " << s << " Teil " << i;
+            unten = t.y + hoehe(t);
+            EXPECT_LE(unten, 20 + 1e-9) << "Seite " << s << " Teil " << i;
+            if (t.teil == BelegTeil::Zeile) {
+                EXPECT_TRUE(gesehen[t.tabelle].insert(t.zeile).second);
+            }
+            posten += t.teil == BelegTeil::Posten;
+        }
+    }
+    EXPECT_EQ(gesehen[0].size(), 60U);
+    EXPECT_EQ(gesehen[1].size(), 25U);
+    EXPECT_EQ(posten, 9U);
+    EXPECT_EQ(seiten.back().back().teil, BelegTeil::Gesamt);
+}
+
+TEST(Beleg, GesamtZeileNegativZuLasten)
+{
+    Beleg b;
+    b.gesamt = 12345;
+    EXPECT_EQ(b.gesamt_zeile(), (std::pair<std::string, Cent>{"Gesamt auszuzahlen", 12345}));
+    b.gesamt = 0;
+    EXPECT_EQ(b.gesamt_zeile(), (std::pair<std::string, Cent>{"Gesamt auszuzahlen", 0}));
+    b.gesamt = -4321;
+    EXPECT_EQ(b.gesamt_zeile(), (std::pair<std::string, Cent>{"Betrag zu Ihren Lasten", 4321}));
+}
+
+TEST(BelegSeiten, HoheZeileWandertGanzAufDieNaechsteSeite)
+{
+    // Letterhead 6, heading 2, column headings 1 leave 11: two rows of 4 fit, the third (4 more
+    // of the 3 left) moves whole, under the continued heading, and its sum with it.
+    BelegMasse m = masse(20);
+    m.zeilenhoehe = [](std::size_t, std::size_t) { return 4.0; };
+    const auto seiten = beleg_seiten(beleg_mit({3}, 1), m);
+    ASSERT_GE(seiten.size(), 2U);
+    ASSERT_EQ(seiten[0].size(), 5U);
+    EXPECT_EQ(seiten[0][3].teil, BelegTeil::Zeile);
+    EXPECT_DOUBLE_EQ(seiten[0][3].y, 9);
+    EXPECT_EQ(seiten[0][4].zeile, 1U);
+    EXPECT_DOUBLE_EQ(seiten[0][4].y, 13);
+    ASSERT_GE(seiten[1].size(), 4U);
+    EXPECT_EQ(seiten[1][0].teil, BelegTeil::Abschnitt);
+    EXPECT_TRUE(seiten[1][0].fortsetzung);
+    EXPECT_EQ(seiten[1][2].teil, BelegTeil::Zeile);
+    EXPECT_EQ(seiten[1][2].zeile, 2U);
+    EXPECT_EQ(seiten[1][3].teil, BelegTeil::Tabellensumme);
+    EXPECT_DOUBLE_EQ(seiten[1][3].y, 7);
+}

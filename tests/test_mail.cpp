@@ -227,3 +227,53 @@ TEST(Mail, VorlagenUndKopfText)
     EXPECT_NE(lang.find("?=\r\n =?UTF-8?B?"), std::string::npos);
     EXPECT_EQ(mail_datum({951782400, 60}), "Tue, 29 Feb 2000 01:00:00 +0100");
 }
+
+TEST(Mail, GutschriftTextSagtWasAuszuzahlenOderZuLastenIst)
+{
+    const EntwurfWerte werte{"Dezember 2026", "Müller", "Eva", "Handy-Eck"};
+    struct Fall {
+        std::string_view vorlage;
+        Cent betrag;
+        std::string text;
+    };
+    const Fall faelle[] = {
+        {GUTSCHRIFT_TEXT_STANDARD, 35105,
+         "Hallo Eva,\n\nanbei erhalten Sie die Gutschrift GS-2027-0001 über Ihre Provisionen Dezember 2026.\n\n"
+         "Auszuzahlender Betrag: 351,05 €\n\nBei Fragen melden Sie sich gern.\n\nMit freundlichen Grüßen\nHandy-Eck"},
+        {GUTSCHRIFT_TEXT_STANDARD, -11900,
+         "Hallo Eva,\n\nanbei erhalten Sie die Gutschrift GS-2027-0001 über Ihre Provisionen Dezember 2026.\n\n"
+         "Betrag zu Ihren Lasten: 119,00 €\n\nBei Fragen melden Sie sich gern.\n\nMit freundlichen Grüßen\nHandy-Eck"},
+        // The statement's template, which knows no {Zahlung}: the sentence after its first paragraph.
+        {EMAIL_TEXT_STANDARD, -11900,
+         "Hallo Eva,\n\nanbei erhalten Sie Ihre Provisionsabrechnung Dezember 2026.\n\n"
+         "Betrag zu Ihren Lasten: 119,00 €\n\nBei Fragen melden Sie sich gern.\n\nMit freundlichen Grüßen\nHandy-Eck"},
+        {"{Anrede}\n \nText {Nummer} {Betrag}.\n\t\nGruß", 0,
+         "Hallo Eva,\n \nText GS-2027-0001 0,00 €.\n\nAuszuzahlender Betrag: 0,00 €\n\nGruß"},
+        {"Nur eine Zeile {Titel}", -1, "Nur eine Zeile Dezember 2026\n\nBetrag zu Ihren Lasten: 0,01 €"},
+        {"Hallo,\n\nText", 500, "Hallo,\n\nText\n\nAuszuzahlender Betrag: 5,00 €"},
+        {"", 500, "Auszuzahlender Betrag: 5,00 €"},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(gutschrift_entwurf_fuellen(f.vorlage, werte, {"GS-2027-0001", f.betrag}), f.text) << f.vorlage;
+    EXPECT_EQ(zahlung_text(-11900), "Betrag zu Ihren Lasten: 119,00 €");
+    EXPECT_EQ(gutschrift_betreff_fuellen(GUTSCHRIFT_BETREFF_STANDARD, werte, {"GS-2027-0001", -11900}),
+              "Gutschrift GS-2027-0001 – Provisionen Dezember 2026");
+    // A value is never read as a template again.
+    EXPECT_EQ(gutschrift_betreff_fuellen("{Händler} {Nummer}", {"", "{Nummer}", "", ""}, {"N{Firma}", 0}),
+              "{Nummer} N{Firma}");
+
+    // In the message as a mail program reads it.
+    testhilfe::TempOrdner ordner;
+    MailEntwurf e;
+    e.an_adresse = "eva@mueller-mobil.de";
+    e.betreff = gutschrift_betreff_fuellen(GUTSCHRIFT_BETREFF_STANDARD, werte, {"GS-2027-0001", -11900});
+    e.text = gutschrift_entwurf_fuellen(GUTSCHRIFT_TEXT_STANDARD, werte, {"GS-2027-0001", -11900});
+    e.zeit = {1798934400, 60};
+    schreibe_entwurf(ordner / "g.eml", e);
+    const json m = lies_entwurf(ordner / "g.eml");
+    ASSERT_TRUE(m.contains("text"));
+    const std::string text = m["text"];
+    EXPECT_NE(text.find("Betrag zu Ihren Lasten: 119,00 €"), std::string::npos) << text;
+    EXPECT_EQ(text.find("uszuzahlen"), std::string::npos) << text;
+    EXPECT_EQ(m["betreff"], "Gutschrift GS-2027-0001 – Provisionen Dezember 2026");
+}

@@ -175,3 +175,36 @@ TEST(BelegDruck, DruckerWegGibtDenselbenText)
     EXPECT_TRUE(std::regex_search(seiten[0], std::regex("Datum +Kunde +Rufnummer +Tarif +Provisionsart +Auszahlung")));
     EXPECT_TRUE(std::regex_search(seiten.back(), std::regex("Gesamt auszuzahlen +10,05 €")));
 }
+
+// "Vodafone Red M…" hid "Storno": the commission type wraps in its cell and is read whole, in
+// the table and the summary, on the statement as on the printer's path; a negative total is
+// what the dealer owes.
+TEST(BelegDruck, LangeProvisionsartUmbrochenUndNegativeSummeZuLasten)
+{
+    testhilfe::TempOrdner ordner;
+    std::vector<PositionsZeile> liste = dreihundert();
+    liste.resize(40);
+    for (PositionsZeile& p : liste) {
+        p.provisionsart = "Vodafone Red M Storno Rückbuchung";
+        p.tarif = "Red M";
+        p.betrag = -1000;
+    }
+    const Beleg beleg = beleg_bauen({}, "Anton", "", "Oktober 2026", "2026-11-03", liste);
+    const fs::path pdf = ordner / "a.pdf";
+    schreibe_beleg_pdf(pdf, beleg);
+    QPrinter drucker(QPrinter::HighResolution);
+    drucker.setOutputFormat(QPrinter::PdfFormat);
+    drucker.setOutputFileName(QString::fromStdString((ordner / "druck.pdf").string()));
+    drucker_einrichten(drucker);
+    QPainter maler(&drucker);
+    belege_malen(maler, drucker, {beleg}, false);
+    maler.end();
+    for (const fs::path& datei : {pdf, ordner / "druck.pdf"}) {
+        const std::string text = pdf_text(datei);
+        EXPECT_EQ(text.find("…"), std::string::npos) << datei;
+        EXPECT_EQ(zaehle(text, "Vodafone Red M"), 41U) << datei;  // 40 rows and the summary
+        EXPECT_EQ(zaehle(text, "Rückbuchung"), 41U) << datei;
+        EXPECT_TRUE(std::regex_search(text, std::regex("Betrag zu Ihren Lasten +400,00 €"))) << text;
+        EXPECT_EQ(text.find("auszuzahlen"), std::string::npos);
+    }
+}

@@ -67,6 +67,13 @@ std::array<std::string, 4> Beleg::posten_zellen(std::size_t i) const
     return {p.anbieter, p.provisionsart, std::to_string(p.anzahl), fmt(p.summe)};
 }
 
+std::pair<std::string, Cent> Beleg::gesamt_zeile() const
+{
+    if (gesamt < 0)
+        return {"Betrag zu Ihren Lasten", -gesamt};
+    return {"Gesamt auszuzahlen", gesamt};
+}
+
 Beleg beleg_bauen(const Absender& absender, const std::string& haendler, const std::string& ansprechpartner,
                   const std::string& titel, const std::string& datum, const std::vector<PositionsZeile>& positionen)
 {
@@ -87,7 +94,8 @@ Beleg beleg_bauen(const Absender& absender, const std::string& haendler, const s
         tabelle.zeilen.reserve(gruppe.positionen.size());
         for (const PositionsZeile* p : gruppe.positionen) {
             tabelle.zeilen.push_back(
-                {{deutsches_datum(p->datum), kunde(*p), p->rufnummer, p->tarif, p->provisionsart, fmt(p->betrag)}});
+                {{deutsches_datum(p->datum), kunde(*p), p->rufnummer, p->tarif, p->provisionsart, fmt(p->betrag)},
+                 p->betrag});
             tabelle.summe += p->betrag;
             BelegPosten& zeile = posten[{gruppe.anbieter, p->provisionsart}];
             zeile.anbieter = tabelle.anbieter;
@@ -126,9 +134,10 @@ std::vector<BelegSeite> beleg_seiten(const Beleg& beleg, const BelegMasse& masse
 
     // A list under a heading and column headings: rows keep to the page, a break repeats the
     // heading (marked as continued) and the column headings; the closing line stays with the last row.
-    const auto liste = [&](std::size_t zeilen, BelegTeil titel, double titel_hoehe, BelegTeil kopf,
-                           BelegTeil zeile_teil, BelegTeil schluss, double schluss_hoehe, std::size_t tabelle) {
-        const double anfang = titel_hoehe + masse.tabellenkopf + (zeilen > 0 ? masse.zeile : 0)
+    const auto liste = [&](std::size_t zeilen, const std::function<double(std::size_t)>& zeile_hoehe, BelegTeil titel,
+                           double titel_hoehe, BelegTeil kopf, BelegTeil zeile_teil, BelegTeil schluss,
+                           double schluss_hoehe, std::size_t tabelle) {
+        const double anfang = titel_hoehe + masse.tabellenkopf + (zeilen > 0 ? zeile_hoehe(0) : 0)
                               + (zeilen <= 1 ? schluss_hoehe : 0);
         if (!passt(anfang) && !seite.empty())
             neue_seite();
@@ -136,14 +145,15 @@ std::vector<BelegSeite> beleg_seiten(const Beleg& beleg, const BelegMasse& masse
         setzen({kopf, tabelle}, masse.tabellenkopf);
         bool zeile_auf_seite = false;
         for (std::size_t r = 0; r < zeilen; ++r) {
-            const double noetig = masse.zeile + (r + 1 == zeilen ? schluss_hoehe : 0);
+            const double hoehe = zeile_hoehe(r);
+            const double noetig = hoehe + (r + 1 == zeilen ? schluss_hoehe : 0);
             if (!passt(noetig) && zeile_auf_seite) {
                 neue_seite();
                 setzen({titel, tabelle, 0, true}, titel_hoehe);
                 setzen({kopf, tabelle}, masse.tabellenkopf);
                 zeile_auf_seite = false;
             }
-            setzen({zeile_teil, tabelle, r}, masse.zeile);
+            setzen({zeile_teil, tabelle, r}, hoehe);
             zeile_auf_seite = true;
         }
         if (!passt(schluss_hoehe) && !zeile_auf_seite && !seite.empty() && zeilen > 0)
@@ -151,10 +161,13 @@ std::vector<BelegSeite> beleg_seiten(const Beleg& beleg, const BelegMasse& masse
         setzen({schluss, tabelle}, schluss_hoehe);
     };
 
-    for (std::size_t t = 0; t < beleg.tabellen.size(); ++t)
-        liste(beleg.tabellen[t].zeilen.size(), BelegTeil::Abschnitt, masse.abschnitt, BelegTeil::Tabellenkopf,
+    for (std::size_t t = 0; t < beleg.tabellen.size(); ++t) {
+        const auto hoehe = [&](std::size_t r) { return masse.zeilenhoehe ? masse.zeilenhoehe(t, r) : masse.zeile; };
+        liste(beleg.tabellen[t].zeilen.size(), hoehe, BelegTeil::Abschnitt, masse.abschnitt, BelegTeil::Tabellenkopf,
               BelegTeil::Zeile, BelegTeil::Tabellensumme, masse.summe, t);
-    liste(beleg.zusammenfassung.size(), BelegTeil::ZusammenfassungTitel, masse.zusammenfassung_titel,
+    }
+    const auto posten_hoehe = [&](std::size_t i) { return masse.postenhoehe ? masse.postenhoehe(i) : masse.zeile; };
+    liste(beleg.zusammenfassung.size(), posten_hoehe, BelegTeil::ZusammenfassungTitel, masse.zusammenfassung_titel,
           BelegTeil::ZusammenfassungKopf, BelegTeil::Posten, BelegTeil::Gesamt, masse.gesamt, 0);
 
     seiten.push_back(std::move(seite));

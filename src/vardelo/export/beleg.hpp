@@ -9,8 +9,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vardelo/db/positionszeile.hpp"
@@ -32,6 +34,7 @@ inline constexpr std::array<std::string_view, 6> BELEG_SPALTEN = {
 
 struct BelegZeile {
     std::array<std::string, 6> zellen;  // in the order of BELEG_SPALTEN
+    Cent betrag = 0;                    // the payout the last cell shows
 };
 
 // One provider's positions: heading, rows in export order, their sum.
@@ -71,6 +74,9 @@ struct Beleg {
     std::vector<std::string> absender_zeilen() const;
     // The summary's rows as texts (anbieter, provisionsart, anzahl, auszahlung).
     std::array<std::string, 4> posten_zellen(std::size_t i) const;
+    // The closing line: "Gesamt auszuzahlen" with the total, or for a negative total "Betrag zu
+    // Ihren Lasten" with what the dealer owes (the total without its minus).
+    std::pair<std::string, Cent> gesamt_zeile() const;
 };
 
 // Builds the document of one dealer.  datum is the ISO date of the document (today), shown as
@@ -115,14 +121,18 @@ struct BelegMasse {
     double summe = 0;
     double zusammenfassung_titel = 0;
     double gesamt = 0;
+    // Rows whose cells take more than one line (a long commission type wraps): the height of
+    // row (tabelle, zeile) and of a line of the summary.  Unset: every row is zeile high.
+    std::function<double(std::size_t tabelle, std::size_t zeile)> zeilenhoehe;
+    std::function<double(std::size_t posten)> postenhoehe;
 };
 
 using BelegSeite = std::vector<BelegBaustein>;
 
 // Cuts the document into pages.  A heading never stands at the foot of a page without at least
 // one row under it, the column headings are repeated on every page a table continues on, a sum
-// stays with the last row above it.  Every page holds at least one part, even when a part is
-// higher than the usable height.
+// stays with the last row above it, a row of several lines is never split.  Every page holds at
+// least one part, even when a part is higher than the usable height.
 std::vector<BelegSeite> beleg_seiten(const Beleg& beleg, const BelegMasse& masse);
 
 } // namespace vardelo

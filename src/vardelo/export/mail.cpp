@@ -5,6 +5,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -387,10 +388,13 @@ void schreibe_entwurf(const fs::path& ziel, const MailEntwurf& entwurf)
     });
 }
 
-std::string entwurf_fuellen(std::string_view vorlage, const EntwurfWerte& werte)
+namespace {
+
+// The template with the placeholders that wert knows replaced; unknown braces stay as they are,
+// blanks and empty lines at the end go.  A replaced value is never read as a template again.
+template <typename Wert>
+std::string fuellen(std::string_view vorlage, const Wert& wert)
 {
-    const std::string anrede = werte.ansprechpartner.empty() ? std::string("Guten Tag,")
-                                                             : "Hallo " + werte.ansprechpartner + ",";
     std::string aus;
     std::size_t i = 0;
     while (i < vorlage.size()) {
@@ -406,16 +410,8 @@ std::string entwurf_fuellen(std::string_view vorlage, const EntwurfWerte& werte)
             break;
         }
         const std::string_view name = vorlage.substr(auf + 1, zu - auf - 1);
-        if (name == "Titel")
-            aus += werte.titel;
-        else if (name == "Händler")
-            aus += werte.haendler;
-        else if (name == "Ansprechpartner")
-            aus += werte.ansprechpartner;
-        else if (name == "Firma")
-            aus += werte.firma;
-        else if (name == "Anrede")
-            aus += anrede;
+        if (const std::optional<std::string> text = wert(name))
+            aus += *text;
         else
             aus.append(vorlage.substr(auf, zu - auf + 1));
         i = zu + 1;
@@ -423,6 +419,85 @@ std::string entwurf_fuellen(std::string_view vorlage, const EntwurfWerte& werte)
     while (!aus.empty() && (aus.back() == ' ' || aus.back() == '\n' || aus.back() == '\r' || aus.back() == '\t'))
         aus.pop_back();
     return aus;
+}
+
+std::optional<std::string> entwurf_wert(std::string_view name, const EntwurfWerte& werte)
+{
+    if (name == "Titel")
+        return werte.titel;
+    if (name == "Händler")
+        return werte.haendler;
+    if (name == "Ansprechpartner")
+        return werte.ansprechpartner;
+    if (name == "Firma")
+        return werte.firma;
+    if (name == "Anrede")
+        return werte.ansprechpartner.empty() ? std::string("Guten Tag,") : "Hallo " + werte.ansprechpartner + ",";
+    return std::nullopt;
+}
+
+std::optional<std::string> beleg_wert(std::string_view name, const EntwurfWerte& werte, const BelegWerte& beleg)
+{
+    if (name == "Nummer")
+        return beleg.nummer;
+    if (name == "Betrag")
+        return fmt(beleg.betrag);
+    return entwurf_wert(name, werte);
+}
+
+} // namespace
+
+std::string entwurf_fuellen(std::string_view vorlage, const EntwurfWerte& werte)
+{
+    return fuellen(vorlage, [&](std::string_view name) { return entwurf_wert(name, werte); });
+}
+
+std::string zahlung_text(Cent betrag)
+{
+    if (betrag < 0)
+        return "Betrag zu Ihren Lasten: " + fmt(-betrag);
+    return "Auszuzahlender Betrag: " + fmt(betrag);
+}
+
+std::string gutschrift_entwurf_fuellen(std::string_view vorlage, const EntwurfWerte& werte, const BelegWerte& beleg)
+{
+    const std::string zahlung = zahlung_text(beleg.betrag);
+    bool gesagt = false;
+    std::string text = fuellen(vorlage, [&](std::string_view name) -> std::optional<std::string> {
+        if (name == "Zahlung") {
+            gesagt = true;
+            return zahlung;
+        }
+        return beleg_wert(name, werte, beleg);
+    });
+    if (gesagt)
+        return text;
+    // After the salutation's paragraph and the one under it; lines between paragraphs may hold blanks.
+    std::size_t absaetze = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t ende = text.find('\n', i);
+        if (ende == std::string::npos)
+            break;
+        std::size_t naechste = ende + 1;
+        bool leerzeile = false;
+        while (naechste < text.size()) {
+            const std::size_t zeilen_ende = std::min(text.find('\n', naechste), text.size());
+            if (text.find_first_not_of(" \t\r", naechste) < zeilen_ende)
+                break;
+            leerzeile = true;
+            naechste = zeilen_ende + 1;
+        }
+        if (leerzeile && ++absaetze == 2)
+            return text.substr(0, ende) + "\n\n" + zahlung + "\n\n" + text.substr(std::min(naechste, text.size()));
+        i = naechste;
+    }
+    return text.empty() ? zahlung : text + "\n\n" + zahlung;
+}
+
+std::string gutschrift_betreff_fuellen(std::string_view vorlage, const EntwurfWerte& werte, const BelegWerte& beleg)
+{
+    return fuellen(vorlage, [&](std::string_view name) { return beleg_wert(name, werte, beleg); });
 }
 
 } // namespace vardelo

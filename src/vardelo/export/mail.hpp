@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vardelo/money.hpp"
+
 namespace vardelo {
 
 // Is the text an e-mail address of the plain form local@domain.tld?  Checked by syntax only, no
@@ -94,5 +96,39 @@ struct EntwurfWerte {
 // and {Anrede}: "Hallo {Ansprechpartner}," when a contact person is stored, else "Guten Tag,".
 // Unknown braces stay as they are; blanks and empty lines at the end go.
 std::string entwurf_fuellen(std::string_view vorlage, const EntwurfWerte& werte);
+
+// ---- The draft of an issued document (Gutschrift, or the plain statement stored as one) -------
+
+inline constexpr std::string_view GUTSCHRIFT_BETREFF_STANDARD = "Gutschrift {Nummer} – Provisionen {Titel}";
+inline constexpr std::string_view GUTSCHRIFT_TEXT_STANDARD =
+    "{Anrede}\n"
+    "\n"
+    "anbei erhalten Sie die Gutschrift {Nummer} über Ihre Provisionen {Titel}.\n"
+    "\n"
+    "{Zahlung}\n"
+    "\n"
+    "Bei Fragen melden Sie sich gern.\n"
+    "\n"
+    "Mit freundlichen Grüßen\n"
+    "{Firma}";
+
+// What the document's draft says beyond the statement's placeholders.
+struct BelegWerte {
+    std::string nummer;  // {Nummer}: the Gutschrift's number, empty for a plain statement
+    Cent betrag = 0;     // the document's gross (a plain statement: its total)
+};
+
+// "Auszuzahlender Betrag: 1.190,00 €", or for a negative amount "Betrag zu Ihren Lasten: 119,00 €".
+std::string zahlung_text(Cent betrag);
+
+// The template filled as entwurf_fuellen does, and also {Nummer}, {Betrag} (the amount as
+// "1.190,00 €") and {Zahlung} (zahlung_text).  A template without {Zahlung} still tells the
+// dealer what he gets or owes: the sentence is put in as a paragraph of its own after the first
+// paragraph under the salutation (at the end when there is none).
+std::string gutschrift_entwurf_fuellen(std::string_view vorlage, const EntwurfWerte& werte, const BelegWerte& beleg);
+
+// A subject template filled with entwurf_fuellen's placeholders and {Nummer}, {Betrag}; a
+// subject gets no sentence added.
+std::string gutschrift_betreff_fuellen(std::string_view vorlage, const EntwurfWerte& werte, const BelegWerte& beleg);
 
 } // namespace vardelo

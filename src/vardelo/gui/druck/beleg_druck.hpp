@@ -3,12 +3,14 @@
 // (QPrinter) and for the PDF file (QPdfWriter).
 //
 // Each statement begins on a page of its own and numbers its pages by itself ("Seite n von m").
+// A long commission type wraps within its cell and is never cut; its row grows.
 // Drawing runs on the interface thread and throws nothing but ExportFehler from the PDF writer.
 #pragma once
 
 #include "vardelo/export/beleg.hpp"
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 class QPagedPaintDevice;
@@ -41,9 +43,16 @@ void belege_malen(QPainter& maler, QPagedPaintDevice& geraet, const std::vector<
 // Prepares a printer for the statements: A4 portrait, the whole sheet as drawing area.
 void drucker_einrichten(QPrinter& drucker);
 
-// Writes one statement as PDF to ziel: under a temporary name beside it, then moved over it, as
-// the workbooks are.  Throws ExportFehler naming ziel when it cannot be written (read-only,
-// locked, folder missing rights).
+// One statement as PDF bytes, drawn in memory: the same statement gives the same bytes.  datum
+// (ISO) is the PDF's creation date; empty: now.  Throws ExportFehler when the writer fails.
+std::string beleg_pdf(const Beleg& beleg, const std::string& datum);
+
+// Writes PDF bytes to ziel: under a temporary name beside it, its size checked, then moved over
+// it, as the workbooks are.  Throws ExportFehler naming ziel when it cannot be written
+// (read-only, locked, folder missing rights, disk full).
+void schreibe_pdf(const std::filesystem::path& ziel, const std::string& bytes);
+
+// Writes one statement as PDF to ziel (beleg_pdf with today's date, then schreibe_pdf).
 void schreibe_beleg_pdf(const std::filesystem::path& ziel, const Beleg& beleg);
 
 } // namespace vardelo::gui
