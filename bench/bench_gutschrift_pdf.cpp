@@ -29,6 +29,7 @@
 #include "vardelo/export/export.hpp"
 #include "vardelo/export/gutschrift.hpp"
 #include "vardelo/gui/druck/gutschrift_druck.hpp"
+#include "vardelo/stammdaten_pruefen.hpp"
 
 using namespace vardelo;
 namespace fs = std::filesystem;
@@ -91,7 +92,7 @@ int main(int argc, char** argv)
         bytes_pdf = 0;
         std::int64_t nummer = 1;
         for (const auto& [id, liste] : je_haendler) {
-            angaben.nummer = gutschrift_nummer(NUMMERNFORMAT_STANDARD, 2026, nummer++);
+            angaben.nummer = nummer_formatieren(NUMMERNFORMAT_STANDARD, 2026, nummer++);
             angaben.leistender = {namen[id], "Bahnhofstraße 7", "12345", "Musterstadt", "DE", "", "",
                                   "123/456/" + std::to_string(78900 + id), "", false};
             const GutschriftBeleg g = gutschrift_bauen(angaben, liste);

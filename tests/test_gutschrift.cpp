@@ -1,6 +1,5 @@
-// The Gutschrift as a document without drawing: VAT once per document, the number format, the
-// texts and closing lines of each kind, the cancellation's negated amounts, and what is missing
-// before issuing.
+// The Gutschrift as a document without drawing: VAT once per document, the texts and closing
+// lines of each kind, the cancellation's negated amounts, and what is missing before issuing.
 
 #include <gtest/gtest.h>
 
@@ -107,57 +106,6 @@ TEST(Gutschrift, NettoIstSummeDerAuszahlungenSteuerNichtJePosition)
     EXPECT_EQ(g.betraege, (Steuerbetraege{150, 29, 179}));
     EXPECT_EQ(g.beleg.gesamt, 150);
     EXPECT_EQ(g.beleg.tabellen.size(), 2U);
-}
-
-TEST(Gutschrift, Nummernformat)
-{
-    struct Fall {
-        const char* format;
-        int jahr;
-        std::int64_t nummer;
-        const char* ergebnis;
-    };
-    const Fall faelle[] = {
-        {"GS-{JJJJ}-{NNNN}", 2026, 12, "GS-2026-0012"},
-        {"GS-{JJJJ}-{NNNN}", 2027, 1, "GS-2027-0001"},
-        {"GS-{JJJJ}-{NNNN}", 2026, 12345, "GS-2026-12345"},  // wider than four digits: whole
-        {"{NNN}", 2026, 5, "005"},
-        {"{N}", 2026, 7, "7"},
-        {"G{JJ}-{NNNNNN}", 2027, 3, "G27-000003"},
-        {"{NNNN}-{JJJJ}", 2026, 42, "0042-2026"},
-        {"GS-{jjjj}-{NNNN}", 2026, 1, "GS-{jjjj}-0001"},      // other text stands as it is
-        {"{XY} {NNNN}", 2026, 1, "{XY} 0001"},
-        {"{{NNNN}}", 2026, 1, "{0001}"},
-        {"Gutschrift Nr. {NNNN}", 2026, 99, "Gutschrift Nr. 0099"},
-    };
-    for (const Fall& f : faelle) {
-        EXPECT_EQ(nummernformat_fehler(f.format), std::nullopt) << f.format;
-        EXPECT_EQ(gutschrift_nummer(f.format, f.jahr, f.nummer), f.ergebnis) << f.format;
-    }
-    EXPECT_EQ(std::string(NUMMERNFORMAT_STANDARD), "GS-{JJJJ}-{NNNN}");
-
-    const std::string ohne = "Das Nummernformat braucht einen Platzhalter für die laufende Nummer, z. B. {NNNN}.";
-    const std::pair<const char*, std::string> fehler[] = {
-        {"GS-{JJJJ}", ohne},
-        {"", ohne},
-        {"GS-NNNN", ohne},
-        {"{N N}", ohne},
-        {"{NNNN", ohne},
-        {"{nnnn}", ohne},
-        {"{NNNN}-{NN}", "Das Nummernformat darf die laufende Nummer nur einmal enthalten."},
-        {"GS/{NNNN}", R"(Das Nummernformat darf keines der Zeichen \ / : * ? " < > | enthalten.)"},
-        {"GS:{NNNN}", R"(Das Nummernformat darf keines der Zeichen \ / : * ? " < > | enthalten.)"},
-    };
-    for (const auto& [format, meldung] : fehler) {
-        EXPECT_EQ(nummernformat_fehler(format), meldung) << format;
-        try {
-            gutschrift_nummer(format, 2026, 1);
-            ADD_FAILURE() << format;
-        } catch (const UngueltigerWert& e) {
-            EXPECT_EQ(e.what(), meldung);
-        }
-    }
-    EXPECT_THROW(gutschrift_nummer("GS-{NNNN}", 2026, 0), UngueltigerWert);
 }
 
 TEST(Gutschrift, TexteUndSchlusszeilenJeArt)
@@ -286,6 +234,19 @@ TEST(Gutschrift, ParteiZeilen)
     EXPECT_EQ(p.anschrift_zeilen(), (std::vector<std::string>{"Bahnhofstraße 7", "1010 Wien", "AT"}));
     EXPECT_EQ(p.steuer_zeilen(),
               (std::vector<std::string>{"Steuernummer: 123/456/78901", "USt-IdNr.: ATU12345678"}));
+    // The dealer's stored data as printed.
+    Haendler h;
+    h.name = "Ölmühle";
+    h.strasse = "Weg 1";
+    h.plz = "99084";
+    h.ort = "Erfurt";
+    h.telefon = "0361 1";
+    h.email = "a@b.de";
+    h.steuernummer = "151/815/08156";
+    h.ust_idnr = "DE123456788";
+    h.kleinunternehmer = true;
+    EXPECT_EQ(partei_aus(h), (Partei{"Ölmühle", "Weg 1", "99084", "Erfurt", "DE", "0361 1", "a@b.de", "151/815/08156",
+                                     "DE123456788", true}));
     p = Partei{};
     p.ort = "Erfurt";
     EXPECT_FALSE(p.hat_anschrift());

@@ -82,6 +82,11 @@ std::vector<std::string> Partei::steuer_zeilen() const
     return zeilen;
 }
 
+Partei partei_aus(const Haendler& h)
+{
+    return {h.name, h.strasse, h.plz, h.ort, h.land, h.telefon, h.email, h.steuernummer, h.ust_idnr, h.kleinunternehmer};
+}
+
 Steuerbetraege steuer_berechnen(Cent netto, double satz, bool kleinunternehmer)
 {
     const Cent steuer = kleinunternehmer ? 0 : apply_percent(netto, satz);
@@ -90,81 +95,6 @@ Steuerbetraege steuer_berechnen(Cent netto, double satz, bool kleinunternehmer)
         || (steuer < 0 && netto < std::numeric_limits<Cent>::min() - steuer))
         throw UngueltigerWert(fmt::format("Ungültiger Betrag: {} + {}", netto, steuer));
     return {netto, steuer, netto + steuer};
-}
-
-// ---- Numbers ------------------------------------------------------------------------------
-
-namespace {
-
-// The placeholders of a number format, in their order: what stands in braces.
-struct Platzhalter {
-    std::size_t anfang = 0;  // of the "{"
-    std::size_t laenge = 0;  // with both braces
-    std::string_view name;
-};
-
-std::vector<Platzhalter> platzhalter(std::string_view format)
-{
-    std::vector<Platzhalter> liste;
-    for (std::size_t auf = format.find('{'); auf != std::string_view::npos; auf = format.find('{', auf + 1)) {
-        const std::size_t zu = format.find('}', auf);
-        if (zu == std::string_view::npos)
-            break;
-        const std::string_view name = format.substr(auf + 1, zu - auf - 1);
-        // A "{" inside the braces starts the placeholder anew: "{{NNNN}" is "{" and {NNNN}.
-        if (name.find('{') != std::string_view::npos)
-            continue;
-        liste.push_back({auf, zu - auf + 1, name});
-        auf = zu;
-    }
-    return liste;
-}
-
-bool ist_nummer(std::string_view name)
-{
-    return !name.empty() && name.find_first_not_of('N') == std::string_view::npos;
-}
-
-} // namespace
-
-std::optional<std::string> nummernformat_fehler(std::string_view format)
-{
-    std::size_t nummern = 0;
-    for (const Platzhalter& p : platzhalter(format))
-        nummern += ist_nummer(p.name);
-    if (nummern == 0)
-        return std::string("Das Nummernformat braucht einen Platzhalter für die laufende Nummer, z. B. {NNNN}.");
-    if (nummern > 1)
-        return std::string("Das Nummernformat darf die laufende Nummer nur einmal enthalten.");
-    for (const char c : format) {
-        if (static_cast<unsigned char>(c) < 0x20 || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos)
-            return std::string(R"(Das Nummernformat darf keines der Zeichen \ / : * ? " < > | enthalten.)");
-    }
-    return std::nullopt;
-}
-
-std::string gutschrift_nummer(std::string_view format, int jahr, std::int64_t laufende_nummer)
-{
-    if (const std::optional<std::string> fehler = nummernformat_fehler(format))
-        throw UngueltigerWert(*fehler);
-    if (laufende_nummer < 1)
-        throw UngueltigerWert(fmt::format("Ungültige laufende Nummer: {}", laufende_nummer));
-    std::string nummer;
-    std::size_t i = 0;
-    for (const Platzhalter& p : platzhalter(format)) {
-        nummer.append(format.substr(i, p.anfang - i));
-        if (ist_nummer(p.name))
-            nummer += fmt::format("{:0{}d}", laufende_nummer, p.name.size());
-        else if (p.name == "JJJJ")
-            nummer += fmt::format("{:04d}", jahr);
-        else if (p.name == "JJ")
-            nummer += fmt::format("{:02d}", ((jahr % 100) + 100) % 100);
-        else
-            nummer.append(format.substr(p.anfang, p.laenge));
-        i = p.anfang + p.laenge;
-    }
-    nummer.append(format.substr(i));
-    return nummer;
 }
 
 // ---- The document -------------------------------------------------------------------------

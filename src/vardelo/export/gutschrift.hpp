@@ -8,7 +8,8 @@
 // type) and around it what a credit note needs: both parties with address and tax numbers, the
 // issue date, the service period and the service, net, VAT rate, VAT and gross.  A dealer who
 // has not agreed to self-billing invoices the shop himself: his document is the plain statement,
-// without number and without VAT lines.
+// without number and without VAT lines.  The number itself comes from the number series
+// (db/nummernkreis.hpp, stammdaten_pruefen.hpp).
 
 #include <cstdint>
 #include <optional>
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vardelo/db/haendler.hpp"
 #include "vardelo/db/positionszeile.hpp"
 #include "vardelo/export/beleg.hpp"
 #include "vardelo/money.hpp"
@@ -47,6 +49,9 @@ struct Partei {
     std::vector<std::string> steuer_zeilen() const;
 };
 
+// The dealer as his document shows him.
+Partei partei_aus(const Haendler& h);
+
 enum class GutschriftArt : std::uint8_t {
     Gutschrift,  // credit note with number and VAT
     Storno,      // cancellation of a Gutschrift: own number, the original's amounts negated
@@ -75,28 +80,12 @@ struct Steuerbetraege {
 // finite or an amount out of range.
 Steuerbetraege steuer_berechnen(Cent netto, double satz, bool kleinunternehmer);
 
-// ---- Numbers ------------------------------------------------------------------------------
-
-// Default of the number format: year of the issue date, running number of four digits.
-inline constexpr std::string_view NUMMERNFORMAT_STANDARD = "GS-{JJJJ}-{NNNN}";
-
-// Why the format cannot number Gutschriften (German, naming the field), or nothing when it can.
-// It needs exactly one {N…} for the running number; characters that no file name may hold are
-// refused, since the number names the exported file.
-std::optional<std::string> nummernformat_fehler(std::string_view format);
-
-// The number in the format: {JJJJ} the year with four digits, {JJ} its last two, {N…} the
-// running number with at least as many digits as there are N (zero-padded, a longer number is
-// written whole); any other text as it stands.  Throws UngueltigerWert with
-// nummernformat_fehler's message for a bad format, and for a running number below 1.
-std::string gutschrift_nummer(std::string_view format, int jahr, std::int64_t laufende_nummer);
-
 // ---- The document -------------------------------------------------------------------------
 
 // What issuing knows about one document before it is built.
 struct GutschriftAngaben {
     GutschriftArt art = GutschriftArt::Gutschrift;
-    std::string nummer;        // from gutschrift_nummer; empty for Abrechnung
+    std::string nummer;        // from the number series (nummer_formatieren); empty for Abrechnung
     std::string datum;         // issue date, ISO "2027-01-03"
     std::string leistung_von;  // service period, ISO
     std::string leistung_bis;
