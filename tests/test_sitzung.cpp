@@ -16,6 +16,7 @@
 #include "laufwerk.hpp"
 #include "testhilfe.hpp"
 #include "vardelo/db/speicherfehler.hpp"
+#include "vardelo/importer/lesen.hpp"
 #include "vardelo/importer/position.hpp"
 #include "vardelo/money.hpp"
 #include "vardelo/sitzung/abrechnungssitzung.hpp"
@@ -528,4 +529,154 @@ TEST(Sitzung, HaendlerMitPositionenFuerExportUndDruck)
     EXPECT_EQ(s->auffaellige(), 0);
     s->betrag_setzen(pid(*s, "Anna"), 12000);
     EXPECT_EQ(s->auffaellige(), 1);
+}
+
+// ---- Import ------------------------------------------------------------------------------------
+
+namespace {
+
+fs::path kopie(const TempOrdner& tmp, const char* daten, const char* name)
+{
+    const fs::path ziel = tmp / name;
+    fs::copy_file(testhilfe::testdaten(daten), ziel, fs::copy_options::overwrite_existing);
+    return ziel;
+}
+
+std::vector<std::string> bericht(const std::vector<BerichtZeile>& zeilen)
+{
+    std::vector<std::string> text;
+    for (const BerichtZeile& z : zeilen)
+        text.push_back(z.datei + "|" + z.format + "|" + std::to_string(z.anzahl) + "|" + std::to_string(z.summe) +
+                       "|" + z.hinweis);
+    return text;
+}
+
+} // namespace
+
+// Each file on its own: a good one stored, unreadable ones reported with their reason, the
+// whole run reported in the order given; the settlement read again shows what was stored.
+TEST(SitzungImport, JedeDateiEinzelnMitGrund)
+{
+    Beispiel b;
+    const auto s = b.sitzung();
+    testhilfe::schreibe_datei(b.tmp / "notiz.pdf", "%PDF-1.4");
+    const std::vector<fs::path> dateien = {kopie(b.tmp, "csv/freenet_cp1252.csv", "erste.csv"),
+                                           kopie(b.tmp, "csv/keine_liste.csv", "keine.csv"), b.tmp / "notiz.pdf",
+                                           b.tmp / "weg.csv"};
+    const std::optional<std::vector<BerichtZeile>> zeilen = s->importieren(dateien);
+    ASSERT_TRUE(zeilen);
+    EXPECT_EQ(bericht(*zeilen), (std::vector<std::string>{
+                                    "erste.csv|freenet|3|125956|OK",
+                                    "keine.csv|–|0|0|In „keine.csv“ wurde keine bekannte Provisionsliste gefunden.",
+                                    "notiz.pdf|–|0|0|Dateityp .pdf wird nicht unterstützt.",
+                                    "weg.csv|–|0|0|Fehler: Die Datei „weg.csv“ wurde nicht gefunden.",
+                                }));
+    EXPECT_EQ(s->positionen().size(), 6U) << "read again only when asked";
+    s->aktualisieren();
+    EXPECT_EQ(s->positionen().size(), 9U);
+    EXPECT_EQ(s->db().dateien(b.aid).size(), 2U);
+    // Not a step: an import is taken back by removing its file.
+    EXPECT_FALSE(s->db().rueckgaengig_schritt(b.aid));
+}
+
+// A file imported before: the question names the file and every settlement it went into; no
+// (or no one to ask) skips it, yes imports it again.
+TEST(SitzungImport, BereitsImportiertNurNachRueckfrage)
+{
+    Beispiel b;
+    const fs::path woche = kopie(b.tmp, "csv/freenet_cp1252.csv", "woche.csv");
+    {
+        Datenbank db(b.pfad);
+        db.importieren(db.abrechnung_neu("September 2026"), lies_datei(woche));
+    }
+    const auto s = b.sitzung();
+    struct Fall {
+        const char* name;
+        std::optional<bool> antwort;  // none: no question asked
+        const char* hinweis;
+        std::size_t dateien;
+    };
+    const Fall faelle[] = {
+        {"ohne Rückfrage", std::nullopt, "übersprungen (bereits importiert)", 1},
+        {"nein", false, "übersprungen (bereits importiert)", 1},
+        {"ja", true, "OK", 3},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        std::vector<std::string> gefragt;
+        ImportRueckfragen fragen;
+        if (f.antwort)
+            fragen.nochmal = [&](const std::string& name, const std::vector<std::string>& titel) {
+                gefragt.push_back(name);
+                gefragt.insert(gefragt.end(), titel.begin(), titel.end());
+                return *f.antwort;
+            };
+        const auto zeilen = s->importieren({woche, woche}, fragen);
+        ASSERT_TRUE(zeilen);
+        ASSERT_EQ(zeilen->size(), 2U);
+        // Known from the other settlement: asked before the first copy too.
+        EXPECT_EQ(zeilen->at(0).hinweis, f.hinweis);
+        EXPECT_EQ(zeilen->at(0).format, "freenet") << "read before it was asked about";
+        if (f.antwort) {
+            ASSERT_GE(gefragt.size(), 2U);
+            EXPECT_EQ(gefragt[0], "woche.csv");
+            EXPECT_EQ(gefragt[1], "September 2026");
+        }
+        EXPECT_EQ(s->db().dateien(b.aid).size(), f.dateien);
+    }
+}
+
+// Progress per file and while reading; a cancel while a file is read still stores it and skips
+// the rest; vorbei() stops at once, without a report.
+TEST(SitzungImport, FortschrittAbbruchUndEnde)
+{
+    Beispiel b;
+    const fs::path a = kopie(b.tmp, "csv/freenet_utf8.csv", "a.csv");
+    const fs::path c = kopie(b.tmp, "csv/freenet_cp1252.csv", "c.csv");
+    const fs::path v = kopie(b.tmp, "csv/vodafone.csv", "v.csv");
+    const auto s = b.sitzung();
+
+    std::vector<std::string> gesehen;
+    ImportRueckfragen fragen;
+    bool abbrechen = false;
+    fragen.fortschritt = [&](const ImportFortschritt& st) {
+        gesehen.push_back(std::to_string(st.datei + 1) + "/" + std::to_string(st.dateien) + " " + st.name +
+                          (st.speichern ? " speichern" : st.zeilen ? " lesen" : ""));
+        EXPECT_GE(st.anteil, 0.0);
+        EXPECT_LT(st.anteil, 1.0);
+        // Cancelled while the second file is stored: it is still stored whole.
+        if (st.datei == 1 && st.speichern)
+            abbrechen = true;
+    };
+    fragen.abgebrochen = [&] { return abbrechen; };
+    const auto zeilen = s->importieren({a, c, v}, fragen);
+    ASSERT_TRUE(zeilen);
+    EXPECT_EQ(zeilen->at(0).hinweis, "OK");
+    EXPECT_EQ(zeilen->at(1).hinweis, "OK");
+    EXPECT_EQ(zeilen->at(2).hinweis, "abgebrochen");
+    EXPECT_EQ(zeilen->at(2).format, NICHT_GELESEN);
+    EXPECT_EQ(gesehen, (std::vector<std::string>{"1/3 a.csv", "1/3 a.csv speichern", "2/3 c.csv", "2/3 c.csv speichern"}));
+    EXPECT_EQ(s->db().dateien(b.aid).size(), 3U);
+
+    // The caller goes away while the first file is announced: nothing more is read or stored.
+    bool weg = false;
+    ImportRueckfragen ende;
+    ende.fortschritt = [&](const ImportFortschritt&) { weg = true; };
+    ende.vorbei = [&] { return weg; };
+    EXPECT_FALSE(s->importieren({v}, ende));
+    EXPECT_EQ(s->db().dateien(b.aid).size(), 3U);
+
+    // No settlement open: nothing to import into.
+    Abrechnungssitzung ohne(std::make_unique<Datenbank>(b.pfad));
+    EXPECT_FALSE(ohne.importieren({v}));
+}
+
+TEST(SitzungImport, UnzugeordneteKennungenMitAnzahlUndSumme)
+{
+    Beispiel b;
+    const auto s = b.sitzung();
+    std::vector<std::string> text;
+    for (const UnzugeordneteKennung& k : s->unzugeordnete_kennungen())
+        text.push_back(k.anbieter + "/" + k.kennung + " " + std::to_string(k.anzahl) + " " + std::to_string(k.summe));
+    EXPECT_EQ(text, (std::vector<std::string>{"freenet/999 1 -700", "vodafone/ 1 1500"}));
 }

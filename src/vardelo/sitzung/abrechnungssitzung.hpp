@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,6 +37,7 @@
 
 #include "vardelo/db/datenbank.hpp"
 #include "vardelo/money.hpp"
+#include "vardelo/sitzung/bericht_zeile.hpp"
 #include "vardelo/sitzung/export_haendler.hpp"
 
 namespace vardelo {
@@ -61,6 +63,30 @@ struct SchrittTausch {
     std::optional<SchrittZeile> schritt;  // none: nothing to undo or redo
     bool uebersprungen = false;           // its positions are gone: dropped, nothing changed
     Aenderung aenderung;
+};
+
+// Where an import run stands, for its progress display.
+struct ImportFortschritt {
+    int datei = 0;                      // the file's place among the chosen ones, from 0
+    int dateien = 0;                    // how many were chosen
+    std::string name;                   // its base name
+    std::optional<std::size_t> zeilen;  // rows read so far, while it is read
+    bool speichern = false;             // its positions are being stored
+    double anteil = 0;                  // of the whole run, 0 to 1
+};
+
+// What an import run asks its caller while it runs.  Each may wait for the user (a question, a
+// progress window that lets events through); after each, vorbei() is asked.  Empty functions:
+// no file is imported twice, nothing is reported, nothing cancels.
+struct ImportRueckfragen {
+    // The file was imported before, into these settlements (one title per earlier import):
+    // import it again?
+    std::function<bool(const std::string& name, const std::vector<std::string>& titel)> nochmal;
+    std::function<void(const ImportFortschritt&)> fortschritt;
+    // The user asked to stop: the file being read is still stored, the rest is not.
+    std::function<bool()> abgebrochen;
+    // Whoever asked goes away (the window is shutting down): the run stops where it is.
+    std::function<bool()> vorbei;
 };
 
 // A dealer's payout rule for one commission type.
@@ -118,6 +144,20 @@ public:
     std::optional<AbrechnungUebersicht> abrechnung_namens(const std::string& titel) const;
     // Creates a settlement, opens it and reads it; returns its id.
     std::int64_t abrechnung_neu(const std::string& titel);
+
+    // ---- Import (sitzung_import.cpp) ----
+
+    // Reads the statement files one by one and stores each whole into the open settlement: a
+    // line per file in the order given, saying what became of it (read, skipped, failed and
+    // why).  The settlement is then to be read again (aktualisieren()).  None when vorbei()
+    // stopped the run (the files stored before stay), or when no settlement is open.  A store
+    // that fails throws (SpeicherFehler for a fault of the machine), the files stored before
+    // it stay.
+    std::optional<std::vector<BerichtZeile>> importieren(const std::vector<std::filesystem::path>& dateien,
+                                                         const ImportRueckfragen& rueckfragen = {});
+    // Every (provider, identifier) among the positions without dealer, ordered by both, with
+    // count and commission sum.
+    std::vector<UnzugeordneteKennung> unzugeordnete_kennungen() const;
 
     // ---- Payouts and assignment, undo and redo (sitzung_auszahlung.cpp) ----
 

@@ -1,5 +1,6 @@
 // The import command: statement files from the file dialog, the command line or a drop onto the
-// window are read, stored one by one into the open settlement and reported.
+// window go to the session, which reads and stores them one by one into the open settlement; the
+// window asks before a file imported before, shows the progress and then the report.
 #include "vardelo/gui/app/app.hpp"
 #include "vardelo/utf8.hpp"
 
@@ -108,44 +109,6 @@ QStringList abgelegte_dateien(const QMimeData* daten)
     return abrechnung ? liste : QStringList();
 }
 
-std::string erste_zeile(const std::string& text)
-{
-    return text.substr(0, text.find('\n'));
-}
-
-// How many bytes of a file one statement row takes, roughly: for the bar while a file is read.
-double bytes_je_zeile(const QString& pfad)
-{
-    const QString endung = QFileInfo(pfad).suffix().toLower();
-    if (endung == QStringLiteral("xlsx") || endung == QStringLiteral("xlsm"))
-        return 60;
-    if (endung == QStringLiteral("xls"))
-        return 120;
-    return 150;
-}
-
-// Every (provider, identifier) among the positions without dealer, ordered by both.
-std::vector<UnzugeordneteKennung> unzugeordnete(const std::vector<PositionsZeile>& positionen)
-{
-    std::map<std::pair<std::string, std::string>, UnzugeordneteKennung> je_kennung;
-    for (const PositionsZeile& p : positionen) {
-        if (p.haendler_id != UNZUGEORDNET)
-            continue;
-        UnzugeordneteKennung& e = je_kennung[{p.anbieter, p.kennung}];
-        if (e.anzahl == 0) {
-            e.anbieter = p.anbieter;
-            e.kennung = p.kennung;
-        }
-        ++e.anzahl;
-        e.summe += p.betrag_orig;
-    }
-    std::vector<UnzugeordneteKennung> liste;
-    liste.reserve(je_kennung.size());
-    for (auto& [schluessel, eintrag] : je_kennung)
-        liste.push_back(std::move(eintrag));
-    return liste;
-}
-
 } // namespace
 
 void App::importieren(std::optional<QStringList> liste)
@@ -159,124 +122,65 @@ void App::importieren(std::optional<QStringList> liste)
     {
         const Merker laeuft(_import_laeuft);
 
-        // 1.-2. The files, asked for when none are given.
+        // The files, asked for when none are given.
         QStringList pfade = liste ? *liste : QStringList();
         if (pfade.isEmpty()) {
             pfade = dateiwahl(root, settings);
             if (vorbei() || pfade.isEmpty())
                 return;
         }
-        // 3. The folder for the next file dialog; saved with the next save of the settings.
+        // The folder for the next file dialog; saved with the next save of the settings.
         settings["import_ordner"] = QDir::toNativeSeparators(QFileInfo(pfade.front()).absolutePath()).toStdString();
-        // 4. A settlement to import into.
+        // A settlement to import into.
         if (!_brauche_abrechnung() || vorbei())
             return;
 
-        std::vector<BerichtZeile> zeilen;
+        std::optional<std::vector<BerichtZeile>> zeilen;
         {
-            // 5. Busy from here on; the cursor shows before the first file is read.
+            // Busy from here on; the cursor shows before the first file is read.
             PausierbareSanduhr sanduhr;
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             if (vorbei())
                 return;
             FortschrittDialog fortschritt(root, QStringLiteral("Dateien importieren"), _fortschritt_ms,
                                           _fortschritt_takt_ms);
-            const int n = static_cast<int>(pfade.size());
-            bool abbruch = false;
-            try {
-                // 6. Each file on its own: read, ask when known, store whole.
-                for (int i = 0; i < n; ++i) {
-                    const QString& pfad = pfade[i];
-                    const QString name = QFileInfo(pfad).fileName();
-                    BerichtZeile zeile{name.toStdString(), NICHT_GELESEN, 0, 0, {}};
-                    if (abbruch) {
-                        zeile.hinweis = "abgebrochen";
-                        zeilen.push_back(std::move(zeile));
-                        continue;
-                    }
-                    const QString text = QStringLiteral("Datei %1 von %2: %3").arg(i + 1).arg(n).arg(name);
-                    const double anteil = static_cast<double>(i) / n;
-                    const double erwartet = std::max(1.0, static_cast<double>(QFileInfo(pfad).size()) / bytes_je_zeile(pfad));
-                    fortschritt.melden(text, {}, anteil);
-                    if (vorbei())
-                        return;
-
-                    std::optional<ImportErgebnis> gelesen;
-                    try {
-                        gelesen = lies_datei(pfad_aus_utf8(pfad.toStdString()), [&](std::size_t gelesene) {
-                            if (!fortschritt.faellig())
-                                return;
-                            const double teil = std::min(0.95, static_cast<double>(gelesene) / erwartet);
-                            fortschritt.melden(text,
-                                               QStringLiteral("%1 Zeilen gelesen")
-                                                   .arg(QLocale(QLocale::German).toString(static_cast<qulonglong>(gelesene))),
-                                               anteil + teil / n);
-                        });
-                    } catch (const ImportFehler& e) {
-                        zeile.hinweis = erste_zeile(e.what());
-                    } catch (const LeseFehler& e) {
-                        zeile.hinweis = std::string("Fehler: ") + e.what();
-                    } catch (const UngueltigerWert& e) {
-                        zeile.hinweis = std::string("Fehler: ") + e.what();
-                    } catch (const std::bad_alloc&) {
-                        zeile.hinweis = "Fehler: Für diese Datei reicht der Arbeitsspeicher nicht.";
-                    } catch (const std::filesystem::filesystem_error&) {
-                        zeile.hinweis = "Fehler: Die Datei kann nicht gelesen werden.";
-                    } catch (const std::exception& e) {
-                        zeile.hinweis = std::string("Fehler: ") + e.what();
-                    }
-                    if (vorbei())
-                        return;
-                    // A cancel while this file was read: it is still stored, the rest not.
-                    abbruch = abbruch || fortschritt.abgebrochen();
-                    if (!gelesen) {
-                        zeilen.push_back(std::move(zeile));
-                        continue;
-                    }
-                    zeile.format = gelesen->format;
-
-                    const std::vector<std::string> frueher = sitzung_->db().datei_schon_importiert(gelesen->sha256);
-                    if (!frueher.empty()) {
-                        // After a cancel no more questions.
-                        if (abbruch) {
-                            zeile.hinweis = "abgebrochen";
-                            zeilen.push_back(std::move(zeile));
-                            continue;
-                        }
-                        QStringList titel;
-                        for (const std::string& t : frueher)
-                            titel << u8(t);
-                        sanduhr.aus();
-                        const bool nochmal =
-                            frage(root, QStringLiteral("Bereits importiert"),
-                                  QStringLiteral("„%1“ wurde bereits importiert (in: %2).\n\nTrotzdem noch einmal "
-                                                 "importieren? Die Positionen wären dann doppelt.")
-                                      .arg(name, titel.join(QStringLiteral(", "))),
-                                  QStringLiteral("Ja"), QStringLiteral("Nein"), false);
-                        if (vorbei())
-                            return;
-                        sanduhr.an();
-                        if (!nochmal) {
-                            zeile.hinweis = "übersprungen (bereits importiert)";
-                            zeilen.push_back(std::move(zeile));
-                            continue;
-                        }
-                    }
-
-                    fortschritt.melden(text, QStringLiteral("Positionen werden gespeichert …"), anteil + 0.95 / n);
-                    if (vorbei())
-                        return;
-                    abbruch = abbruch || fortschritt.abgebrochen();
-                    zeile.anzahl = sitzung_->db().importieren(*sitzung_->aid(), *gelesen);
-                    for (const Position& p : gelesen->positionen)
-                        zeile.summe += p.betrag_cent;
-                    for (const std::string& w : gelesen->warnungen)
-                        zeile.hinweis += (zeile.hinweis.empty() ? "" : "; ") + w;
-                    if (zeile.hinweis.empty())
-                        zeile.hinweis = "OK";
-                    zeilen.push_back(std::move(zeile));
-                    abbruch = abbruch || fortschritt.abgebrochen();
+            std::vector<std::filesystem::path> dateien;
+            for (const QString& pfad : pfade)
+                dateien.push_back(pfad_aus_utf8(pfad.toStdString()));
+            ImportRueckfragen fragen;
+            fragen.fortschritt = [&fortschritt](const ImportFortschritt& stand) {
+                const QString text =
+                    QStringLiteral("Datei %1 von %2: %3").arg(stand.datei + 1).arg(stand.dateien).arg(u8(stand.name));
+                if (stand.speichern) {
+                    fortschritt.melden(text, QStringLiteral("Positionen werden gespeichert …"), stand.anteil);
+                } else if (stand.zeilen) {
+                    if (fortschritt.faellig())
+                        fortschritt.melden(text,
+                                           QStringLiteral("%1 Zeilen gelesen")
+                                               .arg(QLocale(QLocale::German).toString(static_cast<qulonglong>(*stand.zeilen))),
+                                           stand.anteil);
+                } else {
+                    fortschritt.melden(text, {}, stand.anteil);
                 }
+            };
+            fragen.abgebrochen = [&fortschritt] { return fortschritt.abgebrochen(); };
+            fragen.vorbei = vorbei;
+            fragen.nochmal = [this, &sanduhr, &vorbei](const std::string& name, const std::vector<std::string>& frueher) {
+                QStringList titel;
+                for (const std::string& t : frueher)
+                    titel << u8(t);
+                sanduhr.aus();
+                const bool ja = frage(root, QStringLiteral("Bereits importiert"),
+                                      QStringLiteral("„%1“ wurde bereits importiert (in: %2).\n\nTrotzdem noch einmal "
+                                                     "importieren? Die Positionen wären dann doppelt.")
+                                          .arg(u8(name), titel.join(QStringLiteral(", "))),
+                                      QStringLiteral("Ja"), QStringLiteral("Nein"), false);
+                if (!vorbei())
+                    sanduhr.an();
+                return ja;
+            };
+            try {
+                zeilen = sitzung_->importieren(dateien, fragen);
             } catch (...) {
                 // A store that failed goes to the error handler; the files stored before it
                 // stay and are shown once the message box is up.
@@ -287,17 +191,17 @@ void App::importieren(std::optional<QStringList> liste)
                     });
                 throw;
             }
-            // 7. The cursor and the progress window go with the scope.
+            // The cursor and the progress window go with the scope.
         }
-        if (vorbei())
+        if (vorbei() || !zeilen)
             return;
 
-        // 8.-9. The window, and the identifiers no dealer holds (earlier imports included).
+        // The window, and the identifiers no dealer holds (earlier imports included).
         _aktualisieren();
-        std::vector<UnzugeordneteKennung> offen = unzugeordnete(sitzung_->positionen());
+        std::vector<UnzugeordneteKennung> offen = sitzung_->unzugeordnete_kennungen();
 
-        // 10. The report, whatever happened to the files.
-        auto* b = new ImportBericht(root, std::move(zeilen), std::move(offen));
+        // The report, whatever happened to the files.
+        auto* b = new ImportBericht(root, std::move(*zeilen), std::move(offen));
         const QPointer<ImportBericht> bericht(b);
         if (b->zuordnen_knopf() && befehle.count("kennung_aus_bericht") == 0)
             b->zuordnen_knopf()->setEnabled(false);
@@ -308,7 +212,7 @@ void App::importieren(std::optional<QStringList> liste)
         if (vorbei())
             return;
     }
-    // 11. On to the identifier assignment, once the import has ended.
+    // On to the identifier assignment, once the import has ended.
     if (gewaehlt) {
         _bericht_kennung = std::move(gewaehlt);
         befehl_ausfuehren("kennung_aus_bericht");

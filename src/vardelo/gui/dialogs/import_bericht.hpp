@@ -14,7 +14,7 @@
 // Qt's moc cannot parse the core's C++20 headers; it does not need them.
 #ifndef Q_MOC_RUN
 #include "vardelo/db/haendler.hpp"
-#include "vardelo/gui/dialogs/bericht_zeile.hpp"
+#include "vardelo/sitzung/bericht_zeile.hpp"
 #endif
 
 #include <optional>

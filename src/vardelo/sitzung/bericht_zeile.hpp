@@ -1,5 +1,6 @@
 // What one import run hands to its report: a line per chosen file and the identifiers of the
-// settlement that no dealer holds. The import command fills them; ImportBericht shows them.
+// settlement that no dealer holds. The session's import fills them; the window's report
+// (ImportBericht) shows them.
 #pragma once
 
 #include "vardelo/money.hpp"
@@ -7,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace vardelo::gui {
+namespace vardelo {
 
 // The format of a file the importer did not read; the note says why.
 inline constexpr const char* NICHT_GELESEN = "–";
@@ -32,4 +33,4 @@ struct UnzugeordneteKennung {
     Cent summe = 0;          // their provider commissions (betrag_orig)
 };
 
-} // namespace vardelo::gui
+} // namespace vardelo
