@@ -320,6 +320,131 @@ TEST_F(HaendlerDialoge, EmailAdresseWirdGeprueft)
     }
 }
 
+// What the Gutschrift prints: typed like a user, stored in its checked form, shown again with
+// the IBAN in groups of four; the account holder follows the name until another one is typed.
+TEST_F(HaendlerDialoge, AnschriftSteuerUndBankWerdenGespeichertUndGezeigt)
+{
+    HaendlerDialog d(&fenster, db);
+    EXPECT_EQ(d.v_land->text(), u"DE"_s);
+    EXPECT_TRUE(d.v_gutschriftverfahren->isChecked());
+    EXPECT_EQ(d.v_gutschriftverfahren->text(), u"Gutschriftverfahren vereinbart"_s);
+    EXPECT_FALSE(d.v_kleinunternehmer->isChecked());
+    EXPECT_EQ(d.v_kleinunternehmer->text(), u"Kleinunternehmer (§ 19 UStG) – keine Umsatzsteuer"_s);
+    EXPECT_EQ(d.v_kontoinhaber->text(), u""_s);
+
+    QTest::keyClicks(d.v_name, u"Handy-Eck Kaiser"_s);
+    EXPECT_EQ(d.v_kontoinhaber->text(), u"Handy-Eck Kaiser"_s);
+    d.v_strasse->setText(u"Hauptstraße 5"_s);
+    d.v_plz->setText(u"10115"_s);
+    d.v_ort->setText(u"Berlin"_s);
+    d.v_telefon->setText(u"030 1234567"_s);
+    d.v_steuernummer->setText(u"21/815/08150"_s);
+    d.v_ust_idnr->setText(u"de136695976"_s);
+    QTest::keyClicks(d.v_iban, u"de89370400440532013000"_s);
+    emit d.v_iban->editingFinished();
+    EXPECT_EQ(d.v_iban->text(), u"DE89 3704 0044 0532 0130 00"_s);
+    d.v_bic->setText(u"cobadeffxxx"_s);
+    d.v_kleinunternehmer->setChecked(true);
+    d.v_gutschriftverfahren->setChecked(false);
+    Meldungen meldungen;
+    d.speichern();
+    EXPECT_TRUE(meldungen.boxen.empty());
+    ASSERT_EQ(db.haendler_liste().size(), 1u);
+    Haendler h = db.haendler_liste()[0];
+    EXPECT_EQ(h.strasse, "Hauptstraße 5");
+    EXPECT_EQ(h.plz, "10115");
+    EXPECT_EQ(h.ort, "Berlin");
+    EXPECT_EQ(h.land, "DE");
+    EXPECT_EQ(h.telefon, "030 1234567");
+    EXPECT_EQ(h.steuernummer, "21/815/08150");
+    EXPECT_EQ(h.ust_idnr, "DE136695976");
+    EXPECT_EQ(h.iban, "DE89370400440532013000");
+    EXPECT_EQ(h.bic, "COBADEFFXXX");
+    EXPECT_EQ(h.kontoinhaber, "");  // the name, and so following a renaming
+    EXPECT_TRUE(h.kleinunternehmer);
+    EXPECT_FALSE(h.gutschriftverfahren);
+    EXPECT_EQ(d.v_ust_idnr->text(), u"DE136695976"_s);
+    EXPECT_EQ(d.v_iban->text(), u"DE89 3704 0044 0532 0130 00"_s);
+
+    // Renamed, the holder follows; another holder typed stays through the next renaming.  (Typed
+    // in ASCII: the test's key clicks know no umlauts.)
+    QTest::keyClicks(d.v_name, u" GmbH"_s);
+    EXPECT_EQ(d.v_kontoinhaber->text(), u"Handy-Eck Kaiser GmbH"_s);
+    d.v_kontoinhaber->selectAll();
+    QTest::keyClicks(d.v_kontoinhaber, u"Juergen Kaiser"_s);
+    d.speichern();
+    EXPECT_EQ(db.haendler(h.id)->name, "Handy-Eck Kaiser GmbH");
+    EXPECT_EQ(db.haendler(h.id)->kontoinhaber, "Juergen Kaiser");
+    QTest::keyClicks(d.v_name, u" & Co."_s);
+    EXPECT_EQ(d.v_kontoinhaber->text(), u"Juergen Kaiser"_s);
+
+    // Another dealer, then back: each shows his own data; "Neu" shows the defaults again.
+    const std::int64_t b = anlegen("Anna");
+    HaendlerDialog zwei(&fenster, db, b);
+    EXPECT_EQ(zwei.v_iban->text(), u""_s);
+    EXPECT_EQ(zwei.v_kontoinhaber->text(), u"Anna"_s);
+    EXPECT_TRUE(zwei.v_gutschriftverfahren->isChecked());
+    zeile_waehlen(zwei.liste, 1);
+    EXPECT_EQ(zwei.v_strasse->text(), u"Hauptstraße 5"_s);
+    EXPECT_EQ(zwei.v_iban->text(), u"DE89 3704 0044 0532 0130 00"_s);
+    EXPECT_EQ(zwei.v_kontoinhaber->text(), u"Juergen Kaiser"_s);
+    EXPECT_TRUE(zwei.v_kleinunternehmer->isChecked());
+    EXPECT_FALSE(zwei.v_gutschriftverfahren->isChecked());
+    zwei.neu();
+    EXPECT_EQ(zwei.v_strasse->text(), u""_s);
+    EXPECT_EQ(zwei.v_land->text(), u"DE"_s);
+    EXPECT_EQ(zwei.v_iban->text(), u""_s);
+    EXPECT_FALSE(zwei.v_kleinunternehmer->isChecked());
+    EXPECT_TRUE(zwei.v_gutschriftverfahren->isChecked());
+}
+
+// A bad entry is refused with a warning that names the field, which gets the focus; nothing is
+// stored, the form keeps what was typed.
+TEST_F(HaendlerDialoge, FalscheGutschriftdatenWerdenMitDemFeldAbgelehnt)
+{
+    const std::int64_t id = anlegen("Anna", {{"freenet", "1"}});
+    const Haendler vorher = *db.haendler(id);
+    struct Fall {
+        QLineEdit* HaendlerDialog::*feld;
+        QString eingabe;
+        QString nennt;
+    };
+    const std::vector<Fall> faelle{
+        {&HaendlerDialog::v_plz, u"1011"_s, u"Postleitzahl „1011“"_s},
+        {&HaendlerDialog::v_land, u"D"_s, u"Land „D“"_s},
+        {&HaendlerDialog::v_telefon, u"0800 HANDY"_s, u"Telefonnummer"_s},
+        {&HaendlerDialog::v_steuernummer, u"21/815/0815"_s, u"Steuernummer „21/815/0815“"_s},
+        {&HaendlerDialog::v_ust_idnr, u"DE12345678"_s, u"USt-IdNr. „DE12345678“"_s},
+        {&HaendlerDialog::v_iban, u"DE89 3704 0044 0532 0130 01"_s, u"IBAN „DE89 3704 0044 0532 0130 01“"_s},
+        {&HaendlerDialog::v_iban, u"DE89 3704 0044 0532 0130"_s, u"IBAN"_s},
+        {&HaendlerDialog::v_bic, u"COBADEF"_s, u"BIC „COBADEF“"_s},
+    };
+    for (const Fall& f : faelle) {
+        HaendlerDialog d(&fenster, db, id);
+        Meldungen meldungen;
+        QLineEdit* feld = d.*f.feld;
+        feld->setText(f.eingabe);
+        d.v_wert->setText(u"2"_s);
+        d.speichern();
+        ASSERT_EQ(meldungen.boxen.size(), 1u) << f.eingabe.toStdString();
+        EXPECT_EQ(meldungen.boxen[0].titel, u"Händler"_s);
+        EXPECT_TRUE(meldungen.boxen[0].text.contains(f.nennt)) << meldungen.boxen[0].text.toStdString();
+        EXPECT_EQ(d.focusWidget(), feld) << f.eingabe.toStdString();
+        EXPECT_EQ(db.haendler(id), vorher);
+        EXPECT_EQ(db.kennungen(id).size(), 1u);
+        EXPECT_FALSE(d.geaendert());
+        EXPECT_EQ(feld->text(), f.eingabe);
+        EXPECT_EQ(d.v_wert->text(), u"2"_s);
+    }
+    // The postcode goes by the country: four digits are an Austrian one.
+    HaendlerDialog d(&fenster, db, id);
+    d.v_plz->setText(u"1010"_s);
+    d.v_land->setText(u"at"_s);
+    d.speichern();
+    EXPECT_EQ(db.haendler(id)->plz, "1010");
+    EXPECT_EQ(db.haendler(id)->land, "AT");
+}
+
 TEST_F(HaendlerDialoge, KennungenBearbeitenUndMitSpeichern)
 {
     HaendlerDialog d(&fenster, db);

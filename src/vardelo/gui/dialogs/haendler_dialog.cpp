@@ -9,6 +9,7 @@
 #include "vardelo/gui/dialogs/texte.hpp"
 #include "vardelo/gui/win95/win95.hpp"
 #include "vardelo/money.hpp"
+#include "vardelo/stammdaten_pruefen.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,6 +29,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 #include <string_view>
 
 namespace vardelo::gui {
@@ -115,7 +117,7 @@ HaendlerDialog::HaendlerDialog(QWidget* master, Datenbank& db,
     links->addLayout(knoepfe);
     oben->addLayout(links);
 
-    // Right: master data, identifiers, rules.
+    // Middle: master data, identifiers, rules.
     auto* rechts = new QVBoxLayout;
     rechts->setSpacing(8);
     rechts->addWidget(stammdaten_bauen());
@@ -123,6 +125,16 @@ HaendlerDialog::HaendlerDialog(QWidget* master, Datenbank& db,
     rechts->addWidget(regeln_bauen());
     rechts->addStretch(1);
     oben->addLayout(rechts, 1);
+
+    // Right: what the Gutschrift prints. A column of its own keeps the dialog low enough for a
+    // screen 768 pixels high.
+    auto* gutschrift = new QVBoxLayout;
+    gutschrift->setSpacing(8);
+    gutschrift->addWidget(anschrift_bauen());
+    gutschrift->addWidget(steuer_bauen());
+    gutschrift->addWidget(bank_bauen());
+    gutschrift->addStretch(1);
+    oben->addLayout(gutschrift);
     spalte->addLayout(oben, 1);
 
     auto* unten = new QHBoxLayout;
@@ -193,6 +205,109 @@ QWidget* HaendlerDialog::stammdaten_bauen()
     raster->addWidget(v_notiz, 4, 1, 1, 2);
     raster->setColumnStretch(1, 1);
     return g;
+}
+
+namespace {
+
+// A grid of label and field rows inside a group, the field column stretching.
+struct Raster {
+    QGroupBox* g;
+    QGridLayout* raster;
+    int zeile = 0;
+
+    Raster(QWidget* eltern, const QString& titel) : g(gruppe(eltern, titel)), raster(new QGridLayout(g))
+    {
+        raster->setHorizontalSpacing(6);
+        raster->setVerticalSpacing(4);
+        raster->setColumnStretch(1, 1);
+        // The fields of the column's groups stand one below the other: the longest label's width.
+        int breit = 0;
+        for (const QString& text : {u"Straße und Nr.:"_s, u"Steuernummer:"_s, u"Kontoinhaber:"_s})
+            breit = std::max(breit, QLabel(text).sizeHint().width());
+        raster->setColumnMinimumWidth(0, breit);
+    }
+    QLineEdit* feld(const QString& text, int zeichen = 24)
+    {
+        auto* f = new QLineEdit(g);
+        f->setMinimumWidth(feld_breite(f, zeichen));
+        raster->addWidget(new QLabel(text, g), zeile, 0);
+        raster->addWidget(f, zeile++, 1);
+        return f;
+    }
+    QCheckBox* schalter(const QString& text)
+    {
+        auto* c = new QCheckBox(text, g);
+        raster->addWidget(c, zeile++, 0, 1, 2);
+        return c;
+    }
+    void hinweis(const QString& text)
+    {
+        auto* l = new QLabel(text, g);
+        l->setWordWrap(true);
+        QPalette grau = l->palette();
+        grau.setColor(QPalette::WindowText, SHADOW);
+        l->setPalette(grau);
+        raster->addWidget(l, zeile++, 0, 1, 2);
+    }
+};
+
+} // namespace
+
+QWidget* HaendlerDialog::anschrift_bauen()
+{
+    Raster r(inhalt, u"Anschrift"_s);
+    v_strasse = r.feld(u"Straße und Nr.:"_s);
+    r.raster->addWidget(new QLabel(u"PLZ / Ort:"_s, r.g), r.zeile, 0);
+    auto* ort_zeile = new QHBoxLayout;
+    ort_zeile->setSpacing(4);
+    v_plz = new QLineEdit(r.g);
+    v_plz->setFixedWidth(feld_breite(v_plz, 6));
+    v_ort = new QLineEdit(r.g);
+    ort_zeile->addWidget(v_plz);
+    ort_zeile->addWidget(v_ort, 1);
+    r.raster->addLayout(ort_zeile, r.zeile++, 1);
+    r.raster->addWidget(new QLabel(u"Land:"_s, r.g), r.zeile, 0);
+    v_land = new QLineEdit(r.g);
+    v_land->setMaxLength(2);
+    v_land->setFixedWidth(feld_breite(v_land, 3));
+    r.raster->addWidget(v_land, r.zeile++, 1, Qt::AlignLeft);
+    v_telefon = r.feld(u"Telefon:"_s);
+    return r.g;
+}
+
+QWidget* HaendlerDialog::steuer_bauen()
+{
+    Raster r(inhalt, u"Steuer und Gutschrift"_s);
+    v_steuernummer = r.feld(u"Steuernummer:"_s);
+    v_ust_idnr = r.feld(u"USt-IdNr.:"_s);
+    r.hinweis(u"Für die Gutschrift genügt eine der beiden."_s);
+    v_kleinunternehmer = r.schalter(u"Kleinunternehmer (§ 19 UStG) – keine Umsatzsteuer"_s);
+    v_gutschriftverfahren = r.schalter(u"Gutschriftverfahren vereinbart"_s);
+    return r.g;
+}
+
+QWidget* HaendlerDialog::bank_bauen()
+{
+    Raster r(inhalt, u"Bankverbindung"_s);
+    v_iban = r.feld(u"IBAN:"_s, 29);
+    v_bic = r.feld(u"BIC:"_s, 12);
+    v_kontoinhaber = r.feld(u"Kontoinhaber:"_s);
+    // A valid IBAN is shown in groups of four as soon as the field is left.
+    connect(v_iban, &QLineEdit::editingFinished, this, [this] {
+        try {
+            v_iban->setText(qtext(iban_gruppiert(iban_pruefen(utf8(v_iban->text())))));
+        } catch (const UngueltigerWert&) {
+            // Said on "Speichern"; until then the text stays as typed.
+        }
+    });
+    connect(v_name, &QLineEdit::textChanged, this, [this](const QString& name) {
+        if (inhaber_folgt_name_)
+            v_kontoinhaber->setText(name.trimmed());
+    });
+    connect(v_kontoinhaber, &QLineEdit::textEdited, this, [this](const QString& text) {
+        inhaber_folgt_name_ = text.trimmed().isEmpty() || text.trimmed() == v_name->text().trimmed();
+    });
+    return r.g;
 }
 
 QWidget* HaendlerDialog::kennungen_bauen()
@@ -299,9 +414,61 @@ void HaendlerDialog::waehlen(std::int64_t id)
     v_prozent->setText(prozent_feldtext(h->standard_prozent));
     v_aktiv->setChecked(h->aktiv);
     v_notiz->setPlainText(qtext(h->notiz));
+    gutschriftdaten_zeigen(*h);
     kennungen_ = db_.kennungen(id);
     kennungen_zeichnen();
     regeln_zeichnen();
+}
+
+void HaendlerDialog::gutschriftdaten_zeigen(const Haendler& h)
+{
+    v_strasse->setText(qtext(h.strasse));
+    v_plz->setText(qtext(h.plz));
+    v_ort->setText(qtext(h.ort));
+    v_land->setText(qtext(h.land));
+    v_telefon->setText(qtext(h.telefon));
+    v_steuernummer->setText(qtext(h.steuernummer));
+    v_ust_idnr->setText(qtext(h.ust_idnr));
+    v_kleinunternehmer->setChecked(h.kleinunternehmer);
+    v_gutschriftverfahren->setChecked(h.gutschriftverfahren);
+    v_iban->setText(qtext(iban_gruppiert(h.iban)));
+    v_bic->setText(qtext(h.bic));
+    inhaber_folgt_name_ = h.kontoinhaber.empty() || h.kontoinhaber == h.name;
+    v_kontoinhaber->setText(qtext(h.kontoinhaber_text()));
+}
+
+bool HaendlerDialog::gutschriftdaten_lesen(Haendler& h)
+{
+    const auto text = [](const QLineEdit* f) { return utf8(f->text().trimmed()); };
+    // In the order of the form; the postcode is checked by the country.
+    const std::pair<QLineEdit*, std::function<void()>> felder[] = {
+        {v_land, [&] { h.land = land_pruefen(text(v_land)); }},
+        {v_plz, [&] { h.plz = plz_pruefen(text(v_plz), h.land); }},
+        {v_telefon, [&] { h.telefon = telefon_pruefen(text(v_telefon)); }},
+        {v_steuernummer, [&] { h.steuernummer = steuernummer_pruefen(text(v_steuernummer)); }},
+        {v_ust_idnr, [&] { h.ust_idnr = ust_idnr_pruefen(text(v_ust_idnr)); }},
+        {v_iban, [&] { h.iban = iban_pruefen(text(v_iban)); }},
+        {v_bic, [&] { h.bic = bic_pruefen(text(v_bic)); }},
+    };
+    for (const auto& [feld, lesen] : felder) {
+        try {
+            lesen();
+        } catch (const UngueltigerWert& e) {
+            warnung(this, u"Händler"_s, QString::fromUtf8(e.what()));
+            feld->setFocus();
+            feld->selectAll();
+            return false;
+        }
+    }
+    h.strasse = text(v_strasse);
+    h.ort = text(v_ort);
+    h.kleinunternehmer = v_kleinunternehmer->isChecked();
+    h.gutschriftverfahren = v_gutschriftverfahren->isChecked();
+    // While it is the name, the holder is stored empty and so follows a later renaming.
+    h.kontoinhaber = text(v_kontoinhaber);
+    if (h.kontoinhaber == h.name)
+        h.kontoinhaber.clear();
+    return true;
 }
 
 void HaendlerDialog::kennungen_zeichnen()
@@ -391,6 +558,7 @@ void HaendlerDialog::neu()
     v_prozent->setText(u"100"_s);
     v_aktiv->setChecked(true);
     v_notiz->clear();
+    gutschriftdaten_zeigen(Haendler{});
     kennungen_.clear();
     kennungen_zeichnen();
     regeln_zeichnen();
@@ -420,13 +588,15 @@ void HaendlerDialog::speichern()
         v_email->setFocus();
         return;
     }
+    Haendler h;
+    h.name = utf8(name);
+    if (!gutschriftdaten_lesen(h))
+        return;
     // A number typed but not added still belongs to the dealer.
     if (!v_wert->text().isEmpty())
         kennung_hinzufuegen();
 
-    Haendler h;
     h.id = aktueller_ ? aktueller_->id : 0;
-    h.name = utf8(name);
     h.ansprechpartner = utf8(v_ansprechpartner->text().trimmed());
     h.email = utf8(v_email->text().trimmed());
     h.notiz = utf8(v_notiz->toPlainText().trimmed());

@@ -8,10 +8,16 @@
 // closed, zeigen() returns the changed flag: true when anything was stored or deleted meanwhile,
 // after which the caller recomputes the open settlement. Unsaved edits are dropped silently.
 //
+// Beside them stand what the dealer's Gutschrift prints: his address, tax numbers, whether he is
+// a Kleinunternehmer and whether he agreed to self-billing, and his bank account. The IBAN is
+// shown in groups of four and stored without blanks; the account holder shows the dealer's name
+// until another one is typed, and is stored empty while it is that name.
+//
 // Failures: a refused save (missing name, unreadable percentage, an e-mail address that is not
-// of the form local@domain.tld, duplicate name, identifier held by another dealer, a locked
-// file) is shown in German and leaves the form as typed; failures of deleting a dealer or a rule
-// propagate to the caller's error handler.
+// of the form local@domain.tld, a malformed postcode, IBAN, BIC, USt-IdNr. or Steuernummer,
+// duplicate name, identifier held by another dealer, a locked file) is shown in German, naming
+// the field, and leaves the form as typed; failures of deleting a dealer or a rule propagate to
+// the caller's error handler.
 #pragma once
 
 #include "vardelo/gui/win95/dialog.hpp"
@@ -86,6 +92,18 @@ public:
     QLineEdit* v_prozent = nullptr;  // standard payout
     QCheckBox* v_aktiv = nullptr;
     QPlainTextEdit* v_notiz = nullptr;
+    QLineEdit* v_strasse = nullptr;  // street and number
+    QLineEdit* v_plz = nullptr;
+    QLineEdit* v_ort = nullptr;
+    QLineEdit* v_land = nullptr;
+    QLineEdit* v_telefon = nullptr;
+    QLineEdit* v_steuernummer = nullptr;
+    QLineEdit* v_ust_idnr = nullptr;
+    QCheckBox* v_kleinunternehmer = nullptr;
+    QCheckBox* v_gutschriftverfahren = nullptr;
+    QLineEdit* v_iban = nullptr;
+    QLineEdit* v_bic = nullptr;
+    QLineEdit* v_kontoinhaber = nullptr;
     QTreeView* kennung_tabelle = nullptr;
     QComboBox* v_art = nullptr;  // entries in the order of KENNUNG_ARTEN
     QLineEdit* v_wert = nullptr;
@@ -100,6 +118,13 @@ private:
     void regeln_zeichnen();
     void geaendert_setzen();
     QWidget* stammdaten_bauen();
+    QWidget* anschrift_bauen();
+    QWidget* steuer_bauen();
+    QWidget* bank_bauen();
+    // Shows the dealer's Gutschrift data in the fields (the defaults for a new one).
+    void gutschriftdaten_zeigen(const Haendler& h);
+    // Checks the fields one by one; a bad one is named in a warning and gets the focus.
+    bool gutschriftdaten_lesen(Haendler& h);
     QWidget* kennungen_bauen();
     QWidget* regeln_bauen();
 
@@ -107,6 +132,8 @@ private:
     std::optional<Haendler> aktueller_;
     std::vector<Kennung> kennungen_;
     bool geaendert_ = false;
+    // The account holder field follows the name field while the user has not typed another.
+    bool inhaber_folgt_name_ = true;
     HaendlerListenModell* liste_modell_ = nullptr;
     KennungModell* kennung_modell_ = nullptr;
     RegelModell* regel_modell_ = nullptr;
