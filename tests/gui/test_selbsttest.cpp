@@ -74,19 +74,45 @@ void fehler_im_befehl(_Szenario& s, const char* meldung)
     QTimer::singleShot(0, s.app.data(), [text] { throw std::runtime_error(text); });
 }
 
-PositionsZeile zeile(const char* anbieter, std::int64_t haendler, std::int64_t cent)
+// A position of the sample's kind: of the one dealer (1) or of none (0).
+struct Zeile {
+    const char* anbieter;
+    std::int64_t haendler;
+    std::int64_t cent;
+};
+
+Zeile zeile(const char* anbieter, std::int64_t haendler, std::int64_t cent)
 {
-    PositionsZeile p;
-    p.anbieter = anbieter;
-    p.zeitraum = "2026.10.01-2026.10.07";
-    p.provisionsart = "SIM-Karten";
-    p.kennung = "111";
-    p.datum = "2026-10-05";
-    p.name = "Muster GmbH";
-    p.betrag_orig = cent;
-    p.betrag = cent;
-    p.haendler_id = haendler;
-    return p;
+    return {anbieter, haendler, cent};
+}
+
+// A session on a fresh store in `ordner` with these positions in one settlement: the one dealer,
+// at 100 %, holds the identifier 111 of both providers; the positions of none carry 999.
+std::unique_ptr<Abrechnungssitzung> sitzung_mit(const std::filesystem::path& ordner, std::initializer_list<Zeile> zeilen)
+{
+    std::filesystem::create_directories(ordner);
+    auto db = std::make_unique<Datenbank>(ordner / "provisionen.db");
+    db->haendler_speichern(Haendler{0, "Selbsttest", "", "", "", 100, true}, {{"freenet", "111"}, {"vodafone", "111"}});
+    const std::int64_t aid = db->abrechnung_neu("Test");
+    ImportErgebnis e;
+    e.datei = "test.csv";
+    e.sha256 = std::string(64, 'e');
+    e.format = "freenet";
+    for (const Zeile& z : zeilen) {
+        Position p;
+        p.anbieter = z.anbieter;
+        p.zeitraum = "2026.10.01-2026.10.07";
+        p.provisionsart = "SIM-Karten";
+        p.kennung = z.haendler ? "111" : "999";
+        p.datum = Datum{2026, 10, 5};
+        p.name = "Muster GmbH";
+        p.betrag_cent = z.cent;
+        e.positionen.push_back(p);
+    }
+    db->importieren(aid, e);
+    auto sitzung = std::make_unique<Abrechnungssitzung>(std::move(db));
+    sitzung->oeffnen(aid);
+    return sitzung;
 }
 
 struct Lauf {
@@ -155,18 +181,21 @@ TEST(Selbsttest, ExportPruefung)
 {
     testhilfe::TempOrdner tmp;
     // Two dealer positions of one provider give one workbook; unassigned positions stay out.
-    EXPECT_EQ(fehler_oder_nichts(export_pruefen({zeile("freenet", 1, 800), zeile("freenet", 0, 500), zeile("freenet", 1, 17000)},
-                                  tmp / "gut")),
+    EXPECT_EQ(fehler_oder_nichts(export_pruefen(
+                  *sitzung_mit(tmp / "db1", {zeile("freenet", 1, 800), zeile("freenet", 0, 500), zeile("freenet", 1, 17000)}),
+                  tmp / "gut")),
               "(kein Fehler)");
     EXPECT_TRUE(std::filesystem::exists(tmp / "gut" / "Selbsttest - freenet - Test.xlsx"));
 
     const QString ein = QString::fromStdString((tmp / "eins" / "Selbsttest - freenet - Test.xlsx").string());
-    EXPECT_EQ(fehler_oder_nichts(export_pruefen({zeile("freenet", 1, 800), zeile("freenet", 0, 500)}, tmp / "eins")),
+    EXPECT_EQ(fehler_oder_nichts(export_pruefen(*sitzung_mit(tmp / "db2", {zeile("freenet", 1, 800), zeile("freenet", 0, 500)}),
+                                                tmp / "eins")),
               q("Export fehlerhaft: 1 Positionen, Dateien [%1]").arg(ein).toStdString());
 
     const QString f = QString::fromStdString((tmp / "zwei" / "Selbsttest - freenet - Test.xlsx").string());
     const QString v = QString::fromStdString((tmp / "zwei" / "Selbsttest - Vodafone - Test.xlsx").string());
-    EXPECT_EQ(fehler_oder_nichts(export_pruefen({zeile("vodafone", 1, 800), zeile("freenet", 1, 500)}, tmp / "zwei")),
+    EXPECT_EQ(fehler_oder_nichts(export_pruefen(*sitzung_mit(tmp / "db3", {zeile("vodafone", 1, 800), zeile("freenet", 1, 500)}),
+                                                tmp / "zwei")),
               q("Export fehlerhaft: 2 Positionen, Dateien [%1, %2]").arg(f, v).toStdString());
 }
 

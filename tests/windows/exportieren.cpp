@@ -11,15 +11,13 @@
 // Only the core, no widgets, so that it builds for Windows as well.  The database is opened as
 // the program opens it, which brings an older file to the current schema: give it a copy.
 
-#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <iostream>
-#include <map>
+#include <memory>
 #include <string>
 #include <system_error>
-#include <unordered_map>
 #include <vector>
 
 #include <QString>
@@ -31,6 +29,7 @@
 #include "vardelo/fehler.hpp"
 #include "vardelo/pfad.hpp"
 #include "vardelo/plattform/plattform.hpp"
+#include "vardelo/sitzung/abrechnungssitzung.hpp"
 
 using namespace vardelo;
 namespace fs = std::filesystem;
@@ -41,70 +40,36 @@ struct Fehlschlag {
     std::string meldung;
 };
 
-struct Empfaenger {
-    std::int64_t id = 0;
-    QString name;
-    std::vector<PositionsZeile> positionen;
-};
-
-// The dealers the export dialog lists: those holding positions, by their lower-cased name and
-// then their id (App::_haendler_mit_positionen), with their positions in the settlement's order.
-std::vector<Empfaenger> haendler_mit_positionen(const Datenbank& db, const std::vector<PositionsZeile>& positionen)
-{
-    std::map<std::int64_t, QString> namen;
-    for (const Haendler& h : db.haendler_liste())
-        namen.emplace(h.id, QString::fromStdString(h.name));
-
-    std::unordered_map<std::int64_t, Empfaenger> je_id;
-    for (const PositionsZeile& p : positionen) {
-        if (p.haendler_id == UNZUGEORDNET)
-            continue;
-        Empfaenger& h = je_id[p.haendler_id];
-        h.id = p.haendler_id;
-        h.positionen.push_back(p);
-    }
-    std::vector<Empfaenger> liste;
-    for (auto& [id, h] : je_id) {
-        const auto name = namen.find(id);
-        h.name = name != namen.end() ? name->second : QString::number(id);
-        liste.push_back(std::move(h));
-    }
-    std::sort(liste.begin(), liste.end(), [](const Empfaenger& a, const Empfaenger& b) {
-        const QString x = a.name.toLower();
-        const QString y = b.name.toLower();
-        return x != y ? x < y : a.id < b.id;
-    });
-    return liste;
-}
-
 std::vector<fs::path> exportieren(const fs::path& datenbank, const fs::path& ordner)
 {
     // Opening would create a missing file: an empty database is no export of anything.
     std::error_code fehler;
     if (!fs::is_regular_file(datenbank, fehler))
         throw Fehlschlag{"Die Datenbank „" + utf8_aus_pfad(datenbank) + "“ gibt es nicht."};
-    const Datenbank db(datenbank);
-
-    // The window opens the most recently changed settlement.
-    const std::vector<AbrechnungUebersicht> abrechnungen = db.abrechnungen();
-    if (abrechnungen.empty())
+    // The window's session on the file, with the settlement the window opens: the one changed
+    // last; its dealers and their positions as the export dialog lists them.
+    Abrechnungssitzung sitzung(std::make_unique<Datenbank>(datenbank));
+    sitzung.neueste_oeffnen();
+    if (!sitzung.abrechnung())
         throw Fehlschlag{"Die Datenbank „" + utf8_aus_pfad(datenbank) + "“ enthält keine Abrechnung."};
-    const AbrechnungUebersicht& abrechnung = abrechnungen.front();
-
-    const std::vector<PositionsZeile> positionen = db.positionen(abrechnung.id, false);
-    if (positionen.empty())
-        throw Fehlschlag{"Die Abrechnung „" + abrechnung.titel + "“ enthält noch keine Positionen."};
-    const std::vector<Empfaenger> liste = haendler_mit_positionen(db, positionen);
+    const std::string& gespeichert = sitzung.abrechnung()->titel;
+    if (sitzung.positionen().empty())
+        throw Fehlschlag{"Die Abrechnung „" + gespeichert + "“ enthält noch keine Positionen."};
+    const std::vector<ExportHaendler> liste = sitzung.haendler_mit_positionen();
     if (liste.empty())
-        throw Fehlschlag{"In der Abrechnung „" + abrechnung.titel + "“ ist keine Position einem Händler zugeordnet."};
+        throw Fehlschlag{"In der Abrechnung „" + gespeichert + "“ ist keine Position einem Händler zugeordnet."};
 
     // The dialog offers the title as it is stored and hands it over trimmed.
-    const std::string titel = QString::fromStdString(abrechnung.titel).trimmed().toStdString();
+    const std::string titel = QString::fromStdString(gespeichert).trimmed().toStdString();
+    std::vector<std::int64_t> ids;
+    for (const ExportHaendler& h : liste)
+        ids.push_back(h.id);
+    const auto je_id = sitzung.positionen_von(ids);
     const ExportOptionen optionen{};
     std::vector<fs::path> dateien;
-    for (const Empfaenger& h : liste) {
+    for (const ExportHaendler& h : liste) {
         const std::vector<fs::path> pfade =
-            exportiere_haendler(ordner, h.name.toStdString(), h.positionen, titel, optionen);
+            exportiere_haendler(ordner, h.name.toStdString(), je_id.at(h.id), titel, optionen);
         dateien.insert(dateien.end(), pfade.begin(), pfade.end());
     }
     return dateien;

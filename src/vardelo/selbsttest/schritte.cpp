@@ -94,12 +94,15 @@ void _beispiel_csv(const std::filesystem::path& ziel)
         throw std::runtime_error("Die Beispieldatei „" + utf8_aus_pfad(ziel) + "“ kann nicht geschrieben werden.");
 }
 
-std::optional<QString> export_pruefen(const std::vector<PositionsZeile>& positionen,
-                                      const std::filesystem::path& ordner)
+std::optional<QString> export_pruefen(const Abrechnungssitzung& sitzung, const std::filesystem::path& ordner)
 {
+    std::vector<std::int64_t> ids;
+    for (const ExportHaendler& h : sitzung.haendler_mit_positionen())
+        ids.push_back(h.id);
+    const auto je_id = sitzung.positionen_von(ids);
     std::vector<PositionsZeile> eigene;
-    std::copy_if(positionen.begin(), positionen.end(), std::back_inserter(eigene),
-                 [](const PositionsZeile& p) { return p.haendler_id > 0; });
+    for (const std::int64_t id : ids)
+        eigene.insert(eigene.end(), je_id.at(id).begin(), je_id.at(id).end());
     const std::vector<std::filesystem::path> dateien =
         exportiere_haendler(ordner, "Selbsttest", eigene, "Test", ExportOptionen{});
     if (eigene.size() == 2 && dateien.size() == 1 && std::filesystem::exists(dateien.front()))
@@ -165,7 +168,7 @@ std::vector<Schritt> schritte_haupt(_Szenario& s, const std::filesystem::path& b
          [&s] { offen<ImportBericht>(s, "Der Import-Bericht").abbrechen(); }, u8("Import-Bericht schließen")},
         {[&s] { return s.app && s.app->sitzung().aid() && s.app->sitzung().positionen().size() == 2; },
          [&s, export_ordner] {
-             if (const std::optional<QString> fehler = export_pruefen(app_von(s).sitzung().positionen(), export_ordner))
+             if (const std::optional<QString> fehler = export_pruefen(app_von(s).sitzung(), export_ordner))
                  s.fehler(*fehler);
          },
          u8("Export")},

@@ -17,6 +17,7 @@
 #include "vardelo/db/positionszeile.hpp"
 #include "vardelo/gui/anwendung.hpp"
 #include "vardelo/gui/win95/dialog.hpp"
+#include "vardelo/sitzung/abrechnungssitzung.hpp"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -125,10 +126,9 @@ void _beispiel_csv(const std::filesystem::path& ziel);
 std::vector<Schritt> schritte_schliessen(_Szenario& s);
 std::vector<Schritt> schritte_haupt(_Szenario& s, const std::filesystem::path& basis);
 
-// The export check: writes the dealer positions (haendler_id > 0) into `ordner`; the error text
-// unless exactly 2 positions gave exactly 1 file that exists.
-std::optional<QString> export_pruefen(const std::vector<PositionsZeile>& positionen,
-                                      const std::filesystem::path& ordner);
+// The export check: writes the positions of the session's dealers, as the export takes them,
+// into `ordner`; the error text unless exactly 2 positions gave exactly 1 file that exists.
+std::optional<QString> export_pruefen(const Abrechnungssitzung& sitzung, const std::filesystem::path& ordner);
 
 // Both scenarios and the sample file in `basis`; each scenario's errors are added to `fehler` as
 // it returns them. A failure outside the steps (a scenario that cannot be set up) is thrown.

@@ -177,24 +177,16 @@ void _Szenario::zerstoeren()
 {
     if (!lebt())
         return;
-    // Like the program's shutdown, but without relying on it: from now on no dialog opens and
-    // the waiting commands give up; the tour and every open window go, innermost first.
+    // The program's own shutdown: from now on no dialog opens and the waiting commands give up;
+    // the tour and every open window go, innermost first. Whether or not it gets to its end, the
+    // window goes once every nested wait has returned.
     root->setProperty(gui::SCHLIESST_MARKE, true);
     if (app) {
-        app->_schliesst = true;
-        if (app->_rundgang)
-            QMetaObject::invokeMethod(app->_rundgang, "beenden", Qt::DirectConnection);
-        const std::vector<QWidget*> offen = app->_offene_fenster();
-        for (auto it = offen.rbegin(); it != offen.rend(); ++it) {
-            const QPointer<QWidget> fenster(*it);
-            if (!fenster)
-                continue;
-            if (auto* d = qobject_cast<Dialog*>(fenster.data())) {
-                d->result = QVariant();
-                d->destroy();
-            } else {
-                fenster->close();
-            }
+        try {
+            app->beenden();
+        } catch (...) {
+            // Recorded, not swallowed: a failing shutdown is an error of the program like any other.
+            fehler(fehlertext(gui::fehlerbericht(std::current_exception())));
         }
     }
     zerstoeren_wenn_zurueck();
