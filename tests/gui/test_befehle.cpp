@@ -70,13 +70,13 @@ struct BefehleTest : AppBasis {
     std::vector<Stand> stand() const
     {
         std::vector<Stand> s;
-        for (const PositionsZeile& p : app->db->positionen(aid, false))
+        for (const PositionsZeile& p : app->sitzung().db().positionen(aid, false))
             s.emplace_back(p.id, p.betrag, p.prozent, p.manuell, p.haendler_fest, p.haendler_id);
         return s;
     }
     std::int64_t pid(const char* vorname) const
     {
-        for (const PositionsZeile& p : app->positionen)
+        for (const PositionsZeile& p : app->sitzung().positionen())
             if (p.vorname == vorname)
                 return p.id;
         throw std::runtime_error(std::string("keine Position ") + vorname);
@@ -275,7 +275,7 @@ TEST_F(BefehleTest, OhneAbrechnungTutEinBefehlDerEineBrauchtNichts)
         db.haendler_speichern(Haendler{0, "Müller", "", "", "", 80, true}, {{"freenet", "111"}});
     }
     starten();
-    ASSERT_FALSE(app->aid);
+    ASSERT_FALSE(app->sitzung().aid());
     for (const Befehl& b : befehlstabelle()) {
         if (!b.braucht_abrechnung)
             continue;
@@ -290,8 +290,8 @@ TEST_F(BefehleTest, OhneAbrechnungTutEinBefehlDerEineBrauchtNichts)
         ASSERT_TRUE(warten_bis([] { return !QApplication::activeModalWidget(); }));
         for (const std::string& klasse : fenster)
             EXPECT_EQ(klasse, Dialog::staticMetaObject.className()) << b.id;
-        EXPECT_FALSE(app->aid) << b.id;
-        EXPECT_TRUE(app->db->abrechnungen().empty()) << b.id;
+        EXPECT_FALSE(app->sitzung().aid()) << b.id;
+        EXPECT_TRUE(app->sitzung().db().abrechnungen().empty()) << b.id;
     }
 }
 
@@ -349,12 +349,15 @@ const std::map<std::string, Fahrt>& FAHRTEN()
         {"zuruecksetzen", {[](BefehleTest& t) { t.position_waehlen("Anna"); }, {}, {}}},
         {"_null", {[](BefehleTest& t) { t.position_waehlen("Max"); }, {}, {}}},
         {"neu_berechnen", {{}, {knopf_druecken("Ja, alle"), bestaetigen()}, {}}},
-        {"haendler_zuweisen", {[](BefehleTest& t) { t.position_waehlen("Jürgen"); }, {haendler_waehlen("Schulze")}, {}}},
+        {"haendler_zuweisen",
+         {[](BefehleTest& t) { t.position_waehlen("Jürgen"); }, {haendler_waehlen("Schulze")}, {}}},
         {"haendler_zuweisen_auto", {[](BefehleTest& t) { t.position_waehlen("Lena"); }, {}, {}}},
         {"kennung_zuordnen_auswahl",
          {[](BefehleTest& t) { t.position_waehlen("Jürgen"); }, {haendler_waehlen("Schulze")}, {}}},
         {"kennung_aus_bericht",
-         {[](BefehleTest& t) { t.app->_bericht_kennung = Kennung{"freenet", "999"}; }, {haendler_waehlen("Schulze")}, {}}},
+         {[](BefehleTest& t) { t.app->_bericht_kennung = Kennung{"freenet", "999"}; },
+          {haendler_waehlen("Schulze")},
+          {}}},
         {"haendler",
          {{},
           {[](Dialog* d) {
