@@ -203,7 +203,7 @@ public:
     // The row the context menu was opened on ("p17"), for the command chosen in it that acts on
     // one row (betrag_bearbeiten, verlauf); taken by that command, none: the selection.
     std::optional<QString> _befehl_zeile;
-    // The everywhere-keys (Strg+N/O/I/E/H/F, F1), for every widget of the program.
+    // The everywhere-keys of the command table and Strg+F, for every widget of the program.
     bool _taste_ueberall(QObject* objekt, QEvent* ereignis);
     // Commands that have not returned yet (waiting in a dialog).
     std::set<std::string> _laufende_befehle;

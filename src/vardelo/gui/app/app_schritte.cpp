@@ -3,6 +3,7 @@
 // menu "Bearbeiten" names the step each would reach; "Verlauf…" shows what happened to one
 // position since its import.
 #include "vardelo/gui/app/app.hpp"
+#include "vardelo/gui/app/befehle.hpp"
 #include "vardelo/utf8.hpp"
 
 #include "vardelo/gui/win95/dialog.hpp"
@@ -61,11 +62,9 @@ void App::_schritte_anzeigen()
     const Datenbank& db = sitzung_->db();
     const std::optional<SchrittZeile> zurueck = aid ? db.rueckgaengig_schritt(*aid) : std::nullopt;
     const std::optional<SchrittZeile> vor = aid ? db.wiederholen_schritt(*aid) : std::nullopt;
-    _aktion_rueckgaengig->setText(zurueck ? QStringLiteral("Rückgängig: %1\tStrg+Z").arg(u8(zurueck->text))
-                                          : QStringLiteral("Rückgängig\tStrg+Z"));
+    _aktion_rueckgaengig->setText(befehl_von("rueckgaengig")->menuetext(zurueck ? u8(zurueck->text) : QString()));
     _aktion_rueckgaengig->setEnabled(zurueck.has_value());
-    _aktion_wiederholen->setText(vor ? QStringLiteral("Wiederholen: %1\tStrg+Y").arg(u8(vor->text))
-                                     : QStringLiteral("Wiederholen\tStrg+Y"));
+    _aktion_wiederholen->setText(befehl_von("wiederholen")->menuetext(vor ? u8(vor->text) : QString()));
     _aktion_wiederholen->setEnabled(vor.has_value());
 }
 

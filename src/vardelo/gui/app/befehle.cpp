@@ -41,25 +41,27 @@ std::vector<Befehl> tabelle_anlegen()
     t.push_back({.id = "dateien", .text = QStringLiteral("Importierte Dateien…"), .braucht_abrechnung = true,
                  .zugriff = Datenzugriff::LiestSelbst, .aendert_auszahlungen = true,
                  .ausfuehren = [](App& a) { a.dateien(); }});
-    t.push_back({.id = "exportieren", .text = QStringLiteral("Exportieren…"), .tasten = {{strg(Qt::Key_E), B::Ueberall}},
-                 .icon = QStringLiteral("export"), .kurztext = QStringLiteral("Export"),
+    t.push_back({.id = "exportieren", .text = QStringLiteral("Exportieren…"),
+                 .tasten = {{strg(Qt::Key_E), B::Ueberall}}, .icon = QStringLiteral("export"),
+                 .kurztext = QStringLiteral("Export"),
                  .tipp = QStringLiteral("Händler-Abrechnungen als Excel speichern"), .braucht_abrechnung = true,
                  .zugriff = Datenzugriff::LiestSelbst, .ausfuehren = [](App& a) { a.exportieren(); }});
-    t.push_back({.id = "abrechnung_drucken", .text = QStringLiteral("Abrechnung drucken…"), .braucht_abrechnung = true,
-                 .ausfuehren = [](App& a) { a.abrechnung_drucken(); }});
+    t.push_back({.id = "abrechnung_drucken", .text = QStringLiteral("Abrechnung drucken…"),
+                 .braucht_abrechnung = true, .ausfuehren = [](App& a) { a.abrechnung_drucken(); }});
     t.push_back({.id = "sicherung", .text = QStringLiteral("Datensicherung erstellen…"),
                  .zugriff = Datenzugriff::LiestSelbst, .ausfuehren = [](App& a) { a.sicherung(); }});
     t.push_back({.id = "wiederherstellen", .text = QStringLiteral("Datensicherung einspielen…"),
                  .zugriff = Datenzugriff::LiestSelbst, .ausfuehren = [](App& a) { a.wiederherstellen(); }});
-    t.push_back({.id = "einstellungen", .text = QStringLiteral("Einstellungen…"), .zugriff = Datenzugriff::LiestSelbst,
-                 .ausfuehren = [](App& a) { a.einstellungen(); }});
+    t.push_back({.id = "einstellungen", .text = QStringLiteral("Einstellungen…"),
+                 .zugriff = Datenzugriff::LiestSelbst, .ausfuehren = [](App& a) { a.einstellungen(); }});
     t.push_back({.id = "beenden", .text = QStringLiteral("Beenden"),
                  .tasten = {{QKeyCombination(Qt::AltModifier, Qt::Key_F4), B::Rahmen}}, .zugriff = Datenzugriff::Keiner,
                  .ausfuehren = [](App& a) { a.beenden(); }});
 
     // ---- Undo and redo: they move through the steps and record none of their own ----
-    t.push_back({.id = "rueckgaengig", .text = QStringLiteral("Rückgängig"), .tasten = {{strg(Qt::Key_Z), B::Fenster}},
-                 .braucht_abrechnung = true, .gesperrt_unter_gutschrift = true,
+    t.push_back({.id = "rueckgaengig", .text = QStringLiteral("Rückgängig"),
+                 .tasten = {{strg(Qt::Key_Z), B::Fenster}}, .braucht_abrechnung = true,
+                 .gesperrt_unter_gutschrift = true,
                  .ausfuehren = [](App& a) { a.rueckgaengig(); }});
     t.push_back({.id = "wiederholen", .text = QStringLiteral("Wiederholen"),
                  .tasten = {{strg(Qt::Key_Y), B::Fenster},
@@ -82,7 +84,8 @@ std::vector<Befehl> tabelle_anlegen()
                  .ausfuehren = [](App& a) { a.verlauf(std::exchange(a._befehl_zeile, std::nullopt)); }});
     t.push_back({.id = "prozent", .text = QStringLiteral("Auszahlung in Prozent…"),
                  .tasten = {{QKeyCombination(Qt::Key_F4), B::Tabelle}}, .icon = QStringLiteral("prozent"),
-                 .kurztext = QStringLiteral("Prozent"), .tipp = QStringLiteral("Auszahlung für Auswahl in Prozent festlegen"),
+                 .kurztext = QStringLiteral("Prozent"),
+                 .tipp = QStringLiteral("Auszahlung für Auswahl in Prozent festlegen"),
                  .knopftext = QStringLiteral("Prozent…"), .braucht_abrechnung = true, .aendert_auszahlungen = true,
                  .ausfuehren = [](App& a) { a.prozent(); }});
     t.push_back({.id = "zuruecksetzen", .text = QStringLiteral("Auf Regel zurücksetzen"),
@@ -90,13 +93,15 @@ std::vector<Befehl> tabelle_anlegen()
                  .ausfuehren = [](App& a) { a.zuruecksetzen(); }});
     t.push_back({.id = "_null", .kontexttext = QStringLiteral("Auszahlung 0 € (nicht auszahlen)"),
                  .braucht_abrechnung = true, .aendert_auszahlungen = true, .ausfuehren = [](App& a) { a._null(); }});
-    t.push_back({.id = "neu_berechnen", .text = QStringLiteral("Alle Beträge neu berechnen"), .braucht_abrechnung = true,
-                 .aendert_auszahlungen = true, .ausfuehren = [](App& a) { a.neu_berechnen(); }});
+    t.push_back({.id = "neu_berechnen", .text = QStringLiteral("Alle Beträge neu berechnen"),
+                 .braucht_abrechnung = true, .aendert_auszahlungen = true,
+                 .ausfuehren = [](App& a) { a.neu_berechnen(); }});
 
     // ---- Dealers and assignment ----
     // Changed dealer data recompute the open settlement as one step.
-    t.push_back({.id = "haendler", .text = QStringLiteral("Händler verwalten…"), .tasten = {{strg(Qt::Key_H), B::Ueberall}},
-                 .icon = QStringLiteral("haendler"), .kurztext = QStringLiteral("Händler"),
+    t.push_back({.id = "haendler", .text = QStringLiteral("Händler verwalten…"),
+                 .tasten = {{strg(Qt::Key_H), B::Ueberall}}, .icon = QStringLiteral("haendler"),
+                 .kurztext = QStringLiteral("Händler"),
                  .tipp = QStringLiteral("Händler und Kennungen verwalten"), .zugriff = Datenzugriff::LiestSelbst,
                  .aendert_auszahlungen = true, .ausfuehren = [](App& a) { a.haendler(); }});
     t.push_back({.id = "kennung_zuordnen_auswahl", .text = QStringLiteral("Kennung des Eintrags zuordnen…"),
@@ -128,8 +133,8 @@ std::vector<Befehl> tabelle_anlegen()
                  .ausfuehren = [](App& a) { a.hilfe(); }});
     t.push_back({.id = "rundgang", .text = QStringLiteral("Rundgang durch das Programm"),
                  .zugriff = Datenzugriff::LiestSelbst, .ausfuehren = [](App& a) { a.rundgang(); }});
-    t.push_back({.id = "tipp_des_tages", .text = QStringLiteral("Tipp des Tages…"), .zugriff = Datenzugriff::LiestSelbst,
-                 .ausfuehren = [](App& a) { a.tipp_des_tages(); }});
+    t.push_back({.id = "tipp_des_tages", .text = QStringLiteral("Tipp des Tages…"),
+                 .zugriff = Datenzugriff::LiestSelbst, .ausfuehren = [](App& a) { a.tipp_des_tages(); }});
     t.push_back({.id = "assistent", .text = QStringLiteral("Einrichtungs-Assistent…"),
                  .zugriff = Datenzugriff::LiestSelbst, .ausfuehren = [](App& a) { a.assistent(); }});
     t.push_back({.id = "info", .text = QStringLiteral("Info über Vardelo…"), .zugriff = Datenzugriff::Keiner,
@@ -171,9 +176,10 @@ QString tastentext(QKeyCombination kombination)
     return text;
 }
 
-QString Befehl::menuetext() const
+QString Befehl::menuetext(const QString& worauf) const
 {
-    return tasten.empty() ? text : text + u'\t' + tastentext(tasten.front().kombination);
+    const QString eintrag = worauf.isEmpty() ? text : text + QStringLiteral(": ") + worauf;
+    return tasten.empty() ? eintrag : eintrag + u'\t' + tastentext(tasten.front().kombination);
 }
 
 QString Befehl::werkzeugtipp() const
@@ -185,8 +191,8 @@ const std::vector<Menue>& MENUELEISTE()
 {
     static const std::vector<Menue> leiste = {
         {QStringLiteral("Datei"), 0,
-         {"neu", "abrechnung_waehlen", "", "importieren", "dateien", "exportieren", "abrechnung_drucken", "", "sicherung",
-          "wiederherstellen", "einstellungen", "", "beenden"}},
+         {"neu", "abrechnung_waehlen", "", "importieren", "dateien", "exportieren", "abrechnung_drucken", "",
+          "sicherung", "wiederherstellen", "einstellungen", "", "beenden"}},
         {QStringLiteral("Bearbeiten"), 0,
          {"rueckgaengig", "wiederholen", "", "betrag_bearbeiten", "prozent", "zuruecksetzen", "", "neu_berechnen"}},
         {QStringLiteral("Händler"), 0,

@@ -94,8 +94,9 @@ struct Befehl {
 
     std::function<void(App&)> ausfuehren{};
 
-    // The menu entry's text with its first key after a tab ("Neue Abrechnung…\tStrg+N").
-    QString menuetext() const;
+    // The menu entry's text with its first key after a tab ("Neue Abrechnung…\tStrg+N"); with
+    // what it acts on after a colon ("Rückgängig: Prozent 50 %\tStrg+Z").
+    QString menuetext(const QString& worauf = {}) const;
     QString werkzeugtipp() const;
 };
 
