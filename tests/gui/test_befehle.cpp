@@ -142,6 +142,10 @@ TEST(Befehlstabelle, JedeTasteGehoertEinemBefehl)
         if (b.intern) {
             EXPECT_TRUE(b.text.isEmpty() && b.kontexttext.isEmpty() && b.tasten.empty()) << b.id;
         }
+        // What changes payouts may not change those of an issued credit note.
+        if (b.aendert_auszahlungen) {
+            EXPECT_TRUE(b.gesperrt_unter_gutschrift) << b.id;
+        }
     }
     // Each place names only commands of the table, each once.
     const auto pruefen = [](const std::vector<std::string_view>& platz, const char* name) {
