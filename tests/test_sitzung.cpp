@@ -680,3 +680,57 @@ TEST(SitzungImport, UnzugeordneteKennungenMitAnzahlUndSumme)
         text.push_back(k.anbieter + "/" + k.kennung + " " + std::to_string(k.anzahl) + " " + std::to_string(k.summe));
     EXPECT_EQ(text, (std::vector<std::string>{"freenet/999 1 -700", "vodafone/ 1 1500"}));
 }
+
+// ---- Backup and restore ------------------------------------------------------------------------
+
+// A backup put back: the safety copy first, the file replaced, read and shown; a backup that is
+// no database of this program gives way to the safety copy; the safety copy itself can be put
+// back (undoing a restore).
+TEST(SitzungSicherung, WiederherstellenMitSicherheitskopie)
+{
+    Beispiel b;
+    const auto s = b.sitzung();
+    const fs::path sicherung = b.tmp / "sicherung.db";
+    s->db().backup(sicherung);
+    s->betrag_setzen(pid(*s, "Anna"), 1);
+    const auto geaendert = gespeichert(*s);
+    testhilfe::schreibe_datei(b.tmp / "notiz.db", "Das ist keine Datenbank.\n");
+
+    int gezeigt = 0;
+    const auto zeigen = [&] { ++gezeigt; };
+    const Wiederherstellung gut = s->wiederherstellen(sicherung, zeigen);
+    EXPECT_FALSE(gut.unlesbar || gut.kopie_fehler || gut.ungueltig);
+    EXPECT_EQ(gezeigt, 1);
+    EXPECT_EQ(s->aid(), b.aid);
+    EXPECT_EQ(s->position(pid(*s, "Anna"))->betrag, 8000);
+    EXPECT_EQ(s->sicherheitskopie(), b.tmp / "provisionen.vor-wiederherstellung.db");
+    {
+        Abrechnungssitzung kopie(std::make_unique<Datenbank>(s->sicherheitskopie()));
+        kopie.oeffnen(b.aid);
+        EXPECT_EQ(gespeichert(kopie), geaendert) << "the safety copy holds the state before";
+    }
+
+    // No database at all: the file is never replaced, the state stays.
+    const Wiederherstellung kaputt = s->wiederherstellen(b.tmp / "notiz.db", zeigen);
+    ASSERT_TRUE(kaputt.ungueltig);
+    EXPECT_EQ(s->position(pid(*s, "Anna"))->betrag, 8000);
+
+    // Undoing the restore: the safety copy (of the restored state now) read from aside.
+    s->betrag_setzen(pid(*s, "Anna"), 2);
+    s->db().backup(b.tmp / "zwei.db");
+    s->wiederherstellen(b.tmp / "zwei.db", zeigen);
+    const Wiederherstellung zurueck = s->wiederherstellen(s->sicherheitskopie(), zeigen);
+    EXPECT_FALSE(zurueck.unlesbar || zurueck.kopie_fehler || zurueck.ungueltig);
+    EXPECT_EQ(s->position(pid(*s, "Anna"))->betrag, 2);
+
+    // What the caller's display throws counts as a file that cannot be read: back to the copy.
+    int versuche = 0;
+    const Wiederherstellung abgelehnt = s->wiederherstellen(sicherung, [&] {
+        if (++versuche == 1)
+            throw DatenbankFehler("nicht lesbar");
+    });
+    EXPECT_EQ(abgelehnt.ungueltig, "nicht lesbar");
+    EXPECT_EQ(versuche, 2);
+    EXPECT_TRUE(s->db().offen());
+    EXPECT_EQ(s->position(pid(*s, "Anna"))->betrag, 2);
+}

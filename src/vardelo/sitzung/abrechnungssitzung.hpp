@@ -35,7 +35,9 @@
 
 #include <QString>
 
+#include "vardelo/config.hpp"
 #include "vardelo/db/datenbank.hpp"
+#include "vardelo/export/beleg.hpp"
 #include "vardelo/money.hpp"
 #include "vardelo/sitzung/bericht_zeile.hpp"
 #include "vardelo/sitzung/export_haendler.hpp"
@@ -89,6 +91,17 @@ struct ImportRueckfragen {
     std::function<bool()> vorbei;
 };
 
+// What restoring a backup did.
+struct Wiederherstellung {
+    // The backup is the safety copy itself and cannot be copied aside to be read: nothing changed.
+    bool unlesbar = false;
+    // The safety copy could not be written (the store's message): nothing was replaced.
+    std::optional<std::string> kopie_fehler;
+    // The backup proved no database of this program (the store's message): the file is the
+    // safety copy again.
+    std::optional<std::string> ungueltig;
+};
+
 // A dealer's payout rule for one commission type.
 struct Regel {
     std::int64_t haendler_id = 0;
@@ -109,6 +122,15 @@ public:
     // backup) and returns the former one.  No settlement is open then; the records stay as they
     // were until the next refresh, which the caller runs next.
     std::unique_ptr<Datenbank> datenbank_tauschen(std::unique_ptr<Datenbank> neu);
+    // The safety copy a restore writes beside the store's file: "*.vor-wiederherstellung.db".
+    std::filesystem::path sicherheitskopie() const;
+    // Replaces the store's file by the backup `quelle`, after the safety copy; then opens it with
+    // its newest settlement and calls `zeigen` (the caller shows it).  A backup that cannot be
+    // opened or read, also by `zeigen` (DatenbankFehler, SQLite::Exception), gives way to the
+    // safety copy, which is opened and shown likewise: the program never goes on without its
+    // data.  Throws DatenbankFehler when no temporary folder can be made, and whatever putting
+    // back the safety copy throws (sitzung_sicherung.cpp).
+    Wiederherstellung wiederherstellen(const std::filesystem::path& quelle, const std::function<void()>& zeigen = {});
 
     // ---- The open settlement as read at the last refresh (abrechnungssitzung.cpp) ----
 
@@ -198,6 +220,15 @@ public:
     positionen_von(const std::vector<std::int64_t>& haendler_ids) const;
     // How many payouts deserve a second look (auffaellig).
     std::int64_t auffaellige() const;
+    // A dealer's statement for the open settlement as the print and the PDF show it: from the
+    // shop in the settings, dated `datum` (ISO), with the given positions.
+    Beleg beleg(std::int64_t haendler_id, const std::string& name, const std::vector<PositionsZeile>& positionen,
+                const Einstellungen& settings, const std::string& datum) const;
+    // Writes a dealer's e-mail draft to `ziel` with the files attached, from the shop, subject and
+    // text in the settings; false (and nothing written) when he has no e-mail address.  Throws
+    // ExportFehler.
+    bool entwurf_schreiben(std::int64_t haendler_id, const std::string& name, const std::filesystem::path& ziel,
+                           const std::vector<std::filesystem::path>& anhaenge, const Einstellungen& settings) const;
 
 private:
     // Takes the payouts the store reports into the records; Art::Alles instead when a position

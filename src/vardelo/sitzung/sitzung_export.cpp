@@ -2,6 +2,9 @@
 // holding positions and each dealer's positions.
 #include "vardelo/sitzung/abrechnungssitzung.hpp"
 
+#include "vardelo/export/mail.hpp"
+#include "vardelo/export/versand.hpp"
+
 #include <algorithm>
 
 namespace vardelo {
@@ -47,6 +50,39 @@ Abrechnungssitzung::positionen_von(const std::vector<std::int64_t>& haendler_ids
 std::int64_t Abrechnungssitzung::auffaellige() const
 {
     return std::count_if(positionen_.begin(), positionen_.end(), [](const PositionsZeile& p) { return auffaellig(p); });
+}
+
+Beleg Abrechnungssitzung::beleg(std::int64_t haendler_id, const std::string& name,
+                                const std::vector<PositionsZeile>& positionen, const Einstellungen& settings,
+                                const std::string& datum) const
+{
+    const std::optional<Haendler> h = db_->haendler(haendler_id);
+    return beleg_bauen(absender_aus(settings), name, h ? h->ansprechpartner : std::string(),
+                       abrechnung_ ? abrechnung_->titel : std::string(), datum, positionen);
+}
+
+bool Abrechnungssitzung::entwurf_schreiben(std::int64_t haendler_id, const std::string& name,
+                                           const std::filesystem::path& ziel,
+                                           const std::vector<std::filesystem::path>& anhaenge,
+                                           const Einstellungen& settings) const
+{
+    const std::optional<Haendler> h = db_->haendler(haendler_id);
+    if (!h || h->email.empty())
+        return false;
+    const Absender absender = absender_aus(settings);
+    const EntwurfWerte werte{abrechnung_ ? abrechnung_->titel : std::string(), name, h->ansprechpartner, absender.firma};
+    MailEntwurf entwurf;
+    entwurf.von_name = absender.firma;
+    entwurf.von_adresse = absender.email;
+    entwurf.an_name = h->ansprechpartner.empty() ? name : h->ansprechpartner;
+    entwurf.an_adresse = h->email;
+    entwurf.betreff = entwurf_fuellen(text_einstellung(settings, EMAIL_BETREFF, EMAIL_BETREFF_STANDARD), werte);
+    entwurf.text = entwurf_fuellen(text_einstellung(settings, EMAIL_TEXT, EMAIL_TEXT_STANDARD), werte);
+    for (const std::filesystem::path& datei : anhaenge)
+        entwurf.anhaenge.push_back({datei, {}});
+    entwurf.zeit = mail_zeit_jetzt();
+    schreibe_entwurf(ziel, entwurf);
+    return true;
 }
 
 } // namespace vardelo

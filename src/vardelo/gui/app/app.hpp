@@ -54,10 +54,6 @@ class QMenu;
 class QModelIndex;
 class QTreeView;
 
-namespace vardelo {
-struct Beleg;
-}
-
 namespace vardelo::gui {
 
 struct AssistentUmgebung;
@@ -224,12 +220,6 @@ public:
     // "Abrechnung drucken…": the chosen dealers' statements through the print preview and the
     // system's print dialog.
     void abrechnung_drucken();
-    // The statement of a dealer for the open settlement, dated today, with the shop's lines.
-    Beleg _beleg(std::int64_t haendler_id, const QString& name, const std::vector<PositionsZeile>& positionen) const;
-    // Writes the e-mail draft of a dealer with the files attached; false (and nothing written)
-    // when the dealer has no e-mail address. Throws ExportFehler.
-    bool _entwurf_schreiben(std::int64_t haendler_id, const QString& name, const std::filesystem::path& ziel,
-                            const std::vector<std::filesystem::path>& anhaenge) const;
     void sicherung();
     void wiederherstellen();
     // Uses the database at `pfad` (created when missing), or with nullopt the default file in the

@@ -1,10 +1,7 @@
-// The dealer's statement as a document: printing through the preview, and the pieces the export
-// takes for the PDF and the e-mail draft (the statement, the draft with its attachments).
+// The dealers' statements printed through the preview; the session puts them together.
 #include "vardelo/gui/app/app.hpp"
 
 #include "vardelo/export/beleg.hpp"
-#include "vardelo/export/mail.hpp"
-#include "vardelo/export/versand.hpp"
 #include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/gui/dialogs/druck_dialog.hpp"
 #include "vardelo/gui/druck/beleg_druck.hpp"
@@ -18,47 +15,6 @@
 #include <unordered_map>
 
 namespace vardelo::gui {
-
-namespace {
-
-std::string titel_von(const Datenbank& db, std::optional<std::int64_t> aid)
-{
-    if (!aid)
-        return {};
-    const std::optional<AbrechnungZeile> abrechnung = db.abrechnung(*aid);
-    return abrechnung ? abrechnung->titel : std::string();
-}
-
-} // namespace
-
-Beleg App::_beleg(std::int64_t haendler_id, const QString& name, const std::vector<PositionsZeile>& liste) const
-{
-    const std::optional<Haendler> h = sitzung_->db().haendler(haendler_id);
-    return beleg_bauen(absender_aus(settings), name.toStdString(), h ? h->ansprechpartner : std::string(),
-                       titel_von(sitzung_->db(), sitzung_->aid()), QDate::currentDate().toString(Qt::ISODate).toStdString(), liste);
-}
-
-bool App::_entwurf_schreiben(std::int64_t haendler_id, const QString& name, const std::filesystem::path& ziel,
-                             const std::vector<std::filesystem::path>& anhaenge) const
-{
-    const std::optional<Haendler> h = sitzung_->db().haendler(haendler_id);
-    if (!h || h->email.empty())
-        return false;
-    const Absender absender = absender_aus(settings);
-    const EntwurfWerte werte{titel_von(sitzung_->db(), sitzung_->aid()), name.toStdString(), h->ansprechpartner, absender.firma};
-    MailEntwurf entwurf;
-    entwurf.von_name = absender.firma;
-    entwurf.von_adresse = absender.email;
-    entwurf.an_name = h->ansprechpartner.empty() ? name.toStdString() : h->ansprechpartner;
-    entwurf.an_adresse = h->email;
-    entwurf.betreff = entwurf_fuellen(text_einstellung(settings, EMAIL_BETREFF, EMAIL_BETREFF_STANDARD), werte);
-    entwurf.text = entwurf_fuellen(text_einstellung(settings, EMAIL_TEXT, EMAIL_TEXT_STANDARD), werte);
-    for (const std::filesystem::path& datei : anhaenge)
-        entwurf.anhaenge.push_back({datei, {}});
-    entwurf.zeit = mail_zeit_jetzt();
-    schreibe_entwurf(ziel, entwurf);
-    return true;
-}
 
 void App::abrechnung_drucken()
 {
@@ -94,7 +50,9 @@ void App::abrechnung_drucken()
         std::unordered_map<std::int64_t, std::vector<PositionsZeile>> je_id = sitzung_->positionen_von(*ids);
         for (const std::int64_t id : *ids) {
             const auto h = std::find_if(liste.begin(), liste.end(), [id](const ExportHaendler& e) { return e.id == id; });
-            belege.push_back(_beleg(id, h != liste.end() ? h->name : QString::number(id), je_id[id]));
+            const QString name = h != liste.end() ? h->name : QString::number(id);
+            belege.push_back(sitzung_->beleg(id, name.toStdString(), je_id[id], settings,
+                                             QDate::currentDate().toString(Qt::ISODate).toStdString()));
         }
     }
 

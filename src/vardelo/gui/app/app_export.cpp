@@ -19,7 +19,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTreeView>
 
 #include <SQLiteCpp/Exception.h>
@@ -121,14 +120,6 @@ void sicherung_ordner_merken(Einstellungen& settings, const fs::path& datei)
     std::error_code fehler;
     const fs::path absolut = fs::absolute(datei, fehler);
     settings[SICHERUNG_ORDNER] = utf8_aus_pfad((fehler ? datei : absolut).parent_path());
-}
-
-bool gleiche_datei(const fs::path& a, const fs::path& b)
-{
-    std::error_code fehler;
-    if (fs::equivalent(a, b, fehler))
-        return true;
-    return fs::absolute(a, fehler).lexically_normal() == fs::absolute(b, fehler).lexically_normal();
 }
 
 // What the export loop leaves behind.
@@ -238,13 +229,15 @@ void App::exportieren()
                 // One document per dealer with a table per provider, beside the workbooks.
                 if (wahl->pdf) {
                     const fs::path pdf = ordner / pfad_aus_utf8(export_dateiname(name, {}, dateititel) + ".pdf");
-                    schreibe_beleg_pdf(pdf, _beleg(id, haendler_name, je_id[id]));
+                    schreibe_beleg_pdf(pdf, sitzung_->beleg(id, name, je_id[id], settings,
+                                                            QDate::currentDate().toString(Qt::ISODate).toStdString()));
                     pfade.push_back(pdf);
                 }
                 lauf.dateien.insert(lauf.dateien.end(), pfade.begin(), pfade.end());
                 if (wahl->entwuerfe) {
-                    if (_entwurf_schreiben(id, haendler_name, ordner / pfad_aus_utf8(export_dateiname(name, {}, dateititel) + ".eml"),
-                                           pfade))
+                    if (sitzung_->entwurf_schreiben(
+                            id, name, ordner / pfad_aus_utf8(export_dateiname(name, {}, dateititel) + ".eml"), pfade,
+                            settings))
                         ++lauf.entwuerfe;
                     else
                         lauf.ohne_adresse << haendler_name;
@@ -345,12 +338,10 @@ void App::sicherung()
 
 void App::wiederherstellen()
 {
-    // 1.
     const Dateiwahl& waehlen = _sicherung_quelle_waehlen ? _sicherung_quelle_waehlen : Dateiwahl(system_oeffnen);
     const QString gewaehlt = waehlen(root, QStringLiteral("Datensicherung einspielen"), sicherung_ordner(settings));
     if (gewaehlt.isEmpty() || _schliesst)
         return;
-    // 2.
     if (!frage(root, QStringLiteral("Datensicherung einspielen"),
                QStringLiteral("Die aktuelle Datenbank wird durch die Sicherung ERSETZT.\n"
                               "Vorher wird automatisch eine Kopie (*.vor-wiederherstellung.db) angelegt.\n\n"
@@ -359,72 +350,25 @@ void App::wiederherstellen()
         || _schliesst)
         return;
 
-    // 3.-4. The safety copy beside the database; without it nothing is replaced.
-    const fs::path ziel = sitzung_->db().path();
-    fs::path kopie = ziel;
-    kopie.replace_extension(".vor-wiederherstellung.db");
-    fs::path quelle = pfad_von(gewaehlt);
-    // Restoring the safety copy itself (undoing a restore) must not overwrite it first: it is
-    // read from a copy in a temporary folder.
-    std::optional<QTemporaryDir> zwischenablage;
-    if (gleiche_datei(quelle, kopie)) {
-        zwischenablage.emplace();
-        if (!zwischenablage->isValid())
-            throw DatenbankFehler("Kein temporärer Ordner für die Wiederherstellung verfügbar.");
-        const fs::path zwischen = pfad_von(zwischenablage->path()) / "sicherung.db";
-        std::error_code kopierfehler;
-        fs::copy_file(quelle, zwischen, kopierfehler);
-        if (kopierfehler) {
-            fehler(root, QStringLiteral("Datensicherung"),
-                   QStringLiteral("Die Datei ist keine gültige Sicherung:\n„%1“ kann nicht gelesen werden.")
-                       .arg(text_von(quelle)));
-            return;
-        }
-        quelle = zwischen;
-    }
-    std::optional<QString> kopie_fehler;
-    std::optional<QString> ungueltig;
+    // The session writes the safety copy, puts the backup in place and reads it; the window
+    // shows whichever file it ends with.
+    Wiederherstellung ergebnis;
     {
         Sanduhr sanduhr;
-        try {
-            sitzung_->db().backup(kopie);
-        } catch (const DatenbankFehler& e) {
-            kopie_fehler = u8(e.what());
-        }
-        if (!kopie_fehler) {
-            // 5.-6.
-            sitzung_->db().close();
-            try {
-                Datenbank::restore(quelle, ziel);
-            } catch (const DatenbankFehler& e) {
-                ungueltig = u8(e.what());
-            }
-            // 7.-8. A file that cannot be opened or read after all (a backup that passed the
-            // test but is no database of this program) gives way to the safety copy: the program
-            // never goes on without its data.
-            const auto oeffnen_und_zeigen = [this, &ziel] {
-                sitzung_->datenbank_tauschen(std::make_unique<Datenbank>(ziel));
-                sitzung_->neueste_oeffnen();
-                ansicht = ALLE;
-                _anzeigen();
-            };
-            bool zurueck = false;
-            try {
-                oeffnen_und_zeigen();
-            } catch (const DatenbankFehler& e) {
-                ungueltig = ungueltig.value_or(u8(e.what()));
-                zurueck = true;
-            } catch (const SQLite::Exception& e) {
-                ungueltig = ungueltig.value_or(u8(e.what()));
-                zurueck = true;
-            }
-            if (zurueck) {
-                sitzung_->db().close();
-                Datenbank::restore(kopie, ziel);
-                oeffnen_und_zeigen();
-            }
-        }
+        ergebnis = sitzung_->wiederherstellen(pfad_von(gewaehlt), [this] {
+            ansicht = ALLE;
+            _anzeigen();
+        });
     }
+    if (ergebnis.unlesbar) {
+        fehler(root, QStringLiteral("Datensicherung"),
+               QStringLiteral("Die Datei ist keine gültige Sicherung:\n„%1“ kann nicht gelesen werden.")
+                   .arg(text_von(pfad_von(gewaehlt))));
+        return;
+    }
+    const std::optional<QString> kopie_fehler =
+        ergebnis.kopie_fehler ? std::optional(u8(*ergebnis.kopie_fehler)) : std::nullopt;
+    const std::optional<QString> ungueltig = ergebnis.ungueltig ? std::optional(u8(*ergebnis.ungueltig)) : std::nullopt;
     if (!kopie_fehler && !ungueltig)
         sicherung_ordner_merken(settings, pfad_von(gewaehlt));
     if (_schliesst)
