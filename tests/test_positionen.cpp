@@ -8,24 +8,18 @@
 #include <gtest/gtest.h>
 
 #include "vardelo/importer/position.hpp"
+#include "vardelo/importer/position_felder.hpp"
 
 using namespace vardelo;
 
 namespace {
 
-constexpr std::string_view Position::*TEXTE[] = {
-    &Position::anbieter, &Position::zeitraum, &Position::provisionsart, &Position::kennung,
-    &Position::rufnummer, &Position::imei, &Position::geraet, &Position::vorname,
-    &Position::name, &Position::tarif, &Position::netz, &Position::dienst,
-    &Position::aktionscode, &Position::quelle,
-};
-
 // Same texts at the same places (an empty text may stand anywhere), same date, amount and row.
 void erwarte_gleich(const Position& a, const Position& b, const std::string& fall)
 {
-    for (std::size_t i = 0; i < std::size(TEXTE); ++i) {
-        const std::string_view x = a.*TEXTE[i];
-        const std::string_view y = b.*TEXTE[i];
+    for (std::size_t i = 0; i < std::size(TEXTFELDER); ++i) {
+        const std::string_view x = a.*TEXTFELDER[i];
+        const std::string_view y = b.*TEXTFELDER[i];
         EXPECT_EQ(x, y) << fall << ", Feld " << i;
         if (!x.empty()) {
             EXPECT_EQ(x.data(), y.data()) << fall << ", Feld " << i;

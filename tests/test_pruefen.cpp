@@ -1,6 +1,7 @@
 // The inspection command, run as the real program.
 
 #include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,43 @@ TEST(Pruefen, GelesenePositionenAlsJson)
     EXPECT_EQ(zweite["positionen"][0]["roh"]["Vo-Nr"], 12345);
     EXPECT_EQ(zweite["positionen"][0]["roh"]["_blatt"], "All");
     EXPECT_EQ(zweite["positionen"][2]["datum"], nullptr);
+}
+
+// Every field stands under its own name with the importer's value: between them the two files
+// give each field a value of its own.
+TEST(Pruefen, JedesFeldUnterSeinemNamen)
+{
+    for (const char* name : {"csv/freenet_utf8.csv", "xlsx/xlsxwriter_vodafone.xlsx"}) {
+        const std::string datei = testdaten(name).string();
+        const Lauf lauf = pruefen({datei});
+        ASSERT_EQ(lauf.zeilen.size(), 1u) << name;
+        const Json& positionen = lauf.zeilen[0]["positionen"];
+        const ImportErgebnis e = lies_datei(datei);
+        ASSERT_EQ(positionen.size(), e.positionen.size()) << name;
+        for (std::size_t i = 0; i < e.positionen.size(); ++i) {
+            const Position p = e.positionen[i];
+            const std::vector<std::pair<std::string, Json>> erwartet = {
+                {"anbieter", p.anbieter},
+                {"zeitraum", p.zeitraum},
+                {"provisionsart", p.provisionsart},
+                {"kennung", p.kennung},
+                {"datum", p.datum ? Json(datum_iso(*p.datum)) : Json(nullptr)},
+                {"rufnummer", p.rufnummer},
+                {"imei", p.imei},
+                {"geraet", p.geraet},
+                {"vorname", p.vorname},
+                {"name", p.name},
+                {"tarif", p.tarif},
+                {"betrag_cent", p.betrag_cent},
+                {"netz", p.netz},
+                {"dienst", p.dienst},
+                {"aktionscode", p.aktionscode},
+                {"quelle", p.quelle},
+            };
+            for (const auto& [schluessel, wert] : erwartet)
+                EXPECT_EQ(positionen[i].at(schluessel), wert) << name << ", Position " << i << ", " << schluessel;
+        }
+    }
 }
 
 TEST(Pruefen, KurzNurAnzahlUndSumme)

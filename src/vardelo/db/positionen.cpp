@@ -3,6 +3,7 @@
 // operations that are asked to include it.
 
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -16,6 +17,7 @@
 #include "vardelo/db/speicherfehler.hpp"
 #include "vardelo/db/transaktion.hpp"
 #include "vardelo/importer/position.hpp"
+#include "vardelo/importer/position_felder.hpp"
 #include "vardelo/money.hpp"
 #include "vardelo/pfad.hpp"
 #include "vardelo/speicher.hpp"
@@ -55,6 +57,18 @@ void pruefe(SQLite::Database& db, int ergebnis)
 {
     if (ergebnis != SQLITE_OK)
         throw SQLite::Exception(db.getHandle(), ergebnis);
+}
+
+// The columns of the statement fields, "anbieter, zeitraum, …", in the order of POSITIONS_FELDER.
+std::string feld_spalten()
+{
+    std::string spalten;
+    for (const PositionsFeld& f : POSITIONS_FELDER) {
+        if (!spalten.empty())
+            spalten += ", ";
+        spalten += f.spalte;
+    }
+    return spalten;
 }
 
 // Positions given by id, each once, in the given order.
@@ -106,16 +120,22 @@ try {
     // until the row is written.  The row as read is written into one buffer kept from row to row.
     std::string datum;
     std::string roh;
-    const char* const sql =
-        "INSERT INTO position (abrechnung_id, datei_id, reihenfolge, anbieter, zeitraum, "
-        "provisionsart, kennung, datum, rufnummer, imei, geraet, vorname, name, tarif, netz, "
-        "dienst, aktionscode, quelle, betrag_orig, betrag, prozent, manuell, roh, "
-        "haendler_fest, id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
-        "?15, ?16, ?17, ?18, ?19, ?20, ?21, 0, ?22, NULL, ?23)";
+    // Parameters: 1 to 3 the settlement, file and number, then the fields, then payout,
+    // percentage, row as read and id.
+    constexpr int ERSTES_FELD = 4;
+    constexpr int BETRAG = ERSTES_FELD + static_cast<int>(POSITIONS_FELDER.size());
+    constexpr int PROZENT = BETRAG + 1;
+    constexpr int ROH = BETRAG + 2;
+    constexpr int ID = BETRAG + 3;
+    std::string sql = "INSERT INTO position (abrechnung_id, datei_id, reihenfolge, " + feld_spalten() +
+                      ", betrag, prozent, manuell, roh, haendler_fest, id) VALUES (?1, ?2, ?3";
+    for (int i = ERSTES_FELD; i < BETRAG; ++i)
+        sql += fmt::format(", ?{}", i);
+    sql += fmt::format(", ?{}, ?{}, 0, ?{}, NULL, ?{})", BETRAG, PROZENT, ROH, ID);
     // The texts are views into the positions: bound through the C interface, which takes a
     // length.
     sqlite3_stmt* roh_neu = nullptr;
-    pruefe(db, sqlite3_prepare_v2(db.getHandle(), sql, -1, &roh_neu, nullptr));
+    pruefe(db, sqlite3_prepare_v2(db.getHandle(), sql.c_str(), -1, &roh_neu, nullptr));
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> neu(roh_neu, sqlite3_finalize);
     // Bound as text, never as null: an empty field is the empty text.
     const auto text = [&](int index, std::string_view wert) {
@@ -132,33 +152,32 @@ try {
         const std::int64_t haendler_id = zuordner.finde(p.anbieter, p.kennung, p.name);
         const double prozent = prozente(haendler_id, p.provisionsart);
         zahl(3, ++nummer);
-        text(4, p.anbieter);
-        text(5, p.zeitraum);
-        text(6, p.provisionsart);
-        text(7, p.kennung);
-        if (p.datum) {
-            datum = datum_iso(*p.datum);
-            text(8, datum);
-        } else {
-            pruefe(db, sqlite3_bind_null(roh_neu, 8));
+        int index = ERSTES_FELD;
+        for (const PositionsFeld& f : POSITIONS_FELDER) {
+            switch (f.art) {
+            case FeldArt::Text:
+                text(index, p.*f.gelesen);
+                break;
+            case FeldArt::Datum:
+                if (p.datum) {
+                    datum = datum_iso(*p.datum);
+                    text(index, datum);
+                } else {
+                    pruefe(db, sqlite3_bind_null(roh_neu, index));
+                }
+                break;
+            case FeldArt::Betrag:
+                zahl(index, p.betrag_cent);
+                break;
+            }
+            ++index;
         }
-        text(9, p.rufnummer);
-        text(10, p.imei);
-        text(11, p.geraet);
-        text(12, p.vorname);
-        text(13, p.name);
-        text(14, p.tarif);
-        text(15, p.netz);
-        text(16, p.dienst);
-        text(17, p.aktionscode);
-        text(18, p.quelle);
-        zahl(19, p.betrag_cent);
-        zahl(20, apply_percent(p.betrag_cent, prozent));
-        pruefe(db, sqlite3_bind_double(roh_neu, 21, prozent));
+        zahl(BETRAG, apply_percent(p.betrag_cent, prozent));
+        pruefe(db, sqlite3_bind_double(roh_neu, PROZENT, prozent));
         roh.clear();
         p.roh.json_anhaengen(roh);
-        text(22, roh);
-        zahl(23, naechste++);
+        text(ROH, roh);
+        zahl(ID, naechste++);
         if (const int schritt = sqlite3_step(roh_neu); schritt != SQLITE_DONE)
             pruefe(db, schritt == SQLITE_ROW ? SQLITE_MISUSE : schritt);
         pruefe(db, sqlite3_reset(roh_neu));
@@ -197,17 +216,15 @@ std::vector<PositionsZeile> Datenbank::positionen(std::int64_t abrechnung_id, bo
     // The rows are read column by column straight from SQLite's buffers: this is the one read
     // of a whole settlement, and the wrapper's column objects would cost more than the copy.
     sqlite3_stmt* roh_q = nullptr;
+    // Columns: 0 to 3 id, settlement, file and number, then the fields, then the rest.
     // Without roh the window's copy of a large settlement stays a fraction of its size.
-    const char* sql = mit_roh
-        ? "SELECT id, abrechnung_id, datei_id, reihenfolge, anbieter, zeitraum, provisionsart, "
-          "kennung, datum, rufnummer, imei, geraet, vorname, name, tarif, netz, dienst, "
-          "aktionscode, quelle, betrag_orig, betrag, prozent, manuell, roh, haendler_fest "
-          "FROM position WHERE abrechnung_id = ? ORDER BY reihenfolge, id"
-        : "SELECT id, abrechnung_id, datei_id, reihenfolge, anbieter, zeitraum, provisionsart, "
-          "kennung, datum, rufnummer, imei, geraet, vorname, name, tarif, netz, dienst, "
-          "aktionscode, quelle, betrag_orig, betrag, prozent, manuell, NULL, haendler_fest "
-          "FROM position WHERE abrechnung_id = ? ORDER BY reihenfolge, id";
-    if (sqlite3_prepare_v2(db.getHandle(), sql, -1, &roh_q, nullptr) != SQLITE_OK)
+    constexpr int ERSTES_FELD = 4;
+    constexpr int BETRAG = ERSTES_FELD + static_cast<int>(POSITIONS_FELDER.size());
+    const std::string sql = "SELECT id, abrechnung_id, datei_id, reihenfolge, " + feld_spalten() +
+                            (mit_roh ? ", betrag, prozent, manuell, roh, haendler_fest "
+                                     : ", betrag, prozent, manuell, NULL, haendler_fest ") +
+                            "FROM position WHERE abrechnung_id = ? ORDER BY reihenfolge, id";
+    if (sqlite3_prepare_v2(db.getHandle(), sql.c_str(), -1, &roh_q, nullptr) != SQLITE_OK)
         throw SQLite::Exception(db.getHandle());
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> q(roh_q, sqlite3_finalize);
     sqlite3_bind_int64(roh_q, 1, abrechnung_id);
@@ -228,28 +245,20 @@ std::vector<PositionsZeile> Datenbank::positionen(std::int64_t abrechnung_id, bo
         p.abrechnung_id = sqlite3_column_int64(roh_q, 1);
         p.datei_id = zahl_oder_null(2);
         p.reihenfolge = sqlite3_column_int64(roh_q, 3);
-        text(4, p.anbieter);
-        text(5, p.zeitraum);
-        text(6, p.provisionsart);
-        text(7, p.kennung);
-        text(8, p.datum);
-        text(9, p.rufnummer);
-        text(10, p.imei);
-        text(11, p.geraet);
-        text(12, p.vorname);
-        text(13, p.name);
-        text(14, p.tarif);
-        text(15, p.netz);
-        text(16, p.dienst);
-        text(17, p.aktionscode);
-        text(18, p.quelle);
-        p.betrag_orig = sqlite3_column_int64(roh_q, 19);
-        p.betrag = sqlite3_column_int64(roh_q, 20);
-        if (sqlite3_column_type(roh_q, 21) != SQLITE_NULL)
-            p.prozent = sqlite3_column_double(roh_q, 21);
-        p.manuell = manuell_aus(sqlite3_column_int(roh_q, 22), p.prozent.has_value());
-        text(23, p.roh);
-        p.haendler_fest = zahl_oder_null(24);
+        int spalte = ERSTES_FELD;
+        for (const PositionsFeld& f : POSITIONS_FELDER) {
+            if (f.art == FeldArt::Betrag)
+                p.betrag_orig = sqlite3_column_int64(roh_q, spalte);
+            else
+                text(spalte, p.*f.gespeichert);
+            ++spalte;
+        }
+        p.betrag = sqlite3_column_int64(roh_q, BETRAG);
+        if (sqlite3_column_type(roh_q, BETRAG + 1) != SQLITE_NULL)
+            p.prozent = sqlite3_column_double(roh_q, BETRAG + 1);
+        p.manuell = manuell_aus(sqlite3_column_int(roh_q, BETRAG + 2), p.prozent.has_value());
+        text(BETRAG + 3, p.roh);
+        p.haendler_fest = zahl_oder_null(BETRAG + 4);
         p.haendler_id = zuordner.finde(p.anbieter, p.kennung, p.name, p.haendler_fest);
     }
     if (rc != SQLITE_DONE)

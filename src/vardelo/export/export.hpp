@@ -6,7 +6,9 @@
 // Nothing here talks to the user.  Failures go to the caller: a workbook that cannot be written
 // throws ExportFehler, a stored date that is no ISO date throws UngueltigerWert.
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "vardelo/db/positionszeile.hpp"
+#include "vardelo/importer/position_felder.hpp"
 #include "vardelo/zelle.hpp"
 
 namespace vardelo {
@@ -22,25 +25,21 @@ namespace vardelo {
 struct Spalte {
     std::string_view ueberschrift;
     double breite;  // in the spreadsheet's character units
+    const PositionsFeld* feld;
 };
 
-// Columns A to N in this order.
-inline constexpr std::array<Spalte, 14> SPALTEN = {{
-    {"Zeitraum", 20},
-    {"Provisionsart", 38},
-    {"Unterhändler", 11},
-    {"Datum", 11},
-    {"Rufnummer", 13},
-    {"IMEI/SN", 16},
-    {"Gerät", 16},
-    {"Vorname", 14},
-    {"Name", 30},
-    {"Tarif", 34},
-    {"Betrag", 12},
-    {"Netz", 7},
-    {"Dienst", 22},
-    {"Aktionscode", 12},
-}};
+// Columns A to N: the statement fields that have a workbook column, in the fields' order.
+inline constexpr auto SPALTEN = [] {
+    constexpr std::size_t anzahl = static_cast<std::size_t>(std::count_if(
+        POSITIONS_FELDER.begin(), POSITIONS_FELDER.end(),
+        [](const PositionsFeld& f) { return f.zelle != Zellart::Keine; }));
+    std::array<Spalte, anzahl> spalten{};
+    std::size_t i = 0;
+    for (const PositionsFeld& f : POSITIONS_FELDER)
+        if (f.zelle != Zellart::Keine)
+            spalten[i++] = {f.ueberschrift, f.breite, &f};
+    return spalten;
+}();
 
 // Accounting format for euro amounts: positive; negative with a minus; zero as a dash; text.
 inline constexpr std::string_view EURO_FORMAT =

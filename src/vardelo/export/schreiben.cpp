@@ -32,10 +32,14 @@ constexpr const char* STANDARD_BLATT = "Tabelle1";
 constexpr std::size_t MAX_BLATTNAME = 31;    // characters of a sheet name
 constexpr std::size_t MAX_ZELLTEXT = 32767;  // characters of a text cell
 
-// Column indices (A = 0) that the cell rules treat specially.
-constexpr lxw_col_t SPALTE_DATUM = 3;
-constexpr lxw_col_t SPALTE_NAME_SUMME = 9;
-constexpr lxw_col_t SPALTE_BETRAG = 10;
+// The payout's column (A = 0), which the sum row adds up, and the one before it for the word.
+constexpr lxw_col_t SPALTE_BETRAG = [] {
+    lxw_col_t spalte = 0;
+    while (SPALTEN[spalte].feld->zelle != Zellart::Euro)
+        ++spalte;
+    return spalte;
+}();
+constexpr lxw_col_t SPALTE_NAME_SUMME = SPALTE_BETRAG - 1;
 
 struct WorkbookFreigabe {
     void operator()(lxw_workbook* workbook) const { lxw_workbook_free(workbook); }
@@ -254,20 +258,28 @@ void schreibe_workbook(const fs::path& datei, const fs::path& ziel, const std::v
     const lxw_row_t erste = zeile;
     for (const PositionsZeile* zeiger : sortiert_zeiger(positionen)) {
         const PositionsZeile& p = *zeiger;
-        blatt.text(zeile, 0, p.zeitraum, f.text);
-        blatt.text(zeile, 1, p.provisionsart, f.text);
-        blatt.zahl_oder_text(zeile, 2, p.kennung, f.text);
-        blatt.datum(zeile, SPALTE_DATUM, p.datum, f.datum);
-        blatt.zahl_oder_text(zeile, 4, p.rufnummer, f.zahl);
-        blatt.zahl_oder_text(zeile, 5, p.imei, f.zahl);
-        blatt.text(zeile, 6, p.geraet, f.text);
-        blatt.text(zeile, 7, p.vorname, f.text);
-        blatt.text(zeile, 8, p.name, f.text);
-        blatt.text(zeile, 9, p.tarif, f.text);
-        blatt.zahl(zeile, SPALTE_BETRAG, to_euro(p.betrag), f.euro);
-        blatt.text(zeile, 11, p.netz, f.text);
-        blatt.text(zeile, 12, p.dienst, f.text);
-        blatt.text(zeile, 13, p.aktionscode, f.text);
+        for (lxw_col_t spalte = 0; spalte < SPALTEN.size(); ++spalte) {
+            const PositionsFeld& feld = *SPALTEN[spalte].feld;
+            switch (feld.zelle) {
+            case Zellart::Keine:
+                break;
+            case Zellart::Text:
+                blatt.text(zeile, spalte, p.*feld.gespeichert, f.text);
+                break;
+            case Zellart::ZahlOderText:
+                blatt.zahl_oder_text(zeile, spalte, p.*feld.gespeichert, f.text);
+                break;
+            case Zellart::Nummer:
+                blatt.zahl_oder_text(zeile, spalte, p.*feld.gespeichert, f.zahl);
+                break;
+            case Zellart::Datum:
+                blatt.datum(zeile, spalte, p.*feld.gespeichert, f.datum);
+                break;
+            case Zellart::Euro:
+                blatt.zahl(zeile, spalte, to_euro(p.betrag), f.euro);
+                break;
+            }
+        }
         ++zeile;
     }
 
@@ -275,8 +287,9 @@ void schreibe_workbook(const fs::path& datei, const fs::path& ziel, const std::v
         const lxw_row_t summe = zeile + 1;  // one empty row between data and sum
         blatt.text(summe, SPALTE_NAME_SUMME, "Summe", f.fett);
         // The result is stored with the formula: viewers that do not recalculate show it as is.
-        blatt.formel(summe, SPALTE_BETRAG, fmt::format("=SUM(K{}:K{})", erste + 1, zeile), euro_summe(positionen),
-                     f.fett_euro);
+        const char buchstabe = static_cast<char>('A' + SPALTE_BETRAG);
+        blatt.formel(summe, SPALTE_BETRAG, fmt::format("=SUM({0}{1}:{0}{2})", buchstabe, erste + 1, zeile),
+                     euro_summe(positionen), f.fett_euro);
     }
 
     for (lxw_col_t spalte = 0; spalte < SPALTEN.size(); ++spalte)

@@ -148,15 +148,19 @@ QString auffaellig_grund(const PositionsZeile& p)
 
 std::string suchtext(const PositionsZeile& p)
 {
+    // In this order: a search may span neighbours ("anna schmidt" is first name and surname).
+    using Z = PositionsZeile;
+    static constexpr std::string Z::*FELDER[] = {&Z::rufnummer, &Z::vorname, &Z::name, &Z::tarif, &Z::provisionsart,
+                                                 &Z::kennung, &Z::zeitraum, &Z::aktionscode, &Z::imei};
+    std::size_t laenge = std::size(FELDER) - 1;
+    for (const auto feld : FELDER)
+        laenge += (p.*feld).size();
     std::string text;
-    text.reserve(p.rufnummer.size() + p.vorname.size() + p.name.size() + p.tarif.size()
-                 + p.provisionsart.size() + p.kennung.size() + p.zeitraum.size() + p.aktionscode.size()
-                 + p.imei.size() + 8);
-    for (const std::string* feld : {&p.rufnummer, &p.vorname, &p.name, &p.tarif, &p.provisionsart,
-                                    &p.kennung, &p.zeitraum, &p.aktionscode, &p.imei}) {
-        if (feld != &p.rufnummer)
+    text.reserve(laenge);
+    for (const auto feld : FELDER) {
+        if (feld != FELDER[0])
             text += ' ';
-        text += *feld;
+        text += p.*feld;
     }
     // Plain ASCII needs no trip through QString; everything else is lowered by Unicode rules.
     if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {

@@ -1,17 +1,19 @@
 #include "vardelo/importer/position.hpp"
+#include "vardelo/importer/position_felder.hpp"
 #include "vardelo/speicher.hpp"
 
 namespace vardelo {
 
 namespace {
 
-// The text fields in the order of an entry's texte.
-constexpr std::string_view Position::*TEXTFELDER[] = {
-    &Position::anbieter, &Position::zeitraum, &Position::provisionsart, &Position::kennung,
-    &Position::rufnummer, &Position::imei, &Position::geraet, &Position::vorname,
-    &Position::name, &Position::tarif, &Position::netz, &Position::dienst,
-    &Position::aktionscode, &Position::quelle,
-};
+// The slot of a text field in an entry's texte: its place among the text fields.
+consteval std::size_t platz(std::string_view Position::*feld)
+{
+    std::size_t i = 0;
+    while (TEXTFELDER[i] != feld)
+        ++i;
+    return i;
+}
 
 } // namespace
 
@@ -94,6 +96,7 @@ bool Positionen::eintragen(const Position& p, Eintrag& e)
     }
     // The entry before, for the texts shared with it.
     static constexpr Eintrag LEER{};
+    static_assert(std::size(LEER.texte) == TEXTFELDER.size(), "one place per text field");
     const Eintrag& vorher = eintraege_.empty() ? LEER : eintraege_.back();
     for (std::size_t i = 0; i < std::size(TEXTFELDER); ++i)
         if (!text_eintragen(p.*TEXTFELDER[i], e.basis, vorher.texte[i], e.texte[i]))
@@ -146,24 +149,24 @@ const Position Positionen::operator[](std::size_t i) const
     if (e.datum != KEIN_DATUM)
         datum = Datum{static_cast<int>(e.datum >> 16), static_cast<int>(e.datum >> 8 & 0xFF),
                       static_cast<int>(e.datum & 0xFF)};
-    // Made in the caller's place, every member given once (the texts in TEXTFELDER's order).
+    // Made in the caller's place, every member given once; each text from its field's slot.
     return Position{
-        .anbieter = text(e, e.texte[0]),
-        .zeitraum = text(e, e.texte[1]),
-        .provisionsart = text(e, e.texte[2]),
-        .kennung = text(e, e.texte[3]),
+        .anbieter = text(e, e.texte[platz(&Position::anbieter)]),
+        .zeitraum = text(e, e.texte[platz(&Position::zeitraum)]),
+        .provisionsart = text(e, e.texte[platz(&Position::provisionsart)]),
+        .kennung = text(e, e.texte[platz(&Position::kennung)]),
         .datum = datum,
-        .rufnummer = text(e, e.texte[4]),
-        .imei = text(e, e.texte[5]),
-        .geraet = text(e, e.texte[6]),
-        .vorname = text(e, e.texte[7]),
-        .name = text(e, e.texte[8]),
-        .tarif = text(e, e.texte[9]),
+        .rufnummer = text(e, e.texte[platz(&Position::rufnummer)]),
+        .imei = text(e, e.texte[platz(&Position::imei)]),
+        .geraet = text(e, e.texte[platz(&Position::geraet)]),
+        .vorname = text(e, e.texte[platz(&Position::vorname)]),
+        .name = text(e, e.texte[platz(&Position::name)]),
+        .tarif = text(e, e.texte[platz(&Position::tarif)]),
         .betrag_cent = e.betrag_cent,
-        .netz = text(e, e.texte[10]),
-        .dienst = text(e, e.texte[11]),
-        .aktionscode = text(e, e.texte[12]),
-        .quelle = text(e, e.texte[13]),
+        .netz = text(e, e.texte[platz(&Position::netz)]),
+        .dienst = text(e, e.texte[platz(&Position::dienst)]),
+        .aktionscode = text(e, e.texte[platz(&Position::aktionscode)]),
+        .quelle = text(e, e.texte[platz(&Position::quelle)]),
         .roh = e.vorlage ? Rohzeile(e.vorlage, {e.basis, e.roh_laenge})
                          : Rohzeile(std::string_view(e.basis, e.roh_laenge)),
     };

@@ -13,6 +13,7 @@
 #include "vardelo/export/export.hpp"
 #include "vardelo/fehler.hpp"
 #include "vardelo/importer/lesen.hpp"
+#include "vardelo/importer/position_felder.hpp"
 #include "vardelo/pfad.hpp"
 
 namespace vardelo {
@@ -73,25 +74,24 @@ Json roh_objekt(const std::string& roh)
     return objekt.is_discarded() ? Json::object() : objekt;
 }
 
+// The fields in the table's order under their names, then the row as read.
 Json position_json(const Position& p)
 {
     Json j;
-    j["anbieter"] = p.anbieter;
-    j["zeitraum"] = p.zeitraum;
-    j["provisionsart"] = p.provisionsart;
-    j["kennung"] = p.kennung;
-    j["datum"] = p.datum ? Json(datum_iso(*p.datum)) : Json(nullptr);
-    j["rufnummer"] = p.rufnummer;
-    j["imei"] = p.imei;
-    j["geraet"] = p.geraet;
-    j["vorname"] = p.vorname;
-    j["name"] = p.name;
-    j["tarif"] = p.tarif;
-    j["betrag_cent"] = p.betrag_cent;
-    j["netz"] = p.netz;
-    j["dienst"] = p.dienst;
-    j["aktionscode"] = p.aktionscode;
-    j["quelle"] = p.quelle;
+    for (const PositionsFeld& f : POSITIONS_FELDER) {
+        Json& wert = j[std::string(f.name)];
+        switch (f.art) {
+        case FeldArt::Text:
+            wert = p.*f.gelesen;
+            break;
+        case FeldArt::Datum:
+            wert = p.datum ? Json(datum_iso(*p.datum)) : Json(nullptr);
+            break;
+        case FeldArt::Betrag:
+            wert = p.betrag_cent;
+            break;
+        }
+    }
     j["roh"] = roh_objekt(p.roh.json());
     return j;
 }
@@ -101,22 +101,19 @@ PositionsZeile als_auszahlung(const Position& p, std::int64_t reihenfolge)
 {
     PositionsZeile z;
     z.reihenfolge = reihenfolge;
-    z.anbieter = p.anbieter;
-    z.zeitraum = p.zeitraum;
-    z.provisionsart = p.provisionsart;
-    z.kennung = p.kennung;
-    z.datum = p.datum ? datum_iso(*p.datum) : std::string();
-    z.rufnummer = p.rufnummer;
-    z.imei = p.imei;
-    z.geraet = p.geraet;
-    z.vorname = p.vorname;
-    z.name = p.name;
-    z.tarif = p.tarif;
-    z.netz = p.netz;
-    z.dienst = p.dienst;
-    z.aktionscode = p.aktionscode;
-    z.quelle = p.quelle;
-    z.betrag_orig = p.betrag_cent;
+    for (const PositionsFeld& f : POSITIONS_FELDER) {
+        switch (f.art) {
+        case FeldArt::Text:
+            z.*f.gespeichert = p.*f.gelesen;
+            break;
+        case FeldArt::Datum:
+            z.*f.gespeichert = p.datum ? datum_iso(*p.datum) : std::string();
+            break;
+        case FeldArt::Betrag:
+            z.betrag_orig = p.betrag_cent;
+            break;
+        }
+    }
     z.betrag = p.betrag_cent;
     z.prozent = 100.0;
     return z;
