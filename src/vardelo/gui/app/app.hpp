@@ -13,8 +13,9 @@
 // "Allgemeine Schutzverletzung"). The constructor catches nothing except a database that cannot
 // be opened, which it explains to the user (and throws StartAbgebrochen when the user gives up).
 //
-// The files are split by concern: app.cpp builds the window, its commands and keys;
-// app_listen.cpp fills the lists; app_spalten.cpp sizes their columns; app_abrechnungen.cpp,
+// The files are split by concern: befehle.cpp is the table of the commands (texts, keys, icons,
+// flags, handlers) and of the places that show them; app.cpp builds the window from it and binds
+// its keys; app_listen.cpp fills the lists; app_spalten.cpp sizes their columns; app_abrechnungen.cpp,
 // app_import.cpp, app_auszahlung.cpp and app_schritte.cpp hold the settlement, import, payout and
 // undo commands; app_export.cpp and app_druck.cpp export, print, backup and settings;
 // app_fuehrung.cpp the wizard, tour and tip; app_datenstand.cpp another writer and faults of the
