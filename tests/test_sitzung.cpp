@@ -339,6 +339,27 @@ TEST(Sitzung, JederBefehlSchreibtMeldetUndIstEinSchritt)
     }
 }
 
+// Remembered as the rule, the percentage pays a later import of the same dealer and type;
+// another type is not.
+TEST(Sitzung, ProzentAlsRegelGiltFuerSpaeterenImport)
+{
+    Beispiel b;
+    const auto s = b.sitzung();
+    s->betrag_setzen(pid(*s, "Max"), 1234);
+    s->prozent_setzen(pids(*s, {"Anna", "Max"}), 72.5, false, Regel{b.mueller, "Aktivierung"});
+    ImportErgebnis e;
+    e.datei = "b.csv";
+    e.sha256 = std::string(64, 'b');
+    e.format = "freenet";
+    e.positionen = {position("freenet", "111", "Aktivierung", "Ute", "Neu", 2000),
+                    position("freenet", "111", "Verlängerung", "Udo", "Neu", 2000)};
+    s->db().importieren(b.aid, e);
+    s->aktualisieren();
+    EXPECT_EQ(s->position(pid(*s, "Ute"))->betrag, 1450);
+    EXPECT_EQ(s->position(pid(*s, "Udo"))->betrag, 1600);
+    EXPECT_EQ(gespeichert(*s), im_speicher(*s));
+}
+
 TEST(Sitzung, RueckgaengigUeberDenNeustart)
 {
     Beispiel b;

@@ -521,7 +521,7 @@ TEST_F(AuszahlungTest, ProzentDialogJeAuswahl)
     }
 }
 
-TEST_F(AuszahlungTest, ProzentMitRegelGiltFuerSpaeterenImport)
+TEST_F(AuszahlungTest, ProzentMitRegel)
 {
     beispiel();
     starten();
@@ -559,18 +559,7 @@ TEST_F(AuszahlungTest, ProzentMitRegelGiltFuerSpaeterenImport)
     EXPECT_EQ(gewaehlt[0].data(PositionenModell::KennungRolle).toString(), gruppen_id);
     EXPECT_FALSE(app->ptree->isExpanded(gruppe("Schulze · Neuvertrag")));
     EXPECT_EQ(feld("pos"), q(" 2 ausgewählt"));
-
-    // A later import of the same dealer and type is paid by the rule; another type is not.
-    ImportErgebnis e;
-    e.datei = "b.csv";
-    e.sha256 = std::string(64, 'b');
-    e.format = "freenet";
-    e.positionen = {position("freenet", "111", "Aktivierung", "Ute", "Neu", 2000),
-                    position("freenet", "111", "Verlängerung", "Udo", "Neu", 2000)};
-    app->sitzung().db().importieren(aid, e);
-    app->_aktualisieren();
-    EXPECT_EQ(gespeichert(pid("Ute")).betrag, 1450);
-    EXPECT_EQ(gespeichert(pid("Udo")).betrag, 1600);
+    // That a later import follows the rule: the session's test.
 }
 
 TEST_F(AuszahlungTest, ProzentUeberschreibtVonHandNurAufWunsch)
