@@ -1,27 +1,31 @@
 #pragma once
 // The month's work on one store, without widgets: the open settlement with its positions, the
-// payout and assignment commands, undo and redo, and what the export and the print take.
+// import, the payout and assignment commands, undo and redo, what the export and the print
+// take, and restoring a backup.
 //
 // Ownership: an Abrechnungssitzung owns the one open Datenbank, the id of the open settlement,
 // its positions as read at the last refresh and the dealers with their names.  It is used by one
 // thread.  Whoever shows the positions (the main window) holds pointers into positionen(): an
 // operation that changes only payouts changes the records in place, so the pointers stay valid;
 // they go stale only with a refresh (aktualisieren(), oeffnen(), neueste_oeffnen(),
-// abrechnung_neu()), after which the caller refills what it shows before it touches them again.
+// abrechnung_neu(), wiederherstellen()), after which the caller refills what it shows before it
+// touches them again.
 //
-// Transactions: each command is one undo step (SchrittAufnahme): its store writes and the step
-// are one transaction, committed when the command returns and rolled back when it throws, and
-// then the records are as before.  A command returns what it changed (Aenderung): the payouts
-// of the positions it changed as the store holds them now, which the records have taken over
-// already, or, when it changed more than payouts (fixed dealers, identifiers), the request to
-// read the settlement again, which the caller does with aktualisieren() as soon as it may drop
-// its pointers (after the dialog that ran the command has closed).  Refreshes only read; each
-// remembers the store's stand, so that the next command is refused when another PC or program
-// has committed since (FremdGeaendert, db/speicherfehler.hpp).
+// Transactions: each payout or assignment command is one undo step (SchrittAufnahme): its store
+// writes and the step are one transaction, committed when the command returns and rolled back
+// when it throws, and then the records are as before.  A command returns what it changed
+// (Aenderung): the payouts of the positions it changed as the store holds them now, which the
+// records have taken over already, or, when it changed more than payouts (fixed dealers,
+// identifiers), the request to read the settlement again, which the caller does with
+// aktualisieren() as soon as it may drop its pointers (after the dialog that ran the command has
+// closed).  An import stores each file in a transaction of its own and is no step (removing the
+// file is).  Refreshes only read; each remembers the store's stand, so that the next command is
+// refused when another PC or program has committed since (FremdGeaendert, db/speicherfehler.hpp).
 //
 // Failures: the store's errors pass through unchanged (db/datenbank.hpp): SQLite::Exception,
-// UngueltigerWert, DatenbankFehler, FremdGeaendert, SpeicherFehler.  A command on no open
-// settlement or on no positions does nothing and returns Aenderung::Art::Nichts.
+// UngueltigerWert, DatenbankFehler, FremdGeaendert, SpeicherFehler.  A statement file that cannot
+// be read is no failure of the import but a line of its report.  A command on no open settlement
+// or on no positions does nothing and returns Aenderung::Art::Nichts.
 
 #include <cstdint>
 #include <filesystem>
