@@ -41,15 +41,12 @@ void meldung_pruefen(const std::string& meldung, const std::filesystem::path& da
     EXPECT_EQ(meldung.find("std::"), std::string::npos) << datei << ": " << meldung;
 }
 
-// Reads the bytes as a statement file under the given extension.
-void als_datei_lesen(const std::filesystem::path& fund, const std::string& endung)
+// Runs one read of the input fund: it may end only in one of the program's refusals.
+template <class Lesen>
+void darf_nur_ablehnen(const std::filesystem::path& fund, Lesen lesen)
 {
-    SCOPED_TRACE(fund.filename().string());
-    testhilfe::TempOrdner tmp;
-    const auto pfad = tmp / ("fund" + endung);
-    std::filesystem::copy_file(fund, pfad);
     try {
-        lies_datei(pfad);
+        lesen();
     } catch (const ImportFehler& e) {
         meldung_pruefen(e.what(), fund);
     } catch (const LeseFehler& e) {
@@ -57,6 +54,16 @@ void als_datei_lesen(const std::filesystem::path& fund, const std::string& endun
     } catch (const UngueltigerWert& e) {
         meldung_pruefen(e.what(), fund);
     }
+}
+
+// Reads the bytes as a statement file under the given extension.
+void als_datei_lesen(const std::filesystem::path& fund, const std::string& endung)
+{
+    SCOPED_TRACE(fund.filename().string());
+    testhilfe::TempOrdner tmp;
+    const auto pfad = tmp / ("fund" + endung);
+    std::filesystem::copy_file(fund, pfad);
+    darf_nur_ablehnen(fund, [&] { lies_datei(pfad); });
 }
 
 } // namespace
@@ -78,15 +85,7 @@ TEST(Fuzzfunde, XlsMappen)
     for (const auto& fund : funde("fuzz_xls")) {
         als_datei_lesen(fund, ".xls");
         // The reader that keeps every row takes other paths through the sheets.
-        try {
-            lies_xls_blaetter(fund);
-        } catch (const ImportFehler& e) {
-            meldung_pruefen(e.what(), fund);
-        } catch (const LeseFehler& e) {
-            meldung_pruefen(e.what(), fund);
-        } catch (const UngueltigerWert& e) {
-            meldung_pruefen(e.what(), fund);
-        }
+        darf_nur_ablehnen(fund, [&] { lies_xls_blaetter(fund); });
     }
 }
 

@@ -1,4 +1,5 @@
 #include "vardelo/money.hpp"
+#include "vardelo/text.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -348,14 +349,7 @@ std::string fmt(std::optional<Cent> cent, bool mit_symbol)
     const u128 betrag = betrag_von(*cent);
     const auto euro = static_cast<std::uint64_t>(betrag / 100);
     const auto rest = static_cast<unsigned>(betrag % 100);
-    const std::string ziffern = std::to_string(euro);
-    std::string gruppiert;
-    for (std::size_t i = 0; i < ziffern.size(); ++i) {
-        if (i > 0 && (ziffern.size() - i) % 3 == 0)
-            gruppiert += '.';
-        gruppiert += ziffern[i];
-    }
-    std::string text = fmt::format("{}{},{:02d}", negativ ? "-" : "", gruppiert, rest);
+    std::string text = fmt::format("{}{},{:02d}", negativ ? "-" : "", text::gruppiert(euro), rest);
     if (mit_symbol)
         text += " €";
     return text;

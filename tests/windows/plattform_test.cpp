@@ -18,17 +18,13 @@
 #include <thread>
 #include <vector>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "vardelo/plattform/windows_kopf.hpp"
 #include <shellscalingapi.h>
 
 namespace fs = std::filesystem;
 namespace pl = vardelo::plattform;
+using vardelo::pfad_aus_utf8;
+using vardelo::utf8_aus_pfad;
 
 namespace {
 
@@ -52,32 +48,10 @@ struct Pruefung {
     }
 };
 
-std::string hex(const pl::Sha256::Pruefsumme& summe)
-{
-    static constexpr char ZIFFERN[] = "0123456789abcdef";
-    std::string aus;
-    for (const std::uint8_t byte : summe) {
-        aus += ZIFFERN[byte >> 4];
-        aus += ZIFFERN[byte & 0xF];
-    }
-    return aus;
-}
-
 // Not inlined, so that it is a frame of its own in the trace.
 __attribute__((noinline)) std::vector<void*> spur_von_hier()
 {
     return pl::aufrufe_hier();
-}
-
-std::string u8(const fs::path& pfad)
-{
-    const std::u8string text = pfad.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-fs::path aus_u8(const std::string& text)
-{
-    return fs::path(std::u8string(text.begin(), text.end()));
 }
 
 void schreibe(const fs::path& datei, const std::string& inhalt)
@@ -97,7 +71,8 @@ std::string lies(const fs::path& datei)
 // A fresh folder with umlauts in its name below the system's temporary folder.
 fs::path testordner(const std::string& name)
 {
-    const fs::path ordner = fs::temp_directory_path() / aus_u8("vardelo-plattform-Prüfung") / aus_u8(name);
+    const fs::path ordner =
+        fs::temp_directory_path() / pfad_aus_utf8("vardelo-plattform-Prüfung") / pfad_aus_utf8(name);
     std::error_code fehler;
     fs::remove_all(ordner, fehler);
     fs::create_directories(ordner);
@@ -221,12 +196,12 @@ const std::vector<Fall> FAELLE{
          for (const auto& fall : BEKANNT) {
              pl::Sha256 ganz;
              ganz.dazu(fall.text.data(), fall.text.size());
-             const std::string summe = hex(ganz.ende());
+             const std::string summe = pl::hex(ganz.ende());
              p.erwarte(summe == fall.summe, "„" + fall.text + "“ ergibt " + summe);
              pl::Sha256 stuecke;
              for (const char c : fall.text)
                  stuecke.dazu(&c, 1);
-             p.erwarte(hex(stuecke.ende()) == fall.summe, "„" + fall.text + "“ in Stücken weicht ab");
+             p.erwarte(pl::hex(stuecke.ende()) == fall.summe, "„" + fall.text + "“ in Stücken weicht ab");
          }
      }},
     {"Aufrufspur über DbgHelp: Adressen bis hierher, jede benannt",
@@ -254,25 +229,25 @@ const std::vector<Fall> FAELLE{
      [](Pruefung& p) {
          const Umgebung appdata(L"APPDATA", L"C:\\users\\Jörg Müller-Ißler\\AppData\\Roaming €");
          p.erwarte(pl::anwendungsdaten() == fs::path(L"C:\\users\\Jörg Müller-Ißler\\AppData\\Roaming €"),
-                   "gelesen: " + u8(pl::anwendungsdaten()));
-         p.erwarte(u8(pl::anwendungsdaten()) == "C:\\users\\Jörg Müller-Ißler\\AppData\\Roaming €",
-                   "als UTF-8: " + u8(pl::anwendungsdaten()));
+                   "gelesen: " + utf8_aus_pfad(pl::anwendungsdaten()));
+         p.erwarte(utf8_aus_pfad(pl::anwendungsdaten()) == "C:\\users\\Jörg Müller-Ißler\\AppData\\Roaming €",
+                   "als UTF-8: " + utf8_aus_pfad(pl::anwendungsdaten()));
      }},
     {"APPDATA fehlt oder ist leer",
      [](Pruefung& p) {
          {
              const Umgebung appdata(L"APPDATA", nullptr);
-             p.erwarte(pl::anwendungsdaten().empty(), "ohne Variable: " + u8(pl::anwendungsdaten()));
+             p.erwarte(pl::anwendungsdaten().empty(), "ohne Variable: " + utf8_aus_pfad(pl::anwendungsdaten()));
          }
          const Umgebung appdata(L"APPDATA", L"");
-         p.erwarte(pl::anwendungsdaten().empty(), "leer: " + u8(pl::anwendungsdaten()));
+         p.erwarte(pl::anwendungsdaten().empty(), "leer: " + utf8_aus_pfad(pl::anwendungsdaten()));
      }},
     {"Einstellungen im Ordner unter APPDATA mit Umlauten",
      [](Pruefung& p) {
          const fs::path appdata = testordner("AppData Jörg €");
          const Umgebung heim(L"VARDELO_HOME", nullptr);
          const Umgebung daten(L"APPDATA", appdata.c_str());
-         p.erwarte(vardelo::app_dir() == appdata / "Vardelo", "Ordner: " + u8(vardelo::app_dir()));
+         p.erwarte(vardelo::app_dir() == appdata / "Vardelo", "Ordner: " + utf8_aus_pfad(vardelo::app_dir()));
          p.erwarte(fs::is_directory(appdata / "Vardelo"), "nicht angelegt");
          vardelo::Einstellungen e = vardelo::load();
          e["export_ordner"] = "D:\\Provisionen\\Händler „Süd“";
@@ -288,23 +263,25 @@ const std::vector<Fall> FAELLE{
      [](Pruefung& p) {
          const fs::path heim = testordner("Heim Ärger");
          const Umgebung variable(L"VARDELO_HOME", heim.c_str());
-         p.erwarte(vardelo::app_dir() == heim, "Ordner: " + u8(vardelo::app_dir()));
+         p.erwarte(vardelo::app_dir() == heim, "Ordner: " + utf8_aus_pfad(vardelo::app_dir()));
      }},
     {"Benutzerordner: HOME vor USERPROFILE",
      [](Pruefung& p) {
          const Umgebung profil(L"USERPROFILE", L"C:\\users\\Ölaf");
          {
              const Umgebung home(L"HOME", nullptr);
-             p.erwarte(u8(pl::benutzerordner()) == "C:\\users\\Ölaf", "ohne HOME: " + u8(pl::benutzerordner()));
+             p.erwarte(utf8_aus_pfad(pl::benutzerordner()) == "C:\\users\\Ölaf",
+                       "ohne HOME: " + utf8_aus_pfad(pl::benutzerordner()));
          }
          const Umgebung home(L"HOME", L"D:\\Heim\\Ärger");
-         p.erwarte(u8(pl::benutzerordner()) == "D:\\Heim\\Ärger", "mit HOME: " + u8(pl::benutzerordner()));
+         p.erwarte(utf8_aus_pfad(pl::benutzerordner()) == "D:\\Heim\\Ärger",
+                   "mit HOME: " + utf8_aus_pfad(pl::benutzerordner()));
      }},
     {"Ersetzen über eine vorhandene Datei",
      [](Pruefung& p) {
          const fs::path ordner = testordner("ersetzen");
-         const fs::path ziel = ordner / aus_u8("Händler – Oktober.xlsx");
-         const fs::path temp = ordner / aus_u8("~vardelo-neu.tmp");
+         const fs::path ziel = ordner / pfad_aus_utf8("Händler – Oktober.xlsx");
+         const fs::path temp = ordner / pfad_aus_utf8("~vardelo-neu.tmp");
          schreibe(ziel, "alt");
          schreibe(temp, "neu");
          const std::error_code fehler = pl::ersetzen(temp, ziel);
@@ -315,7 +292,7 @@ const std::vector<Fall> FAELLE{
     {"Ersetzen ohne vorhandenes Ziel",
      [](Pruefung& p) {
          const fs::path ordner = testordner("neu");
-         const fs::path ziel = ordner / aus_u8("Übersicht.xlsx");
+         const fs::path ziel = ordner / pfad_aus_utf8("Übersicht.xlsx");
          const fs::path temp = ordner / "neu.tmp";
          schreibe(temp, "neu");
          const std::error_code fehler = pl::ersetzen(temp, ziel);
@@ -325,7 +302,7 @@ const std::vector<Fall> FAELLE{
     {"Ersetzen über eine schreibgeschützte Datei scheitert klar",
      [](Pruefung& p) {
          const fs::path ordner = testordner("schreibgeschützt");
-         const fs::path ziel = ordner / aus_u8("Größe.xlsx");
+         const fs::path ziel = ordner / pfad_aus_utf8("Größe.xlsx");
          const fs::path temp = ordner / "neu.tmp";
          schreibe(ziel, "alt");
          schreibe(temp, "neu");
@@ -343,7 +320,7 @@ const std::vector<Fall> FAELLE{
     {"Ersetzen über eine von einem anderen Programm offene Datei scheitert klar",
      [](Pruefung& p) {
          const fs::path ordner = testordner("offen");
-         const fs::path ziel = ordner / aus_u8("Müller.xlsx");
+         const fs::path ziel = ordner / pfad_aus_utf8("Müller.xlsx");
          const fs::path temp = ordner / "neu.tmp";
          schreibe(ziel, "alt");
          schreibe(temp, "neu");
@@ -386,11 +363,11 @@ const std::vector<Fall> FAELLE{
          // which is the ANSI code page on Windows.
          for (const char* name : {"Prüfung ÄÖÜ €", "Ωmega Отчёт"}) {
              const fs::path ordner = testordner(name);
-             const std::string text = vardelo::utf8_aus_pfad(ordner);
+             const std::string text = utf8_aus_pfad(ordner);
              p.erwarte(text.size() >= std::string(name).size()
                            && text.compare(text.size() - std::string(name).size(), std::string::npos, name) == 0,
                        std::string("UTF-8-Text endet nicht auf ") + name + ": " + text);
-             p.erwarte(vardelo::pfad_aus_utf8(text) == ordner, std::string("zurück nicht derselbe Pfad: ") + name);
+             p.erwarte(pfad_aus_utf8(text) == ordner, std::string("zurück nicht derselbe Pfad: ") + name);
          }
      }},
     {"Ortszeit: mktime kehrt sie um",
@@ -589,9 +566,9 @@ const std::vector<Fall> FAELLE{
     {"Programmdatei: absolut, dieses Programm",
      [](Pruefung& p) {
          const fs::path datei = pl::programmdatei();
-         p.erwarte(datei.is_absolute(), "nicht absolut: " + u8(datei));
-         p.erwarte(datei.filename() == "plattform_test.exe", "falscher Name: " + u8(datei));
-         p.erwarte(fs::exists(datei), "gibt es nicht: " + u8(datei));
+         p.erwarte(datei.is_absolute(), "nicht absolut: " + utf8_aus_pfad(datei));
+         p.erwarte(datei.filename() == "plattform_test.exe", "falscher Name: " + utf8_aus_pfad(datei));
+         p.erwarte(fs::exists(datei), "gibt es nicht: " + utf8_aus_pfad(datei));
      }},
     {"Modul: Funktion einer DLL, fehlende DLL und fehlende Funktion mit Grund",
      [](Pruefung& p) {
@@ -606,7 +583,7 @@ const std::vector<Fall> FAELLE{
          p.erwarte(!pl::modul_funktion(kernel, "GibtEsNicht", fehler), "fehlende Funktion gefunden");
          p.erwarte(fehler.find("GibtEsNicht") != std::string::npos, "Grund ohne Namen: " + fehler);
          fehler.clear();
-         const fs::path fehlt = testordner("modul") / aus_u8("Fenster fehlt.dll");
+         const fs::path fehlt = testordner("modul") / pfad_aus_utf8("Fenster fehlt.dll");
          p.erwarte(!pl::modul_funktion(fehlt, "start", fehler), "fehlende DLL geladen");
          p.erwarte(!fehler.empty(), "kein Grund für die fehlende DLL");
      }},

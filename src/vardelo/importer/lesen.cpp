@@ -455,14 +455,7 @@ std::string _sha256(const std::filesystem::path& pfad)
     if (ein.bad())
         throw LeseFehler("Die Datei „" + utf8_aus_pfad(pfad.filename()) +
                          "“ kann nicht gelesen werden.");
-    const plattform::Sha256::Pruefsumme digest = hash->ende();
-    static constexpr char HEX[] = "0123456789abcdef";
-    std::string aus;
-    for (const std::uint8_t byte : digest) {
-        aus += HEX[byte >> 4];
-        aus += HEX[byte & 0xF];
-    }
-    return aus;
+    return plattform::hex(hash->ende());
 }
 
 } // namespace vardelo

@@ -1,6 +1,7 @@
 // The platform layer off Windows: argv is UTF-8 already, and native windows are left alone.
 #ifndef _WIN32
 
+#include "vardelo/pfad.hpp"
 #include "vardelo/plattform/plattform.hpp"
 
 #include <cstdio>
@@ -15,16 +16,6 @@
 namespace vardelo::plattform {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string utf8_aus(const fs::path& pfad)
-{
-    const std::u8string u8 = pfad.u8string();
-    return std::string(u8.begin(), u8.end());
-}
-
-} // namespace
 
 std::vector<std::string> argumente(int argc, char** argv)
 {
@@ -92,7 +83,7 @@ fs::path benutzerordner()
 
 std::string schmaler_pfad(const fs::path& pfad)
 {
-    return utf8_aus(pfad);
+    return utf8_aus_pfad(pfad);
 }
 
 std::error_code ersetzen(const fs::path& quelle, const fs::path& ziel)

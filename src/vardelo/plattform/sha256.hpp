@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace vardelo::plattform {
 
@@ -27,5 +28,18 @@ private:
     struct Zustand;
     std::unique_ptr<Zustand> z_;
 };
+
+// A digest as 64 lower-case hex digits.
+inline std::string hex(const Sha256::Pruefsumme& summe)
+{
+    static constexpr char ZIFFERN[] = "0123456789abcdef";
+    std::string aus;
+    aus.reserve(2 * summe.size());
+    for (const std::uint8_t byte : summe) {
+        aus += ZIFFERN[byte >> 4];
+        aus += ZIFFERN[byte & 0xF];
+    }
+    return aus;
+}
 
 } // namespace vardelo::plattform

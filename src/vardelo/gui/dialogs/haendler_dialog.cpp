@@ -295,7 +295,7 @@ QWidget* HaendlerDialog::bank_bauen()
     // A valid IBAN is shown in groups of four as soon as the field is left.
     connect(v_iban, &QLineEdit::editingFinished, this, [this] {
         try {
-            v_iban->setText(qtext(iban_gruppiert(iban_pruefen(utf8(v_iban->text())))));
+            v_iban->setText(u8(iban_gruppiert(iban_pruefen(utf8(v_iban->text())))));
         } catch (const UngueltigerWert&) {
             // Said on "Speichern"; until then the text stays as typed.
         }
@@ -408,12 +408,12 @@ void HaendlerDialog::waehlen(std::int64_t id)
     if (!h)
         return;
     aktueller_ = h;
-    v_name->setText(qtext(h->name));
-    v_ansprechpartner->setText(qtext(h->ansprechpartner));
-    v_email->setText(qtext(h->email));
+    v_name->setText(u8(h->name));
+    v_ansprechpartner->setText(u8(h->ansprechpartner));
+    v_email->setText(u8(h->email));
     v_prozent->setText(prozent_feldtext(h->standard_prozent));
     v_aktiv->setChecked(h->aktiv);
-    v_notiz->setPlainText(qtext(h->notiz));
+    v_notiz->setPlainText(u8(h->notiz));
     gutschriftdaten_zeigen(*h);
     kennungen_ = db_.kennungen(id);
     kennungen_zeichnen();
@@ -422,19 +422,19 @@ void HaendlerDialog::waehlen(std::int64_t id)
 
 void HaendlerDialog::gutschriftdaten_zeigen(const Haendler& h)
 {
-    v_strasse->setText(qtext(h.strasse));
-    v_plz->setText(qtext(h.plz));
-    v_ort->setText(qtext(h.ort));
-    v_land->setText(qtext(h.land));
-    v_telefon->setText(qtext(h.telefon));
-    v_steuernummer->setText(qtext(h.steuernummer));
-    v_ust_idnr->setText(qtext(h.ust_idnr));
+    v_strasse->setText(u8(h.strasse));
+    v_plz->setText(u8(h.plz));
+    v_ort->setText(u8(h.ort));
+    v_land->setText(u8(h.land));
+    v_telefon->setText(u8(h.telefon));
+    v_steuernummer->setText(u8(h.steuernummer));
+    v_ust_idnr->setText(u8(h.ust_idnr));
     v_kleinunternehmer->setChecked(h.kleinunternehmer);
     v_gutschriftverfahren->setChecked(h.gutschriftverfahren);
-    v_iban->setText(qtext(iban_gruppiert(h.iban)));
-    v_bic->setText(qtext(h.bic));
+    v_iban->setText(u8(iban_gruppiert(h.iban)));
+    v_bic->setText(u8(h.bic));
     inhaber_folgt_name_ = h.kontoinhaber.empty() || h.kontoinhaber == h.name;
-    v_kontoinhaber->setText(qtext(h.kontoinhaber_text()));
+    v_kontoinhaber->setText(u8(h.kontoinhaber_text()));
 }
 
 bool HaendlerDialog::gutschriftdaten_lesen(Haendler& h)
@@ -628,7 +628,7 @@ void HaendlerDialog::loeschen()
         return;
     const QString text = u"Händler „%1“ mit allen Kennungen und Regeln löschen?\n\nPositionen in "
                          "Abrechnungen bleiben erhalten, gelten dann aber als „nicht zugeordnet“."_s
-                             .arg(qtext(aktueller_->name));
+                             .arg(u8(aktueller_->name));
     if (!frage(this, u"Händler löschen"_s, text, u"Ja"_s, u"Nein"_s, false))
         return;
     db_.haendler_loeschen(aktueller_->id);

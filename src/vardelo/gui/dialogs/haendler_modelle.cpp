@@ -43,7 +43,7 @@ QVariant HaendlerListenModell::data(const QModelIndex& index, int rolle) const
     const Haendler& h = haendler_[static_cast<std::size_t>(index.row())];
     switch (rolle) {
     case Qt::DisplayRole:
-        return h.aktiv ? qtext(h.name) : qtext(h.name) + u" (inaktiv)"_s;
+        return h.aktiv ? u8(h.name) : u8(h.name) + u" (inaktiv)"_s;
     case SCHLUESSEL_ROLLE:
         return QVariant::fromValue<qint64>(h.id);
     default:
@@ -79,8 +79,8 @@ QVariant KennungModell::data(const QModelIndex& index, int rolle) const
     switch (rolle) {
     case Qt::DisplayRole:
         if (index.column() == Anbieter)
-            return caps ? qtext(anbieter_name(VODAFONE)) : qtext(anbieter_name(k.anbieter));
-        return caps ? CAPS_TEXT : qtext(k.wert);
+            return caps ? u8(anbieter_name(VODAFONE)) : u8(anbieter_name(k.anbieter));
+        return caps ? CAPS_TEXT : u8(k.wert);
     case SCHLUESSEL_ROLLE:
         return index.row();
     default:
@@ -121,7 +121,7 @@ QVariant RegelModell::data(const QModelIndex& index, int rolle) const
     const auto& [art, prozent] = regeln_[static_cast<std::size_t>(index.row())];
     switch (rolle) {
     case Qt::DisplayRole:
-        return index.column() == Provisionsart ? qtext(art) : qtext(fmt_percent(prozent));
+        return index.column() == Provisionsart ? u8(art) : u8(fmt_percent(prozent));
     case Qt::TextAlignmentRole:
         return index.column() == Auszahlung ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                                             : QVariant(Qt::AlignLeft | Qt::AlignVCenter);

@@ -24,7 +24,7 @@ HaendlerWaehlen::HaendlerWaehlen(QWidget* master, Datenbank& db, std::int64_t an
 
     v_haendler = new QComboBox(inhalt);
     for (const Haendler& h : db.haendler_liste(true)) {
-        v_haendler->addItem(qtext(h.name));
+        v_haendler->addItem(u8(h.name));
         ids_.push_back(h.id);
     }
     v_haendler->addItem(u"(keinem Händler – nicht auszahlen)"_s);

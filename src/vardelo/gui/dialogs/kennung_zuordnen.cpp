@@ -29,8 +29,8 @@ KennungZuordnen::KennungZuordnen(QWidget* master, Datenbank& db, const std::stri
     spalte->setContentsMargins(12, 12, 12, 12);
     spalte->setSpacing(4);
 
-    v_text = new QLabel(u"%1-Kennung %2 zuordnen zu:"_s.arg(qtext(anbieter_name(anbieter)),
-                                                             qtext(kennung)),
+    v_text = new QLabel(u"%1-Kennung %2 zuordnen zu:"_s.arg(u8(anbieter_name(anbieter)),
+                                                             u8(kennung)),
                         inhalt);
     v_text->setTextFormat(Qt::PlainText);
     spalte->addWidget(v_text);
@@ -53,7 +53,7 @@ KennungZuordnen::KennungZuordnen(QWidget* master, Datenbank& db, const std::stri
         wahl->addWidget(v_alt, 1, 0, 1, 2);
         v_haendler = new QComboBox(inhalt);
         for (const Haendler& h : alle) {
-            v_haendler->addItem(qtext(h.name));
+            v_haendler->addItem(u8(h.name));
             ids_.push_back(h.id);
         }
         v_haendler->setCurrentIndex(-1);

@@ -36,10 +36,10 @@ ProzentDialog::ProzentDialog(QWidget* master, const std::string& haendler,
     raster->setHorizontalSpacing(4);
     raster->setVerticalSpacing(2);
     const bool mit_art = provisionsart && !provisionsart->empty();
-    const QString zweite_zeile = mit_art ? u"Provisionsart „%1“"_s.arg(qtext(*provisionsart))
+    const QString zweite_zeile = mit_art ? u"Provisionsart „%1“"_s.arg(u8(*provisionsart))
                                          : u"%1 ausgewählte Position(en)"_s.arg(anzahl);
     v_text = new QLabel(u"Händler: %1\n%2\nProvision laut Abrechnung: %3"_s.arg(
-                            qtext(haendler), zweite_zeile, qtext(fmt(summe))),
+                            u8(haendler), zweite_zeile, u8(fmt(summe))),
                         inhalt);
     v_text->setTextFormat(Qt::PlainText);
     v_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -94,7 +94,7 @@ void ProzentDialog::vorschau_aktualisieren()
 {
     try {
         const double prozent = parse_percent(utf8(v_prozent->text()));
-        v_vorschau->setText(u"→ Auszahlung ca. %1"_s.arg(qtext(fmt(apply_percent(summe_, prozent)))));
+        v_vorschau->setText(u"→ Auszahlung ca. %1"_s.arg(u8(fmt(apply_percent(summe_, prozent)))));
     } catch (const UngueltigerWert&) {
         // Also a total too large for the percentage: no amount to show.
         v_vorschau->setText(u"(ungültiger Wert)"_s);

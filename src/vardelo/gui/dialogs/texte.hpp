@@ -1,30 +1,18 @@
-// Small text conversions the dialogs share: UTF-8 records to Qt texts and back, and the
-// percentage as it stands in an entry field.
+// The percentage as it stands in the dialogs' entry fields, and with vardelo/utf8.hpp the text
+// conversions the dialogs use.
 #pragma once
 
 #include "vardelo/money.hpp"
+#include "vardelo/utf8.hpp"
 
 #include <QString>
-#include <QWidget>
-
-#include <string>
 
 namespace vardelo::gui {
-
-inline QString qtext(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
-inline std::string utf8(const QString& text)
-{
-    return text.toStdString();
-}
 
 // "100", "85,5", "72,25": fmt_percent without the trailing " %".
 inline QString prozent_feldtext(double prozent)
 {
-    QString text = qtext(fmt_percent(prozent));
+    QString text = u8(fmt_percent(prozent));
     if (text.endsWith(QStringLiteral(" %")))
         text.chop(2);
     return text;
