@@ -98,7 +98,7 @@ TEST_F(AppAbrechnungTest, ExportMitPdfUndEntwuerfen)
     starten();
     ansicht(ALLE);
     QStringList geoeffnet;
-    app->_ordner_zeigen = [&](const QString& o) {
+    app->hooks().ordner_zeigen = [&](const QString& o) {
         geoeffnet << o;
         return true;
     };

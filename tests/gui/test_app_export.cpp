@@ -398,7 +398,7 @@ TEST_F(AppExportTest, AbbrechenZwischenZweiHaendlern)
     });
     abbrecher.start(5);
     // The progress window appears after one second; here at once.
-    app->_fortschritt_nach_ms = 0;
+    app->hooks().export_fortschritt_ms = 0;
     boxen = mit_antworten([&] { app->befehl_ausfuehren("exportieren"); }, {exportieren(ordner), OK});
     abbrecher.stop();
     ASSERT_TRUE(fenster_gesehen);
@@ -446,7 +446,7 @@ TEST_F(AppExportTest, OrdnerDerNichtAufgehtWirdGenannt)
                           Fall{"nicht gewünscht", false, false, 2}}) {
         SCOPED_TRACE(f.name);
         QStringList gezeigt;
-        app->_ordner_zeigen = [&](const QString& o) {
+        app->hooks().ordner_zeigen = [&](const QString& o) {
             gezeigt << o;
             return f.gelingt;
         };
@@ -476,7 +476,7 @@ TEST_F(AppExportTest, SicherungMitVorschlagUndUnschreibbaremZiel)
     QString vorschlag;
     QString titel;
     const fs::path sicherung = ziel / "sich.db";
-    app->_sicherung_ziel_waehlen = [&](QWidget*, const QString& t, const QString& v) {
+    app->hooks().sicherung_ziel_waehlen = [&](QWidget*, const QString& t, const QString& v) {
         titel = t;
         vorschlag = v;
         return q(sicherung);
@@ -491,7 +491,7 @@ TEST_F(AppExportTest, SicherungMitVorschlagUndUnschreibbaremZiel)
 
     // A target below a file: a German box, not the general error handler.
     testhilfe::schreibe_datei(ziel / "datei", "x");
-    app->_sicherung_ziel_waehlen = [&](QWidget*, const QString&, const QString&) { return q(ziel / "datei" / "s.db"); };
+    app->hooks().sicherung_ziel_waehlen = [&](QWidget*, const QString&, const QString&) { return q(ziel / "datei" / "s.db"); };
     boxen = mit_antworten([&] { app->befehl_ausfuehren("sicherung"); }, {OK});
     ASSERT_EQ(boxen.size(), 1U);
     EXPECT_EQ(boxen[0].titel, q("Datensicherung"));
@@ -499,7 +499,7 @@ TEST_F(AppExportTest, SicherungMitVorschlagUndUnschreibbaremZiel)
     EXPECT_FALSE(fs::exists(App::fehlerlog_pfad()));
 
     // Cancelled chooser: nothing.
-    app->_sicherung_ziel_waehlen = [](QWidget*, const QString&, const QString&) { return QString(); };
+    app->hooks().sicherung_ziel_waehlen = [](QWidget*, const QString&, const QString&) { return QString(); };
     EXPECT_TRUE(mit_antworten([&] { app->befehl_ausfuehren("sicherung"); }, {}).empty());
 }
 
@@ -516,7 +516,7 @@ TEST_F(AppExportTest, WiederherstellenUndRueckgaengig)
     const Datenbank* vorher = &app->sitzung().db();
 
     const auto einspielen = [&](const fs::path& quelle, const Antwort& frage_antwort) {
-        app->_sicherung_quelle_waehlen = [quelle](QWidget*, const QString&, const QString&) { return q(quelle); };
+        app->hooks().sicherung_quelle_waehlen = [quelle](QWidget*, const QString&, const QString&) { return q(quelle); };
         return mit_antworten([&] { app->befehl_ausfuehren("wiederherstellen"); }, {frage_antwort});
     };
     // "Nein" is the default: Return changes nothing.
@@ -560,7 +560,7 @@ TEST_F(AppExportTest, WiederherstellenBeginntImOrdnerDerLetztenSicherung)
         };
     };
     const auto einspielen = [&](const fs::path& datei, std::vector<Antwort> antworten) {
-        app->_sicherung_quelle_waehlen = quelle(datei);
+        app->hooks().sicherung_quelle_waehlen = quelle(datei);
         return mit_antworten([&] { app->befehl_ausfuehren("wiederherstellen"); }, std::move(antworten));
     };
     const Antwort ja = [](Dialog* d) { klicke(d, "Ja"); };
@@ -572,7 +572,7 @@ TEST_F(AppExportTest, WiederherstellenBeginntImOrdnerDerLetztenSicherung)
     // After a backup: its folder.
     const fs::path geschrieben = ziel / pfad_aus_utf8("Sicherungen Büro");
     fs::create_directories(geschrieben);
-    app->_sicherung_ziel_waehlen = [&](QWidget*, const QString&, const QString&) { return q(geschrieben / "s.db"); };
+    app->hooks().sicherung_ziel_waehlen = [&](QWidget*, const QString&, const QString&) { return q(geschrieben / "s.db"); };
     mit_antworten([&] { app->befehl_ausfuehren("sicherung"); }, {OK});
     einspielen({}, {});
     EXPECT_EQ(starts.takeFirst(), QDir::toNativeSeparators(q(geschrieben)));
@@ -598,7 +598,7 @@ TEST_F(AppExportTest, WiederherstellenBeginntImOrdnerDerLetztenSicherung)
     EXPECT_EQ(starts.takeFirst(), QDir::toNativeSeparators(q(anderswo)));
 
     // The system's dialog itself opens there.
-    app->_sicherung_quelle_waehlen = nullptr;
+    app->hooks().sicherung_quelle_waehlen = nullptr;
     QString im_dialog;
     QTimer fang;
     QObject::connect(&fang, &QTimer::timeout, [&] {
@@ -637,7 +637,7 @@ TEST_F(AppExportTest, UngueltigeSicherungLaesstDatenUnveraendert)
     const std::pair<const char*, bool> faelle[] = {{"notiz.db", true}, {"fremd.db", false}};
     for (const auto& [datei, unberuehrt] : faelle) {
         const std::string vorher = testhilfe::lies_datei(home / "provisionen.db");
-        app->_sicherung_quelle_waehlen = [&](QWidget*, const QString&, const QString&) { return q(ziel / datei); };
+        app->hooks().sicherung_quelle_waehlen = [&](QWidget*, const QString&, const QString&) { return q(ziel / datei); };
         const auto boxen = mit_antworten([&] { app->befehl_ausfuehren("wiederherstellen"); },
                                          {[](Dialog* d) { klicke(d, "Ja"); }, OK});
         ASSERT_EQ(boxen.size(), 2U) << datei;

@@ -526,8 +526,8 @@ TEST_F(ImportTest, AbbruchMittenImDritteilLauf)
     }
     starten();
     // Every report shows, so the rows of the first file are seen however fast it is read.
-    app->_fortschritt_ms = 0;
-    app->_fortschritt_takt_ms = 0;
+    app->hooks().import_fortschritt_ms = 0;
+    app->hooks().import_takt_ms = 0;
     const QStringList dateien = {datei("a.csv", freenet_liste(30000, "A")), datei("b.csv", freenet_liste(30000, "B")),
                                  datei("c.csv", freenet_liste(30000, "C"))};
     QStringList gesehen;

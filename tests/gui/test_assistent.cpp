@@ -92,7 +92,7 @@ TEST_F(Assistent, TitelNachDemMonatDerGewaehltenDateien)
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.name);
-        Einrichtungsassistent a(app->_assistent_umgebung(),
+        Einrichtungsassistent a(app->assistent_umgebung(),
                                 [&](QWidget*, const QString&, const QString&) { return f.dateien; });
         EXPECT_EQ(a.titel, heute);
         a._zeige(3);
@@ -106,7 +106,7 @@ TEST_F(Assistent, TitelNachDemMonatDerGewaehltenDateien)
 TEST_F(Assistent, TitelFolgtDemEntfernenUndBleibtNachEigenerEingabe)
 {
     QStringList waehlen{fixture("xlsx/openpyxl_freenet.xlsx"), fixture("xls/lo_vodafone.xls")};
-    Einrichtungsassistent a(app->_assistent_umgebung(),
+    Einrichtungsassistent a(app->assistent_umgebung(),
                             [&](QWidget*, const QString&, const QString&) { return waehlen; });
     a.show();
     QApplication::setActiveWindow(&a);
@@ -137,7 +137,7 @@ TEST_F(Assistent, TitelFolgtDemEntfernenUndBleibtNachEigenerEingabe)
 TEST_F(Assistent, DateienDerNummernvorschlaegeSchlagenDenTitelVor)
 {
     haendler("Vorher");
-    Einrichtungsassistent a(app->_assistent_umgebung(), [](QWidget*, const QString&, const QString&) {
+    Einrichtungsassistent a(app->assistent_umgebung(), [](QWidget*, const QString&, const QString&) {
         return QStringList{fixture("xls/lo_vodafone.xls")};
     });
     a._zeige(2);
@@ -164,7 +164,7 @@ TEST_F(Assistent, DateiwahlBeginntImZuletztBenutztenOrdner)
     app->settings["import_ordner"] = vorher.toStdString();
     QStringList ordner;
     QStringList waehlen{fixture("csv/freenet_utf8.csv")};
-    Einrichtungsassistent a(app->_assistent_umgebung(), [&](QWidget*, const QString&, const QString& start) {
+    Einrichtungsassistent a(app->assistent_umgebung(), [&](QWidget*, const QString&, const QString& start) {
         ordner << start;
         return waehlen;
     });
@@ -194,7 +194,7 @@ TEST_F(Assistent, DateiwahlOhneGemerktenOrdnerUndDatenbankwahlImOrdnerDerDatenba
 {
     QStringList ordner;
     Einrichtungsassistent a(
-        app->_assistent_umgebung(),
+        app->assistent_umgebung(),
         [&](QWidget*, const QString&, const QString& start) {
             ordner << start;
             return QStringList{};
@@ -217,7 +217,7 @@ TEST_F(Assistent, DateiwahlOhneGemerktenOrdnerUndDatenbankwahlImOrdnerDerDatenba
 TEST_F(Assistent, EingabetasteInDenFeldernGehtWeiterWieDerStandardknopf)
 {
     haendler("Vorher");
-    Einrichtungsassistent a(app->_assistent_umgebung());
+    Einrichtungsassistent a(app->assistent_umgebung());
     a.show();
     QApplication::setActiveWindow(&a);
     ASSERT_TRUE(warten_bis([&] { return a.isActiveWindow(); }));
@@ -262,7 +262,7 @@ TEST_F(Assistent, EingabetasteInDenFeldernGehtWeiterWieDerStandardknopf)
 TEST_F(Assistent, EingabetasteImTitelfeldPrueftWieWeiter)
 {
     // A blank title: Return gives the page's warning and stays, as "Weiter >" does.
-    Einrichtungsassistent a(app->_assistent_umgebung());
+    Einrichtungsassistent a(app->assistent_umgebung());
     a.show();
     QApplication::setActiveWindow(&a);
     a._zeige(3);

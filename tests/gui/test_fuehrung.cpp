@@ -117,7 +117,7 @@ struct Fuehrung : AppBasis {
                                                      Einrichtungsassistent::Speicherwahl speicher = {})
     {
         auto a =
-            std::make_unique<Einrichtungsassistent>(app->_assistent_umgebung(), std::move(wahl), std::move(speicher));
+            std::make_unique<Einrichtungsassistent>(app->assistent_umgebung(), std::move(wahl), std::move(speicher));
         return a;
     }
 };

@@ -3,11 +3,9 @@
 #include "vardelo/db/datenbank.hpp"
 #include "vardelo/gui/haendler_modell.hpp"
 #include "vardelo/gui/positionen_modell.hpp"
-#include "vardelo/gui/win95/win95.hpp"
 
 #include <QApplication>
 #include <QItemSelectionModel>
-#include <QLabel>
 #include <QTreeView>
 
 using namespace vardelo;
@@ -100,32 +98,33 @@ std::int64_t AppBasis::beispiel()
 
 QString AppBasis::feld(const char* name) const
 {
-    return app->status->feld(QString::fromLatin1(name))->text();
+    return statusfeld(*app, name);
 }
 
 QStringList AppBasis::labels() const
 {
     QStringList l;
-    for (const Gruppe& g : app->_gruppen())
+    for (const Gruppe& g : gruppen(*app))
         l << g.label;
     return l;
 }
 
 QModelIndex AppBasis::gruppen_index(const char* label) const
 {
-    const auto& g = app->_gruppen();
+    const auto& g = gruppen(*app);
     for (std::size_t i = 0; i < g.size(); ++i)
         if (g[i].label == q(label))
-            return app->ptree->model()->index(static_cast<int>(i), 0);
+            return tabelle(*app)->model()->index(static_cast<int>(i), 0);
     return {};
 }
 
 void AppBasis::ansicht(std::int64_t id)
 {
-    const int zeile = static_cast<const HaendlerModell*>(app->htree->model())->zeile_von(id);
+    QTreeView* liste = haendlerliste(*app);
+    const int zeile = haendler_modell(*app).zeile_von(id);
     ASSERT_GE(zeile, 0);
-    app->htree->selectionModel()->setCurrentIndex(app->htree->model()->index(zeile, 0),
-                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    liste->selectionModel()->setCurrentIndex(liste->model()->index(zeile, 0),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 } // namespace fensterhilfe

@@ -3,6 +3,7 @@
 // window on a root widget, and an example settlement.
 
 #include "fensterhilfe.hpp"
+#include "hauptfenster.hpp"
 #include "testhilfe.hpp"
 
 #include "vardelo/gui/app/app.hpp"

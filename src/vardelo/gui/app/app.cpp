@@ -85,6 +85,7 @@ App::App(QWidget* root_) : QObject(root_), root(root_)
     KLASSISCH = als_bool(settings, "klassischer_rahmen", true);
     rahmen = new Hauptrahmen(root, QStringLiteral("Vardelo"), icons(QStringLiteral("app")), [this] { beenden(); },
                              KLASSISCH);
+    rahmen->setObjectName(QStringLiteral("rahmen"));
     rahmen->set_titel(QStringLiteral("Vardelo"));
     inhalt = rahmen->inhalt;
 
@@ -225,6 +226,15 @@ void App::befehle_anwenden()
     _schritte_anzeigen();
 }
 
+void App::befehl_ersetzen(const std::string& id, std::function<void()> handler)
+{
+    if (handler)
+        befehle[id] = std::move(handler);
+    else
+        befehle.erase(id);
+    befehle_anwenden();
+}
+
 QWidget* App::werkzeugknopf(const std::string& id) const
 {
     const auto it = werkzeuge_.find(id);
@@ -236,6 +246,7 @@ QWidget* App::werkzeugknopf(const std::string& id) const
 void App::menues_bauen()
 {
     menueleiste = new Menueleiste(inhalt, root);
+    menueleiste->setObjectName(QStringLiteral("menueleiste"));
     menueleiste->setAccessibleName(QStringLiteral("Menüleiste"));
     for (const Menue& m : MENUELEISTE()) {
         QMenu* menue = menueleiste->menue(m.titel, m.unterstrich);
@@ -280,6 +291,7 @@ void App::werkzeugleiste_bauen(QWidget* eltern)
         const QString tipp = b.werkzeugtipp();
         auto* k = new ToolbarButton(leiste, b.kurztext, icons(b.icon), [this, name = b.id] { befehl_ausfuehren(name); },
                                     tipp);
+        k->setObjectName(QStringLiteral("werkzeug_") + QString::fromStdString(b.id));
         k->setAccessibleName(b.kurztext);
         k->setAccessibleDescription(tipp);
         tb[b.kurztext] = k;
@@ -290,12 +302,14 @@ void App::werkzeugleiste_bauen(QWidget* eltern)
     zeile->addStretch(1);
 
     _suchrahmen = new QWidget(leiste);
+    _suchrahmen->setObjectName(QStringLiteral("suchrahmen"));
     auto* such_zeile = new QHBoxLayout(_suchrahmen);
     such_zeile->setContentsMargins(0, 0, 0, 0);
     such_zeile->setSpacing(4);
     auto* label = new QLabel(QStringLiteral("Suchen:"), _suchrahmen);
     such_zeile->addWidget(label);
     _suchfeld = new QLineEdit(_suchrahmen);
+    _suchfeld->setObjectName(QStringLiteral("suchfeld"));
     _suchfeld->setAccessibleName(QStringLiteral("Suchen"));
     // The window's keys act here too (a line edit would take Strg+E as "end of line"), and
     // Escape empties the search.
@@ -330,11 +344,13 @@ void App::koerper_bauen(QWidget* eltern)
 
     // Dealer pane.
     f_h = new Fenster(teiler, QStringLiteral("Händler"), icons(QStringLiteral("haendler")));
+    f_h->setObjectName(QStringLiteral("haendlerfenster"));
     f_h->setMinimumWidth(240);
     auto* h_spalte = new QVBoxLayout(f_h->inhalt);
     h_spalte->setContentsMargins(0, 0, 0, 0);
     ScrollBaum h = scroll_tree(f_h->inhalt);
     htree = h.baum;
+    htree->setObjectName(QStringLiteral("haendlerliste"));
     htree->setAccessibleName(QStringLiteral("Händlerliste"));
     hmodell = new HaendlerModell(htree);
     htree->setModel(hmodell);
@@ -357,12 +373,14 @@ void App::koerper_bauen(QWidget* eltern)
 
     // Positions pane.
     f_p = new Fenster(teiler, QStringLiteral("Positionen"), icons(QStringLiteral("neu")));
+    f_p->setObjectName(QStringLiteral("positionsfenster"));
     f_p->setMinimumWidth(500);
     auto* p_spalte = new QVBoxLayout(f_p->inhalt);
     p_spalte->setContentsMargins(0, 0, 0, 0);
     p_spalte->setSpacing(4);
     ScrollBaum p = scroll_tree(f_p->inhalt);
     ptree = p.baum;
+    ptree->setObjectName(QStringLiteral("positionen"));
     ptree->setAccessibleName(QStringLiteral("Positionen"));
     pmodell = new PositionenModell(ptree);
     ptree->setModel(pmodell);
@@ -410,6 +428,7 @@ void App::koerper_bauen(QWidget* eltern)
         QPushButton* k = knopf(f_p->inhalt, b.knopftext.isEmpty() ? b.text : b.knopftext,
                                [this, name = b.id] { befehl_ausfuehren(name); },
                                b.icon.isEmpty() ? QPixmap() : icons(b.icon));
+        k->setObjectName(QStringLiteral("knopf_") + QString::fromStdString(b.id));
         knoepfe_[b.id].push_back(k);
         leiste->addWidget(k);
         // The tour points at it.
@@ -427,8 +446,12 @@ void App::koerper_bauen(QWidget* eltern)
     legende->setPalette(grau);
     leiste->addWidget(legende);
     leiste->addStretch(1);
-    leiste->addWidget(knopf(f_p->inhalt, QStringLiteral("Alle aufklappen"), [this] { _klappen(true); }));
-    leiste->addWidget(knopf(f_p->inhalt, QStringLiteral("Alle zuklappen"), [this] { _klappen(false); }));
+    QPushButton* auf = knopf(f_p->inhalt, QStringLiteral("Alle aufklappen"), [this] { _klappen(true); });
+    auf->setObjectName(QStringLiteral("aufklappen"));
+    leiste->addWidget(auf);
+    QPushButton* zu = knopf(f_p->inhalt, QStringLiteral("Alle zuklappen"), [this] { _klappen(false); });
+    zu->setObjectName(QStringLiteral("zuklappen"));
+    leiste->addWidget(zu);
     p_spalte->addLayout(leiste);
     teiler->addWidget(f_p);
 
@@ -454,6 +477,7 @@ void App::statusleiste_bauen(QWidget* eltern)
     status = new Statusleiste(unten, {{QStringLiteral("info"), 0}, {QStringLiteral("pos"), 16},
                                       {QStringLiteral("orig"), 22}, {QStringLiteral("ausz"), 22},
                                       {QStringLiteral("haendler"), 34}, {QStringLiteral("auffaellig"), 26}});
+    status->setObjectName(QStringLiteral("statusleiste"));
     status->setAccessibleName(QStringLiteral("Statusleiste"));
     for (const auto& [feld, name] : {std::pair{"info", "Status: Abrechnung"}, std::pair{"pos", "Status: Positionen"},
                                       std::pair{"orig", "Status: Provision"}, std::pair{"ausz", "Status: Auszahlung"},

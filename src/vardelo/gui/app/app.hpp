@@ -124,14 +124,12 @@ public:
     bool _ablage(QEvent* ereignis);
     // True while an import runs; commands asked for meanwhile (timers) wait until it ends.
     bool _import_laeuft = false;
-    // How long an import runs before its progress window appears, and how often it is updated.
-    int _fortschritt_ms = 1000;
-    int _fortschritt_takt_ms = FortschrittDialog::TAKT_MS;
 
     // ---- Guidance: wizard, tour, tip of the day (app_fuehrung.cpp) ----
     void assistent();
-    // What the setup wizard works on: this window, its settings, database and icons.
-    AssistentUmgebung _assistent_umgebung();
+    // What the setup wizard works on: this window, its settings, database and icons; also for a
+    // wizard a test drives on this window.
+    AssistentUmgebung assistent_umgebung();
     void rundgang();
     void tipp_des_tages();
 
@@ -230,15 +228,8 @@ public:
     void einstellungen();
     void hilfe();
     void info_zeigen();
-    // The system's file choosers of these commands (owner, title, proposal or start -> the chosen
-    // path, empty when cancelled); empty functions use the system's dialogs. Tests replace them.
+    // A file chooser: owner, title, proposal or start -> the chosen path, empty when cancelled.
     using Dateiwahl = std::function<QString(QWidget* eltern, const QString& titel, const QString& vorschlag)>;
-    Dateiwahl _sicherung_ziel_waehlen;
-    Dateiwahl _sicherung_quelle_waehlen;
-    Dateiwahl _export_ordner_waehlen;
-    Dateiwahl _db_datei_waehlen;
-    // An export still running after this long shows its progress window.
-    int _fortschritt_nach_ms = 1000;
 
     // ---- A later start, another writer, faults of the machine (app_instanz.cpp, app_datenstand.cpp) ----
     // A later start of the program handed over its statement files (none: it only wants the
@@ -263,9 +254,31 @@ public:
     // ---- Small helpers ----
     // Shows the folder in the file manager; when none can be started, a message names the folder.
     void _oeffne_ordner(const std::filesystem::path& ordner);
-    // Starts the file manager on a folder (path text with forward slashes, not waited for);
-    // false when it cannot be started. Empty: the system's. Tests replace it.
-    std::function<bool(const QString& ordner)> _ordner_zeigen;
+
+    // ---- What tests replace ----
+    // Empty functions: the system's file choosers and file manager.
+    struct Hooks {
+        // The file choosers of the backup, the restore, the export's folder and the settings'
+        // database file.
+        Dateiwahl sicherung_ziel_waehlen;
+        Dateiwahl sicherung_quelle_waehlen;
+        Dateiwahl export_ordner_waehlen;
+        Dateiwahl db_datei_waehlen;
+        // Starts the file manager on a folder (path text with forward slashes, not waited for);
+        // false when it cannot be started.
+        std::function<bool(const QString& ordner)> ordner_zeigen;
+        // How long an import runs before its progress window appears, and how often it is
+        // updated; how long an export runs before its own appears.
+        int import_fortschritt_ms = 1000;
+        int import_takt_ms = FortschrittDialog::TAKT_MS;
+        int export_fortschritt_ms = 1000;
+    };
+    Hooks& hooks() { return hooks_; }
+    // The handler of a command replaced (a counter, a fault); an empty one takes the command
+    // away, and its menu entries and buttons are shown disabled.
+    void befehl_ersetzen(const std::string& id, std::function<void()> handler);
+    // Reads the store again and shows it, as after another writer.
+    void neu_einlesen();
 
     // ---- Commands (befehle.hpp) ----
     // The handlers of the command table by id ("neu", "prozent", …), filled from it at the
@@ -362,6 +375,7 @@ private:
     bool eventFilter(QObject* objekt, QEvent* ereignis) override;
 
     std::unique_ptr<Abrechnungssitzung> sitzung_;
+    Hooks hooks_;
     std::multimap<std::string, QAction*> aktionen_;
     std::map<std::string, std::vector<QWidget*>> knoepfe_;
     std::map<std::string, ToolbarButton*> werkzeuge_;

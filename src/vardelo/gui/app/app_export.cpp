@@ -170,7 +170,7 @@ void App::exportieren()
 
     const std::optional<AbrechnungZeile> abrechnung = sitzung_->db().abrechnung(*sitzung_->aid());
     const QString titel = abrechnung ? u8(abrechnung->titel) : QString();
-    QPointer<ExportDialog> dialog = new ExportDialog(root, liste, vorauswahl, settings, titel, _export_ordner_waehlen,
+    QPointer<ExportDialog> dialog = new ExportDialog(root, liste, vorauswahl, settings, titel, hooks_.export_ordner_waehlen,
                                                      sitzung_->auffaellige());
     dialog->zeigen();
     std::optional<ExportWahl> wahl;
@@ -209,7 +209,7 @@ void App::exportieren()
     ExportLauf lauf;
     {
         Sanduhr sanduhr;
-        FortschrittDialog fortschritt(root, QStringLiteral("Export"), _fortschritt_nach_ms);
+        FortschrittDialog fortschritt(root, QStringLiteral("Export"), hooks_.export_fortschritt_ms);
         const std::size_t n = wahl->ids.size();
         for (std::size_t i = 0; i < n; ++i) {
             const std::int64_t id = wahl->ids[i];
@@ -317,7 +317,7 @@ void App::sicherung()
     // 1.
     const QString vorschlag = QStringLiteral("Provisionen-Sicherung-%1.db")
                                   .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
-    const Dateiwahl& waehlen = _sicherung_ziel_waehlen ? _sicherung_ziel_waehlen : Dateiwahl(system_speichern);
+    const Dateiwahl& waehlen = hooks_.sicherung_ziel_waehlen ? hooks_.sicherung_ziel_waehlen : Dateiwahl(system_speichern);
     const QString ziel = waehlen(root, QStringLiteral("Datensicherung speichern"), vorschlag);
     if (ziel.isEmpty() || _schliesst)
         return;
@@ -338,7 +338,7 @@ void App::sicherung()
 
 void App::wiederherstellen()
 {
-    const Dateiwahl& waehlen = _sicherung_quelle_waehlen ? _sicherung_quelle_waehlen : Dateiwahl(system_oeffnen);
+    const Dateiwahl& waehlen = hooks_.sicherung_quelle_waehlen ? hooks_.sicherung_quelle_waehlen : Dateiwahl(system_oeffnen);
     const QString gewaehlt = waehlen(root, QStringLiteral("Datensicherung einspielen"), sicherung_ordner(settings));
     if (gewaehlt.isEmpty() || _schliesst)
         return;
@@ -420,7 +420,7 @@ void App::einstellungen()
 {
     // 1.
     QPointer<EinstellungenDialog> dialog =
-        new EinstellungenDialog(root, settings, text_von(sitzung_->db().path()), _db_datei_waehlen);
+        new EinstellungenDialog(root, settings, text_von(sitzung_->db().path()), hooks_.db_datei_waehlen);
     dialog->zeigen();
     std::optional<EinstellungenWahl> wahl;
     if (dialog) {

@@ -152,7 +152,7 @@ void App::beenden()
 void App::_oeffne_ordner(const std::filesystem::path& ordner)
 {
     const QString pfad = QDir::fromNativeSeparators(QString::fromStdString(utf8_aus_pfad(ordner)));
-    if (_ordner_zeigen ? _ordner_zeigen(pfad) : system_ordner_zeigen(pfad))
+    if (hooks_.ordner_zeigen ? hooks_.ordner_zeigen(pfad) : system_ordner_zeigen(pfad))
         return;
     // The user asked for it and waits for a window: that none comes is said, and where to look.
     if (!_schliesst)

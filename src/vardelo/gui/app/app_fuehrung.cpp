@@ -13,7 +13,7 @@ namespace vardelo::gui {
 void App::assistent()
 {
     // The wizard may outlive a shutdown: created with new, deleted after its wait.
-    auto* d = new Einrichtungsassistent(_assistent_umgebung());
+    auto* d = new Einrichtungsassistent(assistent_umgebung());
     const QPointer<Einrichtungsassistent> dialog(d);
     d->zeigen();
     const std::optional<AssistentErgebnis> ergebnis = dialog ? dialog->ergebnis() : std::nullopt;
@@ -43,7 +43,7 @@ void App::assistent()
         QTimer::singleShot(200, this, [this] { befehl_ausfuehren("rundgang"); });
 }
 
-AssistentUmgebung App::_assistent_umgebung()
+AssistentUmgebung App::assistent_umgebung()
 {
     return AssistentUmgebung{
         .eltern = root,
@@ -106,6 +106,7 @@ void App::rundgang()
                           QStringLiteral("Diesen Rundgang, den Einrichtungs-Assistenten und die Tipps finden Sie "
                                          "jederzeit hier im Menü „?“.\n\nViel Erfolg mit dem Vardelo!"));
     _rundgang = new Rundgang(root, std::move(schritte), this);
+    _rundgang->setObjectName(QStringLiteral("rundgang"));
 }
 
 void App::tipp_des_tages()

@@ -142,8 +142,8 @@ void App::importieren(std::optional<QStringList> liste)
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             if (vorbei())
                 return;
-            FortschrittDialog fortschritt(root, QStringLiteral("Dateien importieren"), _fortschritt_ms,
-                                          _fortschritt_takt_ms);
+            FortschrittDialog fortschritt(root, QStringLiteral("Dateien importieren"), hooks_.import_fortschritt_ms,
+                                          hooks_.import_takt_ms);
             std::vector<std::filesystem::path> dateien;
             for (const QString& pfad : pfade)
                 dateien.push_back(pfad_aus_utf8(pfad.toStdString()));

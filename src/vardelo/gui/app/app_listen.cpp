@@ -54,6 +54,11 @@ void App::oeffnen(std::int64_t aid)
     _anzeigen();
 }
 
+void App::neu_einlesen()
+{
+    _aktualisieren();
+}
+
 void App::_aktualisieren()
 {
     sitzung_->aktualisieren();
