@@ -44,9 +44,15 @@ struct PositionsZeile {
     std::string roh;                      // the statement row as JSON object text
     std::optional<std::int64_t> haendler_fest;  // fixed assignment: dealer id, 0, or automatic
     std::int64_t haendler_id = 0;         // dealer the matcher assigns now, 0 for none
+    // The valid document (Gutschrift or plain statement) that settled the position; none while it
+    // is open.  A settled position is locked: haendler_id is the dealer it was settled for, and
+    // its payout stays until the document is cancelled.
+    std::optional<std::int64_t> gutschrift_id;
 
     // The payout is the user's decision (amount or percentage), not the rule's.
     bool von_hand() const { return manuell != Manuell::Nein; }
+    // Settled by an issued document and therefore locked.
+    bool abgerechnet() const { return gutschrift_id.has_value(); }
 };
 
 // A payout a dealer gets that deserves a second look before it is exported: more than the
