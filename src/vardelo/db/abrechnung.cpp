@@ -2,6 +2,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "vardelo/db/datenbank.hpp"
@@ -121,6 +122,19 @@ void Datenbank::abrechnung_loeschen(std::int64_t id)
     // Files, positions and steps go with it through the foreign keys; removed files by hand.
     SQLite::Database& db = verbindung();
     Transaktion t(db);
+    // Its issued documents are kept for good, and with them the settlement.
+    {
+        SQLite::Statement q(db, "SELECT a.titel, count(g.id) FROM abrechnung a JOIN gutschrift g "
+                                "ON g.abrechnung_id = a.id WHERE a.id = ? GROUP BY a.id");
+        q.bind(1, id);
+        if (q.executeStep())
+            throw PositionAbgerechnet(fmt::format(
+                "Die Abrechnung „{}“ kann nicht gelöscht werden: zu ihr {} ausgestellt, die aufbewahrt werden "
+                "müssen.",
+                q.getColumn(0).getString(),
+                q.getColumn(1).getInt64() == 1 ? std::string("wurde ein Beleg")
+                                               : fmt::format("wurden {} Belege", q.getColumn(1).getInt64())));
+    }
     for (const char* sql : {"DELETE FROM position_entfernt WHERE abrechnung_id = ?",
                             "DELETE FROM datei_entfernt WHERE abrechnung_id = ?", "DELETE FROM abrechnung WHERE id = ?"}) {
         SQLite::Statement q(db, sql);
@@ -184,6 +198,18 @@ void Datenbank::datei_entfernen(std::int64_t datei_id)
     // Its own undo step: the file and its positions wait among the removed rows, so that
     // Strg+Z brings them back as they were.
     SchrittAufnahme schritt(*this, abrechnung_id, SchrittArt::Datei, "Datei entfernt: " + name);
+    // Positions an issued document has settled stay, and so does their file.
+    {
+        std::vector<std::int64_t> abgerechnete;
+        SQLite::Statement q(db, "SELECT id FROM position WHERE abrechnung_id = ? AND datei_id = ? "
+                                "AND gutschrift_id IS NOT NULL ORDER BY reihenfolge");
+        q.bind(1, abrechnung_id);
+        q.bind(2, datei_id);
+        while (q.executeStep())
+            abgerechnete.push_back(q.getColumn(0).getInt64());
+        if (!abgerechnete.empty())
+            throw abgerechnet_fehler(db, abgerechnete, Sperranlass::Datei, name);
+    }
     datei_verschieben(db, datei_id, true);
     schritt_daten("datei", nlohmann::ordered_json{{"id", datei_id}, {"entfernt", true}}.dump());
     schritt.abschliessen();

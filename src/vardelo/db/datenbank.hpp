@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "vardelo/db/abrechnung.hpp"
+#include "vardelo/db/gutschriftzeile.hpp"
 #include "vardelo/db/haendler.hpp"
 #include "vardelo/db/nummernkreis.hpp"
 #include "vardelo/db/positionszeile.hpp"
@@ -285,6 +286,65 @@ public:
     // Gives the dealer one more identifier, as haendler_speichern with the pair appended (the
     // same refusal when another dealer holds it).  Inside a step, undoing removes it again.
     void kennung_hinzufuegen(std::int64_t haendler_id, const Kennung& kennung);
+
+    // ---- Issued documents (gutschriften.cpp) ----
+    //
+    // A document is stored whole in the transaction that draws its number and is never changed
+    // afterwards but for the mark of its cancellation.  The positions it settles are locked from
+    // then on: position_schreiben refuses every write to them (PositionAbgerechnet), so do
+    // undo and redo of a step touching them, removing their file and deleting their dealer or
+    // settlement; recomputations pass over them.
+
+    // Issues the documents of the given dealers (each once, in the given order) for the
+    // settlement's open positions, dated `datum` (ISO), in one transaction: for each dealer his
+    // open positions as the matcher gives them in that transaction, the next number of the series
+    // (a dealer with self-billing; DokumentArt::Rechnung without), then `bauen`, whose content is
+    // checked and stored with the positions' payouts and the files, and the positions marked as
+    // settled for that dealer.  Throws UngueltigerWert for a date that is no ISO date or lies
+    // before the series' year, a settlement or dealer that is not stored, a dealer without open
+    // positions, a content that does not match (net not the payouts' sum, gross not net + VAT, a
+    // file art twice); FremdGeaendert when another connection has written since the stand read;
+    // whatever `bauen` throws passes.  On any failure nothing is stored and no number is taken.
+    std::vector<GutschriftZeile> gutschriften_ausstellen(std::int64_t abrechnung_id,
+                                                         const std::vector<std::int64_t>& haendler_ids,
+                                                         const std::string& datum, const GutschriftBauen& bauen);
+
+    // Cancels the document, dated `datum` (not before the original's date): a cancellation with
+    // the next number (none for a Rechnung), the amounts `bauen` gives (exactly the original's
+    // negated), its positions with their payouts negated and its files; the original marked as
+    // cancelled; its positions open again (no document, no settled dealer), payouts unchanged.
+    // Throws UngueltigerWert for an unknown id, a cancellation, a document cancelled already, a
+    // date before the original's; FremdGeaendert as above.  Nothing stored on failure.
+    GutschriftZeile gutschrift_stornieren(std::int64_t gutschrift_id, const std::string& datum,
+                                          const GutschriftBauen& bauen);
+
+    // Every document the filter lets through, newest issue date first, then the higher id.
+    std::vector<GutschriftZeile> gutschriften(const GutschriftFilter& filter = {}) const;
+    std::optional<GutschriftZeile> gutschrift(std::int64_t id) const;
+    // The document's stored files ordered by art.
+    std::vector<Dokument> gutschrift_dokumente(std::int64_t gutschrift_id) const;
+    // The document's positions as it lists them: each position's row with the payout the
+    // document states (a cancellation's negated) and the document's dealer, in the settlement's
+    // order; positions no longer stored are left out.
+    std::vector<PositionsZeile> gutschrift_positionen(std::int64_t gutschrift_id) const;
+
+    // The valid documents that settle positions of the settlement, by document id.
+    std::map<std::int64_t, GutschriftKurz> gutschriften_der_abrechnung(std::int64_t abrechnung_id) const;
+
+    // Every settlement's state of settlement, by settlement id.
+    std::map<std::int64_t, AbrechnungStatus> abrechnung_stati() const;
+
+    // Throws PositionAbgerechnet naming the document when one of the positions is settled.
+    void abgerechnete_ablehnen(const std::vector<std::int64_t>& position_ids) const;
+
+    // The dealer's positions per settlement (settled ones by the dealer they were settled for,
+    // open ones by the matcher now), newest changed settlement first, and how many documents
+    // were issued to him.
+    struct Verwendung {
+        std::vector<std::pair<std::int64_t, std::int64_t>> positionen;  // (settlement id, count)
+        std::int64_t dokumente = 0;
+    };
+    Verwendung haendler_verwendung(std::int64_t haendler_id) const;
 
 private:
     friend class SchrittAufnahme;

@@ -135,8 +135,11 @@ Zuordner::Zuordner(const std::map<Kennung, std::int64_t>& kennungen,
 }
 
 std::int64_t Zuordner::finde(std::string_view anbieter, std::string_view kennung,
-                             std::string_view name, std::optional<std::int64_t> fest) const
+                             std::string_view name, std::optional<std::int64_t> fest,
+                             std::optional<std::int64_t> abgerechnet) const
 {
+    if (abgerechnet)
+        return *abgerechnet;
     if (fest)
         return (*fest == UNZUGEORDNET || aktive_.contains(*fest)) ? *fest : UNZUGEORDNET;
     if (caps_ && anbieter == VODAFONE && ist_grossgeschrieben(name))
@@ -258,6 +261,19 @@ void Datenbank::haendler_loeschen(std::int64_t id)
 {
     SQLite::Database& db = verbindung();
     Transaktion t(db);
+    // The documents issued to him keep him: he can only be set inactive.
+    {
+        SQLite::Statement q(db, "SELECT h.name, count(g.id) FROM haendler h JOIN gutschrift g "
+                                "ON g.haendler_id = h.id WHERE h.id = ? GROUP BY h.id");
+        q.bind(1, id);
+        if (q.executeStep())
+            throw PositionAbgerechnet(fmt::format(
+                "Der Händler „{}“ kann nicht gelöscht werden: an ihn {} ausgestellt. Er kann nur auf inaktiv "
+                "gesetzt werden.",
+                q.getColumn(0).getString(),
+                q.getColumn(1).getInt64() == 1 ? std::string("wurde ein Beleg")
+                                               : fmt::format("wurden {} Belege", q.getColumn(1).getInt64())));
+    }
     SQLite::Statement q(db, "DELETE FROM haendler WHERE id = ?");
     q.bind(1, id);
     q.exec();

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>
 
+#include "vardelo/db/gutschriftzeile.hpp"
 #include "vardelo/db/positionszeile.hpp"
 #include "vardelo/db/schritt.hpp"
 
@@ -82,6 +84,21 @@ std::int64_t naechste_id(SQLite::Database& db, const char* tabelle, const char* 
 // exactly when its document is stored.  Throws UngueltigerWert for a year before the series'
 // year (its numbers are given already).
 std::string nummer_vergeben(SQLite::Database& db, int jahr);
+
+// What a refused write to settled positions was (abgerechnet_fehler).
+enum class Sperranlass : std::uint8_t {
+    Auswahl,       // a command on chosen positions
+    Rueckgaengig,  // undoing the step `name`
+    Wiederholen,   // redoing the step `name`
+    Datei,         // removing the imported file `name`
+};
+
+// The refusal of a write to settled positions (the ids of those among them that are settled, at
+// least one), naming the documents that settled them, e.g. "Die Position „Hans Müller,
+// 01711234567“ ist mit der Gutschrift GS-2026-0012 vom 03.01.2027 abgerechnet. Zum Ändern die
+// Gutschrift zuerst stornieren."
+PositionAbgerechnet abgerechnet_fehler(SQLite::Database& db, const std::vector<std::int64_t>& abgerechnete,
+                                       Sperranlass anlass, const std::string& name = {});
 
 // Sets or (with std::nullopt) removes the dealer's rule for one commission type.
 void regel_schreiben(SQLite::Database& db, std::int64_t haendler_id, const std::string& provisionsart,

@@ -71,6 +71,28 @@ std::string feld_spalten()
     return spalten;
 }
 
+// The settled positions among those a command was given: each is passed over, and once all were
+// looked at the command is refused whole (its transaction rolled back with what it wrote).
+class Gesperrte {
+public:
+    // Whether the position with this gutschrift_id column is settled; such a one is noted.
+    bool abgerechnet(const SQLite::Column& gutschrift_id, std::int64_t position_id)
+    {
+        if (gutschrift_id.isNull())
+            return false;
+        ids_.push_back(position_id);
+        return true;
+    }
+    void ablehnen(SQLite::Database& db) const
+    {
+        if (!ids_.empty())
+            throw abgerechnet_fehler(db, ids_, Sperranlass::Auswahl);
+    }
+
+private:
+    std::vector<std::int64_t> ids_;
+};
+
 // Positions given by id, each once, in the given order.
 std::vector<std::int64_t> einmal(const std::vector<std::int64_t>& ids)
 {
@@ -221,8 +243,9 @@ std::vector<PositionsZeile> Datenbank::positionen(std::int64_t abrechnung_id, bo
     constexpr int ERSTES_FELD = 4;
     constexpr int BETRAG = ERSTES_FELD + static_cast<int>(POSITIONS_FELDER.size());
     const std::string sql = "SELECT id, abrechnung_id, datei_id, reihenfolge, " + feld_spalten() +
-                            (mit_roh ? ", betrag, prozent, manuell, roh, haendler_fest "
-                                     : ", betrag, prozent, manuell, NULL, haendler_fest ") +
+                            (mit_roh ? ", betrag, prozent, manuell, roh, haendler_fest, gutschrift_id, haendler_abgerechnet "
+                                     : ", betrag, prozent, manuell, NULL, haendler_fest, gutschrift_id, "
+                                       "haendler_abgerechnet ") +
                             "FROM position WHERE abrechnung_id = ? ORDER BY reihenfolge, id";
     if (sqlite3_prepare_v2(db.getHandle(), sql.c_str(), -1, &roh_q, nullptr) != SQLITE_OK)
         throw SQLite::Exception(db.getHandle());
@@ -259,7 +282,8 @@ std::vector<PositionsZeile> Datenbank::positionen(std::int64_t abrechnung_id, bo
         p.manuell = manuell_aus(sqlite3_column_int(roh_q, BETRAG + 2), p.prozent.has_value());
         text(BETRAG + 3, p.roh);
         p.haendler_fest = zahl_oder_null(BETRAG + 4);
-        p.haendler_id = zuordner.finde(p.anbieter, p.kennung, p.name, p.haendler_fest);
+        p.gutschrift_id = zahl_oder_null(BETRAG + 5);
+        p.haendler_id = zuordner.finde(p.anbieter, p.kennung, p.name, p.haendler_fest, zahl_oder_null(BETRAG + 6));
     }
     if (rc != SQLITE_DONE)
         throw SQLite::Exception(db.getHandle(), rc);
@@ -285,9 +309,12 @@ bool Datenbank::position_schreiben(const SchrittStand& vorher, const SchrittStan
         q.reset();
         schritt_geaendert_ = true;
     }
+    // A settled position is never written: the write finds no row, and the refusal names the
+    // document (the caller's transaction, and with it the step, is then rolled back whole).
     if (!schreib_)
         schreib_ = std::make_unique<SQLite::Statement>(
-            verbindung(), "UPDATE position SET betrag = ?, prozent = ?, manuell = ?, haendler_fest = ? WHERE id = ?");
+            verbindung(), "UPDATE position SET betrag = ?, prozent = ?, manuell = ?, haendler_fest = ? "
+                          "WHERE id = ? AND gutschrift_id IS NULL");
     SQLite::Statement& q = *schreib_;
     // A statement whose last run failed is reset before it is bound again (tryReset: reset
     // would report that failure once more).
@@ -297,8 +324,14 @@ bool Datenbank::position_schreiben(const SchrittStand& vorher, const SchrittStan
     q.bind(3, static_cast<int>(neu.manuell));
     binden(q, 4, neu.haendler_fest);
     q.bind(5, vorher.position_id);
-    q.exec();
+    const int geschrieben = q.exec();
     q.reset();
+    if (geschrieben == 0) {
+        SQLite::Statement gesperrt(verbindung(), "SELECT 1 FROM position WHERE id = ? AND gutschrift_id IS NOT NULL");
+        gesperrt.bind(1, vorher.position_id);
+        if (gesperrt.executeStep())
+            throw abgerechnet_fehler(verbindung(), {vorher.position_id}, Sperranlass::Auswahl);
+    }
     return true;
 }
 
@@ -314,11 +347,12 @@ void Datenbank::haendler_zuweisen(const std::vector<std::int64_t>& position_ids,
     const Zuordner zuordner = this->zuordner();
     Prozente prozente(*this);
     SQLite::Statement lies(db, "SELECT betrag, prozent, manuell, haendler_fest, anbieter, kennung, name, "
-                               "provisionsart, betrag_orig FROM position WHERE id = ?");
+                               "provisionsart, betrag_orig, gutschrift_id FROM position WHERE id = ?");
+    Gesperrte gesperrte;
     for (const std::int64_t id : einmal(position_ids)) {
         lies.reset();
         lies.bind(1, id);
-        if (!lies.executeStep())
+        if (!lies.executeStep() || gesperrte.abgerechnet(lies.getColumn(9), id))
             continue;
         const SchrittStand vorher = stand_aus(lies, id);
         SchrittStand neu = vorher;
@@ -333,6 +367,7 @@ void Datenbank::haendler_zuweisen(const std::vector<std::int64_t>& position_ids,
         }
         position_schreiben(vorher, neu);
     }
+    gesperrte.ablehnen(db);
     t.commit();
 }
 
@@ -340,9 +375,10 @@ void Datenbank::betrag_setzen(std::int64_t position_id, std::int64_t cent)
 {
     SQLite::Database& db = verbindung();
     Transaktion t(db, im_schritt());
-    SQLite::Statement lies(db, "SELECT betrag, prozent, manuell, haendler_fest FROM position WHERE id = ?");
+    SQLite::Statement lies(db, "SELECT betrag, prozent, manuell, haendler_fest, gutschrift_id FROM position WHERE id = ?");
     lies.bind(1, position_id);
-    if (lies.executeStep()) {
+    Gesperrte gesperrte;
+    if (lies.executeStep() && !gesperrte.abgerechnet(lies.getColumn(4), position_id)) {
         const SchrittStand vorher = stand_aus(lies, position_id);
         SchrittStand neu = vorher;
         neu.betrag = cent;
@@ -350,6 +386,7 @@ void Datenbank::betrag_setzen(std::int64_t position_id, std::int64_t cent)
         neu.manuell = Manuell::Betrag;
         position_schreiben(vorher, neu);
     }
+    gesperrte.ablehnen(db);
     t.commit();
 }
 
@@ -358,14 +395,16 @@ std::int64_t Datenbank::prozent_anwenden(const std::vector<std::int64_t>& positi
 {
     SQLite::Database& db = verbindung();
     Transaktion t(db, im_schritt());
-    SQLite::Statement lies(db, "SELECT betrag, prozent, manuell, haendler_fest, betrag_orig FROM position WHERE id = ?");
+    SQLite::Statement lies(db, "SELECT betrag, prozent, manuell, haendler_fest, betrag_orig, gutschrift_id "
+                               "FROM position WHERE id = ?");
+    Gesperrte gesperrte;
     // A percentage is either the rule's or the user's; it is never a typed amount.
     const Manuell marke = art == Manuell::Nein ? Manuell::Nein : Manuell::Prozent;
     std::int64_t geaendert = 0;
     for (const std::int64_t id : einmal(position_ids)) {
         lies.reset();
         lies.bind(1, id);
-        if (!lies.executeStep())
+        if (!lies.executeStep() || gesperrte.abgerechnet(lies.getColumn(5), id))
             continue;
         const SchrittStand vorher = stand_aus(lies, id);
         if (vorher.manuell != Manuell::Nein && !auch_manuelle)
@@ -378,6 +417,7 @@ std::int64_t Datenbank::prozent_anwenden(const std::vector<std::int64_t>& positi
         position_schreiben(vorher, neu);
         ++geaendert;
     }
+    gesperrte.ablehnen(db);
     t.commit();
     return geaendert;
 }
@@ -390,11 +430,12 @@ std::int64_t Datenbank::neu_berechnen(std::int64_t abrechnung_id, bool auch_manu
     Prozente prozente(*this);
 
     // Collected first and written after the read: the read runs over the rows being changed.
+    // Settled positions are passed over: they keep the payout their document states.
     std::vector<std::pair<SchrittStand, SchrittStand>> aenderungen;
     {
         SQLite::Statement q(db, "SELECT betrag, prozent, manuell, haendler_fest, id, anbieter, kennung, name, "
                                 "provisionsart, betrag_orig FROM position "
-                                "WHERE abrechnung_id = ? ORDER BY reihenfolge, id");
+                                "WHERE abrechnung_id = ? AND gutschrift_id IS NULL ORDER BY reihenfolge, id");
         q.bind(1, abrechnung_id);
         while (q.executeStep()) {
             const SchrittStand vorher = stand_aus(q, q.getColumn(4).getInt64());

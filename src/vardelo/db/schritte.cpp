@@ -255,6 +255,29 @@ SchrittErgebnis Datenbank::tauschen(std::int64_t abrechnung_id, bool rueck)
             daten = json::parse(q.getColumn(0).getString());
     }
 
+    // Positions an issued document has settled keep what it states: a step over them is refused
+    // and stays where it is, to be undone once the document is cancelled.
+    {
+        std::vector<std::int64_t> abgerechnete;
+        SQLite::Statement q(db, "SELECT p.id FROM schritt_position sp JOIN position p ON p.id = sp.position_id "
+                                "WHERE sp.schritt_id = ? AND p.gutschrift_id IS NOT NULL ORDER BY p.reihenfolge");
+        q.bind(1, s->id);
+        while (q.executeStep())
+            abgerechnete.push_back(q.getColumn(0).getInt64());
+        // Removing a file again takes its positions with it.
+        if (daten.contains("datei") && !daten["datei"]["entfernt"].get<bool>()) {
+            SQLite::Statement d(db, "SELECT id FROM position WHERE abrechnung_id = ?1 AND datei_id = ?2 "
+                                    "AND gutschrift_id IS NOT NULL ORDER BY reihenfolge");
+            d.bind(1, abrechnung_id);
+            d.bind(2, daten["datei"]["id"].get<std::int64_t>());
+            while (d.executeStep())
+                abgerechnete.push_back(d.getColumn(0).getInt64());
+        }
+        if (!abgerechnete.empty())
+            throw abgerechnet_fehler(db, abgerechnete, rueck ? Sperranlass::Rueckgaengig : Sperranlass::Wiederholen,
+                                     s->text);
+    }
+
     // Whole or not at all: every position still there, the identifier where the step left it,
     // the dealer of a rule still stored, the removed file where the step put it.
     bool geht = zaehlen(db,
@@ -380,7 +403,7 @@ std::vector<VerlaufZeile> Datenbank::verlauf(std::int64_t position_id) const
 {
     SQLite::Database& db = verbindung();
     SQLite::Statement p(db, "SELECT p.abrechnung_id, p.betrag, p.prozent, p.manuell, p.haendler_fest, p.anbieter, "
-                            "p.kennung, p.name, d.importiert FROM position p "
+                            "p.kennung, p.name, d.importiert, p.haendler_abgerechnet FROM position p "
                             "LEFT JOIN abrechnung_datei d ON d.id = p.datei_id WHERE p.id = ?");
     p.bind(1, position_id);
     if (!p.executeStep())
@@ -389,6 +412,8 @@ std::vector<VerlaufZeile> Datenbank::verlauf(std::int64_t position_id) const
     const std::string anbieter = p.getColumn(5).getString();
     const std::string kennung = p.getColumn(6).getString();
     const std::string name = p.getColumn(7).getString();
+    // A settled position's state now belongs to the dealer it was settled for.
+    const std::optional<std::int64_t> abgerechnet = ganzzahl_oder_null(p.getColumn(9));
 
     // Each step keeps the state before it; what came after is the next step's "before", and
     // after the last one the position as it is now.
@@ -427,7 +452,8 @@ std::vector<VerlaufZeile> Datenbank::verlauf(std::int64_t position_id) const
         z.prozent_nachher = danach.prozent;
         z.manuell_nachher = manuell_aus(danach.manuell, danach.prozent.has_value());
         z.haendler_fest_nachher = danach.fest;
-        z.haendler_id = zuordner.finde(anbieter, kennung, name, danach.fest);
+        z.haendler_id = zuordner.finde(anbieter, kennung, name, danach.fest,
+                                       i + 1 == staende.size() ? abgerechnet : std::nullopt);
         zeilen.push_back(std::move(z));
     }
     return zeilen;

@@ -23,12 +23,15 @@ public:
     Zuordner(const std::map<Kennung, std::int64_t>& kennungen,
              std::unordered_set<std::int64_t> aktive);
 
-    // The dealer of one position, or UNZUGEORDNET.  Precedence: the fixed assignment (0 or an
-    // active dealer; an inactive or deleted dealer gives 0), then the capitals rule for
-    // provider "vodafone", then the identifier.  name is the customer name, empty for none.
+    // The dealer of one position, or UNZUGEORDNET.  Precedence: the dealer a settled position
+    // was settled for (`abgerechnet`, whatever became of him and his identifiers since), the
+    // fixed assignment (0 or an active dealer; an inactive or deleted dealer gives 0), then the
+    // capitals rule for provider "vodafone", then the identifier.  name is the customer name,
+    // empty for none.
     std::int64_t finde(std::string_view anbieter, std::string_view kennung,
                        std::string_view name = {},
-                       std::optional<std::int64_t> fest = std::nullopt) const;
+                       std::optional<std::int64_t> fest = std::nullopt,
+                       std::optional<std::int64_t> abgerechnet = std::nullopt) const;
 
     // The dealer holding the capitals rule, if he is active.
     std::optional<std::int64_t> caps_haendler() const { return caps_; }
