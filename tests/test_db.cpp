@@ -473,8 +473,10 @@ TEST(DatenbankDatei, GutschriftTabellenSchuetzenAusgestellteBelege)
     // A dealer without self-billing: his own statement, no number of ours.
     EXPECT_EQ(beleg("NULL, 'rechnung', NULL, '2027-01-03', 'x', " + ah + ", 1000, 0, 0, 1000, '{}', '{}'"), SQLITE_OK);
 
-    EXPECT_THROW(db.haendler_loeschen(h), SQLite::Exception);
-    EXPECT_THROW(db.abrechnung_loeschen(a), SQLite::Exception);
+    // Refused by the store with a German message before the foreign key would refuse it.
+    EXPECT_THROW(db.haendler_loeschen(h), PositionAbgerechnet);
+    EXPECT_THROW(db.abrechnung_loeschen(a), PositionAbgerechnet);
+    EXPECT_THROW(rw.exec("DELETE FROM haendler WHERE id = " + std::to_string(h)), SQLite::Exception);
     EXPECT_TRUE(db.haendler(h));
     EXPECT_TRUE(db.abrechnung(a));
     EXPECT_EQ(rw.execAndGet("SELECT count(*) FROM gutschrift").getInt(), 3);

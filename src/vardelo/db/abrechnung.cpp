@@ -129,11 +129,11 @@ void Datenbank::abrechnung_loeschen(std::int64_t id)
         q.bind(1, id);
         if (q.executeStep())
             throw PositionAbgerechnet(fmt::format(
-                "Die Abrechnung „{}“ kann nicht gelöscht werden: zu ihr {} ausgestellt, die aufbewahrt werden "
-                "müssen.",
-                q.getColumn(0).getString(),
-                q.getColumn(1).getInt64() == 1 ? std::string("wurde ein Beleg")
-                                               : fmt::format("wurden {} Belege", q.getColumn(1).getInt64())));
+                "Die Abrechnung „{}“ kann nicht gelöscht werden: zu ihr {}.", q.getColumn(0).getString(),
+                q.getColumn(1).getInt64() == 1
+                    ? std::string("wurde ein Beleg ausgestellt, der aufbewahrt werden muss")
+                    : fmt::format("wurden {} Belege ausgestellt, die aufbewahrt werden müssen",
+                                  q.getColumn(1).getInt64())));
     }
     for (const char* sql : {"DELETE FROM position_entfernt WHERE abrechnung_id = ?",
                             "DELETE FROM datei_entfernt WHERE abrechnung_id = ?", "DELETE FROM abrechnung WHERE id = ?"}) {
