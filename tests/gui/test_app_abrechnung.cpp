@@ -269,7 +269,9 @@ TEST_F(AppAbrechnungTest, EinstellungenMerkenAbsenderUndEntwurfstexte)
                       auto* e = qobject_cast<EinstellungenDialog*>(d);
                       ASSERT_TRUE(e);
                       e->firma_feld()->setText(q("Handy-Eck Süd"));
-                      e->anschrift_feld()->setPlainText(q("Marktplatz 3\n99084 Erfurt"));
+                      e->strasse_feld()->setText(q("Marktplatz 3"));
+                      e->plz_feld()->setText(q("99084"));
+                      e->ort_feld()->setText(q("Erfurt"));
                       e->text_feld()->setPlainText(q("{Anrede}\nDie Abrechnung {Titel} liegt bei."));
                       e->ok();
                   }});

@@ -9,6 +9,7 @@
 #include "vardelo/gui/dialogs/info_dialog.hpp"
 #include "vardelo/gui/haendler_modell.hpp"
 #include "vardelo/gui/win95/rahmen.hpp"
+#include "vardelo/export/versand.hpp"
 #include "vardelo/importer/position.hpp"
 #include "vardelo/pfad.hpp"
 
@@ -28,6 +29,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <SQLiteCpp/Database.h>
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
@@ -689,6 +691,58 @@ TEST_F(AppExportTest, NurTitelleisteGeaendert)
                             {[](Dialog* d) { qobject_cast<EinstellungenDialog*>(d)->ok(); }})
                   .size(),
               1U);
+}
+
+// The shop's data and the VAT rate go to the settings file, the number series to the database;
+// a number given already is refused in the dialog, which stays open.
+TEST_F(AppExportTest, EinstellungenFirmaSteuersatzUndNummernkreis)
+{
+    beispiel(2);
+    {
+        // A Gutschrift issued earlier with number 12 of this year.
+        Datenbank db(home / "provisionen.db");
+        SQLite::Database rw(home / "provisionen.db", SQLite::OPEN_READWRITE);
+        rw.exec("INSERT INTO gutschrift (nummer, art, ausgestellt, erstellt, abrechnung_id, haendler_id, netto, "
+                "satz, ust, brutto, aussteller_json, empfaenger_json) VALUES ('GS-" +
+                std::to_string(QDate::currentDate().year()) + "-0012', 'gutschrift', '2027-01-03', 'x', 1, " +
+                std::to_string(ids[0]) + ", 0, 19, 0, 0, '{}', '{}')");
+    }
+    starten();
+    const int jahr = QDate::currentDate().year();
+    const auto boxen = mit_antworten(
+        [&] { app->befehl_ausfuehren("einstellungen"); },
+        {[](Dialog* d) {
+             auto* e = qobject_cast<EinstellungenDialog*>(d);
+             ASSERT_TRUE(e);
+             e->firma_feld()->setText(q("Handy-Eck"));
+             e->strasse_feld()->setText(q("Marktplatz 3"));
+             e->plz_feld()->setText(q("99084"));
+             e->ort_feld()->setText(q("Erfurt"));
+             e->ust_idnr_feld()->setText(q("DE136695976"));
+             e->satz_feld()->setText(q("7"));
+             e->naechste_feld()->setText(q("12"));
+             // Refused: number 12 is given.  Pressed once this answer has returned.
+             QTimer::singleShot(0, e, [e] { e->ok(); });
+         },
+         OK,
+         [](Dialog* d) {
+             auto* e = qobject_cast<EinstellungenDialog*>(d);
+             ASSERT_TRUE(e);
+             e->naechste_feld()->setText(q("40"));
+             e->ok();
+         }});
+    ASSERT_EQ(boxen.size(), 3U);
+    EXPECT_EQ(boxen[1].titel, q("Einstellungen"));
+    EXPECT_TRUE(boxen[1].text.contains(q("ist bereits vergeben"))) << boxen[1].text.toStdString();
+    const json s = gespeichert();
+    EXPECT_EQ(s.value("absender_firma", ""), "Handy-Eck");
+    EXPECT_EQ(s.value("absender_plz", ""), "99084");
+    EXPECT_EQ(s.value("absender_anschrift", ""), "Marktplatz 3\n99084 Erfurt");
+    EXPECT_EQ(s.value("absender_ust_idnr", ""), "DE136695976");
+    EXPECT_EQ(s.value("ust_satz", 0.0), 7.0);
+    EXPECT_FALSE(s.contains("absender_land"));
+    EXPECT_EQ(app->sitzung().db().nummernkreis().naechste_nummer(jahr), "GS-" + std::to_string(jahr) + "-0040");
+    EXPECT_EQ(aussteller_aus(app->settings).name, "Handy-Eck");
 }
 
 TEST_F(AppExportTest, DatenbankWechselnUndZurueck)

@@ -150,6 +150,7 @@ TEST_F(Assistent, DateienDerNummernvorschlaegeSchlagenDenTitelVor)
     ASSERT_EQ(a.nr, 3);
     EXPECT_EQ(a.v_titel->text(), q("Oktober 2026"));
     a._weiter();
+    a._weiter();  // the shop's page, left empty
     a._weiter();
     ASSERT_TRUE(a.ergebnis());
     EXPECT_EQ(a.ergebnis()->titel, q("Oktober 2026"));
@@ -234,6 +235,7 @@ TEST_F(Assistent, EingabetasteInDenFeldernGehtWeiterWieDerStandardknopf)
         {2, [&]() -> QWidget* { return a.v_vo; }, Qt::Key_Return},
         {3, [&]() -> QWidget* { return a.v_titel; }, Qt::Key_Return},
         {3, [&]() -> QWidget* { return a.v_dateien; }, Qt::Key_Return},
+        {4, [&]() -> QWidget* { return a.v_firma; }, Qt::Key_Return},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(testing::Message() << "Seite " << f.seite + 1);
@@ -250,7 +252,7 @@ TEST_F(Assistent, EingabetasteInDenFeldernGehtWeiterWieDerStandardknopf)
         EXPECT_FALSE(a.ist_zerstoert());
     }
     // On the last page Return finishes, as "Fertig stellen" does.
-    ASSERT_EQ(a.nr, 4);
+    ASSERT_EQ(a.nr, 5);
     a.v_rundgang_box->setFocus();
     ASSERT_TRUE(warten_bis([&] { return QApplication::focusWidget() == a.v_rundgang_box; }));
     QTest::keyClick(a.v_rundgang_box, Qt::Key_Return);

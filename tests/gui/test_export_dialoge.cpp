@@ -1,6 +1,7 @@
 // The export, settings and about dialogs, driven through their buttons, keys and mouse clicks
 // while their nested loops run.
 #include "vardelo/config.hpp"
+#include "vardelo/fehler.hpp"
 #include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/gui/dialogs/einstellungen_dialog.hpp"
 #include "vardelo/gui/dialogs/export_dialog.hpp"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDate>
 #include <QDir>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -477,7 +479,10 @@ TEST_F(Dialoge, EinstellungenAbsenderUndEntwurfstexte)
     const Einstellungen vorher = einstellungen;
     EinstellungenDialog d(&fenster, einstellungen, u"/daten/provisionen.db"_s);
     EXPECT_EQ(d.firma_feld()->text(), u"Handy-Eck"_s);
-    EXPECT_EQ(d.anschrift_feld()->toPlainText(), u"Markt 1\n12345 Musterstadt"_s);
+    // An address stored as one text, from before its parts, shows in its parts.
+    EXPECT_EQ(d.strasse_feld()->text(), u"Markt 1"_s);
+    EXPECT_EQ(d.plz_feld()->text(), u"12345"_s);
+    EXPECT_EQ(d.ort_feld()->text(), u"Musterstadt"_s);
     EXPECT_EQ(d.betreff_feld()->text(), u"Abrechnung {Titel}"_s);
 
     // A shop address that is no e-mail address is refused and the dialog stays open; corrected,
@@ -505,6 +510,123 @@ TEST_F(Dialoge, EinstellungenAbsenderUndEntwurfstexte)
     EXPECT_EQ(w->betreff, u"Abrechnung {Titel}"_s);
     EXPECT_EQ(w->text, u"{Anrede}\nHier ist die Abrechnung."_s);
     EXPECT_EQ(einstellungen, vorher);
+}
+
+// The shop's data and what its Gutschriften need: shown from the settings and the database's
+// number series, handed back in the form they are stored in.
+TEST_F(Dialoge, EinstellungenFirmaUndGutschriften)
+{
+    const int jahr = QDate::currentDate().year();
+    {
+        // Nothing stored: Germany, 19 %, the default format from number 1.
+        EinstellungenDialog d(&fenster, einstellungen, u"/daten/provisionen.db"_s);
+        EXPECT_EQ(d.land_feld()->text(), u"DE"_s);
+        EXPECT_EQ(d.satz_feld()->text(), u"19"_s);
+        EXPECT_EQ(d.nummernformat_feld()->text(), u"GS-{JJJJ}-{NNNN}"_s);
+        EXPECT_EQ(d.naechste_feld()->text(), u"1"_s);
+        EXPECT_EQ(d.vorschau()->text(), u"→ GS-%1-0001"_s.arg(jahr));
+        EXPECT_TRUE(texte(&d).join(u' ').contains(u"Die Provisionen der Anbieter sind Nettobeträge"_s));
+    }
+    einstellungen["absender_firma"] = "Handy-Eck";
+    einstellungen["absender_strasse"] = "Marktplatz 3";
+    einstellungen["absender_plz"] = "99084";
+    einstellungen["absender_ort"] = "Erfurt";
+    einstellungen["absender_steuernummer"] = "151/815/08156";
+    einstellungen["ust_satz"] = 7;
+    const Einstellungen vorher = einstellungen;
+    // A series carried on into this year, and one whose year is over: that one starts at 1.
+    EinstellungenDialog alt(&fenster, einstellungen, u"/daten/provisionen.db"_s, {},
+                            Nummernkreis{"GS-{JJJJ}-{NNNN}", jahr - 1, 41});
+    EXPECT_EQ(alt.naechste_feld()->text(), u"1"_s);
+    std::vector<std::pair<std::string, std::int64_t>> geprueft;
+    EinstellungenDialog d(&fenster, einstellungen, u"/daten/provisionen.db"_s, {},
+                          Nummernkreis{"GS-{JJJJ}-{NNNN}", jahr, 13},
+                          [&](const std::string& format, std::int64_t naechste) { geprueft.emplace_back(format, naechste); });
+    EXPECT_EQ(d.firma_feld()->text(), u"Handy-Eck"_s);
+    EXPECT_EQ(d.strasse_feld()->text(), u"Marktplatz 3"_s);
+    EXPECT_EQ(d.plz_feld()->text(), u"99084"_s);
+    EXPECT_EQ(d.ort_feld()->text(), u"Erfurt"_s);
+    EXPECT_EQ(d.steuernummer_feld()->text(), u"151/815/08156"_s);
+    EXPECT_EQ(d.satz_feld()->text(), u"7"_s);
+    EXPECT_EQ(d.naechste_feld()->text(), u"13"_s);
+    EXPECT_EQ(d.vorschau()->text(), u"→ GS-%1-0013"_s.arg(jahr));
+    // The preview follows the fields.
+    d.nummernformat_feld()->setText(u"G{JJ}-{NNNNNN}"_s);
+    EXPECT_EQ(d.vorschau()->text(), u"→ G%1-000013"_s.arg(QString::number(jahr % 100).rightJustified(2, u'0')));
+    d.nummernformat_feld()->setText(u"G-{JJ}"_s);
+    EXPECT_EQ(d.vorschau()->text(), u"→ (ungültig)"_s);
+
+    danach([&] {
+        d.ust_idnr_feld()->setText(u" de136695976 "_s);
+        d.land_feld()->setText(u"de"_s);
+        d.satz_feld()->setText(u"19 %"_s);
+        d.nummernformat_feld()->setText(u"GS{JJJJ}_{NNN}"_s);
+        d.naechste_feld()->setText(u" 20 "_s);
+        knopf_mit_text(&d, u"OK"_s)->click();
+    });
+    ASSERT_TRUE(d.zeigen().isValid());
+    const std::optional<EinstellungenWahl> w = d.wahl();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->firma, u"Handy-Eck"_s);
+    EXPECT_EQ(w->strasse, u"Marktplatz 3"_s);
+    EXPECT_EQ(w->plz, u"99084"_s);
+    EXPECT_EQ(w->ort, u"Erfurt"_s);
+    EXPECT_EQ(w->land, u"DE"_s);
+    EXPECT_EQ(w->anschrift, u"Marktplatz 3\n99084 Erfurt"_s);
+    EXPECT_EQ(w->steuernummer, u"151/815/08156"_s);
+    EXPECT_EQ(w->ust_idnr, u"DE136695976"_s);
+    EXPECT_EQ(w->satz, 19.0);
+    EXPECT_EQ(w->nummernformat, u"GS{JJJJ}_{NNN}"_s);
+    EXPECT_EQ(w->naechste, 20);
+    EXPECT_EQ(geprueft, (std::vector<std::pair<std::string, std::int64_t>>{{"GS{JJJJ}_{NNN}", 20}}));
+    EXPECT_EQ(einstellungen, vorher);  // the dialog stores nothing
+}
+
+// Each bad entry is refused with a warning naming the field; the dialog stays open with the
+// field focused.
+TEST_F(Dialoge, EinstellungenFalscheAngabenWerdenMitDemFeldAbgelehnt)
+{
+    struct Fall {
+        QLineEdit* (EinstellungenDialog::*feld)() const;
+        QString eingabe;
+        QString nennt;
+    };
+    const std::vector<Fall> faelle{
+        {&EinstellungenDialog::plz_feld, u"9908"_s, u"Postleitzahl „9908“"_s},
+        {&EinstellungenDialog::land_feld, u"D"_s, u"Land „D“"_s},
+        {&EinstellungenDialog::telefon_feld, u"0361 HANDY"_s, u"Telefonnummer"_s},
+        {&EinstellungenDialog::steuernummer_feld, u"151/815"_s, u"Steuernummer „151/815“"_s},
+        {&EinstellungenDialog::ust_idnr_feld, u"DE123456789"_s, u"USt-IdNr. „DE123456789“"_s},
+        {&EinstellungenDialog::satz_feld, u"120"_s, u"Umsatzsteuersatz „120“"_s},
+        {&EinstellungenDialog::satz_feld, u"neunzehn"_s, u"Umsatzsteuersatz „neunzehn“"_s},
+        {&EinstellungenDialog::nummernformat_feld, u"GS-{JJJJ}"_s, u"Nummernformat „GS-{JJJJ}“"_s},
+        {&EinstellungenDialog::naechste_feld, u"0"_s, u"nächste Gutschriftnummer „0“"_s},
+        {&EinstellungenDialog::naechste_feld, u"12a"_s, u"nächste Gutschriftnummer „12a“"_s},
+        // The database's check: a number given already.
+        {&EinstellungenDialog::naechste_feld, u"12"_s, u"Die Nummer GS-2027-0012 ist bereits vergeben"_s},
+    };
+    for (const Fall& f : faelle) {
+        EinstellungenDialog d(&fenster, einstellungen, u"/daten/provisionen.db"_s, {}, std::nullopt,
+                              [](const std::string&, std::int64_t naechste) {
+                                  if (naechste <= 12)
+                                      throw UngueltigerWert("Die Nummer GS-2027-0012 ist bereits vergeben; die "
+                                                            "nächste Gutschriftnummer muss mindestens 13 sein.");
+                              });
+        QLineEdit* feld = (d.*f.feld)();
+        Abweisung abgewiesen;
+        danach([&] {
+            if (feld != d.naechste_feld())
+                d.naechste_feld()->setText(u"13"_s);
+            feld->setText(f.eingabe);
+            abweisen_lassen(d, u"OK"_s, abgewiesen);
+            EXPECT_EQ(d.focusWidget(), feld) << f.eingabe.toStdString();
+            knopf_mit_text(&d, u"Abbrechen"_s)->click();
+        });
+        EXPECT_FALSE(d.zeigen().isValid());
+        EXPECT_TRUE(abgewiesen.noch_offen) << f.eingabe.toStdString();
+        EXPECT_EQ(abgewiesen.titel, u"Einstellungen"_s);
+        EXPECT_TRUE(abgewiesen.texte.join(u'|').contains(f.nennt)) << abgewiesen.texte.join(u'|').toStdString();
+    }
 }
 
 // ---- About box ------------------------------------------------------------------------------

@@ -137,26 +137,27 @@ TEST_F(Fuehrung, SeitenTitelUndKnoepfeInBeidenRahmen)
         auto a = assistent();
         ASSERT_EQ(a->titelleiste != nullptr, klassisch);
         const QString heading[] = {q("Willkommen bei Vardelo!"), q("Wo sollen die Daten gespeichert werden?"),
-                                   q("Unterhändler anlegen"), q("Die erste Abrechnung"), q("Fertig!")};
+                                   q("Unterhändler anlegen"), q("Die erste Abrechnung"), q("Ihre Firma"),
+                                   q("Fertig!")};
         for (int n = 0; n < Einrichtungsassistent::SEITEN; ++n) {
             SCOPED_TRACE(testing::Message() << "klassisch " << klassisch << ", Seite " << n + 1);
             ASSERT_EQ(a->nr, n);
             EXPECT_EQ(label_texte(a->seite).value(0), heading[n]);
             EXPECT_EQ(a->b_zurueck->isEnabled(), n > 0);
-            EXPECT_EQ(a->b_weiter->text(), n == 4 ? q("Fertig stellen") : q("Weiter >"));
+            EXPECT_EQ(a->b_weiter->text(), n == 5 ? q("Fertig stellen") : q("Weiter >"));
             EXPECT_EQ(a->windowTitle(), q("Vardelo – Einrichtung"));
             if (klassisch) {
-                EXPECT_EQ(a->titelleiste->titel(), QString(q("Vardelo – Einrichtung (Schritt %1 von 5)")).arg(n + 1));
+                EXPECT_EQ(a->titelleiste->titel(), QString(q("Vardelo – Einrichtung (Schritt %1 von 6)")).arg(n + 1));
             }
             // The page area keeps its size whatever the page holds.
             EXPECT_EQ(a->seite->parentWidget()->size(), QSize(470, 340));
-            if (n < 4)
+            if (n < 5)
                 a->_weiter();
         }
         // Back without checks, and nothing before the first page.
         a->_zurueck();
         a->_zurueck();
-        EXPECT_EQ(a->nr, 2);
+        EXPECT_EQ(a->nr, 3);
         a->_zeige(0);
         a->_zurueck();
         EXPECT_EQ(a->nr, 0);
@@ -597,7 +598,10 @@ TEST_F(Fuehrung, ErgebnisMitUndOhneAbrechnung)
         for (QWidget* w : std::initializer_list<QWidget*>{a->v_titel, a->v_dateien, a->b_datei_dazu, a->b_datei_weg})
             EXPECT_EQ(w->isEnabled(), anlegen);
         a->_weiter();
+        // The shop's page may stay empty.
         ASSERT_EQ(a->nr, 4);
+        a->_weiter();
+        ASSERT_EQ(a->nr, 5);
         QStringList erwartet{q("Fertig!"), q("Vardelo ist eingerichtet."), q("     •  1 Händler angelegt")};
         if (anlegen)
             erwartet << q("     •  Abrechnung „November 2026“ mit 2 Datei(en)");
@@ -618,6 +622,67 @@ TEST_F(Fuehrung, ErgebnisMitUndOhneAbrechnung)
     }
 }
 
+// ---- Wizard: the shop's page ----------------------------------------------------------------------
+
+// Name, address and tax numbers of the shop: prefilled from the settings, kept across the pages,
+// checked when leaving forwards and then in the settings in memory; empty is allowed.
+TEST_F(Fuehrung, SeiteFirmaFuelltDieEinstellungen)
+{
+    starten();
+    app->settings["absender_firma"] = "Handy-Eck";
+    app->settings["absender_anschrift"] = "Marktplatz 3\n99084 Erfurt";
+    auto a = assistent();
+    a->_zeige(4);
+    EXPECT_EQ(label_texte(a->seite).value(0), q("Ihre Firma"));
+    EXPECT_TRUE(label_texte(a->seite).contains(
+        q("Alles, was hier leer bleibt, kann später unter Datei ▸ Einstellungen ergänzt werden.")));
+    EXPECT_EQ(a->v_firma->text(), q("Handy-Eck"));
+    EXPECT_EQ(a->v_strasse->text(), q("Marktplatz 3"));
+    EXPECT_EQ(a->v_plz->text(), q("99084"));
+    EXPECT_EQ(a->v_ort->text(), q("Erfurt"));
+    EXPECT_EQ(a->v_steuernummer->text(), q(""));
+
+    // What is typed stays when going back and coming again.
+    a->v_firma->setText(q("Handy-Eck Süd"));
+    a->v_ust_idnr->setText(q("DE123456789"));
+    a->_zurueck();
+    a->_zeige(4);
+    EXPECT_EQ(a->v_firma->text(), q("Handy-Eck Süd"));
+    EXPECT_EQ(a->v_ust_idnr->text(), q("DE123456789"));
+
+    // A malformed tax number keeps the page, naming the field; nothing reaches the settings.
+    const Einstellungen vorher = app->settings;
+    {
+        Boxen boxen;
+        a->_weiter();
+        ASSERT_EQ(boxen.gesehen.size(), 1U);
+        EXPECT_EQ(boxen.gesehen[0].titel, q("Ihre Firma"));
+        EXPECT_TRUE(boxen.gesehen[0].text.contains(q("USt-IdNr. „DE123456789“"))) << boxen.gesehen[0].text.toStdString();
+        EXPECT_EQ(a->nr, 4);
+        EXPECT_EQ(a->focusWidget(), a->v_ust_idnr.data());
+        EXPECT_EQ(app->settings, vorher);
+    }
+    a->v_ust_idnr->setText(q(" de136695976 "));
+    a->v_steuernummer->setText(q("151/815/08156"));
+    a->_weiter();
+    ASSERT_EQ(a->nr, 5);
+    EXPECT_EQ(app->settings.value("absender_firma", ""), "Handy-Eck Süd");
+    EXPECT_EQ(app->settings.value("absender_strasse", ""), "Marktplatz 3");
+    EXPECT_EQ(app->settings.value("absender_plz", ""), "99084");
+    EXPECT_EQ(app->settings.value("absender_ust_idnr", ""), "DE136695976");
+    EXPECT_EQ(app->settings.value("absender_steuernummer", ""), "151/815/08156");
+    EXPECT_EQ(app->settings.value("absender_anschrift", ""), "Marktplatz 3\n99084 Erfurt");
+
+    // Left empty in a fresh wizard: the settings stay as they were.
+    starten();
+    const Einstellungen leer = app->settings;
+    auto b = assistent();
+    b->_zeige(4);
+    b->_weiter();
+    EXPECT_EQ(b->nr, 5);
+    EXPECT_EQ(app->settings, leer);
+}
+
 TEST_F(Fuehrung, SeiteFuenfOhneDateienUndEntfernen)
 {
     starten();
@@ -629,7 +694,7 @@ TEST_F(Fuehrung, SeiteFuenfOhneDateienUndEntfernen)
     EXPECT_EQ(a->dateien, QStringList{q("/x/b.csv")});
     EXPECT_EQ(listen_texte(a->v_dateien), QStringList{q("b.csv")});
     a->dateien.clear();
-    a->_zeige(4);
+    a->_zeige(5);
     EXPECT_TRUE(label_texte(a->seite).contains(QString(q("     •  Abrechnung „%1“ (noch ohne Dateien)"))
                                                    .arg(app->_vorschlag_titel())));
     EXPECT_TRUE(label_texte(a->seite).contains(q("     •  0 Händler angelegt")));
@@ -676,6 +741,7 @@ TEST_F(Fuehrung, AssistentBefehlTraegtDasErgebnisAus)
             a->v_titel->setText(q("Oktober 2026"));
             a->v_anlegen->setChecked(f.anlegen);
             a->_weiter();
+            a->_weiter();  // the shop's page, left empty
             a->v_rundgang = f.rundgang;
             a->_weiter();
         });

@@ -63,7 +63,7 @@ QString prefix(const char* szenario)
 }
 
 const char* const SCHRITTE_HAUPT =
-    "Willkommen, Speicherort, Händler anlegen, Händler → weiter, Abrechnung mit Datei, Fertig stellen, "
+    "Willkommen, Speicherort, Händler anlegen, Händler → weiter, Abrechnung mit Datei, Firma, Fertig stellen, "
     "Import-Bericht schließen, Export, Tipp des Tages öffnen, Tipp-Bild in der .exe, Rundgang, "
     "Beenden während Rundgang";
 

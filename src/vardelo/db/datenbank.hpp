@@ -282,6 +282,8 @@ public:
     // ist bereits vergeben …").  A number above the last one given is allowed (a series carried
     // on from elsewhere).
     void nummernkreis_setzen(const std::string& format, std::int64_t naechste, int jahr);
+    // The checks of nummernkreis_setzen alone, writing nothing (for a dialog before it closes).
+    void nummernkreis_pruefen(const std::string& format, std::int64_t naechste, int jahr) const;
 
     // Gives the dealer one more identifier, as haendler_speichern with the pair appended (the
     // same refusal when another dealer holds it).  Inside a step, undoing removes it again.

@@ -61,13 +61,12 @@ std::string Nummernkreis::naechste_nummer(int j) const
 
 Nummernkreis Datenbank::nummernkreis() const { return lesen(verbindung()); }
 
-void Datenbank::nummernkreis_setzen(const std::string& format, std::int64_t naechste, int jahr)
+void Datenbank::nummernkreis_pruefen(const std::string& format, std::int64_t naechste, int jahr) const
 {
     nummernformat_pruefen(format);
     if (naechste < 1)
         throw UngueltigerWert("Die nächste Gutschriftnummer muss 1 oder größer sein.");
     SQLite::Database& db = verbindung();
-    Transaktion t(db);
     // The highest running number already given in this format and year.
     std::optional<std::int64_t> hoechste;
     std::string hoechste_nummer;
@@ -84,6 +83,14 @@ void Datenbank::nummernkreis_setzen(const std::string& format, std::int64_t naec
         throw UngueltigerWert(fmt::format("Die Nummer {} ist bereits vergeben; die nächste Gutschriftnummer muss "
                                           "mindestens {} sein.",
                                           hoechste_nummer, *hoechste + 1));
+}
+
+void Datenbank::nummernkreis_setzen(const std::string& format, std::int64_t naechste, int jahr)
+{
+    SQLite::Database& db = verbindung();
+    // Checked inside the transaction: no other PC gives a number in between.
+    Transaktion t(db);
+    nummernkreis_pruefen(format, naechste, jahr);
     schreiben(db, Nummernkreis{format, jahr, naechste});
     t.commit();
 }

@@ -8,14 +8,27 @@
 
 #include "vardelo/config.hpp"
 #include "vardelo/export/beleg.hpp"
+#include "vardelo/export/gutschrift.hpp"
 
 namespace vardelo {
 
-// The shop on the document and as the drafts' sender (texts; empty: left out).
+// The shop on the document, as the drafts' sender and as the issuer of its Gutschriften (texts;
+// empty: left out).  The address is kept in its parts; ABSENDER_ANSCHRIFT, the address as one
+// text, is written from them for the statement's letterhead, and read into them from settings
+// written before the parts existed.
 inline constexpr const char* ABSENDER_FIRMA = "absender_firma";
 inline constexpr const char* ABSENDER_ANSCHRIFT = "absender_anschrift";
 inline constexpr const char* ABSENDER_TELEFON = "absender_telefon";
 inline constexpr const char* ABSENDER_EMAIL = "absender_email";
+inline constexpr const char* ABSENDER_STRASSE = "absender_strasse";
+inline constexpr const char* ABSENDER_PLZ = "absender_plz";
+inline constexpr const char* ABSENDER_ORT = "absender_ort";
+inline constexpr const char* ABSENDER_LAND = "absender_land";  // default "DE"
+inline constexpr const char* ABSENDER_STEUERNUMMER = "absender_steuernummer";
+inline constexpr const char* ABSENDER_UST_IDNR = "absender_ust_idnr";
+// The VAT rate of the Gutschriften in percent (a number; default 19).  The providers'
+// commissions are net amounts: the VAT comes on top of the dealer's payout.
+inline constexpr const char* UST_SATZ = "ust_satz";
 // What the export writes (booleans): the workbook (default true), the PDF (default false), the
 // e-mail drafts (default false).
 inline constexpr const char* EXPORT_EXCEL = "export_excel";
@@ -30,6 +43,38 @@ std::string text_einstellung(const Einstellungen& e, const char* schluessel, std
 // A flag; a missing key or one of another kind gives the default.
 bool schalter_einstellung(const Einstellungen& e, const char* schluessel, bool standard);
 
+// The shop's own data as the settings hold them.
+struct Firmendaten {
+    std::string firma;
+    std::string strasse;  // street and number
+    std::string plz;
+    std::string ort;
+    std::string land = "DE";
+    std::string telefon;
+    std::string email;
+    std::string steuernummer;
+    std::string ust_idnr;
+
+    bool operator==(const Firmendaten&) const = default;
+};
+
+// The shop's data; street, postcode and town from ABSENDER_ANSCHRIFT while none of them is
+// stored (its line "12345 Ort" gives postcode and town, the lines before it the street).
+Firmendaten firmendaten_aus(const Einstellungen& e);
+
+// Stores the shop's data: each key whose value differs from what e holds (an empty text and
+// "DE" are not written where the key is missing), and ABSENDER_ANSCHRIFT from the address's
+// parts.  Returns whether anything changed.
+bool firmendaten_setzen(Einstellungen& e, const Firmendaten& f);
+
+// The VAT rate: UST_SATZ when it is a number, else 19.
+double ust_satz_aus(const Einstellungen& e);
+
+// The shop on the statement: the address as one text, from its parts (or as older settings hold
+// it).
 Absender absender_aus(const Einstellungen& e);
+
+// The shop as its Gutschriften print it.
+Partei aussteller_aus(const Einstellungen& e);
 
 } // namespace vardelo

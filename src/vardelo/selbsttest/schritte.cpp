@@ -160,8 +160,10 @@ std::vector<Schritt> schritte_haupt(_Szenario& s, const std::filesystem::path& b
              a._weiter();
          },
          u8("Abrechnung mit Datei")},
+        // The shop's data may stay empty.
+        {auf_seite(s, 4), [&s] { assistent(s)._weiter(); }, u8("Firma")},
         // Finishing: the main window creates the settlement and imports the file.
-        {auf_seite(s, 4), [&s] { assistent(s)._weiter(); }, u8("Fertig stellen")},
+        {auf_seite(s, 5), [&s] { assistent(s)._weiter(); }, u8("Fertig stellen")},
     };
     const std::vector<Schritt> rest = {
         {[&s] { return s.dialog<ImportBericht>() != nullptr; },

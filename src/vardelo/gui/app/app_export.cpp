@@ -419,8 +419,13 @@ void App::db_wechseln(const std::optional<fs::path>& pfad)
 void App::einstellungen()
 {
     // 1.
-    QPointer<EinstellungenDialog> dialog =
-        new EinstellungenDialog(root, settings, text_von(sitzung_->db().path()), hooks_.db_datei_waehlen);
+    const int jahr = QDate::currentDate().year();
+    const Nummernkreis kreis = sitzung_->db().nummernkreis();
+    QPointer<EinstellungenDialog> dialog = new EinstellungenDialog(
+        root, settings, text_von(sitzung_->db().path()), hooks_.db_datei_waehlen, kreis,
+        [this, jahr](const std::string& format, std::int64_t naechste) {
+            sitzung_->db().nummernkreis_pruefen(format, naechste, jahr);
+        });
     dialog->zeigen();
     std::optional<EinstellungenWahl> wahl;
     if (dialog) {
@@ -442,16 +447,26 @@ void App::einstellungen()
             return;
     }
 
-    // The shop's lines and the drafts' texts, stored when they changed.
+    // The shop's data, the VAT rate and the drafts' texts, stored when they changed.
+    Firmendaten firma;
+    firma.firma = wahl->firma.toStdString();
+    firma.strasse = wahl->strasse.toStdString();
+    firma.plz = wahl->plz.toStdString();
+    firma.ort = wahl->ort.toStdString();
+    firma.land = wahl->land.toStdString();
+    firma.telefon = wahl->telefon.toStdString();
+    firma.email = wahl->email.toStdString();
+    firma.steuernummer = wahl->steuernummer.toStdString();
+    firma.ust_idnr = wahl->ust_idnr.toStdString();
+    bool texte_geaendert = firmendaten_setzen(settings, firma);
+    if (wahl->satz != ust_satz_aus(settings)) {
+        settings[UST_SATZ] = wahl->satz;
+        texte_geaendert = true;
+    }
     const std::pair<const char*, std::pair<QString, std::string_view>> texte[] = {
-        {ABSENDER_FIRMA, {wahl->firma, {}}},
-        {ABSENDER_ANSCHRIFT, {wahl->anschrift, {}}},
-        {ABSENDER_TELEFON, {wahl->telefon, {}}},
-        {ABSENDER_EMAIL, {wahl->email, {}}},
         {EMAIL_BETREFF, {wahl->betreff, EMAIL_BETREFF_STANDARD}},
         {EMAIL_TEXT, {wahl->text, EMAIL_TEXT_STANDARD}},
     };
-    bool texte_geaendert = false;
     for (const auto& [schluessel, wert] : texte) {
         const std::string neu = wert.first.toStdString();
         if (text_einstellung(settings, schluessel, wert.second) != neu) {
@@ -461,6 +476,20 @@ void App::einstellungen()
     }
     if (texte_geaendert)
         save(settings);
+
+    // The number series lives in the database: written only when it changed, so that a look at
+    // the settings leaves the file as it was.
+    const std::string format = wahl->nummernformat.toStdString();
+    if (format != kreis.format || wahl->naechste != kreis.naechste_fuer(jahr)) {
+        try {
+            sitzung_->db().nummernkreis_setzen(format, wahl->naechste, jahr);
+        } catch (const UngueltigerWert& e) {
+            fehler(root, QStringLiteral("Einstellungen"),
+                   QStringLiteral("Die Gutschriftnummern wurden nicht geändert:\n%1").arg(u8(e.what())));
+            if (_schliesst)
+                return;
+        }
+    }
 
     // 3.
     if (wahl->pfad.isEmpty())

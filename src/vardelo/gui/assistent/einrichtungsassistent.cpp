@@ -79,6 +79,7 @@ Einrichtungsassistent::Einrichtungsassistent(AssistentUmgebung umgebung, Dateiwa
     const auto eigener = einstellungen().find("db_pfad");
     eigener_ort = eigener != einstellungen().end() && eigener->is_string() && !eigener->get<std::string>().empty();
     db_pfad = pfad_text(db().path());
+    firma = firmendaten_aus(einstellungen());
 
     auto* spalte = new QVBoxLayout(inhalt);
     spalte->setContentsMargins(0, 0, 0, 0);
@@ -154,6 +155,12 @@ void Einrichtungsassistent::_zeige(int n)
     v_dateien = nullptr;
     b_datei_dazu = nullptr;
     b_datei_weg = nullptr;
+    v_firma = nullptr;
+    v_strasse = nullptr;
+    v_plz = nullptr;
+    v_ort = nullptr;
+    v_steuernummer = nullptr;
+    v_ust_idnr = nullptr;
     v_rundgang_box = nullptr;
     haendler_ids_.clear();
     if (seite) {
@@ -175,6 +182,9 @@ void Einrichtungsassistent::_zeige(int n)
         break;
     case 3:
         seite_abrechnung(neu);
+        break;
+    case 4:
+        seite_firma(neu);
         break;
     default:
         seite_fertig(neu);
@@ -254,6 +264,8 @@ bool Einrichtungsassistent::pruefen()
         return haendler_pruefen();
     case 3:
         return abrechnung_pruefen();
+    case 4:
+        return firma_pruefen();
     default:
         return true;
     }

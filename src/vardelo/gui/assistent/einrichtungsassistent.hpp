@@ -1,11 +1,13 @@
-// "Vardelo – Einrichtung": the five-page setup wizard (welcome, database location, dealers,
-// first settlement, finish) with a picture at the left and "< Zurück", "Weiter >", "Abbrechen".
+// "Vardelo – Einrichtung": the six-page setup wizard (welcome, database location, dealers,
+// first settlement, the shop's own data, finish) with a picture at the left and "< Zurück",
+// "Weiter >", "Abbrechen".
 //
 // It works on what the main window hands it (AssistentUmgebung): the database (asked for afresh
 // at every use, because leaving page 2 may switch it), the settings and the icons. What it stores,
 // it stores at once: the database switch when page 2 is left forwards (the window's db_wechseln,
 // which keeps the old database open and throws DatenbankFehler when the new one fails), each
-// dealer on "Händler hinzufügen", each deletion on "Entfernen". The settlement, the
+// dealer on "Händler hinzufügen", each deletion on "Entfernen", the shop's data into the settings
+// in memory when its page is left forwards (the wizard command saves them). The settlement, the
 // import and the tour are not its business: it hands them back in its result, and the wizard
 // command carries them out after it has closed.
 //
@@ -25,6 +27,11 @@
 #include "vardelo/config.hpp"
 #include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/importer/zeitraum.hpp"
+
+// moc of Qt 6.4 cannot parse <compare>, which the records pull in; it needs no record types.
+#ifndef Q_MOC_RUN
+#include "vardelo/export/versand.hpp"
+#endif
 
 #include <QMetaType>
 #include <QPointer>
@@ -80,7 +87,7 @@ struct AssistentErgebnis {
 class Einrichtungsassistent : public Dialog {
     Q_OBJECT
 public:
-    static constexpr int SEITEN = 5;
+    static constexpr int SEITEN = 6;
     static constexpr int SEITE_BREITE = 470;
     static constexpr int SEITE_HOEHE = 340;
 
@@ -143,6 +150,8 @@ public:
     bool v_rundgang = true;
     bool eigener_ort = false;
     QString db_pfad;
+    // The shop's data as the settings held them at the start, then as typed on page 5.
+    Firmendaten firma;
 
     // ---- Fields of the page on show (null on the other pages) ----
     QPointer<QRadioButton> v_standard;
@@ -159,6 +168,12 @@ public:
     QPointer<QListView> v_dateien;
     QPointer<QPushButton> b_datei_dazu;
     QPointer<QPushButton> b_datei_weg;
+    QPointer<QLineEdit> v_firma;
+    QPointer<QLineEdit> v_strasse;
+    QPointer<QLineEdit> v_plz;
+    QPointer<QLineEdit> v_ort;
+    QPointer<QLineEdit> v_steuernummer;
+    QPointer<QLineEdit> v_ust_idnr;
     QPointer<QCheckBox> v_rundgang_box;
     // The page on show.
     QPointer<QWidget> seite;
@@ -172,12 +187,14 @@ private:
     bool ort_pruefen();
     bool haendler_pruefen();
     bool abrechnung_pruefen();
+    bool firma_pruefen();
     // The statement chooser, started in the last import folder; remembers the chosen folder.
     QStringList dateien_waehlen(const QString& titel);
     void seite_willkommen(QWidget* s);
     void seite_ort(QWidget* s);
     void seite_haendler(QWidget* s);
     void seite_abrechnung(QWidget* s);
+    void seite_firma(QWidget* s);
     void seite_fertig(QWidget* s);
 
     Datenbank& db() const { return umgebung_.datenbank(); }

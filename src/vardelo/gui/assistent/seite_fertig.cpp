@@ -1,4 +1,4 @@
-// Page 5 of the setup wizard: what was set up, and the tour option.
+// Page 6 of the setup wizard: what was set up, and the tour option.
 #include "vardelo/gui/assistent/einrichtungsassistent.hpp"
 
 #include "vardelo/db/datenbank.hpp"

@@ -2,9 +2,14 @@
 
 #include "vardelo/export/mail.hpp"
 #include "vardelo/export/versand.hpp"
+#include "vardelo/fehler.hpp"
+#include "vardelo/gui/dialogs/texte.hpp"
 #include "vardelo/gui/win95/win95.hpp"
+#include "vardelo/money.hpp"
+#include "vardelo/stammdaten_pruefen.hpp"
 
 #include <QCheckBox>
+#include <QDate>
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -14,6 +19,9 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <fmt/format.h>
+
+#include <utility>
 
 namespace vardelo::gui {
 
@@ -72,13 +80,25 @@ QString system_dateiwahl(QWidget* eltern, const QString& titel, const QString& s
 } // namespace
 
 EinstellungenDialog::EinstellungenDialog(QWidget* master, const Einstellungen& einstellungen,
-                                         const QString& db_pfad, Dateiwahl dateiwahl)
+                                         const QString& db_pfad, Dateiwahl dateiwahl,
+                                         std::optional<Nummernkreis> kreis, Nummernpruefung pruefung)
     : Dialog(master, QStringLiteral("Einstellungen")),
-      dateiwahl_(dateiwahl ? std::move(dateiwahl) : Dateiwahl(system_dateiwahl))
+      dateiwahl_(dateiwahl ? std::move(dateiwahl) : Dateiwahl(system_dateiwahl)), pruefung_(std::move(pruefung))
 {
-    auto* spalte = new QVBoxLayout(inhalt);
-    spalte->setContentsMargins(10, 10, 10, 10);
+    auto* aussen = new QVBoxLayout(inhalt);
+    aussen->setContentsMargins(10, 10, 10, 10);
+    aussen->setSpacing(0);
+    // Two columns: the program's own settings at the left, the shop and its Gutschriften at the
+    // right, so that the dialog stays low enough for a screen 768 pixels high.
+    auto* spalten = new QHBoxLayout;
+    spalten->setSpacing(10);
+    auto* spalte = new QVBoxLayout;
     spalte->setSpacing(0);
+    auto* rechts = new QVBoxLayout;
+    rechts->setSpacing(0);
+    spalten->addLayout(spalte, 1);
+    spalten->addLayout(rechts, 1);
+    aussen->addLayout(spalten);
 
     QGroupBox* datenbank = gruppe(inhalt, QStringLiteral("Datenbank"));
     auto* db_spalte = new QVBoxLayout(datenbank);
@@ -113,36 +133,120 @@ EinstellungenDialog::EinstellungenDialog(QWidget* master, const Einstellungen& e
     spalte->addWidget(darstellung);
 
     spalte->addSpacing(8);
-    spalte->addWidget(absender_bauen(einstellungen));
-    spalte->addSpacing(8);
     spalte->addWidget(entwurf_bauen(einstellungen));
+    spalte->addStretch(1);
 
-    spalte->addSpacing(10);
-    spalte->addWidget(knopfleiste({{QStringLiteral("OK"), [this] { ok(); }},
+    rechts->addWidget(firma_bauen(einstellungen));
+    rechts->addSpacing(8);
+    rechts->addWidget(gutschrift_bauen(einstellungen, kreis.value_or(Nummernkreis{NUMMERNFORMAT_STANDARD, std::nullopt, 1})));
+    rechts->addStretch(1);
+
+    aussen->addSpacing(10);
+    aussen->addWidget(knopfleiste({{QStringLiteral("OK"), [this] { ok(); }},
                                    {QStringLiteral("Abbrechen"), [this] { abbrechen(); }}}),
                       0, Qt::AlignRight);
     bei_eingabetaste = [this] { ok(); };
 }
 
-QWidget* EinstellungenDialog::absender_bauen(const Einstellungen& einstellungen)
+QWidget* EinstellungenDialog::firma_bauen(const Einstellungen& einstellungen)
 {
-    QGroupBox* g = gruppe(inhalt, QStringLiteral("Absender auf der Abrechnung"));
+    const Firmendaten f = firmendaten_aus(einstellungen);
+    QGroupBox* g = gruppe(inhalt, QStringLiteral("Ihre Firma (Absender und Aussteller der Gutschriften)"));
     QGridLayout* raster = feld_raster(g);
-    raster->addWidget(new QLabel(QStringLiteral("Firma:"), g), 0, 0);
-    firma_ = new QLineEdit(einstellung(einstellungen, ABSENDER_FIRMA), g);
-    raster->addWidget(firma_, 0, 1);
-    raster->addWidget(new QLabel(QStringLiteral("Anschrift:"), g), 1, 0, Qt::AlignTop);
-    anschrift_ = mehrzeilig(g, einstellung(einstellungen, ABSENDER_ANSCHRIFT), 3);
-    raster->addWidget(anschrift_, 1, 1);
-    raster->addWidget(new QLabel(QStringLiteral("Telefon:"), g), 2, 0);
-    telefon_ = new QLineEdit(einstellung(einstellungen, ABSENDER_TELEFON), g);
-    raster->addWidget(telefon_, 2, 1);
-    raster->addWidget(new QLabel(QStringLiteral("E-Mail:"), g), 3, 0);
-    email_ = new QLineEdit(einstellung(einstellungen, ABSENDER_EMAIL), g);
-    raster->addWidget(email_, 3, 1);
-    raster->addWidget(notiz(g, QStringLiteral("Erscheint oben auf jeder gedruckten Abrechnung; leere Felder entfallen.")),
-                      4, 0, 1, 2);
+    int zeile = 0;
+    const auto feld = [&](const QString& beschriftung, const std::string& wert) {
+        raster->addWidget(new QLabel(beschriftung, g), zeile, 0);
+        auto* f = new QLineEdit(QString::fromStdString(wert), g);
+        f->setMinimumWidth(feld_breite(f, 30));
+        raster->addWidget(f, zeile++, 1);
+        return f;
+    };
+    firma_ = feld(QStringLiteral("Firma:"), f.firma);
+    strasse_ = feld(QStringLiteral("Straße und Nr.:"), f.strasse);
+    raster->addWidget(new QLabel(QStringLiteral("PLZ / Ort:"), g), zeile, 0);
+    auto* ort_zeile = new QHBoxLayout;
+    ort_zeile->setSpacing(4);
+    plz_ = new QLineEdit(QString::fromStdString(f.plz), g);
+    plz_->setFixedWidth(feld_breite(plz_, 6));
+    ort_ = new QLineEdit(QString::fromStdString(f.ort), g);
+    ort_zeile->addWidget(plz_);
+    ort_zeile->addWidget(ort_, 1);
+    raster->addLayout(ort_zeile, zeile++, 1);
+    raster->addWidget(new QLabel(QStringLiteral("Land:"), g), zeile, 0);
+    land_ = new QLineEdit(QString::fromStdString(f.land), g);
+    land_->setMaxLength(2);
+    land_->setFixedWidth(feld_breite(land_, 3));
+    raster->addWidget(land_, zeile++, 1, Qt::AlignLeft);
+    telefon_ = feld(QStringLiteral("Telefon:"), f.telefon);
+    email_ = feld(QStringLiteral("E-Mail:"), f.email);
+    steuernummer_ = feld(QStringLiteral("Steuernummer:"), f.steuernummer);
+    ust_idnr_ = feld(QStringLiteral("USt-IdNr.:"), f.ust_idnr);
+    auto* hinweis = notiz(g, QStringLiteral("Erscheint oben auf jeder gedruckten Abrechnung und als Aussteller auf "
+                                            "jeder Gutschrift; leere Felder entfallen. Die Gutschrift braucht "
+                                            "Name, Anschrift und Steuernummer oder USt-IdNr."));
+    hinweis->setWordWrap(true);
+    raster->addWidget(hinweis, zeile++, 0, 1, 2);
     return g;
+}
+
+QWidget* EinstellungenDialog::gutschrift_bauen(const Einstellungen& einstellungen, const Nummernkreis& kreis)
+{
+    const int jahr = QDate::currentDate().year();
+    QGroupBox* g = gruppe(inhalt, QStringLiteral("Gutschriften"));
+    QGridLayout* raster = feld_raster(g);
+    raster->addWidget(new QLabel(QStringLiteral("Umsatzsteuersatz:"), g), 0, 0);
+    auto* satz_zeile = new QHBoxLayout;
+    satz_zeile->setSpacing(4);
+    satz_ = new QLineEdit(prozent_feldtext(ust_satz_aus(einstellungen)), g);
+    satz_->setAlignment(Qt::AlignRight);
+    satz_->setFixedWidth(feld_breite(satz_, 6));
+    satz_zeile->addWidget(satz_);
+    satz_zeile->addWidget(new QLabel(QStringLiteral("%"), g));
+    satz_zeile->addStretch(1);
+    raster->addLayout(satz_zeile, 0, 1);
+    raster->addWidget(new QLabel(QStringLiteral("Nummernformat:"), g), 1, 0);
+    nummernformat_ = new QLineEdit(QString::fromStdString(kreis.format), g);
+    raster->addWidget(nummernformat_, 1, 1);
+    raster->addWidget(new QLabel(QStringLiteral("Nächste Nummer:"), g), 2, 0);
+    auto* nummer_zeile = new QHBoxLayout;
+    nummer_zeile->setSpacing(8);
+    naechste_ = new QLineEdit(QString::number(kreis.naechste_fuer(jahr)), g);
+    naechste_->setAlignment(Qt::AlignRight);
+    naechste_->setFixedWidth(feld_breite(naechste_, 7));
+    nummer_zeile->addWidget(naechste_);
+    vorschau_ = new QLabel(g);
+    nummer_zeile->addWidget(vorschau_, 1);
+    raster->addLayout(nummer_zeile, 2, 1);
+    auto* platzhalter = notiz(g, QStringLiteral("Platzhalter: {JJJJ} Jahr, {JJ} Jahr zweistellig, {NNNN} laufende "
+                                                "Nummer mit Nullen; mit dem Jahr im Format beginnt sie jedes Jahr "
+                                                "bei 1. Gilt für alle PCs mit dieser Datenbank."));
+    platzhalter->setWordWrap(true);
+    raster->addWidget(platzhalter, 3, 0, 1, 2);
+    auto* netto = notiz(g, QStringLiteral("Die Provisionen der Anbieter sind Nettobeträge: Die Gutschrift weist die "
+                                          "Umsatzsteuer auf die Auszahlung zusätzlich aus (nicht bei "
+                                          "Kleinunternehmern)."));
+    netto->setWordWrap(true);
+    raster->addWidget(netto, 4, 0, 1, 2);
+    connect(nummernformat_, &QLineEdit::textChanged, this, [this] { vorschau_zeigen(); });
+    connect(naechste_, &QLineEdit::textChanged, this, [this] { vorschau_zeigen(); });
+    vorschau_zeigen();
+    return g;
+}
+
+void EinstellungenDialog::vorschau_zeigen()
+{
+    bool zahl = false;
+    const qlonglong n = naechste_->text().trimmed().toLongLong(&zahl);
+    const std::string format = nummernformat_->text().toStdString();
+    try {
+        nummernformat_pruefen(format);
+        if (!zahl || n < 1)
+            throw UngueltigerWert("");
+        vorschau_->setText(QStringLiteral("→ %1").arg(QString::fromStdString(
+            nummer_formatieren(format, QDate::currentDate().year(), n))));
+    } catch (const UngueltigerWert&) {
+        vorschau_->setText(QStringLiteral("→ (ungültig)"));
+    }
 }
 
 QWidget* EinstellungenDialog::entwurf_bauen(const Einstellungen& einstellungen)
@@ -178,26 +282,79 @@ void EinstellungenDialog::aendern()
 
 void EinstellungenDialog::ok()
 {
+    const auto abgelehnt = [this](QLineEdit* feld, const QString& meldung) {
+        warnung(this, QStringLiteral("Einstellungen"), meldung);
+        feld->setFocus();
+        feld->selectAll();
+    };
     // The shop's address is where the drafts come from: a typing error would only show at the
     // recipient's.
     const QString email = email_->text().trimmed();
     if (!email.isEmpty() && !ist_email_adresse(email.toStdString())) {
-        warnung(this, QStringLiteral("Einstellungen"),
-                QStringLiteral("Die E-Mail-Adresse „%1“ ist ungültig.\nBitte in der Form name@beispiel.de "
-                               "eingeben oder das Feld leer lassen.")
-                    .arg(email));
-        email_->setFocus();
+        abgelehnt(email_, QStringLiteral("Die E-Mail-Adresse „%1“ ist ungültig.\nBitte in der Form name@beispiel.de "
+                                         "eingeben oder das Feld leer lassen.")
+                              .arg(email));
         return;
     }
     EinstellungenWahl w;
+    const auto text = [](const QLineEdit* f) { return f->text().trimmed().toStdString(); };
+    std::string land;
+    std::int64_t naechste = 0;
+    // In the order of the form; the postcode goes by the country.
+    const std::pair<QLineEdit*, std::function<void()>> felder[] = {
+        {land_, [&] { land = land_pruefen(text(land_)); w.land = QString::fromStdString(land); }},
+        {plz_, [&] { w.plz = QString::fromStdString(plz_pruefen(text(plz_), land)); }},
+        {telefon_, [&] { w.telefon = QString::fromStdString(telefon_pruefen(text(telefon_))); }},
+        {steuernummer_, [&] { w.steuernummer = QString::fromStdString(steuernummer_pruefen(text(steuernummer_))); }},
+        {ust_idnr_, [&] { w.ust_idnr = QString::fromStdString(ust_idnr_pruefen(text(ust_idnr_))); }},
+        {satz_,
+         [&] {
+             try {
+                 w.satz = parse_percent(text(satz_));
+             } catch (const UngueltigerWert&) {
+                 w.satz = -1;
+             }
+             if (w.satz < 0 || w.satz > 100)
+                 throw UngueltigerWert(fmt::format("Der Umsatzsteuersatz „{}“ muss eine Zahl von 0 bis 100 sein, "
+                                                   "z. B. 19.",
+                                                   text(satz_)));
+         }},
+        {nummernformat_, [&] { nummernformat_pruefen(nummernformat_->text().toStdString()); }},
+        {naechste_,
+         [&] {
+             bool zahl = false;
+             naechste = naechste_->text().trimmed().toLongLong(&zahl);
+             if (!zahl || naechste < 1)
+                 throw UngueltigerWert(fmt::format("Die nächste Gutschriftnummer „{}“ muss eine ganze Zahl ab 1 "
+                                                   "sein.",
+                                                   text(naechste_)));
+             if (pruefung_)
+                 pruefung_(nummernformat_->text().toStdString(), naechste);
+         }},
+    };
+    for (const auto& [feld, lesen] : felder) {
+        try {
+            lesen();
+        } catch (const UngueltigerWert& e) {
+            abgelehnt(feld, QString::fromUtf8(e.what()));
+            return;
+        }
+    }
     w.pfad = pfad_feld_->text().trimmed();
     w.klassisch = klassisch_->isChecked();
     w.firma = firma_->text().trimmed();
-    w.anschrift = anschrift_->toPlainText().trimmed();
-    w.telefon = telefon_->text().trimmed();
+    w.strasse = strasse_->text().trimmed();
+    w.ort = ort_->text().trimmed();
+    QStringList anschrift;
+    for (const QString& zeile : {w.strasse, (w.plz + u' ' + w.ort).trimmed()})
+        if (!zeile.isEmpty())
+            anschrift << zeile;
+    w.anschrift = anschrift.join(u'\n');
     w.email = email;
     w.betreff = betreff_->text();
     w.text = text_->toPlainText();
+    w.nummernformat = nummernformat_->text();
+    w.naechste = naechste;
     result = QVariant::fromValue(w);
     destroy();
 }
