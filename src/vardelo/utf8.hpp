@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,17 @@ inline QString u8(const char* text)
 inline std::string utf8(const QString& text)
 {
     return text.toStdString();
+}
+
+// A path as Qt text and back, through UTF-16: without loss on Windows too.
+inline QString pfad_text(const std::filesystem::path& pfad)
+{
+    return QString::fromStdU16String(pfad.u16string());
+}
+
+inline std::filesystem::path zu_pfad(const QString& text)
+{
+    return std::filesystem::path(text.toStdU16String());
 }
 
 } // namespace vardelo

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "vardelo/pfad.hpp"
 #include "vardelo/plattform/plattform.hpp"
 
 namespace vardelo {
@@ -33,9 +34,8 @@ int fenster_starten(int argc, char** argv)
     auto* einstieg =
         reinterpret_cast<FensterEinstieg*>(plattform::modul_funktion(datei, VARDELO_FENSTER_EINSTIEG, grund));
     if (!einstieg) {
-        const std::u8string pfad = datei.u8string();
         plattform::fehler_zeigen("Vardelo kann sein Fenster nicht öffnen: der Programmteil „" +
-                                 std::string(pfad.begin(), pfad.end()) +
+                                 utf8_aus_pfad(datei) +
                                  "“ fehlt oder lässt sich nicht laden.\n"
                                  "Bitte installieren Sie Vardelo neu.\n\n(" + grund + ")");
         return 1;

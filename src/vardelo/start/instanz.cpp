@@ -1,4 +1,5 @@
 #include "vardelo/start/instanz.hpp"
+#include "vardelo/utf8.hpp"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -25,11 +26,6 @@ namespace {
 constexpr qint64 HOECHSTENS = 1 << 20;
 const QByteArray ANTWORT = QByteArrayLiteral("OK\n");
 
-QString qpfad(const std::filesystem::path& pfad)
-{
-    return QString::fromStdU16String(pfad.u16string());
-}
-
 QStringList dateien_aus(const QByteArray& zeile)
 {
     QStringList liste;
@@ -43,7 +39,7 @@ QStringList dateien_aus(const QByteArray& zeile)
 } // namespace
 
 Instanz::Instanz(const std::filesystem::path& app_ordner, QObject* eltern)
-    : QObject(eltern), sperre_(qpfad(app_ordner / "vardelo.lock")), name_(socket_name(app_ordner))
+    : QObject(eltern), sperre_(pfad_text(app_ordner / "vardelo.lock")), name_(socket_name(app_ordner))
 {
     // Held for the whole run: never stale by age, only when its process is gone.
     sperre_.setStaleLockTime(0);
@@ -57,9 +53,9 @@ Instanz::~Instanz()
 
 QString Instanz::socket_name(const std::filesystem::path& app_ordner)
 {
-    QString ordner = QFileInfo(qpfad(app_ordner)).canonicalFilePath();
+    QString ordner = QFileInfo(pfad_text(app_ordner)).canonicalFilePath();
     if (ordner.isEmpty())
-        ordner = QDir::cleanPath(QFileInfo(qpfad(app_ordner)).absoluteFilePath());
+        ordner = QDir::cleanPath(QFileInfo(pfad_text(app_ordner)).absoluteFilePath());
 #ifdef _WIN32
     ordner = ordner.toLower();
 #endif

@@ -16,16 +16,6 @@ namespace vardelo::gui::seitenbau {
 const QString ABRECHNUNGEN_FILTER =
     QStringLiteral("Abrechnungen (CSV, Excel) (*.csv *.xlsx *.xlsm *.xls *.txt);;Alle Dateien (*.*)");
 
-QString pfad_text(const std::filesystem::path& pfad)
-{
-    return QString::fromStdU16String(pfad.u16string());
-}
-
-std::filesystem::path zu_pfad(const QString& text)
-{
-    return std::filesystem::path(text.toStdU16String());
-}
-
 
 void farbig(QWidget* widget, const QColor& farbe)
 {

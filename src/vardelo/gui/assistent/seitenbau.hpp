@@ -26,9 +26,6 @@ inline constexpr int EINZUG = 22;
 // Width at which indented texts wrap.
 inline constexpr int UMBRUCH_EINZUG = 440;
 
-QString pfad_text(const std::filesystem::path& pfad);
-std::filesystem::path zu_pfad(const QString& text);
-
 void farbig(QWidget* widget, const QColor& farbe);
 // A label wrapping at the page's width (or a smaller one), with `unten` pixels below.
 QLabel* textzeile(QWidget* seite, QVBoxLayout* spalte, const QString& text, int unten = 6,
