@@ -45,14 +45,14 @@ namespace {
 struct AppTest : AppBasis {
     const Gruppe& gruppe(const char* label) const
     {
-        for (const Gruppe& g : app->_gruppen())
+        for (const Gruppe& g : gruppen(*app))
             if (g.label == q(label))
                 return g;
         throw std::runtime_error(std::string("keine Gruppe ") + label);
     }
     void waehlen(const QModelIndex& index, QItemSelectionModel::SelectionFlags art = QItemSelectionModel::Select)
     {
-        app->ptree->selectionModel()->select(index, art | QItemSelectionModel::Rows);
+        tabelle(*app)->selectionModel()->select(index, art | QItemSelectionModel::Rows);
     }
 };
 
@@ -120,15 +120,15 @@ TEST_F(AppTest, ErsterStartOhneAbrechnung)
     EXPECT_EQ(feld("pos"), q(" 0 Positionen"));
     EXPECT_EQ(feld("orig"), q(" Provision: 0,00 €"));
     EXPECT_EQ(feld("ausz"), q(" Auszahlung: 0,00 €"));
-    EXPECT_EQ(app->f_p->titel(), q("Positionen – Alle Positionen"));
-    const auto& zeilen = static_cast<const HaendlerModell*>(app->htree->model())->zeilen();
+    EXPECT_EQ(positionsfenster(*app)->titel(), q("Positionen – Alle Positionen"));
+    const auto& zeilen = static_cast<const HaendlerModell*>(haendlerliste(*app)->model())->zeilen();
     ASSERT_EQ(zeilen.size(), 2U); // no "(Nicht zugeordnet)"
     EXPECT_EQ(zeilen[0].name, q("(Alle Positionen)"));
     EXPECT_EQ(zeilen[0].anzahl, q("0"));
     EXPECT_EQ(zeilen[0].summe, q("0,00 €"));
     EXPECT_EQ(zeilen[1].stil, HaendlerModell::Stil::Grau);
     EXPECT_TRUE(zeilen[1].anzahl.isEmpty());
-    EXPECT_EQ(app->ptree->model()->rowCount(), 0);
+    EXPECT_EQ(tabelle(*app)->model()->rowCount(), 0);
 }
 
 TEST_F(AppTest, OeffnetDieZuletztGeaenderteAbrechnung)
@@ -142,14 +142,14 @@ TEST_F(AppTest, OeffnetDieZuletztGeaenderteAbrechnung)
     starten();
     EXPECT_EQ(root->windowTitle(), q("Vardelo - [September 2026]"));
     EXPECT_EQ(feld("info"), q(" Abrechnung: September 2026"));
-    EXPECT_EQ(app->ansicht, ALLE);
+    EXPECT_EQ(ansicht_von(*app), ALLE);
 }
 
 TEST_F(AppTest, HaendlerlisteUndGruppenJeAnsicht)
 {
     beispiel();
     starten();
-    const auto& zeilen = static_cast<const HaendlerModell*>(app->htree->model())->zeilen();
+    const auto& zeilen = static_cast<const HaendlerModell*>(haendlerliste(*app)->model())->zeilen();
     ASSERT_EQ(zeilen.size(), 5U);
     EXPECT_EQ(zeilen[0].anzahl, q("6"));
     // What the shop pays: 80 + 40 + 16 + 30; the unassigned 15 - 7 are never exported.
@@ -171,12 +171,12 @@ TEST_F(AppTest, HaendlerlisteUndGruppenJeAnsicht)
 
     ansicht(mueller);
     EXPECT_EQ(labels(), (QStringList{q("freenet · (ohne Provisionsart)"), q("freenet · Aktivierung")}));
-    EXPECT_EQ(app->f_p->titel(), q("Positionen – Müller"));
+    EXPECT_EQ(positionsfenster(*app)->titel(), q("Positionen – Müller"));
     EXPECT_EQ(feld("ausz"), q(" Auszahlung: 136,00 €"));
 
     ansicht(UNZUGEORDNET);
     EXPECT_EQ(labels(), (QStringList{q("Vodafone · Kennung (leer)"), q("freenet · Kennung 999")}));
-    EXPECT_EQ(app->f_p->titel(), q("Positionen – Nicht zugeordnet"));
+    EXPECT_EQ(positionsfenster(*app)->titel(), q("Positionen – Nicht zugeordnet"));
 }
 
 TEST_F(AppTest, ProzentzelleDerGruppe)
@@ -190,7 +190,7 @@ TEST_F(AppTest, ProzentzelleDerGruppe)
         Datenbank db(home / "provisionen.db");
         db.betrag_setzen(erste, 5000);
     }
-    app->_aktualisieren();
+    app->neu_einlesen();
     EXPECT_EQ(gruppe("Müller · Aktivierung").prozent, q("gemischt"));
     {
         // Differing percentages over a commission sum of 0: an empty cell.
@@ -205,7 +205,7 @@ TEST_F(AppTest, ProzentzelleDerGruppe)
         const auto alle = db.positionen(aid);
         db.prozent_anwenden({alle.back().id}, 50);
     }
-    app->_aktualisieren();
+    app->neu_einlesen();
     EXPECT_EQ(gruppe("Müller · Storno").prozent, QString());
 }
 
@@ -280,11 +280,11 @@ TEST_F(AppTest, SucheUeberFelderHinweg)
         {"", " 6 Positionen"},
     };
     for (const auto& f : faelle) {
-        app->_suchfeld->setText(q(f.suche));
+        suchfeld(*app)->setText(q(f.suche));
         EXPECT_EQ(feld("pos"), q(f.pos)) << f.suche;
         if (!q(f.suche).trimmed().isEmpty()) {
-            for (int i = 0; i < app->ptree->model()->rowCount(); ++i)
-                EXPECT_TRUE(app->ptree->isExpanded(app->ptree->model()->index(i, 0))) << f.suche;
+            for (int i = 0; i < tabelle(*app)->model()->rowCount(); ++i)
+                EXPECT_TRUE(tabelle(*app)->isExpanded(tabelle(*app)->model()->index(i, 0))) << f.suche;
         }
     }
 }
@@ -293,18 +293,18 @@ TEST_F(AppTest, AufklappenBleibtJePlatzErhalten)
 {
     beispiel();
     starten();
-    auto* m = app->ptree->model();
+    auto* m = tabelle(*app)->model();
     for (int i = 0; i < m->rowCount(); ++i)
-        EXPECT_TRUE(app->ptree->isExpanded(m->index(i, 0))) << "erste Füllung klappt alles auf";
-    app->ptree->collapse(m->index(1, 0));
-    app->_aktualisieren();
-    EXPECT_FALSE(app->ptree->isExpanded(m->index(1, 0)));
-    EXPECT_TRUE(app->ptree->isExpanded(m->index(0, 0)));
-    app->_klappen(false);
-    app->_tabelle();
-    EXPECT_FALSE(app->ptree->isExpanded(m->index(0, 0)));
-    app->_klappen(true);
-    EXPECT_TRUE(app->ptree->isExpanded(m->index(2, 0)));
+        EXPECT_TRUE(tabelle(*app)->isExpanded(m->index(i, 0))) << "erste Füllung klappt alles auf";
+    tabelle(*app)->collapse(m->index(1, 0));
+    app->neu_einlesen();
+    EXPECT_FALSE(tabelle(*app)->isExpanded(m->index(1, 0)));
+    EXPECT_TRUE(tabelle(*app)->isExpanded(m->index(0, 0)));
+    klappknopf(*app, false)->click();
+    app->neu_einlesen();
+    EXPECT_FALSE(tabelle(*app)->isExpanded(m->index(0, 0)));
+    klappknopf(*app, true)->click();
+    EXPECT_TRUE(tabelle(*app)->isExpanded(m->index(2, 0)));
 }
 
 TEST_F(AppTest, SummenDerAuswahl)
@@ -313,7 +313,7 @@ TEST_F(AppTest, SummenDerAuswahl)
     starten();
     const QModelIndex gruppe_idx = gruppen_index("Müller · Aktivierung");
     ASSERT_TRUE(gruppe_idx.isValid());
-    const QModelIndex erste = app->ptree->model()->index(0, 0, gruppe_idx);
+    const QModelIndex erste = tabelle(*app)->model()->index(0, 0, gruppe_idx);
 
     waehlen(erste, QItemSelectionModel::ClearAndSelect);
     EXPECT_EQ(feld("pos"), q(" 6 Positionen")) << "eine Positionszeile lässt die Summen stehen";
@@ -324,19 +324,27 @@ TEST_F(AppTest, SummenDerAuswahl)
     EXPECT_EQ(feld("ausz"), q(" Auszahlung: 120,00 €"));
 
     waehlen(erste); // group and one of its own positions: counted once
-    EXPECT_EQ(app->_ausgewaehlte_pids().size(), 2U);
+    EXPECT_EQ(ausgewaehlte_pids(*app).size(), 2U);
     EXPECT_EQ(feld("pos"), q(" 2 ausgewählt"));
 
     // Table order, first occurrence kept: a later group's position, then the first group.
     waehlen(gruppen_index("Schulze · Neuvertrag"));
-    const auto pids = app->_ausgewaehlte_pids();
+    const auto pids = ausgewaehlte_pids(*app);
     ASSERT_EQ(pids.size(), 3U);
     EXPECT_EQ(pids[0], gruppe("Müller · Aktivierung").positionen[0]->id);
     EXPECT_EQ(pids[2], gruppe("Schulze · Neuvertrag").positionen[0]->id);
+    // The window's own order, as its commands and Strg+C take the selection: the same.
+    tabelle(*app)->setFocus();
+    QTest::keyClick(tabelle(*app), Qt::Key_C, Qt::ControlModifier);
+    const QStringList kopiert = QApplication::clipboard()->text().split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(kopiert.size(), 4);
+    for (std::size_t i = 0; i < pids.size(); ++i)
+        EXPECT_TRUE(kopiert[static_cast<qsizetype>(i) + 1].startsWith(_kunde(*app->sitzung().position(pids[i])) + u'\t'))
+            << kopiert[static_cast<qsizetype>(i) + 1].toStdString();
 
     // With a search only what is shown under the group counts.
-    app->_suchfeld->setText(q("anna"));
-    waehlen(app->ptree->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    suchfeld(*app)->setText(q("anna"));
+    waehlen(tabelle(*app)->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
     EXPECT_EQ(feld("pos"), q(" 1 ausgewählt"));
     EXPECT_EQ(feld("ausz"), q(" Auszahlung: 80,00 €"));
 }
@@ -346,7 +354,7 @@ TEST_F(AppTest, FesteZuordnungUndRueckfallDerAnsicht)
     const std::int64_t aid = beispiel();
     starten();
     ansicht(UNZUGEORDNET);
-    ASSERT_EQ(app->ansicht, UNZUGEORDNET);
+    ASSERT_EQ(ansicht_von(*app), UNZUGEORDNET);
     std::vector<std::int64_t> offen;
     for (const PositionsZeile& p : app->sitzung().positionen())
         if (p.haendler_id == UNZUGEORDNET)
@@ -355,25 +363,25 @@ TEST_F(AppTest, FesteZuordnungUndRueckfallDerAnsicht)
         Datenbank db(home / "provisionen.db");
         db.haendler_zuweisen({offen.front()}, UNZUGEORDNET); // fixed to no dealer
     }
-    app->_aktualisieren();
-    EXPECT_EQ(app->ansicht, UNZUGEORDNET);
-    const QModelIndex fest = app->ptree->model()->index(0, PositionenModell::Kennung, app->ptree->model()->index(0, 0));
+    app->neu_einlesen();
+    EXPECT_EQ(ansicht_von(*app), UNZUGEORDNET);
+    const QModelIndex fest = tabelle(*app)->model()->index(0, PositionenModell::Kennung, tabelle(*app)->model()->index(0, 0));
     EXPECT_EQ(fest.data().toString(), q(" (fest)")); // the Vodafone position without identifier
 
     {
         Datenbank db(home / "provisionen.db");
         db.haendler_zuweisen(offen, mueller);
     }
-    app->_aktualisieren();
-    EXPECT_EQ(app->ansicht, ALLE) << "the row is gone, the view falls back";
+    app->neu_einlesen();
+    EXPECT_EQ(ansicht_von(*app), ALLE) << "the row is gone, the view falls back";
 
     ansicht(schulze);
     {
         Datenbank db(home / "provisionen.db");
         db.haendler_loeschen(schulze);
     }
-    app->_aktualisieren();
-    EXPECT_EQ(app->ansicht, ALLE);
+    app->neu_einlesen();
+    EXPECT_EQ(ansicht_von(*app), ALLE);
     EXPECT_EQ(*app->sitzung().aid(), aid);
 }
 
@@ -384,28 +392,27 @@ TEST_F(AppTest, TastenNurMitFokusInDerTabelle)
     QApplication::setActiveWindow(root);
     std::map<std::string, int> aufrufe;
     for (const char* name : {"betrag_bearbeiten", "prozent", "neu"})
-        app->befehle[name] = [&aufrufe, name] { ++aufrufe[name]; };
-    app->befehle_anwenden();
+        app->befehl_ersetzen(name, [&aufrufe, name] { ++aufrufe[name]; });
 
-    app->_suchfeld->setFocus();
+    suchfeld(*app)->setFocus();
     for (Qt::Key k : {Qt::Key_F2, Qt::Key_F4, Qt::Key_Return})
-        QTest::keyClick(app->_suchfeld, k);
+        QTest::keyClick(suchfeld(*app), k);
     EXPECT_TRUE(aufrufe.empty());
 
-    app->ptree->setFocus();
-    QTest::keyClick(app->ptree, Qt::Key_F2);
-    QTest::keyClick(app->ptree, Qt::Key_Return);
-    QTest::keyClick(app->ptree, Qt::Key_F4);
+    tabelle(*app)->setFocus();
+    QTest::keyClick(tabelle(*app), Qt::Key_F2);
+    QTest::keyClick(tabelle(*app), Qt::Key_Return);
+    QTest::keyClick(tabelle(*app), Qt::Key_F4);
     EXPECT_EQ(aufrufe["betrag_bearbeiten"], 2);
     EXPECT_EQ(aufrufe["prozent"], 1);
 
     // Everywhere-keys act from anywhere; Ctrl+F puts the cursor into the search entry.
-    QTest::keyClick(app->ptree, Qt::Key_N, Qt::ControlModifier);
+    QTest::keyClick(tabelle(*app), Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(aufrufe["neu"], 1);
-    QTest::keyClick(app->ptree, Qt::Key_F, Qt::ControlModifier);
-    EXPECT_TRUE(app->_suchfeld->hasFocus());
+    QTest::keyClick(tabelle(*app), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(suchfeld(*app)->hasFocus());
     // The menu entry and toolbar button act regardless of the focus.
-    app->menue_eintraege[q("Auszahlung in Prozent…")]->trigger();
+    menuepunkt(*app, "prozent")->trigger();
     EXPECT_EQ(aufrufe["prozent"], 2);
 }
 
@@ -413,13 +420,12 @@ TEST_F(AppTest, SpaeterePunkteSindAbgeschaltet)
 {
     starten();
     // A command missing from the table is shown disabled, in the menu and on the toolbar.
-    app->befehle.erase("exportieren");
-    app->befehle_anwenden();
-    EXPECT_FALSE(app->menue_eintraege[q("Exportieren…")]->isEnabled());
-    EXPECT_FALSE(app->tb[q("Export")]->isEnabled());
-    EXPECT_TRUE(app->menue_eintraege[q("Beenden")]->isEnabled());
-    EXPECT_TRUE(app->menue_eintraege[q("Neue Abrechnung…")]->isEnabled());
-    EXPECT_TRUE(app->menue_eintraege[q("Neue Abrechnung…")]->text().endsWith(q("\tStrg+N")));
+    app->befehl_ersetzen("exportieren", nullptr);
+    EXPECT_FALSE(menuepunkt(*app, "exportieren")->isEnabled());
+    EXPECT_FALSE(werkzeug(*app, "exportieren")->isEnabled());
+    EXPECT_TRUE(menuepunkt(*app, "beenden")->isEnabled());
+    EXPECT_TRUE(menuepunkt(*app, "neu")->isEnabled());
+    EXPECT_TRUE(menuepunkt(*app, "neu")->text().endsWith(q("\tStrg+N")));
 }
 
 TEST_F(AppTest, KopierenAlsTabulatorText)
@@ -427,8 +433,8 @@ TEST_F(AppTest, KopierenAlsTabulatorText)
     beispiel();
     starten();
     waehlen(gruppen_index("Müller · Aktivierung"), QItemSelectionModel::ClearAndSelect);
-    app->ptree->setFocus();
-    QTest::keyClick(app->ptree, Qt::Key_C, Qt::ControlModifier);
+    tabelle(*app)->setFocus();
+    QTest::keyClick(tabelle(*app), Qt::Key_C, Qt::ControlModifier);
     const QStringList zeilen = QApplication::clipboard()->text().split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(zeilen.size(), 3);
     EXPECT_TRUE(zeilen[0].startsWith(q("Provisionsart / Kunde\tDatum")));
@@ -447,9 +453,12 @@ TEST_F(AppTest, NeueAbrechnungMitVorschlag)
         feld->setText(q("  Sonderlauf  "));
         QTest::keyClick(feld, Qt::Key_Return);
     });
-    EXPECT_TRUE(app->_brauche_abrechnung());
+    // With no settlement open the command asks for one (as the import does before its files).
+    app->befehl_ausfuehren("neu");
     EXPECT_EQ(root->windowTitle(), q("Vardelo - [Sonderlauf]"));
-    EXPECT_FALSE(app->_brauche_abrechnung(false) == false);
+    // Open now: what needs a settlement has one without asking.
+    ASSERT_TRUE(app->sitzung().aid());
+    EXPECT_EQ(app->sitzung().abrechnung()->titel, "Sonderlauf");
 }
 
 // ---- Greeting -------------------------------------------------------------------------------------
@@ -478,7 +487,7 @@ TEST_F(AppTest, BegruessungNachDerVerzoegerung)
         QElapsedTimer uhr;
         uhr.start();
         for (const char* name : {"assistent", "tipp_des_tages"})
-            app->befehle[name] = [&gerufen, &uhr, name] { gerufen.emplace_back(name, uhr.elapsed()); };
+            app->befehl_ersetzen(name, [&gerufen, &uhr, name] { gerufen.emplace_back(name, uhr.elapsed()); });
         QTest::qWait(700);
         if (*f.erwartet) {
             ASSERT_EQ(gerufen.size(), 1U) << f.einstellungen;
@@ -498,7 +507,7 @@ TEST_F(AppTest, FehlerImBefehlWirdProtokolliertUndGezeigt)
     starten();
     QApplication::setActiveWindow(root);
     int nummer = 0;
-    app->befehle["neu"] = [&nummer] { throw std::runtime_error("Kaputt " + std::to_string(++nummer)); };
+    app->befehl_ersetzen("neu", [&nummer] { throw std::runtime_error("Kaputt " + std::to_string(++nummer)); });
     // The box waits in a loop of its own inside the key's handling: read and close it from there.
     QStringList boxen;
     QTimer waechter;
@@ -511,7 +520,7 @@ TEST_F(AppTest, FehlerImBefehlWirdProtokolliertUndGezeigt)
     waechter.start(10);
     for (int i = 0; i < 2; ++i) {
         QApplication::setActiveWindow(root);
-        QTest::keyClick(app->ptree, Qt::Key_N, Qt::ControlModifier);
+        QTest::keyClick(tabelle(*app), Qt::Key_N, Qt::ControlModifier);
     }
     waechter.stop();
     ASSERT_EQ(boxen.size(), 2);
@@ -548,7 +557,7 @@ TEST_F(AppTest, BeendenSchliesstFrageUndDialogVonInnenNachAussen)
     bool antwort = true;
     bool danach_gezeigt = false;
     bool fertig = false;
-    app->befehle["neu"] = [&] {
+    app->befehl_ersetzen("neu", [&] {
         Dialog aussen(root, q("Außen"));
         QTimer::singleShot(0, &aussen, [&] {
             QTimer::singleShot(50, app, [&] { app->beenden(); });
@@ -559,7 +568,7 @@ TEST_F(AppTest, BeendenSchliesstFrageUndDialogVonInnenNachAussen)
         });
         aussen.zeigen();
         fertig = true;
-    };
+    });
     struct Beobachter : QObject {
         std::vector<QString>* liste;
         bool eventFilter(QObject* o, QEvent* e) override
@@ -587,12 +596,12 @@ TEST_F(AppTest, BeendenSchliesstFrageUndDialogVonInnenNachAussen)
 TEST_F(AppTest, FehlerWaehrendDesBeendensNurImProtokoll)
 {
     starten();
-    app->befehle["neu"] = [this] {
+    app->befehl_ersetzen("neu", [this] {
         Dialog d(root, q("Offen"));
         QTimer::singleShot(20, app, [this] { app->beenden(); });
         d.zeigen();
         throw std::runtime_error("beim Schließen");
-    };
+    });
     int boxen = 0;
     QTimer::singleShot(0, app, [this] { app->befehl_ausfuehren("neu"); });
     while (!root.isNull() && warten_bis([&] { return root.isNull() || offener_dialog(); }, 3000)) {
@@ -611,7 +620,7 @@ TEST_F(AppTest, MaximiertGeschlossenBehaeltDieGeometrieVonVorher)
 {
     einstellungen(R"({"assistent_erledigt": true, "tipps_beim_start": false, "fenster": "1000x600+40+30"})");
     starten();
-    app->rahmen->maximieren();
+    rahmen(*app)->maximieren();
     app->beenden();
     ASSERT_TRUE(warten_bis([this] { return root.isNull(); }));
     const auto s = gespeichert();
@@ -639,7 +648,10 @@ TEST_F(AppTest, UnbrauchbareDatenbankBietetDenStandardOrtAn)
         } else {
             starten();
             EXPECT_EQ(app->sitzung().db().path(), home / "provisionen.db");
-            EXPECT_EQ(app->settings.at("db_pfad"), eigene) << "the settings keep the chosen place";
+            // The settings keep the chosen place: still there when they are saved at the end.
+            app->beenden();
+            ASSERT_TRUE(warten_bis([this] { return root.isNull(); }));
+            EXPECT_EQ(gespeichert().at("db_pfad"), eigene) << "the settings keep the chosen place";
         }
         EXPECT_TRUE(text.contains(QString::fromStdString(eigene))) << text.toStdString();
         EXPECT_TRUE(text.contains(q("Standard-Datenbank"))) << text.toStdString();
@@ -678,20 +690,20 @@ TEST_F(AppTest, SelbstGezeichneteTeileHabenNamen)
     beispiel();
     starten();
     const std::vector<std::pair<QWidget*, const char*>> teile = {
-        {app->rahmen->titelleiste->knopf_min, "Minimieren"},
-        {app->rahmen->titelleiste->knopf_max, "Maximieren"},
-        {app->rahmen->titelleiste->knopf_schliessen, "Schließen"},
-        {app->rahmen->titelleiste, "Vardelo - [Oktober 2026]"},
-        {app->tb.at(q("Export")), "Export"},
-        {app->f_h, "Händler"},
-        {app->f_p, "Positionen – Alle Positionen"},
-        {app->status->feld(q("pos")), "Status: Positionen"},
-        {app->_suchfeld, "Suchen"},
+        {rahmen(*app)->titelleiste->knopf_min, "Minimieren"},
+        {rahmen(*app)->titelleiste->knopf_max, "Maximieren"},
+        {rahmen(*app)->titelleiste->knopf_schliessen, "Schließen"},
+        {rahmen(*app)->titelleiste, "Vardelo - [Oktober 2026]"},
+        {werkzeug(*app, "exportieren"), "Export"},
+        {haendlerfenster(*app), "Händler"},
+        {positionsfenster(*app), "Positionen – Alle Positionen"},
+        {statusleiste(*app)->feld(q("pos")), "Status: Positionen"},
+        {suchfeld(*app), "Suchen"},
     };
     for (const auto& [widget, name] : teile)
         EXPECT_EQ(widget->accessibleName(), q(name)) << name;
-    app->rahmen->maximieren();
-    EXPECT_EQ(app->rahmen->titelleiste->knopf_max->accessibleName(), q("Wiederherstellen"));
+    rahmen(*app)->maximieren();
+    EXPECT_EQ(rahmen(*app)->titelleiste->knopf_max->accessibleName(), q("Wiederherstellen"));
 }
 
 // ---- Column widths ----------------------------------------------------------------------------------
@@ -711,42 +723,42 @@ TEST_F(AppTest, GeldspaltenNieSchmalerAlsIhrBreitesterText)
     starten();
     root->resize(1400, 700);
     QApplication::processEvents();
-    QHeaderView* kopf = app->ptree->header();
+    QHeaderView* kopf = tabelle(*app)->header();
     const auto passt = [&](int spalte, const QFont& schrift, Cent cent) {
         return kopf->sectionSize(spalte) >= QFontMetrics(schrift).horizontalAdvance(QString::fromStdString(fmt(cent)));
     };
     // The position's 987.654.321,10 € (80 %) and the bold group sum above it.
     const Cent auszahlung = apply_percent(123456789012, 80);
-    EXPECT_TRUE(passt(PositionenModell::Auszahlung, app->ptree->font(), auszahlung));
+    EXPECT_TRUE(passt(PositionenModell::Auszahlung, tabelle(*app)->font(), auszahlung));
     EXPECT_TRUE(passt(PositionenModell::Auszahlung, FONT_BOLD(), gruppe("Müller · Aktivierung").auszahlung));
     EXPECT_TRUE(passt(PositionenModell::Provision, FONT_BOLD(), gruppe("Müller · Aktivierung").provision));
     // At this width the flexible columns share the rest: every column fits the view.
     int summe = 0;
     for (int i = 0; i < kopf->count(); ++i)
         summe += kopf->sectionSize(i);
-    EXPECT_LE(summe, app->ptree->viewport()->width());
+    EXPECT_LE(summe, tabelle(*app)->viewport()->width());
 
     // A larger font (a larger system font, 125 % scaling): measured again at the next fill.
-    QFont gross = app->ptree->font();
+    QFont gross = tabelle(*app)->font();
     gross.setPointSize(gross.pointSize() * 2);
-    app->ptree->setFont(gross);
-    app->_tabelle();
+    tabelle(*app)->setFont(gross);
+    app->neu_einlesen();
     EXPECT_TRUE(passt(PositionenModell::Auszahlung, gross, auszahlung));
     EXPECT_GE(kopf->sectionSize(PositionenModell::Prozent),
               QFontMetrics(gross).horizontalAdvance(QStringLiteral("80 %")));
     // The dealer list's sums as well.
-    EXPECT_GE(app->htree->header()->sectionSize(HaendlerModell::Summe),
+    EXPECT_GE(haendlerliste(*app)->header()->sectionSize(HaendlerModell::Summe),
               QFontMetrics(FONT_BOLD()).horizontalAdvance(
-                  static_cast<const HaendlerModell*>(app->htree->model())->zeilen().front().summe));
+                  static_cast<const HaendlerModell*>(haendlerliste(*app)->model())->zeilen().front().summe));
 }
 
 TEST_F(AppTest, SpaltenbreitenBleibenUeberDenNeustart)
 {
     beispiel();
     starten();
-    app->ptree->header()->resizeSection(PositionenModell::Rufnummer, 171);
-    app->ptree->header()->resizeSection(PositionenModell::Auszahlung, 133);
-    app->htree->header()->resizeSection(HaendlerModell::Anzahl, 55);
+    tabelle(*app)->header()->resizeSection(PositionenModell::Rufnummer, 171);
+    tabelle(*app)->header()->resizeSection(PositionenModell::Auszahlung, 133);
+    haendlerliste(*app)->header()->resizeSection(HaendlerModell::Anzahl, 55);
     app->beenden();
     ASSERT_TRUE(warten_bis([this] { return root.isNull(); }));
     const auto s = gespeichert();
@@ -759,9 +771,9 @@ TEST_F(AppTest, SpaltenbreitenBleibenUeberDenNeustart)
     starten();
     root->resize(1600, 800);
     QApplication::processEvents();
-    EXPECT_EQ(app->ptree->header()->sectionSize(PositionenModell::Rufnummer), 171);
-    EXPECT_EQ(app->ptree->header()->sectionSize(PositionenModell::Auszahlung), 133);
-    EXPECT_EQ(app->htree->header()->sectionSize(HaendlerModell::Anzahl), 55);
+    EXPECT_EQ(tabelle(*app)->header()->sectionSize(PositionenModell::Rufnummer), 171);
+    EXPECT_EQ(tabelle(*app)->header()->sectionSize(PositionenModell::Auszahlung), 133);
+    EXPECT_EQ(haendlerliste(*app)->header()->sectionSize(HaendlerModell::Anzahl), 55);
     delete root.data();
 
     // A hand-edited list of another length is ignored: the default widths.
@@ -769,7 +781,7 @@ TEST_F(AppTest, SpaltenbreitenBleibenUeberDenNeustart)
     starten();
     root->resize(1600, 800);
     QApplication::processEvents();
-    EXPECT_EQ(app->ptree->header()->sectionSize(PositionenModell::Rufnummer), 100);
+    EXPECT_EQ(tabelle(*app)->header()->sectionSize(PositionenModell::Rufnummer), 100);
 }
 
 TEST_F(AppTest, AbgeschnitteneZelleZeigtIhrenTextAlsTooltip)
@@ -779,18 +791,18 @@ TEST_F(AppTest, AbgeschnitteneZelleZeigtIhrenTextAlsTooltip)
     root->resize(1200, 700);
     QApplication::setActiveWindow(root);
     QApplication::processEvents();
-    app->ptree->header()->resizeSection(PositionenModell::Rufnummer, 30);
-    const QModelIndex g = app->ptree->model()->index(0, 0);
-    const QModelIndex zelle = app->ptree->model()->index(0, PositionenModell::Rufnummer, g);
-    const QRect rechteck = app->ptree->visualRect(zelle);
-    QHelpEvent tipp(QEvent::ToolTip, rechteck.center(), app->ptree->viewport()->mapToGlobal(rechteck.center()));
-    QApplication::sendEvent(app->ptree->viewport(), &tipp);
+    tabelle(*app)->header()->resizeSection(PositionenModell::Rufnummer, 30);
+    const QModelIndex g = tabelle(*app)->model()->index(0, 0);
+    const QModelIndex zelle = tabelle(*app)->model()->index(0, PositionenModell::Rufnummer, g);
+    const QRect rechteck = tabelle(*app)->visualRect(zelle);
+    QHelpEvent tipp(QEvent::ToolTip, rechteck.center(), tabelle(*app)->viewport()->mapToGlobal(rechteck.center()));
+    QApplication::sendEvent(tabelle(*app)->viewport(), &tipp);
     EXPECT_EQ(QToolTip::text(), zelle.data().toString());
     // A cell that is whole shows nothing.
-    const QModelIndex datum = app->ptree->model()->index(0, PositionenModell::Datum, g);
-    const QRect d = app->ptree->visualRect(datum);
-    QHelpEvent kein(QEvent::ToolTip, d.center(), app->ptree->viewport()->mapToGlobal(d.center()));
-    QApplication::sendEvent(app->ptree->viewport(), &kein);
+    const QModelIndex datum = tabelle(*app)->model()->index(0, PositionenModell::Datum, g);
+    const QRect d = tabelle(*app)->visualRect(datum);
+    QHelpEvent kein(QEvent::ToolTip, d.center(), tabelle(*app)->viewport()->mapToGlobal(d.center()));
+    QApplication::sendEvent(tabelle(*app)->viewport(), &kein);
     EXPECT_TRUE(warten_bis([] { return !QToolTip::isVisible(); }));
 }
 
@@ -798,15 +810,15 @@ TEST_F(AppTest, SchmalesFensterBehaeltDieGeldspaltenImBlick)
 {
     beispiel();
     starten();
-    QHeaderView* kopf = app->ptree->header();
+    QHeaderView* kopf = tabelle(*app)->header();
     const auto rechter_rand = [&] {
         return kopf->sectionViewportPosition(PositionenModell::Auszahlung) + kopf->sectionSize(PositionenModell::Auszahlung);
     };
     // 1,100 pixels: the text columns give way, the money columns stay whole and in view.
     root->resize(1100, 700);
     QApplication::processEvents();
-    EXPECT_LE(rechter_rand(), app->ptree->viewport()->width());
-    EXPECT_EQ(app->ptree->horizontalScrollBar()->maximum(), 0);
+    EXPECT_LE(rechter_rand(), tabelle(*app)->viewport()->width());
+    EXPECT_EQ(tabelle(*app)->horizontalScrollBar()->maximum(), 0);
     EXPECT_LT(kopf->sectionSize(PositionenModell::Zeitraum), 84);
     EXPECT_GE(kopf->sectionSize(PositionenModell::Kunde), 140);
     EXPECT_GE(kopf->sectionSize(PositionenModell::Auszahlung), 84);
@@ -831,15 +843,15 @@ TEST_F(AppTest, GruppenbeschriftungLaeuftUeberDieLeerenZellen)
     root->resize(1200, 700);
     QApplication::processEvents();
     // A tree column far too narrow for the label "(Nicht zugeordnet) · …".
-    app->ptree->header()->resizeSection(PositionenModell::Kunde, 60);
+    tabelle(*app)->header()->resizeSection(PositionenModell::Kunde, 60);
     QApplication::processEvents();
-    const QModelIndex g = app->ptree->model()->index(0, 0);
+    const QModelIndex g = tabelle(*app)->model()->index(0, 0);
     const QString label = g.data().toString();
     ASSERT_GT(QFontMetrics(g.data(Qt::FontRole).value<QFont>()).horizontalAdvance(label), 100);
     // The label's ink runs on across Datum and Rufnummer of the group row...
-    const QImage bild = app->ptree->viewport()->grab().toImage();
+    const QImage bild = tabelle(*app)->viewport()->grab().toImage();
     const auto tinte_in = [&](int spalte, const QModelIndex& zeile) {
-        const QRect r = app->ptree->visualRect(zeile.siblingAtColumn(spalte)).adjusted(2, 2, -2, -2);
+        const QRect r = tabelle(*app)->visualRect(zeile.siblingAtColumn(spalte)).adjusted(2, 2, -2, -2);
         const QRgb grund = bild.pixel(r.right(), r.top());
         for (int x = r.left(); x <= r.right(); ++x)
             for (int y = r.top(); y <= r.bottom(); ++y)
@@ -849,18 +861,18 @@ TEST_F(AppTest, GruppenbeschriftungLaeuftUeberDieLeerenZellen)
     };
     EXPECT_TRUE(tinte_in(PositionenModell::Datum, g));
     // ...and stops before the money columns, which show the group's sums.
-    const QRect geld = gruppen_spanne(app->ptree, g);
-    EXPECT_LE(geld.right(), app->ptree->header()->sectionViewportPosition(PositionenModell::Provision));
+    const QRect geld = gruppen_spanne(tabelle(*app), g);
+    EXPECT_LE(geld.right(), tabelle(*app)->header()->sectionViewportPosition(PositionenModell::Provision));
     // The tooltip of a label cut even so names it whole, over any of its cells.
-    app->ptree->header()->resizeSection(PositionenModell::Tarif, 30);
+    tabelle(*app)->header()->resizeSection(PositionenModell::Tarif, 30);
     for (int spalte : {PositionenModell::Zeitraum, PositionenModell::Kennung})
-        app->ptree->header()->resizeSection(spalte, 30);
-    app->ptree->header()->resizeSection(PositionenModell::Rufnummer, 30);
-    app->ptree->header()->resizeSection(PositionenModell::Datum, 30);
+        tabelle(*app)->header()->resizeSection(spalte, 30);
+    tabelle(*app)->header()->resizeSection(PositionenModell::Rufnummer, 30);
+    tabelle(*app)->header()->resizeSection(PositionenModell::Datum, 30);
     QApplication::processEvents();
-    const QRect r = app->ptree->visualRect(g.siblingAtColumn(PositionenModell::Datum));
-    QHelpEvent tipp(QEvent::ToolTip, r.center(), app->ptree->viewport()->mapToGlobal(r.center()));
-    QApplication::sendEvent(app->ptree->viewport(), &tipp);
+    const QRect r = tabelle(*app)->visualRect(g.siblingAtColumn(PositionenModell::Datum));
+    QHelpEvent tipp(QEvent::ToolTip, r.center(), tabelle(*app)->viewport()->mapToGlobal(r.center()));
+    QApplication::sendEvent(tabelle(*app)->viewport(), &tipp);
     EXPECT_TRUE(QToolTip::text().startsWith(label)) << QToolTip::text().toStdString();
 }
 

@@ -162,7 +162,7 @@ TEST_F(AppAbrechnungTest, ExportMitPdfUndEntwuerfen)
     EXPECT_NE(text.find("136,00 €"), std::string::npos);
     EXPECT_EQ(text.find("100,00"), std::string::npos);
     EXPECT_EQ(text.find("Schulze"), std::string::npos);
-    EXPECT_FALSE(fs::exists(App::fehlerlog_pfad()));
+    EXPECT_FALSE(fs::exists(home / "fehler.log"));
 }
 
 // Only the PDF: no workbook is written, the same statement as PDF, and the summary without
@@ -203,14 +203,15 @@ TEST_F(AppAbrechnungTest, GesperrtesPdfWieGesperrteArbeitsmappe)
                                                          "Schulze - Vodafone - Oktober 2026.xlsx",
                                                          "Schulze - Oktober 2026.pdf"}));
     EXPECT_EQ(gespeichert().value("export_pdf", false), true);
-    EXPECT_FALSE(fs::exists(App::fehlerlog_pfad()));
+    EXPECT_FALSE(fs::exists(home / "fehler.log"));
 }
 
 TEST_F(AppAbrechnungTest, DruckenZeigtDieVorschauDerGewaehltenHaendler)
 {
     vorbereiten();
     starten();
-    ASSERT_TRUE(app->menue_eintraege.contains(q("Abrechnung drucken…")));
+    ASSERT_TRUE(menuepunkt(*app, "abrechnung_drucken"));
+    EXPECT_EQ(menuepunkt(*app, "abrechnung_drucken")->text(), q("Abrechnung drucken…"));
     ansicht(schulze);
     int seiten = -1;
     bool vorschau_gesehen = false;
@@ -225,7 +226,7 @@ TEST_F(AppAbrechnungTest, DruckenZeigtDieVorschauDerGewaehltenHaendler)
     });
     fang.start(5);
     std::vector<std::int64_t> angehakt;
-    const auto boxen = mit_antworten([&] { app->menue_eintraege.value(q("Abrechnung drucken…"))->trigger(); },
+    const auto boxen = mit_antworten([&] { menuepunkt(*app, "abrechnung_drucken")->trigger(); },
                                      {[&](Dialog* d) {
                                          auto* dd = qobject_cast<DruckDialog*>(d);
                                          ASSERT_TRUE(dd);

@@ -352,7 +352,7 @@ TEST_F(AppExportTest, GesperrteDateiNenntDieDateiUndHaeltAn)
     const json s = gespeichert();
     EXPECT_EQ(s.value("export_ordner", ""), utf8_aus_pfad(ordner));
     EXPECT_EQ(s.value("export_kopfzeile", false), true);
-    EXPECT_FALSE(fs::exists(App::fehlerlog_pfad()));
+    EXPECT_FALSE(fs::exists(home / "fehler.log"));
 }
 
 // Any other failure (here the target name is taken by a folder): the same kind of box, the file
@@ -377,7 +377,7 @@ TEST_F(AppExportTest, AndererSchreibfehlerNenntDieDateiUndHaeltAn)
     EXPECT_EQ(dateien_in(besetzt), std::set<std::string>{"inhalt"});
     for (const char* name : {"Anton - freenet - Oktober 2026.xlsx", "Anton - Vodafone - Oktober 2026.xlsx"})
         EXPECT_TRUE(lies_workbook(ordner / pfad_aus_utf8(name)).contains("zeilen")) << name;
-    EXPECT_FALSE(fs::exists(App::fehlerlog_pfad()));
+    EXPECT_FALSE(fs::exists(home / "fehler.log"));
 }
 
 // "Abbrechen" in the progress window stops between two dealers: the workbooks written so far
@@ -466,7 +466,7 @@ TEST_F(AppExportTest, OrdnerDerNichtAufgehtWirdGenannt)
                                          q("\n\nDie Dateien liegen dort; bitte den Ordner von Hand öffnen."));
         }
     }
-    EXPECT_FALSE(fs::exists(App::fehlerlog_pfad()));
+    EXPECT_FALSE(fs::exists(home / "fehler.log"));
 }
 
 // ---- Backup and restore -------------------------------------------------------------------------
@@ -498,7 +498,7 @@ TEST_F(AppExportTest, SicherungMitVorschlagUndUnschreibbaremZiel)
     ASSERT_EQ(boxen.size(), 1U);
     EXPECT_EQ(boxen[0].titel, q("Datensicherung"));
     EXPECT_TRUE(boxen[0].text.startsWith(q("Die Sicherung konnte nicht gespeichert werden."))) << boxen[0].text.toStdString();
-    EXPECT_FALSE(fs::exists(App::fehlerlog_pfad()));
+    EXPECT_FALSE(fs::exists(home / "fehler.log"));
 
     // Cancelled chooser: nothing.
     app->hooks().sicherung_ziel_waehlen = [](QWidget*, const QString&, const QString&) { return QString(); };
@@ -655,7 +655,7 @@ TEST_F(AppExportTest, UngueltigeSicherungLaesstDatenUnveraendert)
         EXPECT_EQ(app->ansicht, ALLE);
         EXPECT_EQ(app->sitzung().positionen().size(), 3U + 2U + 2U + 2U);
         EXPECT_EQ(root->windowTitle(), q("Vardelo - [Oktober 2026]"));
-        EXPECT_FALSE(fs::exists(App::fehlerlog_pfad())) << datei;
+        EXPECT_FALSE(fs::exists(home / "fehler.log")) << datei;
     }
 }
 
@@ -808,7 +808,7 @@ TEST_F(AppExportTest, WechselZuUnanlegbaremPfadBehaeltAlteDatenbank)
     }
     EXPECT_FALSE(fs::exists(ziel / "datei" / "unter"));
     EXPECT_EQ(testhilfe::lies_datei(ziel / "text.db"), "keine Datenbank");
-    EXPECT_FALSE(fs::exists(App::fehlerlog_pfad()));
+    EXPECT_FALSE(fs::exists(home / "fehler.log"));
 }
 
 // ---- Help ---------------------------------------------------------------------------------------

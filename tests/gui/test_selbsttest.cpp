@@ -7,6 +7,7 @@
 #include "vardelo/importer/lesen.hpp"
 
 #include "fensterhilfe.hpp"
+#include "hauptfenster.hpp"
 #include "testhilfe.hpp"
 
 #include <QCloseEvent>
@@ -208,7 +209,7 @@ TEST(Selbsttest, FehlerInBeidenSzenarienMitZeitueberschreitung)
     optionen.zeitlimit = 1500ms;
     optionen.basis = tmp / "lauf";
     optionen.vorbereiten = [](_Szenario& s) {
-        s.app->befehle.erase("assistent");
+        s.app->befehl_ersetzen("assistent", nullptr);
         fehler_im_befehl(s, "Testfehler im Befehl");
         if (s.name == q(SZENARIO_HAUPT))
             s.app_handler = [](const gui::Fehlerbericht&) { throw std::runtime_error("Handler kaputt"); };
@@ -269,14 +270,14 @@ TEST(Selbsttest, FehlerWaehrendDesAblaufs)
             (new Hartnaeckig(s.root))->show();
             auto* uhr = new QTimer(s.app.data());
             QObject::connect(uhr, &QTimer::timeout, s.app.data(), [app = s.app, uhr] {
-                if (app && app->_schliesst) {
+                if (app && fensterhilfe::schliesst(*app)) {
                     uhr->stop();
                     throw std::runtime_error("Fehler beim Schließen");
                 }
             });
             uhr->start(5);
         } else {
-            s.app->befehle["rundgang"] = [] { throw std::runtime_error("Rundgang kaputt"); };
+            s.app->befehl_ersetzen("rundgang", [] { throw std::runtime_error("Rundgang kaputt"); });
         }
     };
     const int status = ausfuehren(tmp / "ergebnis.txt", optionen);

@@ -76,8 +76,8 @@ struct SpeicherTest : AppBasis {
     // Every row of the table selected.
     void alle_waehlen()
     {
-        app->ptree->expandAll();
-        app->ptree->selectAll();
+        tabelle(*app)->expandAll();
+        tabelle(*app)->selectAll();
     }
 };
 
@@ -92,7 +92,7 @@ std::vector<Box> aus_dem_menue(App* app, const char* befehl, std::vector<Waechte
         w.dann(std::move(a));
     const std::string name = befehl;
     QTimer::singleShot(0, app, [app, name] { app->befehl_ausfuehren(name); });
-    EXPECT_TRUE(warten_bis([&] { return w.fertig() && !app->_import_laeuft && !QApplication::activeModalWidget(); },
+    EXPECT_TRUE(warten_bis([&] { return w.fertig() && nimmt_dateien_an(*app) && !QApplication::activeModalWidget(); },
                            30000))
         << befehl << ": " << w.gesehen().join(u'\n').toStdString();
     return w.boxen;
@@ -299,7 +299,7 @@ TEST_F(SpeicherTest, NachFremderAenderungLiestDasFensterNeu)
         EXPECT_EQ(im_fenster(anna), 4343);
         EXPECT_EQ(feld("info"), NEU_GELESEN);
     }
-    EXPECT_FALSE(fs::exists(App::fehlerlog_pfad()));
+    EXPECT_FALSE(fs::exists(home / "fehler.log"));
 }
 
 // The other PC writes while the percent dialog is open: the window's change is refused before it
@@ -330,5 +330,5 @@ TEST_F(SpeicherTest, FremdeAenderungWaehrendDesDialogsWirdNichtUeberschrieben)
     }
     EXPECT_EQ(app->sitzung().positionen().front().betrag, 4242);
     EXPECT_FALSE(app->sitzung().db().rueckgaengig_schritt(aid)) << "no step recorded";
-    EXPECT_FALSE(fs::exists(App::fehlerlog_pfad())) << "another writer is no error of the program";
+    EXPECT_FALSE(fs::exists(home / "fehler.log")) << "another writer is no error of the program";
 }

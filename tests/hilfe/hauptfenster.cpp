@@ -9,11 +9,18 @@
 #include "vardelo/gui/win95/win95.hpp"
 
 #include <QAction>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTreeView>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +131,23 @@ bool schliesst(App& app)
 {
     QWidget* fenster = hauptfenster(app);
     return fenster && fenster->property(SCHLIESST_MARKE).toBool();
+}
+
+bool nimmt_dateien_an(App& app)
+{
+    static const QTemporaryDir ordner;
+    const QString datei = ordner.filePath(QStringLiteral("probe.csv"));
+    if (!QFileInfo::exists(datei)) {
+        QFile leer(datei);
+        if (!leer.open(QIODevice::WriteOnly))
+            ADD_FAILURE() << "keine Probedatei " << datei.toStdString();
+    }
+    QMimeData daten;
+    daten.setUrls({QUrl::fromLocalFile(datei)});
+    QDragEnterEvent ziehen(QPoint(10, 10), Qt::CopyAction, &daten, Qt::LeftButton, Qt::NoModifier);
+    ziehen.ignore();
+    QApplication::sendEvent(hauptfenster(app), &ziehen);
+    return ziehen.isAccepted();
 }
 
 PositionenModell& positionen_modell(App& app)

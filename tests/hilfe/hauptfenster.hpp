@@ -54,6 +54,9 @@ QLineEdit* betrag_editor(vardelo::gui::App& app);
 vardelo::gui::Rundgang* rundgang(vardelo::gui::App& app);
 // Whether the program's shutdown has begun.
 bool schliesst(vardelo::gui::App& app);
+// Whether the window takes statement files now, i.e. no import runs and no shutdown has begun:
+// a statement file dragged onto it is accepted.
+bool nimmt_dateien_an(vardelo::gui::App& app);
 
 // The lists' models.
 vardelo::gui::PositionenModell& positionen_modell(vardelo::gui::App& app);

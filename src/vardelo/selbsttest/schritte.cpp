@@ -8,7 +8,9 @@
 
 #include "vardelo/export/export.hpp"
 #include "vardelo/gui/app/app.hpp"
+#include "vardelo/gui/app/befehle.hpp"
 #include "vardelo/gui/assistent/einrichtungsassistent.hpp"
+#include "vardelo/gui/assistent/rundgang.hpp"
 #include "vardelo/gui/assistent/tipp_des_tages.hpp"
 #include "vardelo/gui/dialogs/import_bericht.hpp"
 #include "vardelo/pfad.hpp"
@@ -52,7 +54,7 @@ App& app_von(_Szenario& s)
 void befehl(_Szenario& s, const std::string& name)
 {
     App& app = app_von(s);
-    if (!app.befehle.count(name))
+    if (!gui::befehl_von(name))
         throw std::runtime_error("Der Befehl „" + name + "“ fehlt im Programm.");
     app.befehl_ausfuehren(name);
 }
@@ -184,7 +186,8 @@ std::vector<Schritt> schritte_haupt(_Szenario& s, const std::filesystem::path& b
          },
          u8("Tipp-Bild in der .exe")},
         {[&s] { return s.dialog<TippDesTages>() == nullptr; }, [&s] { befehl(s, "rundgang"); }, u8("Rundgang")},
-        {[&s] { return s.app && s.app->_rundgang; }, [&s] { app_von(s).beenden(); }, u8("Beenden während Rundgang")},
+        {[&s] { return s.app && s.app->findChild<gui::Rundgang*>(); }, [&s] { app_von(s).beenden(); },
+         u8("Beenden während Rundgang")},
     };
     schritte.insert(schritte.end(), rest.begin(), rest.end());
     return schritte;
