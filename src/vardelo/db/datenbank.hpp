@@ -1,6 +1,6 @@
 #pragma once
 // The data store: one SQLite file with dealers, identifiers, payout rules, settlements, imported
-// files and positions.
+// files and positions, the undo steps, and the issued Gutschriften with their number series.
 //
 // Ownership: a Datenbank owns its one connection for its whole life (until close() or the
 // destructor).  It is used by one thread.  Records it returns are plain values owned by the
@@ -285,6 +285,7 @@ public:
     // The checks of nummernkreis_setzen alone, writing nothing (for a dialog before it closes).
     void nummernkreis_pruefen(const std::string& format, std::int64_t naechste, int jahr) const;
 
+    // ---- An identifier added by a command (haendler.cpp) ----
     // Gives the dealer one more identifier, as haendler_speichern with the pair appended (the
     // same refusal when another dealer holds it).  Inside a step, undoing removes it again.
     void kennung_hinzufuegen(std::int64_t haendler_id, const Kennung& kennung);

@@ -86,7 +86,7 @@ int ausfuehren(const std::filesystem::path& ergebnisdatei, const Optionen& optio
         nicht_schreibbar(ergebnisdatei);
         return 1;
     }
-    // 1.-6. Whatever escapes outside the scenarios' steps ends the run as one error.
+    // Whatever escapes outside the scenarios' steps ends the run as one error.
     QStringList fehler;
     try {
         std::filesystem::path basis = optionen.basis;
@@ -99,7 +99,7 @@ int ausfuehren(const std::filesystem::path& ergebnisdatei, const Optionen& optio
         // Recorded, not swallowed: it is the run's result.
         fehler << fehlertext(gui::fehlerbericht(std::current_exception()));
     }
-    // 7. The result file and the exit code.
+    // The result file and the exit code; a result that cannot be written goes to stderr.
     const QString text = ergebnis_text(fehler);
     if (!schreiben(ergebnisdatei, text)) {
         nicht_schreibbar(ergebnisdatei);

@@ -27,11 +27,11 @@ QString fehlertext(const Fehlerbericht& bericht)
 _Szenario::_Szenario(QString name_, std::filesystem::path ordner_, std::chrono::milliseconds zeitlimit)
     : name(std::move(name_)), ordner(std::move(ordner_)), zeitlimit_(zeitlimit)
 {
-    // 1.-2. The folder, and the App's settings, database and fehler.log in it.
+    // The folder, and the App's settings, database and fehler.log in it.
     std::filesystem::create_directories(ordner);
     qputenv("VARDELO_HOME", QByteArray::fromStdString(utf8_aus_pfad(ordner)));
 
-    // 3. A main window of its own and its App, as the program start builds them.
+    // A main window of its own and its App, as the program start builds them.
     Anwendung* anwendung = Anwendung::instanz();
     if (!anwendung)
         throw std::logic_error("Der Selbsttest braucht die laufende Anwendung.");
@@ -45,7 +45,7 @@ _Szenario::_Szenario(QString name_, std::filesystem::path ordner_, std::chrono::
     }
     root->show();
 
-    // 4. The recorder in front of the App's own handler.
+    // The recorder in front of the App's own handler.
     app_handler = anwendung->fehler_handler;
     anwendung->fehler_handler = [this](const Fehlerbericht& bericht) { aufzeichnen(bericht); };
 }
@@ -94,7 +94,7 @@ Dialog* _Szenario::dialog(const char* klasse) const
 
 QStringList _Szenario::ablauf(std::vector<Schritt> schritte)
 {
-    // 1. Start time, first poll, then the event loop until the main window is gone.
+    // Start time, first poll, then the event loop until the main window is gone.
     offen_.assign(std::make_move_iterator(schritte.begin()), std::make_move_iterator(schritte.end()));
     uhr_.start();
     if (lebt()) {
@@ -104,7 +104,7 @@ QStringList _Szenario::ablauf(std::vector<Schritt> schritte)
         QTimer::singleShot(TAKT, &waechter_, [this] { takt(); });
         schleife.exec();
     }
-    // 3. Steps that never ran.
+    // Steps that never ran.
     if (!offen_.empty()) {
         QStringList namen;
         for (const Schritt& s : offen_)
@@ -112,7 +112,7 @@ QStringList _Szenario::ablauf(std::vector<Schritt> schritte)
         fehler(QStringLiteral("Nicht ausgeführt: ") + namen.join(QStringLiteral(", ")));
         offen_.clear();
     }
-    // 4. What the program logged.
+    // What the program logged.
     const std::filesystem::path log = ordner / "fehler.log";
     std::ifstream datei(log, std::ios::binary);
     if (datei) {
@@ -122,7 +122,7 @@ QStringList _Szenario::ablauf(std::vector<Schritt> schritte)
         if (!text.trimmed().isEmpty())
             fehler(QStringLiteral("fehler.log:\n") + text);
     }
-    // 5. Every error with the scenario's name in front.
+    // Every error with the scenario's name in front.
     QStringList aus;
     for (const QString& f : fehler_)
         aus << QStringLiteral("[%1] ").arg(name) + f;
@@ -131,17 +131,17 @@ QStringList _Szenario::ablauf(std::vector<Schritt> schritte)
 
 void _Szenario::takt()
 {
-    // 2.1 The window is gone: the loop ends by itself.
+    // The window is gone: the loop ends by itself.
     if (!lebt())
         return;
-    // 2.2 Out of time: name the step that waited, then end the scenario by force.
+    // Out of time: name the step that waited, then end the scenario by force.
     if (uhr_.elapsed() > zeitlimit_.count()) {
         fehler(QStringLiteral("Zeitüberschreitung bei: ") +
                (offen_.empty() ? QStringLiteral("Ende") : offen_.front().name));
         zerstoeren();
         return;
     }
-    // 2.3 The next step when it is ready; a readiness test that fails means "not yet".
+    // The next step when it is ready; a readiness test that fails means "not yet".
     if (!offen_.empty()) {
         bool bereit = false;
         try {
@@ -155,7 +155,7 @@ void _Szenario::takt()
             ausloesen(std::move(aktion));
         }
     }
-    // 2.4 The next poll is scheduled before the action runs, so a dialog the action opens and
+    // The next poll is scheduled before the action runs, so a dialog the action opens and
     // waits for does not stop the polling.
     QTimer::singleShot(TAKT, &waechter_, [this] { takt(); });
 }

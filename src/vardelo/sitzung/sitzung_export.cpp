@@ -1,5 +1,6 @@
 // What the export, the print and the e-mail drafts take from the open settlement: the dealers
-// holding positions and each dealer's positions.
+// holding positions, each dealer's positions, the payouts to look at twice, a dealer's statement
+// and his e-mail draft.
 #include "vardelo/sitzung/abrechnungssitzung.hpp"
 
 #include "vardelo/export/mail.hpp"

@@ -59,11 +59,11 @@ Begruessung begruessung(const Einstellungen& settings, bool hat_haendler)
 
 App::App(QWidget* root_) : QObject(root_), root(root_)
 {
-    // 1.-2. Settings and database; no settlement yet.
+    // Settings and database; no settlement yet.
     settings = load();
     sitzung_ = std::make_unique<Abrechnungssitzung>(datenbank_oeffnen());
 
-    // 3.-4. Look, icons, the program's window icon. German dates and numbers in every widget,
+    // Look, icons, the program's window icon. German dates and numbers in every widget,
     // Qt's own file dialog too (its dates need a proxy), whatever the machine's language.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     dateiwahl_deutsch(this);
@@ -75,13 +75,13 @@ App::App(QWidget* root_) : QObject(root_), root(root_)
     QApplication::setWindowIcon(fensterbild);
     root->setWindowIcon(fensterbild);
 
-    // 5.-6. Close request and the error handler.
+    // Close request, dropped files and the error handler.
     root->installEventFilter(this);
     root->setAcceptDrops(true);
     if (Anwendung* anwendung = Anwendung::instanz())
         anwendung->fehler_handler = [this](const Fehlerbericht& b) { _fehler_handler(b); };
 
-    // 7.-8. Frame in classic or system mode.
+    // Frame in classic or system mode.
     KLASSISCH = als_bool(settings, "klassischer_rahmen", true);
     rahmen = new Hauptrahmen(root, QStringLiteral("Vardelo"), icons(QStringLiteral("app")), [this] { beenden(); },
                              KLASSISCH);
@@ -89,7 +89,7 @@ App::App(QWidget* root_) : QObject(root_), root(root_)
     rahmen->set_titel(QStringLiteral("Vardelo"));
     inhalt = rahmen->inhalt;
 
-    // 9.-10. Menu bar, toolbar, body, status bar.
+    // Menu bar, toolbar, body, status bar.
     auto* spalte = new QVBoxLayout(inhalt);
     spalte->setContentsMargins(0, 0, 0, 0);
     spalte->setSpacing(0);
@@ -99,7 +99,7 @@ App::App(QWidget* root_) : QObject(root_), root(root_)
     koerper_bauen(inhalt);
     statusleiste_bauen(inhalt);
 
-    // 11.-12. Keys and the window's size and place.
+    // Keys, commands and the window's size and place as they were left.
     tasten_binden();
     befehle_eintragen();
     befehle_anwenden();
@@ -111,7 +111,7 @@ App::App(QWidget* root_) : QObject(root_), root(root_)
         gespeichert = u8(fenster->get<std::string>());
     rahmen->geometrie_setzen(gespeichert, als_bool(settings, "maximiert", false));
 
-    // 13. The settlement changed last, or the empty state.
+    // The settlement changed last, or the empty state.
     sitzung_->neueste_oeffnen();
     _anzeigen();
     // The keys of the payouts (F2, F4, Return) act in the table: it starts with the focus, and
@@ -121,7 +121,7 @@ App::App(QWidget* root_) : QObject(root_), root(root_)
     // A database on a write-protected medium is open for reading only: said once.
     _nur_lesen_melden();
 
-    // 14. Greeting, after the window has been drawn.
+    // Greeting, after the window has been drawn.
     switch (begruessung(settings, !sitzung_->haendler_liste().empty())) {
     case Begruessung::Assistent:
         QTimer::singleShot(400, this, [this] { befehl_ausfuehren("assistent"); });

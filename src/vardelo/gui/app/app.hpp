@@ -17,9 +17,10 @@
 // flags, handlers) and of the places that show them; app.cpp builds the window from it and binds
 // its keys; app_listen.cpp fills the lists; app_spalten.cpp sizes their columns; app_abrechnungen.cpp,
 // app_import.cpp, app_auszahlung.cpp and app_schritte.cpp hold the settlement, import, payout and
-// undo commands; app_export.cpp and app_druck.cpp export, print, backup and settings;
-// app_fuehrung.cpp the wizard, tour and tip; app_datenstand.cpp another writer and faults of the
-// machine; app_instanz.cpp a later start; app_fehler.cpp the error handler and the shutdown.
+// undo commands; app_export.cpp the export, backup and restore, the database switch, settings and
+// help; app_druck.cpp the printed statements; app_fuehrung.cpp the wizard, tour and tip;
+// app_datenstand.cpp another writer and faults of the machine; app_instanz.cpp a later start;
+// app_fehler.cpp the error handler and the shutdown.
 #pragma once
 
 #include "vardelo/config.hpp"
@@ -185,6 +186,7 @@ public:
     int _sortiert_nach = -1;
     Qt::SortOrder _sortierrichtung = Qt::AscendingOrder;
 
+    // ---- What the commands keep between events ----
     // The menu entries "Rückgängig: …" and "Wiederholen: …" as the store's steps stand now.
     void _schritte_anzeigen();
     QAction* _aktion_rueckgaengig = nullptr;
@@ -219,6 +221,7 @@ public:
     // "Abrechnung drucken…": the chosen dealers' statements through the print preview and the
     // system's print dialog.
     void abrechnung_drucken();
+    // ---- Backup, database file, settings and help (app_export.cpp) ----
     void sicherung();
     void wiederherstellen();
     // Uses the database at `pfad` (created when missing), or with nullopt the default file in the

@@ -396,13 +396,13 @@ void App::haendler_zuweisen(bool automatisch)
 
 bool App::_doppelklick(const QPoint& ort)
 {
-    // 1.
+    // Off the rows the view handles the click; on a row, that row becomes the only one selected.
     const QModelIndex zelle = ptree->indexAt(ort);
     if (!zelle.isValid())
         return false;
     const QModelIndex zeile = zelle.siblingAtColumn(0);
     ptree->selectionModel()->setCurrentIndex(zeile, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    // 2. A group's percent and payout cells mean its payout; elsewhere the group opens or closes.
+    // A group's percent and payout cells mean its payout; elsewhere the group opens or closes.
     //    The tree column is the table's own; on the other cells the view would do nothing, as
     //    only the tree column carries the children.
     if (pmodell->ist_gruppe(zeile)) {
@@ -414,7 +414,7 @@ bool App::_doppelklick(const QPoint& ort)
             return false;
         return true;
     }
-    // 3. The "%" cell tells how the payout came about: its history.
+    // The "%" cell tells how the payout came about: its history. Any other cell edits the amount.
     if (zelle.column() == PositionenModell::Prozent) {
         verlauf(zeile.data(PositionenModell::KennungRolle).toString());
         return true;
@@ -429,7 +429,7 @@ void App::_kontextmenue(const QPoint& ort)
     const QModelIndex zelle = ptree->indexAt(ort);
     if (!zelle.isValid())
         return;
-    // 2. A selected row keeps the selection, so that the menu acts on all of it.
+    // A selected row keeps the selection, so that the menu acts on all of it.
     const QModelIndex zeile = zelle.siblingAtColumn(0);
     if (!ptree->selectionModel()->isRowSelected(zeile.row(), zeile.parent()))
         ptree->selectionModel()->setCurrentIndex(zeile, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -473,7 +473,7 @@ void App::betrag_bearbeiten(const std::optional<QString>& iid)
         if (!zeile.isValid() || pmodell->ist_gruppe(zeile))
             return;
     } else {
-        // 1. Exactly one position row, whatever group rows are selected besides.
+        // Exactly one position row, whatever group rows are selected besides; more is a percent change.
         const QModelIndexList gewaehlt = ptree->selectionModel()->selectedRows();
         int positionen_gewaehlt = 0;
         bool gruppe_gewaehlt = false;
@@ -507,16 +507,16 @@ void App::editor_oeffnen(const QModelIndex& zeile)
         _edit = nullptr;
         editor_entsorgen(alt);
     }
-    // 2. The scroll opens a closed group and lays the rows out.
+    // The scroll opens a closed group and lays the rows out.
     const QModelIndex zelle = zeile.siblingAtColumn(PositionenModell::Auszahlung);
     ptree->scrollTo(zelle);
     const QRect box = ptree->visualRect(zelle);
-    // 3.
+    // A cell that cannot be shown (hidden window, no room) gets the amount dialog instead.
     if (!ptree->viewport()->isVisible() || box.intersected(ptree->viewport()->rect()).isEmpty()) {
         _betrag_dialog(*p);
         return;
     }
-    // 4.
+    // The editor over the payout cell; its keys or the focus loss save or cancel it.
     auto* editor = new BetragEditor(ptree->viewport());
     const std::int64_t pid = p->id;
     const Cent betrag = p->betrag;
@@ -541,10 +541,10 @@ void App::editor_oeffnen(const QModelIndex& zeile)
 
 void App::editor_speichern(QLineEdit* editor, std::int64_t pid, Cent betrag, int weiter, bool fokus_verloren)
 {
-    // 1. Closed meanwhile (refill, cancel, an earlier save): the other one had the last word.
+    // Closed meanwhile (refill, cancel, an earlier save): the other one had the last word.
     if (!editor || _edit != editor)
         return;
-    // 2.
+    // An unreadable amount stays in the editor, marked, until it is corrected or cancelled.
     Cent cent = 0;
     try {
         cent = parse_cent_eingabe(editor->text().toStdString());
@@ -552,13 +552,13 @@ void App::editor_speichern(QLineEdit* editor, std::int64_t pid, Cent betrag, int
         editor->setStyleSheet(EDITOR_STIL_FEHLER);
         return;
     }
-    // 3. Cleared first: the focus loss of removing it must not save again.
+    // Cleared first: the focus loss of removing it must not save again.
     _edit = nullptr;
     editor_entsorgen(editor);
-    // 4.
+    // An unchanged amount writes nothing.
     if (cent != betrag)
         betrag_speichern(pid, cent);
-    // 5. In the table as it is now, under the same group row.
+    // The next row (arrow keys) in the table as it is now, under the same group row.
     const QModelIndex bearbeitet = pmodell->positions_index(pid);
     QModelIndex naechste;
     if (bearbeitet.isValid() && weiter != 0) {
@@ -566,7 +566,7 @@ void App::editor_speichern(QLineEdit* editor, std::int64_t pid, Cent betrag, int
         if (reihe >= 0 && reihe < pmodell->rowCount(bearbeitet.parent()))
             naechste = pmodell->index(reihe, 0, bearbeitet.parent());
     }
-    // 6.-7.
+    // The edited row stays selected; with an arrow key the editor moves on to the next one.
     QItemSelectionModel* auswahl = ptree->selectionModel();
     if (bearbeitet.isValid())
         auswahl->setCurrentIndex(bearbeitet, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);

@@ -193,10 +193,10 @@ void App::exportieren()
     if (!wahl)
         return;
 
-    // 7. The dialog has put folder and options into the map.
+    // The dialog has put folder and options into the map.
     save(settings);
 
-    // 8.-9. One dealer after another; the positions are taken now, so that nothing the window
+    // One dealer after another; the positions are taken now, so that nothing the window
     // does while the progress window lets events through can change what is written.
     std::unordered_map<std::int64_t, std::vector<PositionsZeile>> je_id = sitzung_->positionen_von(wahl->ids);
     std::unordered_map<std::int64_t, QString> haendler_name_von;
@@ -273,7 +273,7 @@ void App::exportieren()
         return;
     }
 
-    // 10. The summary.
+    // The summary.
     QString text = QStringLiteral("%1 Datei(en) gespeichert in:\n%2\n\n").arg(lauf.dateien.size()).arg(wahl->ordner);
     QStringList namen;
     for (std::size_t i = 0; i < lauf.dateien.size() && i < MAX_NAMEN; ++i)
@@ -305,7 +305,7 @@ void App::exportieren()
         info(root, QStringLiteral("Export"), text);
     }
 
-    // 11.
+    // The folder, if asked for and not opened from the summary already.
     if (wahl->oeffnen && !lauf.abgebrochen && !ordner_offen && !_schliesst)
         _oeffne_ordner(ordner);
 }
@@ -314,7 +314,7 @@ void App::exportieren()
 
 void App::sicherung()
 {
-    // 1.
+    // A dated name, so that the backups of several days stand side by side.
     const QString vorschlag = QStringLiteral("Provisionen-Sicherung-%1.db")
                                   .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     const Dateiwahl& waehlen = hooks_.sicherung_ziel_waehlen ? hooks_.sicherung_ziel_waehlen : Dateiwahl(system_speichern);
@@ -322,7 +322,7 @@ void App::sicherung()
     if (ziel.isEmpty() || _schliesst)
         return;
 
-    // 2.
+    // A backup that cannot be written is said as such; the folder is remembered only for one that was.
     try {
         Sanduhr sanduhr;
         sitzung_->db().backup(pfad_von(ziel));
@@ -387,11 +387,11 @@ void App::wiederherstellen()
 
 void App::db_wechseln(const std::optional<fs::path>& pfad)
 {
-    // 1.-2. The new file first; a failure leaves everything as it is.
+    // The new file first; a failure leaves everything as it is.
     const fs::path ziel = pfad ? *pfad : app_dir() / "provisionen.db";
     auto neu = std::make_unique<Datenbank>(ziel);
 
-    // 3. and 5. Show it; a file that opens but cannot be read gives way to the old one again.
+    // Show it; a file that opens but cannot be read gives way to the old one again.
     const std::optional<std::int64_t> alte_abrechnung = sitzung_->aid();
     const std::int64_t alte_ansicht = ansicht;
     std::unique_ptr<Datenbank> alt = sitzung_->datenbank_tauschen(std::move(neu));
@@ -409,7 +409,7 @@ void App::db_wechseln(const std::optional<fs::path>& pfad)
     }
     alt->close();
 
-    // 4. Remembered for the next start.
+    // Remembered for the next start.
     settings["db_pfad"] = pfad ? Einstellungen(utf8_aus_pfad(*pfad)) : Einstellungen(nullptr);
     save(settings);
 }
@@ -435,7 +435,7 @@ void App::einstellungen()
     if (!wahl || _schliesst)
         return;
 
-    // 2. The frame is built once; the choice counts from the next start.
+    // The frame is built once; the choice counts from the next start.
     const auto gespeichert = settings.find("klassischer_rahmen");
     const bool klassisch = gespeichert == settings.end() || !gespeichert->is_boolean() || gespeichert->get<bool>();
     if (wahl->klassisch != klassisch) {

@@ -74,10 +74,10 @@ void App::_fehler_handler(const Fehlerbericht& bericht)
     // A full disk, a write-protected medium: said as such, with what is kept.
     if (_maschinenfehler(bericht))
         return;
-    // 3. While shutting down the error is only logged.
+    // While shutting down the error is only logged.
     if (_schliesst || _beendet || !_lebt())
         return;
-    // 4. Tell the user; the program goes on.
+    // Tell the user; the program goes on.
     fehler(root, QStringLiteral("Allgemeine Schutzverletzung"),
            QStringLiteral("Im Programm ist ein Fehler aufgetreten:\n\n%1\n\nDetails stehen in %2")
                .arg(bericht.meldung, QString::fromStdString(utf8_aus_pfad(log))));
@@ -98,24 +98,24 @@ std::vector<QWidget*> App::_offene_fenster() const
 
 void App::beenden()
 {
-    // 1. Done already, or the window is gone.
+    // Done already, or the window is gone.
     if (_beendet || !_lebt())
         return;
-    // 2. From now on no dialog opens and the guidance stops.
+    // From now on no dialog opens and the guidance stops.
     _schliesst = true;
     root->setProperty(SCHLIESST_MARKE, true);
-    // 3. The tour ends and gives back the window.
+    // The tour ends and gives back the window.
     if (_rundgang)
         QMetaObject::invokeMethod(_rundgang, "beenden", Qt::DirectConnection);
-    // 4. An open amount editor goes without saving.
+    // An open amount editor goes without saving.
     if (_edit) {
         QLineEdit* editor = _edit;
         _edit = nullptr;
         editor->hide();
         editor->deleteLater();
     }
-    // 5. Close the innermost windows first; whoever waited for them goes on as after a cancel.
-    //    Come back when they have gone.
+    // Close the innermost windows first; whoever waited for them goes on as after a cancel.
+    // Come back when they have gone.
     const std::vector<QWidget*> offen = _offene_fenster();
     if (!offen.empty()) {
         for (auto it = offen.rbegin(); it != offen.rend(); ++it) {
@@ -133,7 +133,7 @@ void App::beenden()
         QTimer::singleShot(30, this, [this] { beenden(); });
         return;
     }
-    // 6.-7. Closed: keep size and place for the next start.
+    // Closed: keep size and place for the next start.
     _beendet = true;
     try {
         settings["fenster"] = rahmen->normale_geometrie().toStdString();
@@ -143,7 +143,7 @@ void App::beenden()
     } catch (const std::exception&) {
         // The geometry is a convenience; the program ends in any case.
     }
-    // 8. Database closed, window gone, event loop ends.
+    // Database closed, window gone, event loop ends.
     sitzung_->db().close();
     root->close();
     root->deleteLater();

@@ -18,17 +18,16 @@ void App::assistent()
     d->zeigen();
     const std::optional<AssistentErgebnis> ergebnis = dialog ? dialog->ergebnis() : std::nullopt;
     delete dialog.data();
-    // 1. Closing down: nothing more.
+    // Closing down: nothing more.
     if (_schliesst || !_lebt())
         return;
-    // 2. Finished or cancelled, it does not greet again.
+    // Finished or cancelled, it does not greet again.
     settings["assistent_erledigt"] = true;
     save(settings);
     _aktualisieren();
-    // 3. Cancelled.
     if (!ergebnis)
         return;
-    // 4. The first settlement, with its files.
+    // The first settlement, with its files.
     if (!ergebnis->titel.isEmpty()) {
         sitzung_->abrechnung_neu(ergebnis->titel.toStdString());
         ansicht = ALLE;
@@ -38,7 +37,7 @@ void App::assistent()
             befehl_ausfuehren("start_import");
         }
     }
-    // 5. The tour, once the window has settled.
+    // The tour, once the window has settled.
     if (ergebnis->rundgang && !_schliesst)
         QTimer::singleShot(200, this, [this] { befehl_ausfuehren("rundgang"); });
 }

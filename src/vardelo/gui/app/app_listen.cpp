@@ -251,21 +251,21 @@ QString App::_gruppe_von(const PositionsZeile& p) const
 
 void App::_tabelle()
 {
-    // 1. An open amount editor goes without saving.
+    // An open amount editor goes without saving: its row may not survive the refill.
     if (_edit) {
         QLineEdit* editor = _edit;
         _edit = nullptr;
         editor->hide();
         editor->deleteLater();
     }
-    // 2. Which groups were open, and whether the table was empty.
+    // Which groups were open, and whether the table was empty, so the refill can restore them.
     const bool war_leer = pmodell->rowCount() == 0;
     std::unordered_set<int> offen;
     for (int i = 0; i < pmodell->rowCount(); ++i)
         if (ptree->isExpanded(pmodell->gruppen_index(i)))
             offen.insert(i);
 
-    // 4.-6. View and search.
+    // The positions of the chosen view that match the search.
     const std::vector<PositionsZeile>& positionen = sitzung_->positionen();
     const std::string suche = v_suche().trimmed().toLower().toStdString();
     if (!suche.empty() && suchtexte_.size() != positionen.size()) {
@@ -285,7 +285,7 @@ void App::_tabelle()
         gezeigt.push_back(p);
     }
 
-    // 7.-9. Groups in label order; the positions keep the export order unless the user sorted them.
+    // Groups in label order; the positions keep the export order unless the user sorted them.
     const std::int64_t sicht = ansicht;
     std::vector<Gruppe> gruppen = gruppieren(
         gezeigt,
@@ -319,7 +319,7 @@ void App::_tabelle()
                 ptree->expand(pmodell->gruppen_index(i));
     }
 
-    // 11.-12. Pane title and the sums of what is shown.
+    // Pane title and the sums of what is shown.
     QString name = QStringLiteral("Alle Positionen");
     if (ansicht == UNZUGEORDNET) {
         name = QStringLiteral("Nicht zugeordnet");

@@ -139,7 +139,7 @@ std::optional<AssistentErgebnis> Einrichtungsassistent::ergebnis() const
 
 void Einrichtungsassistent::_zeige(int n)
 {
-    // 1. The old page goes (later: one of its buttons may be calling), the new one is built.
+    // The old page goes (later: one of its buttons may be calling), the new one is built.
     nr = n;
     v_standard = nullptr;
     v_eigen = nullptr;
@@ -192,10 +192,10 @@ void Einrichtungsassistent::_zeige(int n)
     }
     neu->show();
 
-    // 2. The buttons.
+    // No way back from the first page; the last one finishes.
     b_zurueck->setEnabled(n > 0);
     b_weiter->setText(n == SEITEN - 1 ? QStringLiteral("Fertig stellen") : QStringLiteral("Weiter >"));
-    // 3. Only the self-drawn title bar counts the steps.
+    // Only the self-drawn title bar counts the steps.
     if (titelleiste)
         titelleiste->set_titel(QStringLiteral("%1 (Schritt %2 von %3)").arg(TITEL).arg(n + 1).arg(SEITEN));
     // The dealer page puts the focus into the name field; elsewhere Return must go on.

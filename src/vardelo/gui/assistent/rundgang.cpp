@@ -205,18 +205,18 @@ void Rundgang::zeige(int n)
 {
     if (beendet_ || n < 0 || n >= anzahl())
         return;
-    // 1. Set the windows of the step on show aside.
+    // Set the windows of the step on show aside; they go only once the next step stands.
     QPointer<Sprechblase> alte_blase = blase_;
     std::array<QPointer<QWidget>, 4> alter_umriss = umriss_;
     blase_ = nullptr;
     umriss_ = {};
-    // 2. While the program shuts down nothing new appears.
+    // While the program shuts down nothing new appears.
     if (!hauptfenster_ || schliesst(hauptfenster_)) {
         entfernen(alte_blase, alter_umriss);
         beenden();
         return;
     }
-    // 3.-4. The target as it is laid out now.
+    // The target as it is laid out now.
     nr_ = n;
     const RundgangSchritt& schritt = schritte_[static_cast<std::size_t>(n)];
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -226,7 +226,7 @@ void Rundgang::zeige(int n)
     if (ziel)
         ziel_rect = QRect(ziel->mapToGlobal(QPoint(0, 0)), ziel->size());
 
-    // 5. The red outline around it.
+    // The red outline around it.
     if (ziel_rect) {
         const int x = ziel_rect->x();
         const int y = ziel_rect->y();
@@ -238,7 +238,7 @@ void Rundgang::zeige(int n)
         umriss_[3] = umriss_seite(hauptfenster_, QRect(x + w, y, RAHMEN_PX, h));
     }
 
-    // 6.-8. The call-out, built hidden and placed beside the target (a vanished target: in the
+    // The call-out, built hidden and placed beside the target (a vanished target: in the
     // middle of the main window).
     auto* blase = new Sprechblase(hauptfenster_, *this, n, anzahl(), schritt.titel, schritt.text);
     blase_ = blase;
@@ -246,7 +246,7 @@ void Rundgang::zeige(int n)
     const QSize groesse = blase->sizeHint();
     const QPoint ort = ziel_rect ? sprechblase_position(*ziel_rect, groesse, haupt)
                                  : haupt.center() - QPoint(groesse.width() / 2, groesse.height() / 2);
-    // 9. and 12. Placed, shown, raised, focused; the grab makes it the only window taking input.
+    // Placed, shown, raised, focused; the grab makes it the only window taking input.
     blase->setWindowModality(Qt::ApplicationModal);
     blase->move(ort);
     blase->show();
@@ -254,13 +254,13 @@ void Rundgang::zeige(int n)
     blase->activateWindow();
     blase->setFocus(Qt::ActiveWindowFocusReason);
 
-    // 10. The first step disables the main window; later ones only join the lock.
+    // The first step disables the main window; later ones only join the lock.
     if (!modal_)
         modal_ = std::make_unique<Modal>(blase, hauptfenster_);
     else
         besitzer_setzen(blase, hauptfenster_);
 
-    // 11. Only now the previous step goes.
+    // Only now the previous step goes, so that the window never stands without a call-out.
     entfernen(alte_blase, alter_umriss);
     if (blase_)
         blase_->setFocus(Qt::ActiveWindowFocusReason);

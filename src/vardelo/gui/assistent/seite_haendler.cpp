@@ -207,7 +207,7 @@ bool Einrichtungsassistent::_haendler_dazu()
     if (!v_name || !v_prozent || !v_fn || !v_vo || !v_caps)
         return false;
     const QString titel_haendler = QStringLiteral("Händler");
-    // 1.-2. Name and payout.
+    // A name and a readable payout, else the page stays.
     const QString name = v_name->text().trimmed();
     if (name.isEmpty()) {
         warnung(this, titel_haendler, QStringLiteral("Bitte einen Namen eingeben."));
@@ -220,7 +220,7 @@ bool Einrichtungsassistent::_haendler_dazu()
         warnung(this, titel_haendler, QStringLiteral("Die Auszahlung muss eine Zahl sein, z. B. 100 oder 85."));
         return false;
     }
-    // 3. The identifiers in the order of the fields.
+    // The identifiers in the order of the fields.
     std::vector<Kennung> kennungen;
     for (std::string& n : _nummern(v_fn->currentText()))
         kennungen.push_back({"freenet", std::move(n)});
@@ -228,7 +228,7 @@ bool Einrichtungsassistent::_haendler_dazu()
         kennungen.push_back({"vodafone", std::move(n)});
     if (v_caps->isEnabled() && v_caps->isChecked())
         kennungen.push_back({CAPS_ANBIETER, CAPS_WERT});
-    // 4. Without one, nothing would ever be his: ask.
+    // Without one, nothing would ever be his: ask.
     if (kennungen.empty()
         && !frage(this, titel_haendler,
                   QStringLiteral("Für „%1“ ist keine Kennung angegeben – ihm werden daher keine Positionen "
@@ -238,7 +238,7 @@ bool Einrichtungsassistent::_haendler_dazu()
         return false;
     if (ist_zerstoert() || schliesst(this))
         return false;
-    // 5. Stored at once; a refusal keeps the input.
+    // Stored at once; a refusal keeps the input.
     Haendler h;
     h.name = name.toStdString();
     h.standard_prozent = prozent;
@@ -257,7 +257,7 @@ bool Einrichtungsassistent::_haendler_dazu()
         fehler(this, titel_haendler, meldung);
         return false;
     }
-    // 6. A fresh page with the new dealer in the list.
+    // A fresh page with the new dealer in the list.
     if (!ist_zerstoert())
         _zeige(2);
     return true;
@@ -355,7 +355,7 @@ void Einrichtungsassistent::_vorschlagen_aus(const QStringList& pfade)
 bool Einrichtungsassistent::haendler_pruefen()
 {
     const QString titel_haendler = QStringLiteral("Händler");
-    // 1. Typed but not added: offer to add it, then stay to show it.
+    // Typed but not added: offer to add it, then stay to show it.
     if (v_name && !v_name->text().trimmed().isEmpty()) {
         const QString name = v_name->text().trimmed();
         if (frage(this, titel_haendler,
@@ -367,7 +367,7 @@ bool Einrichtungsassistent::haendler_pruefen()
         if (ist_zerstoert())
             return false;
     }
-    // 2. No dealer at all: only on purpose.
+    // No dealer at all: only on purpose.
     if (db().haendler_liste().empty())
         return frage(this, titel_haendler,
                      QStringLiteral("Es ist noch kein Händler angelegt.\n\nTrotzdem weiter? (Händler lassen sich "

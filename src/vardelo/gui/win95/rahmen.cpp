@@ -727,8 +727,8 @@ void Hauptrahmen::alt_f4(QWidget* empfaenger)
 {
     QWidget* ziel = nullptr;
     try {
-        // 1. The window holding the modal grab; 2. the innermost open dialog or call-out;
-        // 3. the window of the widget that got the key.
+        // Alt+F4 closes what the user is looking at: the window holding the modal grab, else the
+        // innermost open dialog or call-out, else the window of the widget that got the key.
         QWidget* modal = QApplication::activeModalWidget();
         if (modal && modal != fenster_)
             ziel = modal;
