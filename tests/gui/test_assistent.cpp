@@ -1,6 +1,7 @@
 // The setup wizard on a real main window and database: the settlement title proposed from the
 // months the chosen statements name, the file choosers starting in the last import folder, and
 // Return in the fields acting as the default button.
+#include "vardelo/gui/abrechnungstitel.hpp"
 #include "vardelo/gui/app/app.hpp"
 #include "vardelo/gui/assistent/einrichtungsassistent.hpp"
 #include "vardelo/gui/win95/dialog.hpp"
@@ -19,6 +20,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -75,7 +78,7 @@ struct Assistent : AppBasis {
 
 TEST_F(Assistent, TitelNachDemMonatDerGewaehltenDateien)
 {
-    const QString heute = app->_vorschlag_titel();
+    const QString heute = vorschlag_titel(QDate::currentDate());
     const struct {
         const char* name;
         QStringList dateien;
@@ -119,7 +122,7 @@ TEST_F(Assistent, TitelFolgtDemEntfernenUndBleibtNachEigenerEingabe)
     EXPECT_EQ(a.v_titel->text(), q("Oktober 2026"));
     a.v_dateien->setCurrentIndex(a.v_dateien->model()->index(0, 0));
     a.b_datei_weg->click();
-    EXPECT_EQ(a.v_titel->text(), app->_vorschlag_titel());
+    EXPECT_EQ(a.v_titel->text(), vorschlag_titel(QDate::currentDate()));
 
     // A title the user types stays whatever files come.
     a.v_titel->setFocus();
@@ -161,11 +164,19 @@ TEST_F(Assistent, DateienDerNummernvorschlaegeSchlagenDenTitelVor)
 
 TEST_F(Assistent, DateiwahlBeginntImZuletztBenutztenOrdner)
 {
+    // A folder the last run remembered.
     const QString vorher = QDir::toNativeSeparators(QString::fromStdString((home / "vorher").string()));
-    app->settings["import_ordner"] = vorher.toStdString();
+    delete root.data();
+    einstellungen(nlohmann::json{{"assistent_erledigt", true}, {"tipps_beim_start", false},
+                                 {"import_ordner", vorher.toStdString()}}
+                      .dump());
+    starten_bei({100, 80, 1000, 640});
+    // The settings the wizard is handed, which it leaves the chosen folder in.
+    const AssistentUmgebung umgebung = app->assistent_umgebung();
+    const Einstellungen& settings = *umgebung.einstellungen;
     QStringList ordner;
     QStringList waehlen{fixture("csv/freenet_utf8.csv")};
-    Einrichtungsassistent a(app->assistent_umgebung(), [&](QWidget*, const QString&, const QString& start) {
+    Einrichtungsassistent a(umgebung, [&](QWidget*, const QString&, const QString& start) {
         ordner << start;
         return waehlen;
     });
@@ -178,24 +189,25 @@ TEST_F(Assistent, DateiwahlBeginntImZuletztBenutztenOrdner)
         a._vorschlagen();
     }
     EXPECT_EQ(ordner, QStringList{vorher});
-    EXPECT_EQ(app->settings.at("import_ordner"), daten_ordner.toStdString());
+    EXPECT_EQ(settings.at("import_ordner"), daten_ordner.toStdString());
     // The settlement page's chooser starts there; a cancelled choice changes nothing.
     waehlen.clear();
     a._zeige(3);
     a.b_datei_dazu->click();
     EXPECT_EQ(ordner, (QStringList{vorher, daten_ordner}));
-    EXPECT_EQ(app->settings.at("import_ordner"), daten_ordner.toStdString());
+    EXPECT_EQ(settings.at("import_ordner"), daten_ordner.toStdString());
     waehlen = QStringList{fixture("xlsx/openpyxl_freenet.xlsx")};
     a.b_datei_dazu->click();
-    EXPECT_EQ(app->settings.at("import_ordner"),
+    EXPECT_EQ(settings.at("import_ordner"),
               QDir::toNativeSeparators(QFileInfo(waehlen[0]).absolutePath()).toStdString());
 }
 
 TEST_F(Assistent, DateiwahlOhneGemerktenOrdnerUndDatenbankwahlImOrdnerDerDatenbank)
 {
     QStringList ordner;
+    const AssistentUmgebung umgebung = app->assistent_umgebung();
     Einrichtungsassistent a(
-        app->assistent_umgebung(),
+        umgebung,
         [&](QWidget*, const QString&, const QString& start) {
             ordner << start;
             return QStringList{};
@@ -210,7 +222,7 @@ TEST_F(Assistent, DateiwahlOhneGemerktenOrdnerUndDatenbankwahlImOrdnerDerDatenba
     a._zeige(1);
     a._durchsuchen();
     EXPECT_EQ(ordner, (QStringList{QString(), QString::fromStdString(home.string())}));
-    EXPECT_TRUE(app->settings.at("import_ordner").is_null());
+    EXPECT_TRUE(umgebung.einstellungen->at("import_ordner").is_null());
 }
 
 // ---- Return ------------------------------------------------------------------------------------------
@@ -258,7 +270,7 @@ TEST_F(Assistent, EingabetasteInDenFeldernGehtWeiterWieDerStandardknopf)
     QTest::keyClick(a.v_rundgang_box, Qt::Key_Return);
     ASSERT_TRUE(a.ist_zerstoert());
     ASSERT_TRUE(a.ergebnis());
-    EXPECT_EQ(a.ergebnis()->titel, app->_vorschlag_titel());
+    EXPECT_EQ(a.ergebnis()->titel, vorschlag_titel(QDate::currentDate()));
 }
 
 TEST_F(Assistent, EingabetasteImTitelfeldPrueftWieWeiter)

@@ -1,5 +1,6 @@
 // Guidance on a real main window and database: the setup wizard with its pages, checks and
 // result, the wizard command, the guided tour with its placement and keys, and the tip command.
+#include "vardelo/gui/abrechnungstitel.hpp"
 #include "vardelo/gui/app/app.hpp"
 #include "vardelo/gui/assistent/einrichtungsassistent.hpp"
 #include "vardelo/gui/assistent/rundgang.hpp"
@@ -318,7 +319,7 @@ TEST_F(Fuehrung, StandardOrtWechseltOhnePfadUndDurchsuchenWaehltEigenenOrt)
     EXPECT_EQ(a->v_pfad->text(), QString::fromStdString((home / "provisionen.db").string()));
     a->_weiter();
     EXPECT_EQ(app->sitzung().db().path(), home / "provisionen.db");
-    EXPECT_TRUE(app->settings.at("db_pfad").is_null()) << "the standard place is stored as no path";
+    EXPECT_TRUE(gespeichert().at("db_pfad").is_null()) << "the standard place is stored as no path";
     EXPECT_EQ(a->nr, 2);
 }
 
@@ -577,7 +578,7 @@ TEST_F(Fuehrung, ErgebnisMitUndOhneAbrechnung)
             EXPECT_EQ(t, q("Dateien zum Import wählen"));
             return waehlen;
         });
-        EXPECT_EQ(a->titel, app->_vorschlag_titel());
+        EXPECT_EQ(a->titel, vorschlag_titel(QDate::currentDate()));
         a->dateien << a_csv;
         a->_zeige(3);
         a->_dateien_dazu();
@@ -628,9 +629,12 @@ TEST_F(Fuehrung, ErgebnisMitUndOhneAbrechnung)
 // checked when leaving forwards and then in the settings in memory; empty is allowed.
 TEST_F(Fuehrung, SeiteFirmaFuelltDieEinstellungen)
 {
+    einstellungen(nlohmann::json{{"assistent_erledigt", true}, {"tipps_beim_start", false},
+                                 {"absender_firma", "Handy-Eck"}, {"absender_anschrift", "Marktplatz 3\n99084 Erfurt"}}
+                      .dump());
     starten();
-    app->settings["absender_firma"] = "Handy-Eck";
-    app->settings["absender_anschrift"] = "Marktplatz 3\n99084 Erfurt";
+    // The settings in memory the wizard is handed.
+    const Einstellungen* settings = app->assistent_umgebung().einstellungen;
     auto a = assistent();
     a->_zeige(4);
     EXPECT_EQ(label_texte(a->seite).value(0), q("Ihre Firma"));
@@ -651,7 +655,7 @@ TEST_F(Fuehrung, SeiteFirmaFuelltDieEinstellungen)
     EXPECT_EQ(a->v_ust_idnr->text(), q("DE123456789"));
 
     // A malformed tax number keeps the page, naming the field; nothing reaches the settings.
-    const Einstellungen vorher = app->settings;
+    const Einstellungen vorher = *settings;
     {
         Boxen boxen;
         a->_weiter();
@@ -660,27 +664,29 @@ TEST_F(Fuehrung, SeiteFirmaFuelltDieEinstellungen)
         EXPECT_TRUE(boxen.gesehen[0].text.contains(q("USt-IdNr. „DE123456789“"))) << boxen.gesehen[0].text.toStdString();
         EXPECT_EQ(a->nr, 4);
         EXPECT_EQ(a->focusWidget(), a->v_ust_idnr.data());
-        EXPECT_EQ(app->settings, vorher);
+        EXPECT_EQ(*settings, vorher);
     }
     a->v_ust_idnr->setText(q(" de136695976 "));
     a->v_steuernummer->setText(q("151/815/08156"));
     a->_weiter();
     ASSERT_EQ(a->nr, 5);
-    EXPECT_EQ(app->settings.value("absender_firma", ""), "Handy-Eck Süd");
-    EXPECT_EQ(app->settings.value("absender_strasse", ""), "Marktplatz 3");
-    EXPECT_EQ(app->settings.value("absender_plz", ""), "99084");
-    EXPECT_EQ(app->settings.value("absender_ust_idnr", ""), "DE136695976");
-    EXPECT_EQ(app->settings.value("absender_steuernummer", ""), "151/815/08156");
-    EXPECT_EQ(app->settings.value("absender_anschrift", ""), "Marktplatz 3\n99084 Erfurt");
+    EXPECT_EQ(settings->value("absender_firma", ""), "Handy-Eck Süd");
+    EXPECT_EQ(settings->value("absender_strasse", ""), "Marktplatz 3");
+    EXPECT_EQ(settings->value("absender_plz", ""), "99084");
+    EXPECT_EQ(settings->value("absender_ust_idnr", ""), "DE136695976");
+    EXPECT_EQ(settings->value("absender_steuernummer", ""), "151/815/08156");
+    EXPECT_EQ(settings->value("absender_anschrift", ""), "Marktplatz 3\n99084 Erfurt");
 
     // Left empty in a fresh wizard: the settings stay as they were.
+    einstellungen(R"({"assistent_erledigt": true, "tipps_beim_start": false})");
     starten();
-    const Einstellungen leer = app->settings;
+    settings = app->assistent_umgebung().einstellungen;
+    const Einstellungen leer = *settings;
     auto b = assistent();
     b->_zeige(4);
     b->_weiter();
     EXPECT_EQ(b->nr, 5);
-    EXPECT_EQ(app->settings, leer);
+    EXPECT_EQ(*settings, leer);
 }
 
 TEST_F(Fuehrung, SeiteFuenfOhneDateienUndEntfernen)
@@ -696,7 +702,7 @@ TEST_F(Fuehrung, SeiteFuenfOhneDateienUndEntfernen)
     a->dateien.clear();
     a->_zeige(5);
     EXPECT_TRUE(label_texte(a->seite).contains(QString(q("     •  Abrechnung „%1“ (noch ohne Dateien)"))
-                                                   .arg(app->_vorschlag_titel())));
+                                                   .arg(vorschlag_titel(QDate::currentDate()))));
     EXPECT_TRUE(label_texte(a->seite).contains(q("     •  0 Händler angelegt")));
 }
 
@@ -721,11 +727,11 @@ TEST_F(Fuehrung, AssistentBefehlTraegtDasErgebnisAus)
         QStringList importiert;
         std::optional<std::int64_t> import_in;
         int rundgaenge = 0;
-        app->befehle["start_import"] = [&] {
+        app->befehl_ersetzen("start_import", [&] {
             importiert = app->start_dateien;
             import_in = app->sitzung().aid();
-        };
-        app->befehle["rundgang"] = [&] { ++rundgaenge; };
+        });
+        app->befehl_ersetzen("rundgang", [&] { ++rundgaenge; });
         // Drives the open wizard from inside its wait.
         QTimer fahrer;
         QObject::connect(&fahrer, &QTimer::timeout, [&] {
@@ -757,7 +763,7 @@ TEST_F(Fuehrung, AssistentBefehlTraegtDasErgebnisAus)
             ASSERT_EQ(abrechnungen.size(), 1U);
             EXPECT_EQ(abrechnungen[0].titel, "Oktober 2026");
             EXPECT_EQ(app->sitzung().aid(), abrechnungen[0].id);
-            EXPECT_EQ(app->ansicht, ALLE);
+            EXPECT_EQ(ansicht_von(*app), ALLE);
             EXPECT_EQ(root->windowTitle(), q("Vardelo - [Oktober 2026]"));
             EXPECT_EQ(importiert, (QStringList{q("/daten/a.csv"), q("/daten/b.xlsx")}));
             EXPECT_EQ(import_in, app->sitzung().aid());
@@ -869,7 +875,7 @@ TEST_F(Fuehrung, RundgangSchritteZaehlerUndTasten)
                           .dump());
         starten();
         app->befehl_ausfuehren("rundgang");
-        QPointer<Rundgang> r = qobject_cast<Rundgang*>(app->_rundgang.data());
+        QPointer<Rundgang> r = qobject_cast<Rundgang*>(rundgang(*app));
         ASSERT_TRUE(r);
         EXPECT_EQ(r->anzahl(), 11);
         EXPECT_TRUE(r->gesperrt());
@@ -881,8 +887,8 @@ TEST_F(Fuehrung, RundgangSchritteZaehlerUndTasten)
         EXPECT_EQ(b->b_weiter->text(), q("Weiter >"));
         EXPECT_EQ(b->windowTitle(), q("Willkommen zum Rundgang!"));
         // Step 1 outlines the self-drawn title bar, or the menu bar with the system's frame.
-        const QRect kopf = global(klassisch ? static_cast<QWidget*>(app->rahmen->titelleiste)
-                                            : static_cast<QWidget*>(app->menueleiste));
+        const QRect kopf = global(klassisch ? static_cast<QWidget*>(rahmen(*app)->titelleiste)
+                                            : static_cast<QWidget*>(menueleiste(*app)));
         const auto umriss = r->umriss();
         EXPECT_EQ(umriss[0]->geometry(), QRect(kopf.x() - 3, kopf.y() - 3, kopf.width() + 6, 3));
         EXPECT_EQ(umriss[1]->geometry(), QRect(kopf.x() - 3, kopf.bottom() + 1, kopf.width() + 6, 3));
@@ -895,7 +901,7 @@ TEST_F(Fuehrung, RundgangSchritteZaehlerUndTasten)
         EXPECT_EQ(r->schritt(), 0);
         taste(r->sprechblase(), Qt::Key_Right);
         EXPECT_EQ(r->schritt(), 1);
-        const QRect knopf = global(app->tb.at(q("Händler")));
+        const QRect knopf = global(werkzeug(*app, "haendler"));
         EXPECT_EQ(r->umriss()[0]->geometry(), QRect(knopf.x() - 3, knopf.y() - 3, knopf.width() + 6, 3));
         taste(r->sprechblase(), Qt::Key_Return);
         EXPECT_EQ(r->schritt(), 2);
@@ -913,11 +919,11 @@ TEST_F(Fuehrung, RundgangSchritteZaehlerUndTasten)
         EXPECT_EQ(b->b_weiter->text(), q("Fertig"));
         EXPECT_EQ(b->b_beenden, nullptr);
         EXPECT_FALSE(knopf_mit_text(b, q("Beenden")));
-        EXPECT_EQ(global(r->umriss()[3]).x(), global(app->menueleiste->knopf(q("?"))).right() + 1);
+        EXPECT_EQ(global(r->umriss()[3]).x(), global(menueleiste(*app)->knopf(q("?"))).right() + 1);
         taste(b, Qt::Key_Return);
         EXPECT_FALSE(r->laeuft());
         ASSERT_TRUE(warten_bis([&] { return r.isNull(); }));
-        EXPECT_TRUE(app->_rundgang.isNull());
+        EXPECT_EQ(rundgang(*app), nullptr);
         EXPECT_TRUE(sichtbare_fenster(root).empty());
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         delete root.data();
@@ -940,8 +946,8 @@ TEST_F(Fuehrung, RundgangEndetMitFertigRechtsEscapeUndAltF4)
     starten(); // classic frame: its Alt+F4 ends only the tour
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.name);
-        app->rundgang();
-        QPointer<Rundgang> r = qobject_cast<Rundgang*>(app->_rundgang.data());
+        app->befehl_ausfuehren("rundgang");
+        QPointer<Rundgang> r = qobject_cast<Rundgang*>(rundgang(*app));
         ASSERT_TRUE(r);
         r->zeige(f.schritt);
         f.aktion(r->sprechblase());
@@ -949,7 +955,7 @@ TEST_F(Fuehrung, RundgangEndetMitFertigRechtsEscapeUndAltF4)
         EXPECT_FALSE(r->gesperrt()) << "the main window is given back";
         ASSERT_TRUE(warten_bis([&] { return r.isNull(); }));
         EXPECT_TRUE(sichtbare_fenster(root).empty());
-        EXPECT_FALSE(app->_schliesst);
+        EXPECT_FALSE(schliesst(*app));
         EXPECT_TRUE(root->isVisible());
         EXPECT_TRUE(root->isEnabled());
     }
@@ -958,8 +964,8 @@ TEST_F(Fuehrung, RundgangEndetMitFertigRechtsEscapeUndAltF4)
 TEST_F(Fuehrung, RundgangPlatziertNebenUeberOderVersetzt)
 {
     starten();
-    app->rundgang();
-    Rundgang* r = qobject_cast<Rundgang*>(app->_rundgang.data());
+    app->befehl_ausfuehren("rundgang");
+    Rundgang* r = qobject_cast<Rundgang*>(rundgang(*app));
     ASSERT_TRUE(r);
     const QRect haupt = global(root);
     const auto pruefe = [&](int schritt, QWidget* ziel, const char* erwartet) {
@@ -975,17 +981,17 @@ TEST_F(Fuehrung, RundgangPlatziertNebenUeberOderVersetzt)
         else
             EXPECT_EQ(b.topLeft(), z.topLeft() + QPoint(40, 40));
     };
-    pruefe(1, app->tb.at(q("Händler")), "darunter");
-    pruefe(8, app->status, "darueber");       // near the bottom, room above
-    pruefe(5, app->f_p, "versetzt");          // the positions pane is as tall as the body
+    pruefe(1, werkzeug(*app, "haendler"), "darunter");
+    pruefe(8, statusleiste(*app), "darueber");       // near the bottom, room above
+    pruefe(5, positionsfenster(*app), "versetzt");          // the positions pane is as tall as the body
     r->beenden();
 }
 
 TEST_F(Fuehrung, RundgangEndetBeimBeendenDesProgramms)
 {
     starten();
-    app->rundgang();
-    QPointer<Rundgang> r = qobject_cast<Rundgang*>(app->_rundgang.data());
+    app->befehl_ausfuehren("rundgang");
+    QPointer<Rundgang> r = qobject_cast<Rundgang*>(rundgang(*app));
     ASSERT_TRUE(r);
     r->zeige(4);
     std::vector<QPointer<QWidget>> fenster;
@@ -1004,19 +1010,23 @@ TEST_F(Fuehrung, RundgangEndetBeimBeendenDesProgramms)
 TEST_F(Fuehrung, RundgangWaehrendDesBeendensZeigtNichts)
 {
     starten();
-    app->rundgang();
-    QPointer<Rundgang> r = qobject_cast<Rundgang*>(app->_rundgang.data());
+    app->befehl_ausfuehren("rundgang");
+    QPointer<Rundgang> r = qobject_cast<Rundgang*>(rundgang(*app));
     root->setProperty(SCHLIESST_MARKE, true);
     r->weiter();
     EXPECT_FALSE(r->laeuft());
     EXPECT_EQ(r->sprechblase(), nullptr);
     QApplication::processEvents();
     EXPECT_TRUE(sichtbare_fenster(root).empty());
+    // The tour command once the program's shutdown has begun, before the window is gone.
     root->setProperty(SCHLIESST_MARKE, false);
-    app->_schliesst = true;
-    app->rundgang();
+    app->beenden();
+    ASSERT_TRUE(schliesst(*app));
+    ASSERT_FALSE(root.isNull());
+    // The window's own state, not the mark the tour looks at, keeps it away.
+    root->setProperty(SCHLIESST_MARKE, false);
+    app->befehl_ausfuehren("rundgang");
     EXPECT_TRUE(sichtbare_fenster(root).empty());
-    app->_schliesst = false;
 }
 
 // ---- Tip of the day -----------------------------------------------------------------------------------
