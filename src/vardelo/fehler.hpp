@@ -28,14 +28,17 @@ std::string spalten_buchstaben(std::size_t spalte);
 std::string mit_fundstelle(const std::string& meldung, const Fundstelle& ort);
 
 // Base of the error kinds that may name the cell they came from.
-class MitFundstelle {
+class MitFundstelle : public std::runtime_error {
 public:
+    explicit MitFundstelle(const std::string& meldung) : std::runtime_error(meldung) {}
+    // The same with the cell of a statement it came from, named after the message.
+    MitFundstelle(const std::string& meldung, Fundstelle ort)
+        : std::runtime_error(mit_fundstelle(meldung, ort)), ort_(std::make_shared<const Fundstelle>(std::move(ort)))
+    {
+    }
+
     // The place, or nullptr when the error names none.
     const Fundstelle* fundstelle() const noexcept { return ort_.get(); }
-
-protected:
-    MitFundstelle() = default;
-    explicit MitFundstelle(Fundstelle ort) : ort_(std::make_shared<const Fundstelle>(std::move(ort))) {}
 
 private:
     std::shared_ptr<const Fundstelle> ort_;  // shared: copying an error never throws
@@ -43,14 +46,9 @@ private:
 
 // An amount or percentage that is no number, a percentage out of range, an identifier held by
 // another dealer: the caller shows the message and the user corrects the input.
-class UngueltigerWert : public std::runtime_error, public MitFundstelle {
+class UngueltigerWert : public MitFundstelle {
 public:
-    explicit UngueltigerWert(const std::string& meldung) : std::runtime_error(meldung) {}
-    // The same with the cell of a statement it came from, named after the message.
-    UngueltigerWert(const std::string& meldung, Fundstelle ort)
-        : std::runtime_error(mit_fundstelle(meldung, ort)), MitFundstelle(std::move(ort))
-    {
-    }
+    using MitFundstelle::MitFundstelle;
 };
 
 } // namespace vardelo

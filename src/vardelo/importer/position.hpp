@@ -198,25 +198,16 @@ struct ImportErgebnis {
 
 // A file that cannot be read as a statement.  The message may have several lines; the import
 // report shows the first.
-class ImportFehler : public std::runtime_error, public MitFundstelle {
+class ImportFehler : public MitFundstelle {
 public:
-    explicit ImportFehler(const std::string& meldung) : std::runtime_error(meldung) {}
-    // A refusal caused by one cell, named after the message.
-    ImportFehler(const std::string& meldung, Fundstelle ort)
-        : std::runtime_error(mit_fundstelle(meldung, ort)), MitFundstelle(std::move(ort))
-    {
-    }
+    using MitFundstelle::MitFundstelle;
 };
 
 // A file that cannot be opened or is damaged (a truncated workbook, a text named .xlsx).  The
 // message is German and names the file.
-class LeseFehler : public std::runtime_error, public MitFundstelle {
+class LeseFehler : public MitFundstelle {
 public:
-    explicit LeseFehler(const std::string& meldung) : std::runtime_error(meldung) {}
-    LeseFehler(const std::string& meldung, Fundstelle ort)
-        : std::runtime_error(mit_fundstelle(meldung, ort)), MitFundstelle(std::move(ort))
-    {
-    }
+    using MitFundstelle::MitFundstelle;
 };
 
 } // namespace vardelo
