@@ -159,7 +159,8 @@ public:
     std::int64_t haendler_speichern(const Haendler& h, const std::vector<Kennung>& kennungen);
 
     // Deletes the dealer with his identifiers and rules.  Fixed assignments to him stay and
-    // from then on count as no dealer.
+    // from then on count as no dealer.  A dealer documents were issued to is kept: throws
+    // PositionAbgerechnet ("… kann nur auf inaktiv gesetzt werden.").
     void haendler_loeschen(std::int64_t id);
 
     // The dealer's identifiers ordered by provider key, then value as plain text.
@@ -199,7 +200,8 @@ public:
     void leistungszeitraum_setzen(std::int64_t id, const std::optional<std::string>& von,
                                   const std::optional<std::string>& bis);
 
-    // Deletes the settlement with its imported files and positions.
+    // Deletes the settlement with its imported files and positions.  One with issued documents
+    // is kept: throws PositionAbgerechnet.
     void abrechnung_loeschen(std::int64_t id);
 
     // Sets the settlement's change time to now.
@@ -212,7 +214,8 @@ public:
     // a settlement may appear twice); empty when the file was never imported.
     std::vector<std::string> datei_schon_importiert(const std::string& sha256) const;
 
-    // Deletes an imported file and its positions; the settlement's change time stays.
+    // Deletes an imported file and its positions; the settlement's change time stays.  A file
+    // holding settled positions stays: throws PositionAbgerechnet naming their documents.
     void datei_entfernen(std::int64_t datei_id);
 
     // Stores one read statement file with all its positions in one transaction: each position
@@ -223,12 +226,15 @@ public:
     std::int64_t importieren(std::int64_t abrechnung_id, const ImportErgebnis& ergebnis);
 
     // The settlement's positions ordered by their running number, each with the dealer the
-    // matcher assigns now.  Without mit_roh the statement rows (roh) stay empty.
+    // matcher assigns now (a settled one: the dealer it was settled for) and the document that
+    // settled it.  Without mit_roh the statement rows (roh) stay empty.
     std::vector<PositionsZeile> positionen(std::int64_t abrechnung_id, bool mit_roh = true) const;
 
     // Fixes the dealer of the given positions (a dealer id, 0 for no dealer, std::nullopt for
     // automatic assignment) and recomputes the amounts of those whose payout is not the user's
     // decision, in one transaction: assignments and amounts are stored together or not at all.
+    // This and the two payout operations below refuse a list holding a settled position whole
+    // (PositionAbgerechnet naming its document; nothing written).
     void haendler_zuweisen(const std::vector<std::int64_t>& position_ids,
                            std::optional<std::int64_t> haendler_id);
 
@@ -245,7 +251,7 @@ public:
 
     // Recomputes the settlement by the current dealers and rules (positions carrying a decision
     // of the user only with the flag, which ends their decisions), writes only positions whose
-    // values change and returns their number.
+    // values change and returns their number.  Settled positions are passed over.
     std::int64_t neu_berechnen(std::int64_t abrechnung_id, bool auch_manuelle = false);
 
     // ---- Undo steps and history (schritte.cpp; a command records its step with a
@@ -258,7 +264,8 @@ public:
 
     // Undoes or redoes that step whole in one transaction and stamps the settlement.  A step
     // that can no longer be applied whole (its positions were removed with their file, its
-    // identifier went to another dealer) is dropped unapplied and reported as skipped.
+    // identifier went to another dealer) is dropped unapplied and reported as skipped.  A step
+    // touching settled positions is refused and kept (PositionAbgerechnet; nothing changes).
     SchrittErgebnis rueckgaengig(std::int64_t abrechnung_id);
     SchrittErgebnis wiederholen(std::int64_t abrechnung_id);
 
@@ -303,7 +310,8 @@ public:
     // open positions as the matcher gives them in that transaction, the next number of the series
     // (a dealer with self-billing; DokumentArt::Rechnung without), then `bauen`, whose content is
     // checked and stored with the positions' payouts and the files, and the positions marked as
-    // settled for that dealer.  Throws UngueltigerWert for a date that is no ISO date or lies
+    // settled for that dealer.  `bauen` runs on the calling thread while the positions' rows are
+    // written on a second one: it must not use the store.  Throws UngueltigerWert for a date that is no ISO date or lies
     // before the series' year, a settlement or dealer that is not stored, a dealer without open
     // positions, a content that does not match (net not the payouts' sum, gross not net + VAT, a
     // file art twice); FremdGeaendert when another connection has written since the stand read;

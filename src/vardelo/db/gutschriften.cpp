@@ -3,6 +3,9 @@
 // settled positions.
 
 #include <algorithm>
+#include <exception>
+#include <memory>
+#include <thread>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -12,6 +15,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include "vardelo/db/datenbank.hpp"
 #include "vardelo/db/intern.hpp"
@@ -115,7 +119,8 @@ GutschriftZeile zeile_aus(SQLite::Statement& q)
 }
 
 // Stores the document row and its files; returns its id.
-std::int64_t dokument_einfuegen(SQLite::Database& db, DokumentArt art, const std::string& nummer,
+std::int64_t dokument_einfuegen(SQLite::Database& db, std::optional<std::int64_t> id_vorgabe, DokumentArt art,
+                                const std::string& nummer,
                                 std::optional<std::int64_t> storno_zu, const std::string& datum,
                                 const AbrechnungZeile& abrechnung, std::int64_t haendler_id,
                                 const std::optional<std::string>& von, const std::optional<std::string>& bis,
@@ -123,7 +128,8 @@ std::int64_t dokument_einfuegen(SQLite::Database& db, DokumentArt art, const std
 {
     SQLite::Statement q(db, "INSERT INTO gutschrift (nummer, art, storno_zu, ausgestellt, erstellt, abrechnung_id, "
                             "haendler_id, leistung_von, leistung_bis, netto, satz, ust, brutto, aussteller_json, "
-                            "empfaenger_json) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
+                            "empfaenger_json, id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
+                            "?15, ?16)");
     if (nummer.empty())
         q.bind(1);
     else
@@ -142,6 +148,7 @@ std::int64_t dokument_einfuegen(SQLite::Database& db, DokumentArt art, const std
     q.bind(13, inhalt.brutto);
     q.bind(14, inhalt.aussteller_json);
     q.bind(15, inhalt.empfaenger_json);
+    binden(q, 16, id_vorgabe);
     q.exec();
     const std::int64_t id = db.getLastInsertRowid();
 
@@ -188,6 +195,39 @@ void inhalt_pruefen(const GutschriftEntwurf& e, const GutschriftInhalt& inhalt)
     // invoice, which has no number of ours, may go without one.
     if (inhalt.dokumente.empty() && !(e.art == DokumentArt::Storno && e.nummer.empty()))
         throw UngueltigerWert(wer + "er hat keine Datei.");
+}
+
+// The rows of the documents' positions with their payouts, and the positions marked as settled
+// for the documents' dealers; the documents get the ids erste_id, erste_id + 1, … in order.
+void positionen_abrechnen(SQLite::Database& db, const std::vector<GutschriftEntwurf>& entwuerfe, std::int64_t erste_id)
+{
+    // A row per position through the C interface (a hundred thousand of them), then the
+    // positions marked in one statement from those rows.
+    sqlite3_stmt* roh = nullptr;
+    if (sqlite3_prepare_v2(db.getHandle(), "INSERT INTO gutschrift_position (gutschrift_id, position_id, betrag) "
+                           "VALUES (?, ?, ?)", -1, &roh, nullptr) != SQLITE_OK)
+        throw SQLite::Exception(db.getHandle());
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> zeile(roh, sqlite3_finalize);
+    SQLite::Statement markieren(db, "UPDATE position SET gutschrift_id = ?1, haendler_abgerechnet = ?2 "
+                                    "WHERE id IN (SELECT position_id FROM gutschrift_position WHERE gutschrift_id = ?1) "
+                                    "AND gutschrift_id IS NULL");
+    for (std::size_t i = 0; i < entwuerfe.size(); ++i) {
+        const std::int64_t id = erste_id + static_cast<std::int64_t>(i);
+        for (const PositionsZeile& p : entwuerfe[i].positionen) {
+            sqlite3_bind_int64(roh, 1, id);
+            sqlite3_bind_int64(roh, 2, p.id);
+            sqlite3_bind_int64(roh, 3, p.betrag);
+            const int rc = sqlite3_step(roh);
+            sqlite3_reset(roh);
+            if (rc != SQLITE_DONE)
+                throw SQLite::Exception(db.getHandle(), rc);
+        }
+        markieren.reset();
+        markieren.bind(1, id);
+        markieren.bind(2, entwuerfe[i].haendler.id);
+        if (markieren.exec() != static_cast<int>(entwuerfe[i].positionen.size()))
+            throw std::logic_error("Eine Position wurde zweimal abgerechnet.");
+    }
 }
 
 std::string position_text(const std::string& vorname, const std::string& name, const std::string& rufnummer,
@@ -335,60 +375,81 @@ std::vector<GutschriftZeile> Datenbank::gutschriften_ausstellen(std::int64_t abr
     if (!abrechnung)
         throw UngueltigerWert("Die Abrechnung ist nicht mehr gespeichert; bitte die Liste neu öffnen.");
 
-    // The open positions of the chosen dealers, as the matcher gives them now.
-    std::unordered_map<std::int64_t, std::vector<PositionsZeile>> je_haendler;
-    std::vector<std::int64_t> reihe;
-    {
-        std::unordered_set<std::int64_t> gesehen;
-        for (const std::int64_t id : haendler_ids)
-            if (gesehen.insert(id).second) {
-                reihe.push_back(id);
-                je_haendler[id];
-            }
-    }
-    for (PositionsZeile& p : positionen(abrechnung_id, false))
-        if (!p.abgerechnet())
-            if (const auto it = je_haendler.find(p.haendler_id); it != je_haendler.end())
-                it->second.push_back(std::move(p));
-
-    SQLite::Statement gp(db, "INSERT INTO gutschrift_position (gutschrift_id, position_id, betrag) VALUES (?, ?, ?)");
-    SQLite::Statement markieren(db, "UPDATE position SET gutschrift_id = ?, haendler_abgerechnet = ? "
-                                    "WHERE id = ? AND gutschrift_id IS NULL");
-    std::vector<std::int64_t> neue;
-    for (const std::int64_t haendler_id : reihe) {
-        const std::optional<Haendler> h = haendler(haendler_id);
-        if (!h || haendler_id == UNZUGEORDNET)
+    // One draft per dealer, each once, in the given order.
+    std::vector<GutschriftEntwurf> entwuerfe;
+    std::unordered_map<std::int64_t, std::size_t> platz;
+    for (const std::int64_t id : haendler_ids) {
+        if (platz.contains(id))
+            continue;
+        const std::optional<Haendler> h = haendler(id);
+        if (!h || id == UNZUGEORDNET)
             throw UngueltigerWert("Ein gewählter Händler ist nicht mehr gespeichert; bitte die Liste neu öffnen.");
-        GutschriftEntwurf e;
-        e.positionen = std::move(je_haendler[haendler_id]);
-        if (e.positionen.empty())
-            throw UngueltigerWert(
-                fmt::format("Für „{}“ gibt es in „{}“ keine offenen Positionen.", h->name, abrechnung->titel));
+        platz.emplace(id, entwuerfe.size());
+        GutschriftEntwurf& e = entwuerfe.emplace_back();
         e.art = h->gutschriftverfahren ? DokumentArt::Gutschrift : DokumentArt::Rechnung;
-        // Drawn in this transaction: the number is taken exactly when its document is stored.
-        if (e.art == DokumentArt::Gutschrift)
-            e.nummer = nummer_vergeben(db, jahr);
         e.datum = datum;
         e.abrechnung = *abrechnung;
         e.haendler = *h;
-        const GutschriftInhalt inhalt = bauen(e);
-        inhalt_pruefen(e, inhalt);
-        const std::int64_t id = dokument_einfuegen(db, e.art, e.nummer, std::nullopt, datum, *abrechnung, haendler_id,
-                                                   abrechnung->leistung_von, abrechnung->leistung_bis, inhalt);
-        for (const PositionsZeile& p : e.positionen) {
-            gp.reset();
-            gp.bind(1, id);
-            gp.bind(2, p.id);
-            gp.bind(3, p.betrag);
-            gp.exec();
-            markieren.reset();
-            markieren.bind(1, id);
-            markieren.bind(2, haendler_id);
-            markieren.bind(3, p.id);
-            if (markieren.exec() != 1)
-                throw std::logic_error("Eine Position wurde zweimal abgerechnet.");
+    }
+    // Their open positions as the matcher gives them now, each dealer's list made at its size
+    // first so that a position is moved once.
+    {
+        std::vector<PositionsZeile> alle = positionen(abrechnung_id, false);
+        std::vector<std::size_t> anzahl(entwuerfe.size());
+        for (const PositionsZeile& p : alle)
+            if (const auto it = platz.find(p.haendler_id); it != platz.end() && !p.abgerechnet())
+                ++anzahl[it->second];
+        for (std::size_t i = 0; i < entwuerfe.size(); ++i)
+            entwuerfe[i].positionen.reserve(anzahl[i]);
+        for (PositionsZeile& p : alle)
+            if (const auto it = platz.find(p.haendler_id); it != platz.end() && !p.abgerechnet())
+                entwuerfe[it->second].positionen.push_back(std::move(p));
+    }
+    for (GutschriftEntwurf& e : entwuerfe) {
+        if (e.positionen.empty())
+            throw UngueltigerWert(
+                fmt::format("Für „{}“ gibt es in „{}“ keine offenen Positionen.", e.haendler.name, abrechnung->titel));
+        // Drawn in this transaction: the numbers are taken exactly when their documents are stored.
+        if (e.art == DokumentArt::Gutschrift)
+            e.nummer = nummer_vergeben(db, jahr);
+    }
+
+    // The documents' ids are known before their rows exist: the positions' rows and marks are
+    // written by a second thread while this one builds and draws the documents (which use no
+    // store), and the documents follow.  The foreign keys are checked at the commit.
+    db.exec("PRAGMA defer_foreign_keys = ON");
+    const std::int64_t erste_id = db.execAndGet("SELECT coalesce(max(id), 0) + 1 FROM gutschrift").getInt64();
+    std::exception_ptr schreibfehler;
+    std::thread schreiber([&] {
+        try {
+            positionen_abrechnen(db, entwuerfe, erste_id);
+        } catch (...) {
+            schreibfehler = std::current_exception();
         }
-        neue.push_back(id);
+    });
+    // Joined on every way out, before the transaction is rolled back.
+    struct Warten {
+        std::thread& t;
+        ~Warten()
+        {
+            if (t.joinable())
+                t.join();
+        }
+    } warten{schreiber};
+    std::vector<GutschriftInhalt> inhalte;
+    inhalte.reserve(entwuerfe.size());
+    for (const GutschriftEntwurf& e : entwuerfe) {
+        inhalte.push_back(bauen(e));
+        inhalt_pruefen(e, inhalte.back());
+    }
+    schreiber.join();
+    if (schreibfehler)
+        std::rethrow_exception(schreibfehler);
+
+    for (std::size_t i = 0; i < entwuerfe.size(); ++i) {
+        const GutschriftEntwurf& e = entwuerfe[i];
+        dokument_einfuegen(db, erste_id + static_cast<std::int64_t>(i), e.art, e.nummer, std::nullopt, datum,
+                           *abrechnung, e.haendler.id, abrechnung->leistung_von, abrechnung->leistung_bis, inhalte[i]);
     }
     SQLite::Statement stempel(db, "UPDATE abrechnung SET geaendert = ? WHERE id = ?");
     stempel.bind(1, _now());
@@ -397,8 +458,8 @@ std::vector<GutschriftZeile> Datenbank::gutschriften_ausstellen(std::int64_t abr
     t.commit();
 
     std::vector<GutschriftZeile> zeilen;
-    for (const std::int64_t id : neue)
-        zeilen.push_back(*gutschrift(id));
+    for (std::size_t i = 0; i < entwuerfe.size(); ++i)
+        zeilen.push_back(*gutschrift(erste_id + static_cast<std::int64_t>(i)));
     return zeilen;
 }
 
@@ -440,7 +501,7 @@ GutschriftZeile Datenbank::gutschrift_stornieren(std::int64_t gutschrift_id, con
     e.original = original;
     const GutschriftInhalt inhalt = bauen(e);
     inhalt_pruefen(e, inhalt);
-    const std::int64_t id = dokument_einfuegen(db, DokumentArt::Storno, e.nummer, gutschrift_id, datum, *abrechnung,
+    const std::int64_t id = dokument_einfuegen(db, std::nullopt, DokumentArt::Storno, e.nummer, gutschrift_id, datum, *abrechnung,
                                                original->haendler_id, original->leistung_von, original->leistung_bis,
                                                inhalt);
     {

@@ -44,8 +44,9 @@ namespace vardelo {
 
 // Draws the files of one document (a Gutschrift, a cancellation or a plain statement) to bytes:
 // e.g. {{"pdf", "GS-2026-0012 Handy-Eck Müller.pdf", <bytes>}}.  A file with an empty dateiname
-// gets dokument_dateiname's.  Called inside the store's transaction; what it throws rolls the
-// whole operation back.  The same document must give the same bytes (they are stored once and
+// gets dokument_dateiname's.  Called on the calling thread inside the store's transaction, while
+// the store writes the positions' rows on a second thread, so it must not use the store; what it
+// throws rolls the whole operation back.  The same document must give the same bytes (they are stored once and
 // written again on every export).
 using DokumentErzeuger = std::function<std::vector<Dokument>(const GutschriftBeleg&)>;
 
