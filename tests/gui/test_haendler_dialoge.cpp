@@ -1012,3 +1012,39 @@ TEST_F(HaendlerDialoge, KennungZuordnenKonfliktZeigtDieMeldungDesSpeichers)
 }
 
 } // namespace
+
+// The dealer dialog's lists name their columns and align the percentage right, heading and
+// cells alike; the dealer list has one column (its heading is hidden).
+TEST(HaendlerModelle, KoepfeUndAusrichtung)
+{
+    KennungModell kennungen(nullptr);
+    kennungen.setzen({{"freenet", "222"}});
+    RegelModell regeln(nullptr);
+    regeln.setzen({{"Sonderbonus", 80.0}});
+    HaendlerListenModell liste(nullptr);
+    EXPECT_EQ(liste.columnCount(), 1);
+
+    const auto links = QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    const auto rechts = QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    const struct {
+        const QAbstractItemModel* modell;
+        int spalte;
+        QString kopf;
+        QVariant kopf_ausrichtung;  // none: the view's own
+        QVariant zellen_ausrichtung;
+    } faelle[] = {
+        {&kennungen, KennungModell::Anbieter, u"Anbieter"_s, {}, {}},
+        {&kennungen, KennungModell::Wert, u"Unterhändler-Nr. / VO-Nr."_s, {}, {}},
+        {&regeln, RegelModell::Provisionsart, u"Provisionsart"_s, {}, links},
+        {&regeln, RegelModell::Auszahlung, u"Auszahlung"_s, rechts, rechts},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.kopf.toStdString());
+        EXPECT_EQ(f.modell->columnCount(), 2);
+        EXPECT_EQ(f.modell->headerData(f.spalte, Qt::Horizontal).toString(), f.kopf);
+        EXPECT_EQ(f.modell->headerData(f.spalte, Qt::Horizontal, Qt::TextAlignmentRole), f.kopf_ausrichtung);
+        EXPECT_EQ(f.modell->index(0, f.spalte).data(Qt::TextAlignmentRole), f.zellen_ausrichtung);
+        EXPECT_FALSE(f.modell->headerData(f.spalte, Qt::Vertical).isValid());
+    }
+    EXPECT_EQ(regeln.index(0, RegelModell::Auszahlung).data().toString(), u"80 %"_s);
+}

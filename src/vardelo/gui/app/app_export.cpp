@@ -418,7 +418,7 @@ void App::db_wechseln(const std::optional<fs::path>& pfad)
 
 void App::einstellungen()
 {
-    // 1.
+    // The dialog checks the number series against the store before it closes.
     const int jahr = QDate::currentDate().year();
     const Nummernkreis kreis = sitzung_->db().nummernkreis();
     QPointer<EinstellungenDialog> dialog = new EinstellungenDialog(
@@ -491,7 +491,7 @@ void App::einstellungen()
         }
     }
 
-    // 3.
+    // Another database file last, so that the number series above went into the file the dialog showed.
     if (wahl->pfad.isEmpty())
         return;
     const fs::path neu = pfad_von(wahl->pfad);

@@ -46,7 +46,10 @@ class AbrechnungenModell : public ZeilenModell<AbrechnungUebersicht> {
 public:
     enum Spalte { Bezeichnung, Angelegt, Geaendert, Positionen, Dateien, SPALTEN };
 
-    explicit AbrechnungenModell(QObject* eltern) : ZeilenModell(SPALTEN, eltern) {}
+    explicit AbrechnungenModell(QObject* eltern)
+        : ZeilenModell({u"Bezeichnung"_s, u"Angelegt"_s, u"Zuletzt geändert"_s, u"Positionen"_s, u"Dateien"_s}, eltern)
+    {
+    }
     int zeile_von(std::int64_t id) const
     {
         for (std::size_t i = 0; i < zeilen_.size(); ++i)
@@ -86,32 +89,8 @@ public:
         }
     }
 
-    QVariant headerData(int spalte, Qt::Orientation richtung, int rolle) const override
-    {
-        if (richtung != Qt::Horizontal)
-            return {};
-        if (rolle == Qt::TextAlignmentRole)
-            return ausrichtung(spalte);
-        if (rolle != Qt::DisplayRole)
-            return {};
-        switch (spalte) {
-        case Bezeichnung:
-            return u"Bezeichnung"_s;
-        case Angelegt:
-            return u"Angelegt"_s;
-        case Geaendert:
-            return u"Zuletzt geändert"_s;
-        case Positionen:
-            return u"Positionen"_s;
-        case Dateien:
-            return u"Dateien"_s;
-        default:
-            return {};
-        }
-    }
-
 private:
-    static QVariant ausrichtung(int spalte)
+    QVariant ausrichtung(int spalte) const override
     {
         const Qt::Alignment waagrecht = spalte == Positionen ? Qt::AlignRight : Qt::AlignLeft;
         return QVariant::fromValue(waagrecht | Qt::AlignVCenter);

@@ -22,8 +22,10 @@ class DateienModell : public ZeilenModell<DateiZeile> {
 public:
     enum Spalte { Datei, Format, Positionen, Importiert, SPALTEN };
 
-    explicit DateienModell(QObject* eltern) : ZeilenModell(SPALTEN, eltern) {}
-
+    explicit DateienModell(QObject* eltern)
+        : ZeilenModell({u"Datei"_s, u"Format"_s, u"Positionen"_s, u"Importiert"_s}, eltern)
+    {
+    }
 
     QVariant data(const QModelIndex& index, int rolle) const override
     {
@@ -45,7 +47,7 @@ public:
                 return {};
             }
         case Qt::TextAlignmentRole:
-            return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+            return ausrichtung(index.column());
         case Qt::UserRole:
             return QVariant::fromValue<qint64>(d.id);
         default:
@@ -53,28 +55,11 @@ public:
         }
     }
 
-    QVariant headerData(int spalte, Qt::Orientation richtung, int rolle) const override
+private:
+    QVariant ausrichtung(int /*spalte*/) const override
     {
-        if (richtung != Qt::Horizontal)
-            return {};
-        if (rolle == Qt::TextAlignmentRole)
-            return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-        if (rolle != Qt::DisplayRole)
-            return {};
-        switch (spalte) {
-        case Datei:
-            return u"Datei"_s;
-        case Format:
-            return u"Format"_s;
-        case Positionen:
-            return u"Positionen"_s;
-        case Importiert:
-            return u"Importiert"_s;
-        default:
-            return {};
-        }
+        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     }
-
 };
 
 DateienDialog::DateienDialog(QWidget* master, vardelo::Datenbank& db, std::int64_t abrechnung_id)

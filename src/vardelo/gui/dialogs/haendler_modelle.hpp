@@ -1,11 +1,11 @@
 // The three lists of the dealer management dialog as item models over in-memory records: the
 // dealers, the pending identifiers of the form and the stored payout rules of the dealer shown.
-// Each is refilled as a whole with setzen().
+// Each is refilled as a whole with setzen() (ZeilenModell).
 #pragma once
 
 #include "vardelo/db/haendler.hpp"
+#include "vardelo/gui/dialogs/zeilen_modell.hpp"
 
-#include <QAbstractTableModel>
 #include <QString>
 
 #include <cstdint>
@@ -23,58 +23,38 @@ inline const QString CAPS_TEXT = QStringLiteral("Kunden-Nachname komplett in GRO
 inline constexpr int SCHLUESSEL_ROLLE = Qt::UserRole;
 
 // Dealers, one column without heading: the name, with " (inaktiv)" for an inactive dealer.
-class HaendlerListenModell : public QAbstractTableModel {
+class HaendlerListenModell : public ZeilenModell<Haendler> {
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit HaendlerListenModell(QObject* eltern) : ZeilenModell({QString()}, eltern) {}
 
-    void setzen(std::vector<Haendler> haendler);
-    const std::vector<Haendler>& haendler() const { return haendler_; }
+    const std::vector<Haendler>& haendler() const { return zeilen(); }
     // Row of the dealer with that id.
     std::optional<int> zeile_von(std::int64_t id) const;
 
-    int rowCount(const QModelIndex& eltern = {}) const override;
-    int columnCount(const QModelIndex& eltern = {}) const override;
     QVariant data(const QModelIndex& index, int rolle = Qt::DisplayRole) const override;
-
-private:
-    std::vector<Haendler> haendler_;
 };
 
 // Pending identifiers: provider and value, the capitals rule in words.
-class KennungModell : public QAbstractTableModel {
+class KennungModell : public ZeilenModell<Kennung> {
 public:
     enum Spalte { Anbieter, Wert, SPALTEN };
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit KennungModell(QObject* eltern);
 
-    void setzen(std::vector<Kennung> kennungen);
-
-    int rowCount(const QModelIndex& eltern = {}) const override;
-    int columnCount(const QModelIndex& eltern = {}) const override;
     QVariant data(const QModelIndex& index, int rolle = Qt::DisplayRole) const override;
-    QVariant headerData(int abschnitt, Qt::Orientation richtung,
-                        int rolle = Qt::DisplayRole) const override;
-
-private:
-    std::vector<Kennung> kennungen_;
 };
 
 // Payout rules: commission type and percentage ("80 %"), right-aligned.
-class RegelModell : public QAbstractTableModel {
+class RegelModell : public ZeilenModell<std::pair<std::string, double>> {
 public:
     enum Spalte { Provisionsart, Auszahlung, SPALTEN };
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit RegelModell(QObject* eltern);
 
-    void setzen(std::vector<std::pair<std::string, double>> regeln);
-    const std::vector<std::pair<std::string, double>>& regeln() const { return regeln_; }
+    const std::vector<std::pair<std::string, double>>& regeln() const { return zeilen(); }
 
-    int rowCount(const QModelIndex& eltern = {}) const override;
-    int columnCount(const QModelIndex& eltern = {}) const override;
     QVariant data(const QModelIndex& index, int rolle = Qt::DisplayRole) const override;
-    QVariant headerData(int abschnitt, Qt::Orientation richtung,
-                        int rolle = Qt::DisplayRole) const override;
 
 private:
-    std::vector<std::pair<std::string, double>> regeln_;
+    QVariant ausrichtung(int spalte) const override;
 };
 
 } // namespace vardelo::gui

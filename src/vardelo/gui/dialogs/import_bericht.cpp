@@ -153,10 +153,9 @@ public:
     enum Spalte { Datei, Format, Anzahl, Summe, Hinweis, SPALTEN };
 
     BerichtModell(QObject* eltern, std::vector<BerichtZeile> zeilen)
-        : ZeilenModell(SPALTEN, eltern, std::move(zeilen))
+        : ZeilenModell({u"Datei"_s, u"Format"_s, u"Pos."_s, u"Summe"_s, u"Hinweis"_s}, eltern, std::move(zeilen))
     {
     }
-
 
     QVariant data(const QModelIndex& index, int rolle) const override
     {
@@ -187,32 +186,8 @@ public:
         }
     }
 
-    QVariant headerData(int spalte, Qt::Orientation richtung, int rolle) const override
-    {
-        if (richtung != Qt::Horizontal)
-            return {};
-        if (rolle == Qt::TextAlignmentRole)
-            return ausrichtung(spalte);
-        if (rolle != Qt::DisplayRole)
-            return {};
-        switch (spalte) {
-        case Datei:
-            return u"Datei"_s;
-        case Format:
-            return u"Format"_s;
-        case Anzahl:
-            return u"Pos."_s;
-        case Summe:
-            return u"Summe"_s;
-        case Hinweis:
-            return u"Hinweis"_s;
-        default:
-            return {};
-        }
-    }
-
 private:
-    static QVariant ausrichtung(int spalte)
+    QVariant ausrichtung(int spalte) const override
     {
         return spalte == Anzahl || spalte == Summe ? rechts() : links();
     }
@@ -224,10 +199,9 @@ public:
     enum Spalte { Anbieter, Kennung, Anzahl, Summe, SPALTEN };
 
     UnzugeordnetModell(QObject* eltern, std::vector<UnzugeordneteKennung> zeilen)
-        : ZeilenModell(SPALTEN, eltern, std::move(zeilen))
+        : ZeilenModell({u"Anbieter"_s, u"Kennung"_s, u"Pos."_s, u"Summe"_s}, eltern, std::move(zeilen))
     {
     }
-
 
     QVariant data(const QModelIndex& index, int rolle) const override
     {
@@ -252,30 +226,8 @@ public:
         }
     }
 
-    QVariant headerData(int spalte, Qt::Orientation richtung, int rolle) const override
-    {
-        if (richtung != Qt::Horizontal)
-            return {};
-        if (rolle == Qt::TextAlignmentRole)
-            return ausrichtung(spalte);
-        if (rolle != Qt::DisplayRole)
-            return {};
-        switch (spalte) {
-        case Anbieter:
-            return u"Anbieter"_s;
-        case Kennung:
-            return u"Kennung"_s;
-        case Anzahl:
-            return u"Pos."_s;
-        case Summe:
-            return u"Summe"_s;
-        default:
-            return {};
-        }
-    }
-
 private:
-    static QVariant ausrichtung(int spalte)
+    QVariant ausrichtung(int spalte) const override
     {
         return spalte == Anzahl || spalte == Summe ? rechts() : links();
     }

@@ -44,7 +44,11 @@ class VerlaufModell : public ZeilenModell<Zeile> {
 public:
     enum Spalte { Zeit, Was, Auszahlung, Prozent, Haendler, SPALTEN };
 
-    explicit VerlaufModell(std::vector<Zeile> zeilen, QObject* eltern) : ZeilenModell(SPALTEN, eltern, std::move(zeilen)) {}
+    explicit VerlaufModell(std::vector<Zeile> zeilen, QObject* eltern)
+        : ZeilenModell({u"Zeit"_s, u"Was"_s, u"Auszahlung vorher → nachher"_s, u"%"_s, u"Händler"_s}, eltern,
+                       std::move(zeilen))
+    {
+    }
 
     QVariant data(const QModelIndex& index, int rolle) const override
     {
@@ -71,14 +75,6 @@ public:
         default:
             return {};
         }
-    }
-
-    QVariant headerData(int spalte, Qt::Orientation richtung, int rolle) const override
-    {
-        if (richtung != Qt::Horizontal || rolle != Qt::DisplayRole)
-            return {};
-        static const char* const TITEL[SPALTEN] = {"Zeit", "Was", "Auszahlung vorher → nachher", "%", "Händler"};
-        return spalte >= 0 && spalte < SPALTEN ? QString::fromUtf8(TITEL[spalte]) : QVariant();
     }
 };
 

@@ -1,8 +1,10 @@
 // A flat table model over a list of records: what the dialogs' short lists share. A subclass
-// names its columns and says in data() what each cell shows.
+// names its columns (their headings go to the constructor, one per column), says in data() what
+// each cell shows and, where a column is not aligned as the view aligns it, how (ausrichtung()).
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QString>
 
 #include <vector>
 
@@ -11,8 +13,8 @@ namespace vardelo::gui {
 template <typename Zeile>
 class ZeilenModell : public QAbstractTableModel {
 public:
-    ZeilenModell(int spalten, QObject* eltern, std::vector<Zeile> zeilen = {})
-        : QAbstractTableModel(eltern), spalten_(spalten), zeilen_(std::move(zeilen))
+    ZeilenModell(std::vector<QString> titel, QObject* eltern, std::vector<Zeile> zeilen = {})
+        : QAbstractTableModel(eltern), titel_(std::move(titel)), zeilen_(std::move(zeilen))
     {
     }
 
@@ -29,7 +31,22 @@ public:
     {
         return eltern.isValid() ? 0 : static_cast<int>(zeilen_.size());
     }
-    int columnCount(const QModelIndex& eltern = {}) const override { return eltern.isValid() ? 0 : spalten_; }
+    int columnCount(const QModelIndex& eltern = {}) const override
+    {
+        return eltern.isValid() ? 0 : static_cast<int>(titel_.size());
+    }
+
+    // The headings, aligned as their columns are.
+    QVariant headerData(int spalte, Qt::Orientation richtung, int rolle = Qt::DisplayRole) const override
+    {
+        if (richtung != Qt::Horizontal)
+            return {};
+        if (rolle == Qt::TextAlignmentRole)
+            return ausrichtung(spalte);
+        if (rolle != Qt::DisplayRole || spalte < 0 || spalte >= columnCount())
+            return {};
+        return titel_[static_cast<std::size_t>(spalte)];
+    }
 
 protected:
     // The record of a row of this model, null for an invalid index.
@@ -40,7 +57,10 @@ protected:
         return &zeilen_[static_cast<std::size_t>(index.row())];
     }
 
-    int spalten_;
+    // A column's alignment (Qt::TextAlignmentRole) for its heading; none: the view's own.
+    virtual QVariant ausrichtung(int /*spalte*/) const { return {}; }
+
+    std::vector<QString> titel_;
     std::vector<Zeile> zeilen_;
 };
 
