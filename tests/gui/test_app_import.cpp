@@ -1,12 +1,14 @@
 // The settlement and import commands of the main window on a real database file: a new
 // settlement, opening one from the list, the imported files, the import with its questions,
 // report, progress window and cancel, the command-line import and files dropped on the window.
+#include "vardelo/gui/abrechnungstitel.hpp"
 #include "vardelo/gui/app/app.hpp"
 #include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/gui/dialogs/abrechnungen_dialog.hpp"
 #include "vardelo/gui/dialogs/dateien_dialog.hpp"
 #include "vardelo/gui/dialogs/fortschritt_dialog.hpp"
 #include "vardelo/gui/dialogs/import_bericht.hpp"
+#include "vardelo/gui/dialogs/kennung_zuordnen.hpp"
 #include "vardelo/gui/dialogs/listen_ansicht.hpp"
 #include "vardelo/gui/haendler_modell.hpp"
 #include "vardelo/importer/lesen.hpp"
@@ -136,6 +138,34 @@ struct ImportTest : AppBasis {
     {
         return app->sitzung().db().dateien(*app->sitzung().aid());
     }
+
+    // The import command with the files handed over, as a later start or the wizard hands them;
+    // without files the menu's command, which asks for them.
+    void importieren(std::optional<QStringList> dateien = std::nullopt)
+    {
+        if (!dateien) {
+            app->befehl_ausfuehren("importieren");
+            return;
+        }
+        app->start_dateien = std::move(*dateien);
+        app->befehl_ausfuehren("start_import");
+    }
+
+    // Where the import's file dialog starts now (the folder it remembers); the dialog is
+    // cancelled.
+    QString dateiwahl_beginnt_in()
+    {
+        QString start;
+        Aufsicht w([&](QWidget* d) {
+            auto* wahl = qobject_cast<QFileDialog*>(d);
+            ASSERT_TRUE(wahl);
+            start = wahl->directory().absolutePath();
+            wahl->reject();
+        });
+        app->befehl_ausfuehren("importieren");
+        EXPECT_EQ(w.titel, QStringList{q("Provisionsabrechnungen importieren")});
+        return start;
+    }
 };
 
 } // namespace
@@ -156,7 +186,7 @@ TEST(Vorschlag, VormonatAuchUeberDenJahreswechsel)
         {QDate(2026, 4, 15), "März 2026"},
     };
     for (const auto& f : faelle)
-        EXPECT_EQ(App::_vorschlag_titel(f.heute), q(f.titel)) << f.heute.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(vorschlag_titel(f.heute), q(f.titel)) << f.heute.toString(Qt::ISODate).toStdString();
 }
 
 TEST_F(ImportTest, NeueAbrechnungNurMitTitel)
@@ -184,8 +214,9 @@ TEST_F(ImportTest, NeueAbrechnungNurMitTitel)
             }
         });
         const auto vorher = app->sitzung().db().abrechnungen().size();
-        EXPECT_EQ(app->neu(), f.gespeichert.has_value());
+        app->befehl_ausfuehren("neu");
         const auto liste = app->sitzung().db().abrechnungen();
+        EXPECT_EQ(liste.size() > vorher, f.gespeichert.has_value());
         if (f.gespeichert) {
             ASSERT_EQ(liste.size(), vorher + 1);
             EXPECT_EQ(liste.front().titel, *f.gespeichert);
@@ -225,7 +256,8 @@ TEST_F(ImportTest, GleicherTitelNurNachRueckfrage)
             }
         });
         const auto vorher = app->sitzung().db().abrechnungen().size();
-        EXPECT_EQ(app->neu(), ja);
+        app->befehl_ausfuehren("neu");
+        EXPECT_EQ(app->sitzung().db().abrechnungen().size() > vorher, ja);
         EXPECT_EQ(app->sitzung().db().abrechnungen().size(), vorher + (ja ? 1 : 0));
         EXPECT_TRUE(frage.startsWith(q("Es gibt bereits eine Abrechnung „Mai 2025“ (0 Positionen, angelegt am ")))
             << frage.toStdString();
@@ -239,22 +271,22 @@ TEST_F(ImportTest, ImportOhneAbrechnungFragtErstNachDemTitel)
     // Cancelled: nothing imported, no report; the folder is remembered all the same.
     {
         Aufsicht w([](QWidget* d) { QTest::keyClick(d->findChild<QLineEdit*>(), Qt::Key_Escape); });
-        app->importieren(QStringList{liste});
+        importieren(QStringList{liste});
         EXPECT_EQ(w.titel, QStringList{q("Neue Abrechnung")});
     }
     EXPECT_TRUE(app->sitzung().db().abrechnungen().empty());
-    EXPECT_EQ(app->settings["import_ordner"], ordner.pfad().string());
+    EXPECT_EQ(dateiwahl_beginnt_in(), q(ordner.pfad()));
     // Confirmed: the new settlement takes the file.
     {
         Aufsicht w([this](QWidget* d) {
             if (!bericht_lesen(d))
                 QTest::keyClick(d->findChild<QLineEdit*>(), Qt::Key_Return);
         });
-        app->importieren(QStringList{liste});
+        importieren(QStringList{liste});
         EXPECT_EQ(w.titel, (QStringList{q("Neue Abrechnung"), q("Import abgeschlossen")}));
     }
     ASSERT_TRUE(app->sitzung().aid());
-    EXPECT_EQ(app->sitzung().db().abrechnung(*app->sitzung().aid())->titel, App::_vorschlag_titel(QDate::currentDate()).toStdString());
+    EXPECT_EQ(app->sitzung().db().abrechnung(*app->sitzung().aid())->titel, vorschlag_titel(QDate::currentDate()).toStdString());
     EXPECT_EQ(app->sitzung().positionen().size(), 3U);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
@@ -277,7 +309,7 @@ TEST_F(ImportTest, DieselbeDateiZweimalMitNein)
         // "Nein" is the default answer.
         QTest::keyClick(d, Qt::Key_Return);
     });
-    app->importieren(QStringList{liste, liste});
+    importieren(QStringList{liste, liste});
     EXPECT_EQ(w.titel, (QStringList{q("Bereits importiert"), q("Import abgeschlossen")}));
     EXPECT_EQ(frage, q("„liste.csv“ wurde bereits importiert (in: Oktober 2026).\n\nTrotzdem noch einmal importieren? "
                        "Die Positionen wären dann doppelt."));
@@ -310,7 +342,7 @@ TEST_F(ImportTest, FrageNenntBeideAbrechnungenUndJaImportiertNochmal)
                 ja = k;
         QTest::mouseClick(ja, Qt::LeftButton);
     });
-    app->importieren(QStringList{liste});
+    importieren(QStringList{liste});
     EXPECT_TRUE(frage.startsWith(q("„woche.csv“ wurde bereits importiert (in: ")));
     EXPECT_TRUE(frage.contains(q("(in: September 2026, Oktober 2026)")) || frage.contains(q("(in: Oktober 2026, September 2026)")))
         << frage.toStdString();
@@ -335,7 +367,7 @@ TEST_F(ImportTest, FehlerhafteDateienZwischenGuten)
         kopie("xlsx/xlsxwriter_vodafone.xlsx", "vodafone.xlsx"),
     };
     Aufsicht w([this](QWidget* d) { bericht_lesen(d); });
-    app->importieren(dateien);
+    importieren(dateien);
     ASSERT_EQ(berichte.size(), 1U);
     const QStringList& z = berichte[0].dateien;
     ASSERT_EQ(z.size(), 6);
@@ -387,7 +419,7 @@ TEST_F(ImportTest, BerichtNenntDieGanzeMeldungUndObEtwasEingelesenWurde)
     });
 
     // Nothing read: the report says so, and names every reason whole.
-    app->importieren(QStringList{kaputt, leer, zeilen});
+    importieren(QStringList{kaputt, leer, zeilen});
     ASSERT_EQ(gesehen.size(), 1U);
     EXPECT_EQ(gesehen[0].titel, q("Import fehlgeschlagen"));
     EXPECT_EQ(gesehen[0].dateien, (QStringList{q("kaputt.csv|–|0||") + meldung, q("leer.csv|–|0||Die Datei ist leer."),
@@ -398,7 +430,7 @@ TEST_F(ImportTest, BerichtNenntDieGanzeMeldungUndObEtwasEingelesenWurde)
     EXPECT_TRUE(gespeicherte_dateien().empty());
 
     // One file read among them: the import is done.
-    app->importieren(QStringList{leer, datei("gut.csv", freenet_liste(2, "G"))});
+    importieren(QStringList{leer, datei("gut.csv", freenet_liste(2, "G"))});
     ASSERT_EQ(gesehen.size(), 2U);
     EXPECT_EQ(gesehen[1].titel, q("Import abgeschlossen"));
     EXPECT_TRUE(gesehen[1].ablage.startsWith(q("Import abgeschlossen\nFolgende Dateien wurden eingelesen:\n")));
@@ -418,10 +450,10 @@ TEST_F(ImportTest, BerichtNenntAuchFruehereUnzugeordneteUndLeereKennung)
     const QString liste = kopie("csv/freenet_utf8.csv", "liste.csv");
 
     // Without the follow-up command the assign button is off.
-    app->befehle.erase("kennung_aus_bericht");
+    app->befehl_ersetzen("kennung_aus_bericht", nullptr);
     {
         Aufsicht w([this](QWidget* d) { bericht_lesen(d); });
-        app->importieren(QStringList{liste});
+        importieren(QStringList{liste});
     }
     ASSERT_EQ(berichte.size(), 1U);
     // Earlier positions without identifier and this file's, grouped and in character order.
@@ -429,27 +461,29 @@ TEST_F(ImportTest, BerichtNenntAuchFruehereUnzugeordneteUndLeereKennung)
               (QStringList{q("freenet|(leer)|3|3,00 €"), q("freenet|222|1|1.234,56 €"), q("freenet|7|1|-8,00 €")}));
     EXPECT_FALSE(berichte[0].knopf_an);
 
-    // With it: the chosen empty identifier goes on to the assignment after the report.
-    std::vector<std::optional<Kennung>> gerufen;
+    // With it (a window of its own): the chosen empty identifier goes on to the assignment after
+    // the report.
+    QStringList gerufen;
     bool bericht_offen = true;
-    app->befehle["kennung_aus_bericht"] = [&] {
-        bericht_offen = qobject_cast<ImportBericht*>(QApplication::activeModalWidget()) != nullptr;
-        gerufen.push_back(app->_bericht_kennung);
-    };
+    delete root.data();
+    starten();
     Aufsicht w([&](QWidget* d) {
         if (auto* b = qobject_cast<ImportBericht*>(d)) {
             EXPECT_TRUE(b->zuordnen_knopf()->isEnabled());
             b->kennungen_tabelle()->zeile_waehlen(0);
             b->zuordnen();
+        } else if (auto* zuordnen = qobject_cast<KennungZuordnen*>(d)) {
+            // The assignment of the identifier chosen in the report.
+            bericht_offen = root->findChild<ImportBericht*>() != nullptr;
+            gerufen.push_back(zuordnen->v_text->text());
+            zuordnen->abbrechen();
         } else {
             QTest::keyClick(d, Qt::Key_Return); // "Nein" to the second import
         }
     });
-    app->importieren(QStringList{liste});
-    ASSERT_EQ(gerufen.size(), 1U);
-    ASSERT_TRUE(gerufen[0]);
-    EXPECT_EQ(gerufen[0]->anbieter, "freenet");
-    EXPECT_EQ(gerufen[0]->wert, "");
+    importieren(QStringList{liste});
+    // The empty freenet identifier.
+    EXPECT_EQ(gerufen, QStringList{q("freenet-Kennung  zuordnen zu:")});
     EXPECT_FALSE(bericht_offen);
 }
 
@@ -461,7 +495,6 @@ TEST_F(ImportTest, OhneDateienOeffnetSichDieDateiwahl)
     }
     const QString liste = kopie("csv/freenet_utf8.csv", "liste.csv");
     testhilfe::TempOrdner anderer;
-    starten();
     // Without a folder: wherever a file dialog of its own would start now.
     struct Fall {
         nlohmann::json ordner;
@@ -477,7 +510,10 @@ TEST_F(ImportTest, OhneDateienOeffnetSichDieDateiwahl)
         const QString erwartet_start = f.ordner.is_string() && !f.ordner.get<std::string>().empty()
                                            ? q(anderer.pfad())
                                            : QFileDialog(nullptr, {}, {}).directory().absolutePath();
-        app->settings["import_ordner"] = f.ordner;
+        // The folder as an earlier run left it.
+        einstellungen(nlohmann::json{{"assistent_erledigt", true}, {"tipps_beim_start", false}, {"import_ordner", f.ordner}}
+                          .dump());
+        starten();
         QString titel;
         QStringList filter;
         QString start;
@@ -500,21 +536,27 @@ TEST_F(ImportTest, OhneDateienOeffnetSichDieDateiwahl)
                 wahl->reject();
             }
         });
-        app->importieren(f.dateien);
+        importieren(f.dateien);
         EXPECT_EQ(titel, q("Provisionsabrechnungen importieren"));
         EXPECT_EQ(filter, (QStringList{q("Abrechnungen (CSV, Excel) (*.csv *.xlsx *.xlsm *.xls *.txt)"),
                                        q("CSV-Dateien (*.csv)"), q("Excel-Dateien (*.xlsx *.xlsm *.xls)"),
                                        q("Alle Dateien (*.*)")}));
         EXPECT_EQ(start, erwartet_start);
-        if (f.waehlen) {
+        if (f.waehlen)
             EXPECT_EQ(w.titel.last(), q("Import abgeschlossen"));
-            EXPECT_EQ(app->settings["import_ordner"], ordner.pfad().string());
+        else
+            EXPECT_EQ(w.titel.size(), 1);
+        // What the settings keep of it, as the window saves them at its end.
+        app->beenden();
+        ASSERT_TRUE(warten_bis([this] { return root.isNull(); }));
+        if (f.waehlen) {
+            EXPECT_EQ(gespeichert()["import_ordner"], ordner.pfad().string());
         } else {
             // Cancelled: nothing imported, the folder stays as it was.
-            EXPECT_EQ(w.titel.size(), 1);
-            EXPECT_EQ(app->settings["import_ordner"], f.ordner);
+            EXPECT_EQ(gespeichert()["import_ordner"], f.ordner);
         }
     }
+    starten();
     EXPECT_EQ(gespeicherte_dateien().size(), 1U);
 }
 
@@ -541,7 +583,7 @@ TEST_F(ImportTest, AbbruchMittenImDritteilLauf)
         if (f->text_zeile->text() == q("Datei 2 von 3: b.csv") && !f->abgebrochen())
             QTest::mouseClick(f->abbrechen_knopf, Qt::LeftButton);
     });
-    app->importieren(dateien);
+    importieren(dateien);
     ASSERT_EQ(berichte.size(), 1U);
     // The file being read when cancelled is still stored whole; the rest is not touched.
     EXPECT_EQ(berichte[0].dateien, (QStringList{q("a.csv|freenet|30000|30.000,00 €|OK"), q("b.csv|freenet|30000|30.000,00 €|OK"),
@@ -735,7 +777,7 @@ TEST_F(ImportTest, BefehleWartenBisDerImportEndet)
     }
     starten();
     std::vector<bool> waehrend;
-    app->befehle["tipp_des_tages"] = [&] { waehrend.push_back(app->_import_laeuft); };
+    app->befehl_ersetzen("tipp_des_tages", [&] { waehrend.push_back(!nimmt_dateien_an(*app)); });
     bool einmal = false;
     Aufsicht w([&](QWidget* d) {
         if (einmal)
@@ -749,7 +791,7 @@ TEST_F(ImportTest, BefehleWartenBisDerImportEndet)
         }
         bericht_lesen(d);
     });
-    app->importieren(QStringList{kopie("csv/freenet_utf8.csv", "liste.csv")});
+    importieren(QStringList{kopie("csv/freenet_utf8.csv", "liste.csv")});
     ASSERT_TRUE(warten_bis([&] { return !waehrend.empty(); }));
     EXPECT_EQ(waehrend, std::vector<bool>{false});
 }
@@ -766,7 +808,7 @@ TEST_F(ImportTest, AbrechnungOeffnen)
             text = dialogtext(d);
             QTest::keyClick(d, Qt::Key_Return);
         });
-        app->abrechnung_waehlen();
+        app->befehl_ausfuehren("abrechnung_waehlen");
         EXPECT_EQ(w.titel, QStringList{q("Abrechnung öffnen")});
         EXPECT_EQ(text, q("Es gibt noch keine gespeicherten Abrechnungen."));
     }
@@ -774,11 +816,11 @@ TEST_F(ImportTest, AbrechnungOeffnen)
     app->sitzung().db().haendler_speichern(Haendler{0, "Müller", "", "", "", 80, true}, {{"freenet", "111"}});
     app->sitzung().db().importieren(alt, lies_datei(testhilfe::testdaten("csv/freenet_utf8.csv")));
     const std::int64_t neu = app->sitzung().db().abrechnung_neu("Oktober 2026");
-    app->oeffnen(neu);
+    abrechnung_oeffnen(*app, neu);
     const auto mueller = app->sitzung().db().haendler_liste().front().id;
 
     // Opening the other one from a dealer's view: all positions in view.
-    app->ansicht = mueller;
+    ansicht(mueller);
     {
         Aufsicht w([&](QWidget* d) {
             auto* liste = qobject_cast<AbrechnungenDialog*>(d);
@@ -787,10 +829,10 @@ TEST_F(ImportTest, AbrechnungOeffnen)
             id_waehlen(liste->tabelle(), alt);
             liste->oeffnen();
         });
-        app->abrechnung_waehlen();
+        app->befehl_ausfuehren("abrechnung_waehlen");
     }
     EXPECT_EQ(app->sitzung().aid(), alt);
-    EXPECT_EQ(app->ansicht, ALLE);
+    EXPECT_EQ(ansicht_von(*app), ALLE);
     EXPECT_EQ(root->windowTitle(), q("Vardelo - [September 2026]"));
 
     // Renaming shows in the window; deleting the open one leaves none open.
@@ -809,7 +851,7 @@ TEST_F(ImportTest, AbrechnungOeffnen)
                 QTest::keyClick(feld, Qt::Key_Return);
             }
         });
-        app->abrechnung_waehlen();
+        app->befehl_ausfuehren("abrechnung_waehlen");
     }
     EXPECT_EQ(root->windowTitle(), q("Vardelo - [September 2026 (alt)]"));
     {
@@ -830,7 +872,7 @@ TEST_F(ImportTest, AbrechnungOeffnen)
                         QTest::mouseClick(k, Qt::LeftButton);
             }
         });
-        app->abrechnung_waehlen();
+        app->befehl_ausfuehren("abrechnung_waehlen");
     }
     EXPECT_FALSE(app->sitzung().aid());
     EXPECT_TRUE(app->sitzung().positionen().empty());
@@ -850,27 +892,27 @@ TEST_F(ImportTest, GeloeschteOffeneAbrechnungLaesstDasFensterOhneAbrechnung)
         app->sitzung().db().betrag_setzen(app->sitzung().db().positionen(offen).front().id, 1);
         schritt.abschliessen();
     }
-    app->oeffnen(offen);
-    app->ansicht = mueller;
-    app->_aktualisieren();
+    abrechnung_oeffnen(*app, offen);
+    ansicht(mueller);
+    app->neu_einlesen();
     ASSERT_EQ(root->windowTitle(), q("Vardelo - [Oktober 2026]"));
     ASSERT_FALSE(app->sitzung().positionen().empty());
-    ASSERT_TRUE(app->_aktion_rueckgaengig->isEnabled());
+    ASSERT_TRUE(menuepunkt(*app, "rueckgaengig")->isEnabled());
 
     // The window as a start without a settlement shows it.
     const auto ohne_abrechnung = [&](const char* wann) {
         SCOPED_TRACE(wann);
         EXPECT_FALSE(app->sitzung().aid());
         EXPECT_TRUE(app->sitzung().positionen().empty());
-        EXPECT_EQ(app->ptree->model()->rowCount(), 0);
+        EXPECT_EQ(tabelle(*app)->model()->rowCount(), 0);
         EXPECT_EQ(root->windowTitle(), q("Vardelo"));
-        EXPECT_EQ(app->status->feld(q("info"))->text(),
+        EXPECT_EQ(statusleiste(*app)->feld(q("info"))->text(),
                   q(" Keine Abrechnung geöffnet – Datei ▸ Neue Abrechnung oder Import"));
-        EXPECT_EQ(app->ansicht, ALLE);
-        EXPECT_EQ(app->f_p->titel(), q("Positionen – Alle Positionen"));
-        EXPECT_FALSE(app->_aktion_rueckgaengig->isEnabled());
-        EXPECT_FALSE(app->_aktion_wiederholen->isEnabled());
-        const auto& haendler = static_cast<const HaendlerModell*>(app->htree->model())->zeilen();
+        EXPECT_EQ(ansicht_von(*app), ALLE);
+        EXPECT_EQ(positionsfenster(*app)->titel(), q("Positionen – Alle Positionen"));
+        EXPECT_FALSE(menuepunkt(*app, "rueckgaengig")->isEnabled());
+        EXPECT_FALSE(menuepunkt(*app, "wiederholen")->isEnabled());
+        const auto& haendler = static_cast<const HaendlerModell*>(haendlerliste(*app)->model())->zeilen();
         ASSERT_EQ(haendler.size(), 2U); // no "(Nicht zugeordnet)"
         EXPECT_EQ(haendler[0].anzahl, q("0"));
         EXPECT_EQ(haendler[1].stil, HaendlerModell::Stil::Grau);
@@ -899,7 +941,7 @@ TEST_F(ImportTest, GeloeschteOffeneAbrechnungLaesstDasFensterOhneAbrechnung)
                     QTest::mouseClick(k, Qt::LeftButton);
         }
     });
-    app->abrechnung_waehlen();
+    app->befehl_ausfuehren("abrechnung_waehlen");
     EXPECT_TRUE(waehrenddessen);
     ohne_abrechnung("Liste geschlossen");
     EXPECT_TRUE(app->sitzung().db().abrechnung(andere)); // the other one stays, not opened
@@ -912,8 +954,8 @@ TEST_F(ImportTest, GeloeschteOffeneAbrechnungLaesstDasFensterOhneAbrechnung)
         else
             d->close();
     });
-    app->dateien();
-    app->exportieren();
+    app->befehl_ausfuehren("dateien");
+    app->befehl_ausfuehren("exportieren");
     EXPECT_EQ(danach.titel, QStringList{q("Export")});
 }
 
@@ -923,14 +965,14 @@ TEST_F(ImportTest, ImportierteDateien)
     // No settlement open: nothing at all.
     {
         Aufsicht w([](QWidget* d) { d->close(); });
-        app->dateien();
+        app->befehl_ausfuehren("dateien");
         QTest::qWait(30);
         EXPECT_TRUE(w.titel.isEmpty());
     }
     const std::int64_t aid = app->sitzung().db().abrechnung_neu("Oktober 2026");
     app->sitzung().db().importieren(aid, lies_datei(testhilfe::testdaten("csv/freenet_utf8.csv")));
     app->sitzung().db().importieren(aid, lies_datei(testhilfe::testdaten("csv/vodafone.csv")));
-    app->oeffnen(aid);
+    abrechnung_oeffnen(*app, aid);
     ASSERT_EQ(app->sitzung().positionen().size(), 4U);
     bool begonnen = false;
     Aufsicht w([&](QWidget* d) {
@@ -948,7 +990,7 @@ TEST_F(ImportTest, ImportierteDateien)
                     QTest::mouseClick(k, Qt::LeftButton);
         }
     });
-    app->dateien();
+    app->befehl_ausfuehren("dateien");
     ASSERT_GE(w.titel.size(), 2);
     EXPECT_EQ(w.titel[0], q("Importierte Dateien"));
     EXPECT_EQ(w.titel[1], q("Datei entfernen"));

@@ -1,8 +1,11 @@
 #include "hauptfenster.hpp"
+#include "fensterhilfe.hpp"
 
 #include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/gui/app/app.hpp"
 #include "vardelo/gui/assistent/rundgang.hpp"
+#include "vardelo/gui/dialogs/abrechnungen_dialog.hpp"
+#include "vardelo/gui/dialogs/listen_ansicht.hpp"
 #include "vardelo/gui/haendler_modell.hpp"
 #include "vardelo/gui/positionen_modell.hpp"
 #include "vardelo/gui/win95/rahmen.hpp"
@@ -148,6 +151,18 @@ bool nimmt_dateien_an(App& app)
     ziehen.ignore();
     QApplication::sendEvent(hauptfenster(app), &ziehen);
     return ziehen.isAccepted();
+}
+
+void abrechnung_oeffnen(App& app, std::int64_t id)
+{
+    mit_antworten([&] { app.befehl_ausfuehren("abrechnung_waehlen"); },
+                  {[id](Dialog* d) {
+                      auto* liste = qobject_cast<AbrechnungenDialog*>(d);
+                      ASSERT_TRUE(liste) << d->windowTitle().toStdString();
+                      id_waehlen(liste->tabelle(), id);
+                      liste->oeffnen();
+                  }});
+    EXPECT_EQ(app.sitzung().aid(), id);
 }
 
 PositionenModell& positionen_modell(App& app)

@@ -58,6 +58,9 @@ bool schliesst(vardelo::gui::App& app);
 // a statement file dragged onto it is accepted.
 bool nimmt_dateien_an(vardelo::gui::App& app);
 
+// Opens the settlement through "Abrechnung öffnen…" as the user does (all positions in view).
+void abrechnung_oeffnen(vardelo::gui::App& app, std::int64_t id);
+
 // The lists' models.
 vardelo::gui::PositionenModell& positionen_modell(vardelo::gui::App& app);
 vardelo::gui::HaendlerModell& haendler_modell(vardelo::gui::App& app);
