@@ -2,6 +2,7 @@
 // summary and failures (every workbook read back with openpyxl), backup and restore, the
 // database switch through the settings, the short guide and the about box.
 #include "vardelo/gui/app/app.hpp"
+#include "vardelo/gui/assistent/einrichtungsassistent.hpp"
 #include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/gui/dialogs/einstellungen_dialog.hpp"
 #include "vardelo/gui/dialogs/export_dialog.hpp"
@@ -190,7 +191,7 @@ TEST_F(AppExportTest, NichtsZuExportieren)
         e.positionen = {position(e, "freenet", "1", "A", "X", 100)};
         db.importieren(*app->sitzung().aid(), e);
     }
-    app->_aktualisieren();
+    app->neu_einlesen();
     boxen = mit_antworten([&] { app->befehl_ausfuehren("exportieren"); }, {OK});
     ASSERT_EQ(boxen.size(), 1U);
     EXPECT_EQ(boxen[0].titel, q("Export"));
@@ -213,7 +214,7 @@ TEST_F(AppExportTest, VorauswahlNachAnsichtUndListeNachNamen)
     };
     for (const auto& f : faelle) {
         ansicht(f.sicht);
-        ASSERT_EQ(app->ansicht, f.sicht);
+        ASSERT_EQ(ansicht_von(*app), f.sicht);
         std::vector<std::int64_t> liste;
         std::vector<std::int64_t> angehakt;
         std::vector<std::pair<int, Cent>> zahlen;
@@ -514,7 +515,7 @@ TEST_F(AppExportTest, WiederherstellenUndRueckgaengig)
     // After the backup: a third dealer and a second settlement.
     app->sitzung().db().haendler_speichern(Haendler{0, "Neu", "", "", "", 100, true}, {});
     const std::int64_t spaeter = app->sitzung().db().abrechnung_neu("November 2026");
-    app->oeffnen(spaeter);
+    abrechnung_oeffnen(*app, spaeter);
     const Datenbank* vorher = &app->sitzung().db();
 
     const auto einspielen = [&](const fs::path& quelle, const Antwort& frage_antwort) {
@@ -536,7 +537,7 @@ TEST_F(AppExportTest, WiederherstellenUndRueckgaengig)
     EXPECT_EQ(app->sitzung().db().haendler_liste().size(), 2U);
     ASSERT_TRUE(app->sitzung().aid());
     EXPECT_EQ(app->sitzung().db().abrechnung(*app->sitzung().aid())->titel, "Oktober 2026");
-    EXPECT_EQ(app->ansicht, ALLE);
+    EXPECT_EQ(ansicht_von(*app), ALLE);
     EXPECT_EQ(app->sitzung().positionen().size(), 3U + 2U + 2U + 2U);
     EXPECT_EQ(root->windowTitle(), q("Vardelo - [Oktober 2026]"));
     const fs::path kopie = home / "provisionen.vor-wiederherstellung.db";
@@ -652,7 +653,7 @@ TEST_F(AppExportTest, UngueltigeSicherungLaesstDatenUnveraendert)
         if (unberuehrt) {
             EXPECT_TRUE(testhilfe::lies_datei(home / "provisionen.db") == vorher) << datei;
         }
-        EXPECT_EQ(app->ansicht, ALLE);
+        EXPECT_EQ(ansicht_von(*app), ALLE);
         EXPECT_EQ(app->sitzung().positionen().size(), 3U + 2U + 2U + 2U);
         EXPECT_EQ(root->windowTitle(), q("Vardelo - [Oktober 2026]"));
         EXPECT_FALSE(fs::exists(home / "fehler.log")) << datei;
@@ -684,7 +685,7 @@ TEST_F(AppExportTest, NurTitelleisteGeaendert)
     EXPECT_EQ(&app->sitzung().db(), vorher);
     EXPECT_TRUE(testhilfe::lies_datei(home / "provisionen.db") == inhalt);
     // The running window keeps its frame.
-    EXPECT_TRUE(app->rahmen->klassisch);
+    EXPECT_TRUE(rahmen(*app)->klassisch);
 
     // Unchanged: no hint.
     EXPECT_EQ(mit_antworten([&] { app->befehl_ausfuehren("einstellungen"); },
@@ -742,7 +743,7 @@ TEST_F(AppExportTest, EinstellungenFirmaSteuersatzUndNummernkreis)
     EXPECT_EQ(s.value("ust_satz", 0.0), 7.0);
     EXPECT_FALSE(s.contains("absender_land"));
     EXPECT_EQ(app->sitzung().db().nummernkreis().naechste_nummer(jahr), "GS-" + std::to_string(jahr) + "-0040");
-    EXPECT_EQ(aussteller_aus(app->settings).name, "Handy-Eck");
+    EXPECT_EQ(aussteller_aus(s).name, "Handy-Eck");
 }
 
 TEST_F(AppExportTest, DatenbankWechselnUndZurueck)
@@ -771,7 +772,7 @@ TEST_F(AppExportTest, DatenbankWechselnUndZurueck)
     EXPECT_EQ(app->sitzung().db().path(), anders);
 
     // Back to the default location through the wizard's call.
-    app->db_wechseln(std::nullopt);
+    app->assistent_umgebung().db_wechseln(std::nullopt);
     EXPECT_EQ(app->sitzung().db().path(), home / "provisionen.db");
     EXPECT_EQ(app->sitzung().db().haendler_liste().size(), 2U);
     EXPECT_EQ(root->windowTitle(), q("Vardelo - [Oktober 2026]"));
@@ -802,7 +803,7 @@ TEST_F(AppExportTest, WechselZuUnanlegbaremPfadBehaeltAlteDatenbank)
         EXPECT_EQ(&app->sitzung().db(), vorher);
         EXPECT_TRUE(app->sitzung().db().offen());
         EXPECT_EQ(app->sitzung().db().path(), home / "provisionen.db");
-        EXPECT_EQ(app->ansicht, ids[0]);
+        EXPECT_EQ(ansicht_von(*app), ids[0]);
         EXPECT_EQ(app->sitzung().positionen().size(), 3U + 2U + 2U + 2U);
         EXPECT_FALSE(gespeichert().contains("db_pfad") && !gespeichert().at("db_pfad").is_null());
     }
@@ -816,16 +817,23 @@ TEST_F(AppExportTest, WechselZuUnanlegbaremPfadBehaeltAlteDatenbank)
 TEST_F(AppExportTest, KurzanleitungUndInfo)
 {
     starten();
-    for (const char* text : {"Exportieren…", "Datensicherung erstellen…", "Datensicherung einspielen…",
-                             "Einstellungen…", "Kurzanleitung", "Info über Vardelo…"}) {
-        ASSERT_TRUE(app->menue_eintraege.contains(q(text))) << text;
-        EXPECT_TRUE(app->menue_eintraege.value(q(text))->isEnabled()) << text;
+    for (const auto& [id, text] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"exportieren", "Exportieren…"},
+             {"sicherung", "Datensicherung erstellen…"},
+             {"wiederherstellen", "Datensicherung einspielen…"},
+             {"einstellungen", "Einstellungen…"},
+             {"hilfe", "Kurzanleitung"},
+             {"info", "Info über Vardelo…"}}) {
+        QAction* eintrag = menuepunkt(*app, id);
+        ASSERT_TRUE(eintrag) << text;
+        EXPECT_EQ(eintrag->text().section(u'\t', 0, 0), q(text));
+        EXPECT_TRUE(eintrag->isEnabled()) << text;
     }
-    EXPECT_TRUE(app->tb.at(q("Export"))->isEnabled());
+    EXPECT_TRUE(werkzeug(*app, "exportieren")->isEnabled());
 
     // F1 anywhere in the program.
     QApplication::setActiveWindow(root);
-    auto boxen = mit_antworten([&] { QTest::keyClick(app->ptree, Qt::Key_F1); }, {OK});
+    auto boxen = mit_antworten([&] { QTest::keyClick(tabelle(*app), Qt::Key_F1); }, {OK});
     ASSERT_EQ(boxen.size(), 1U);
     EXPECT_EQ(boxen[0].titel, q("Kurzanleitung"));
     const QStringList zeilen = boxen[0].text.split(u'\n');
@@ -848,7 +856,7 @@ TEST_F(AppExportTest, KurzanleitungUndInfo)
         leer += z.isEmpty();
     EXPECT_EQ(leer, 5);
 
-    boxen = mit_antworten([&] { app->menue_eintraege.value(q("Info über Vardelo…"))->trigger(); },
+    boxen = mit_antworten([&] { menuepunkt(*app, "info")->trigger(); },
                           {[](Dialog* d) {
                               EXPECT_TRUE(qobject_cast<InfoDialog*>(d));
                               QTest::keyClick(d, Qt::Key_Escape);
