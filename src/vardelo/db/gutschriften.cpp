@@ -197,6 +197,72 @@ void inhalt_pruefen(const GutschriftEntwurf& e, const GutschriftInhalt& inhalt)
         throw UngueltigerWert(wer + "er hat keine Datei.");
 }
 
+// The settlement's open positions of the drafts' dealers (platz: dealer id → draft), each
+// dealer's in the settlement's order, with the fields a document prints: the statement's fields
+// but imei, geraet, netz, dienst, aktionscode and quelle, and without the row as read.  Read
+// column by column from SQLite's buffers, the open ones only, in the order of the settlement's
+// index: this is the read of the whole settlement that issuing waits for.
+void offene_lesen(SQLite::Database& db, const Zuordner& zuordner, std::int64_t abrechnung_id,
+                  const std::unordered_map<std::int64_t, std::size_t>& platz, std::vector<GutschriftEntwurf>& entwuerfe)
+{
+    sqlite3_stmt* roh = nullptr;
+    if (sqlite3_prepare_v2(db.getHandle(),
+                           "SELECT id, datei_id, reihenfolge, anbieter, zeitraum, provisionsart, kennung, datum, "
+                           "rufnummer, vorname, name, tarif, betrag_orig, betrag, prozent, manuell, haendler_fest "
+                           "FROM position WHERE abrechnung_id = ? AND gutschrift_id IS NULL",
+                           -1, &roh, nullptr) != SQLITE_OK)
+        throw SQLite::Exception(db.getHandle());
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> q(roh, sqlite3_finalize);
+    sqlite3_bind_int64(roh, 1, abrechnung_id);
+    const auto text = [&](int spalte) {
+        const auto* z = reinterpret_cast<const char*>(sqlite3_column_text(roh, spalte));
+        return z ? std::string_view(z, static_cast<std::size_t>(sqlite3_column_bytes(roh, spalte))) : std::string_view();
+    };
+    const auto zahl_oder_null = [&](int spalte) -> std::optional<std::int64_t> {
+        if (sqlite3_column_type(roh, spalte) == SQLITE_NULL)
+            return std::nullopt;
+        return sqlite3_column_int64(roh, spalte);
+    };
+    int rc;
+    while ((rc = sqlite3_step(roh)) == SQLITE_ROW) {
+        const std::optional<std::int64_t> fest = zahl_oder_null(16);
+        const std::int64_t haendler_id = zuordner.finde(text(3), text(6), text(10), fest);
+        const auto it = platz.find(haendler_id);
+        if (it == platz.end())
+            continue;
+        PositionsZeile& p = entwuerfe[it->second].positionen.emplace_back();
+        p.id = sqlite3_column_int64(roh, 0);
+        p.abrechnung_id = abrechnung_id;
+        p.datei_id = zahl_oder_null(1);
+        p.reihenfolge = sqlite3_column_int64(roh, 2);
+        p.anbieter = text(3);
+        p.zeitraum = text(4);
+        p.provisionsart = text(5);
+        p.kennung = text(6);
+        p.datum = text(7);
+        p.rufnummer = text(8);
+        p.vorname = text(9);
+        p.name = text(10);
+        p.tarif = text(11);
+        p.betrag_orig = sqlite3_column_int64(roh, 12);
+        p.betrag = sqlite3_column_int64(roh, 13);
+        if (sqlite3_column_type(roh, 14) != SQLITE_NULL)
+            p.prozent = sqlite3_column_double(roh, 14);
+        p.manuell = manuell_aus(sqlite3_column_int(roh, 15), p.prozent.has_value());
+        p.haendler_fest = fest;
+        p.haendler_id = haendler_id;
+    }
+    if (rc != SQLITE_DONE)
+        throw SQLite::Exception(db.getHandle(), rc);
+    // The index gives them by id; the settlement's order is by running number.
+    const auto vorher = [](const PositionsZeile& a, const PositionsZeile& b) {
+        return a.reihenfolge != b.reihenfolge ? a.reihenfolge < b.reihenfolge : a.id < b.id;
+    };
+    for (GutschriftEntwurf& e : entwuerfe)
+        if (!std::is_sorted(e.positionen.begin(), e.positionen.end(), vorher))
+            std::sort(e.positionen.begin(), e.positionen.end(), vorher);
+}
+
 // The rows of the documents' positions with their payouts, and the positions marked as settled
 // for the documents' dealers; the documents get the ids erste_id, erste_id + 1, … in order.
 void positionen_abrechnen(SQLite::Database& db, const std::vector<GutschriftEntwurf>& entwuerfe, std::int64_t erste_id)
@@ -391,20 +457,8 @@ std::vector<GutschriftZeile> Datenbank::gutschriften_ausstellen(std::int64_t abr
         e.abrechnung = *abrechnung;
         e.haendler = *h;
     }
-    // Their open positions as the matcher gives them now, each dealer's list made at its size
-    // first so that a position is moved once.
-    {
-        std::vector<PositionsZeile> alle = positionen(abrechnung_id, false);
-        std::vector<std::size_t> anzahl(entwuerfe.size());
-        for (const PositionsZeile& p : alle)
-            if (const auto it = platz.find(p.haendler_id); it != platz.end() && !p.abgerechnet())
-                ++anzahl[it->second];
-        for (std::size_t i = 0; i < entwuerfe.size(); ++i)
-            entwuerfe[i].positionen.reserve(anzahl[i]);
-        for (PositionsZeile& p : alle)
-            if (const auto it = platz.find(p.haendler_id); it != platz.end() && !p.abgerechnet())
-                entwuerfe[it->second].positionen.push_back(std::move(p));
-    }
+    // Their open positions as the matcher gives them now.
+    offene_lesen(db, zuordner(), abrechnung_id, platz, entwuerfe);
     for (GutschriftEntwurf& e : entwuerfe) {
         if (e.positionen.empty())
             throw UngueltigerWert(

@@ -123,7 +123,9 @@ struct GutschriftEntwurf {
     AbrechnungZeile abrechnung;
     Haendler haendler;   // as stored now
     // The positions it settles with their payouts (issuing: as they are now, in the settlement's
-    // order; a cancellation: the original's as it settled them, not negated).
+    // order, with the fields a document prints: imei, geraet, netz, dienst, aktionscode, quelle
+    // and roh are left empty; a cancellation: the original's whole rows with the payouts it
+    // settled, not negated).
     std::vector<PositionsZeile> positionen;
     // A cancellation: the document it cancels.
     std::optional<GutschriftZeile> original;
