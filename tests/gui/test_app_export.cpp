@@ -171,16 +171,21 @@ struct AppExportTest : AppBasis {
 
 TEST_F(AppExportTest, NichtsZuExportieren)
 {
-    // Without positions, and with positions of no dealer only.
+    // Without positions, and with positions of no dealer only; the print asks the same.
+    const std::pair<std::string, const char*> befehle[] = {{"exportieren", "Export"},
+                                                           {"abrechnung_drucken", "Drucken"}};
     {
         Datenbank db(home / "provisionen.db");
         db.abrechnung_neu("Leer");
     }
     starten();
-    auto boxen = mit_antworten([&] { app->befehl_ausfuehren("exportieren"); }, {OK});
-    ASSERT_EQ(boxen.size(), 1U);
-    EXPECT_EQ(boxen[0].titel, q("Export"));
-    EXPECT_EQ(boxen[0].text, q("Diese Abrechnung enthält noch keine Positionen.\nBitte zuerst Dateien importieren."));
+    for (const auto& [befehl, titel] : befehle) {
+        const auto boxen = mit_antworten([&] { app->befehl_ausfuehren(befehl); }, {OK});
+        ASSERT_EQ(boxen.size(), 1U) << befehl;
+        EXPECT_EQ(boxen[0].titel, q(titel));
+        EXPECT_EQ(boxen[0].text,
+                  q("Diese Abrechnung enthält noch keine Positionen.\nBitte zuerst Dateien importieren."));
+    }
 
     {
         Datenbank db(home / "provisionen.db");
@@ -192,11 +197,13 @@ TEST_F(AppExportTest, NichtsZuExportieren)
         db.importieren(*app->sitzung().aid(), e);
     }
     app->neu_einlesen();
-    boxen = mit_antworten([&] { app->befehl_ausfuehren("exportieren"); }, {OK});
-    ASSERT_EQ(boxen.size(), 1U);
-    EXPECT_EQ(boxen[0].titel, q("Export"));
-    EXPECT_EQ(boxen[0].text, q("Keine Position ist einem Händler zugeordnet.\n\n"
-                               "Lege unter „Händler“ die Unterhändler mit ihren Kennungen an."));
+    for (const auto& [befehl, titel] : befehle) {
+        const auto boxen = mit_antworten([&] { app->befehl_ausfuehren(befehl); }, {OK});
+        ASSERT_EQ(boxen.size(), 1U) << befehl;
+        EXPECT_EQ(boxen[0].titel, q(titel));
+        EXPECT_EQ(boxen[0].text, q("Keine Position ist einem Händler zugeordnet.\n\n"
+                                   "Lege unter „Händler“ die Unterhändler mit ihren Kennungen an."));
+    }
 }
 
 TEST_F(AppExportTest, VorauswahlNachAnsichtUndListeNachNamen)

@@ -88,6 +88,16 @@ public:
         if (!ids_.empty())
             throw abgerechnet_fehler(db, ids_, Sperranlass::Auswahl);
     }
+    // The position's state before a write, read by `lies` (stand_aus's columns first, the
+    // gutschrift_id at column `spalte`); none when it is gone or settled (then noted).
+    std::optional<SchrittStand> vorher(SQLite::Statement& lies, std::int64_t position_id, int spalte)
+    {
+        lies.reset();
+        lies.bind(1, position_id);
+        if (!lies.executeStep() || abgerechnet(lies.getColumn(spalte), position_id))
+            return std::nullopt;
+        return stand_aus(lies, position_id);
+    }
 
 private:
     std::vector<std::int64_t> ids_;
@@ -350,12 +360,10 @@ void Datenbank::haendler_zuweisen(const std::vector<std::int64_t>& position_ids,
                                "provisionsart, betrag_orig, gutschrift_id FROM position WHERE id = ?");
     Gesperrte gesperrte;
     for (const std::int64_t id : einmal(position_ids)) {
-        lies.reset();
-        lies.bind(1, id);
-        if (!lies.executeStep() || gesperrte.abgerechnet(lies.getColumn(9), id))
+        const std::optional<SchrittStand> vorher = gesperrte.vorher(lies, id, 9);
+        if (!vorher)
             continue;
-        const SchrittStand vorher = stand_aus(lies, id);
-        SchrittStand neu = vorher;
+        SchrittStand neu = *vorher;
         neu.haendler_fest = haendler_id;
         if (neu.manuell == Manuell::Nein) {
             const std::int64_t haendler =
@@ -365,7 +373,7 @@ void Datenbank::haendler_zuweisen(const std::vector<std::int64_t>& position_ids,
             neu.betrag = apply_percent(lies.getColumn(8).getInt64(), prozent);
             neu.prozent = prozent;
         }
-        position_schreiben(vorher, neu);
+        position_schreiben(*vorher, neu);
     }
     gesperrte.ablehnen(db);
     t.commit();
@@ -376,15 +384,13 @@ void Datenbank::betrag_setzen(std::int64_t position_id, std::int64_t cent)
     SQLite::Database& db = verbindung();
     Transaktion t(db, im_schritt());
     SQLite::Statement lies(db, "SELECT betrag, prozent, manuell, haendler_fest, gutschrift_id FROM position WHERE id = ?");
-    lies.bind(1, position_id);
     Gesperrte gesperrte;
-    if (lies.executeStep() && !gesperrte.abgerechnet(lies.getColumn(4), position_id)) {
-        const SchrittStand vorher = stand_aus(lies, position_id);
-        SchrittStand neu = vorher;
+    if (const std::optional<SchrittStand> vorher = gesperrte.vorher(lies, position_id, 4)) {
+        SchrittStand neu = *vorher;
         neu.betrag = cent;
         neu.prozent = std::nullopt;
         neu.manuell = Manuell::Betrag;
-        position_schreiben(vorher, neu);
+        position_schreiben(*vorher, neu);
     }
     gesperrte.ablehnen(db);
     t.commit();
@@ -402,19 +408,15 @@ std::int64_t Datenbank::prozent_anwenden(const std::vector<std::int64_t>& positi
     const Manuell marke = art == Manuell::Nein ? Manuell::Nein : Manuell::Prozent;
     std::int64_t geaendert = 0;
     for (const std::int64_t id : einmal(position_ids)) {
-        lies.reset();
-        lies.bind(1, id);
-        if (!lies.executeStep() || gesperrte.abgerechnet(lies.getColumn(5), id))
-            continue;
-        const SchrittStand vorher = stand_aus(lies, id);
-        if (vorher.manuell != Manuell::Nein && !auch_manuelle)
+        const std::optional<SchrittStand> vorher = gesperrte.vorher(lies, id, 5);
+        if (!vorher || (vorher->manuell != Manuell::Nein && !auch_manuelle))
             continue;
         // A percentage applied again is written as nothing and is no event of the step.
-        SchrittStand neu = vorher;
+        SchrittStand neu = *vorher;
         neu.betrag = apply_percent(lies.getColumn(4).getInt64(), prozent);
         neu.prozent = prozent;
         neu.manuell = marke;
-        position_schreiben(vorher, neu);
+        position_schreiben(*vorher, neu);
         ++geaendert;
     }
     gesperrte.ablehnen(db);

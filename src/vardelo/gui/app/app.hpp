@@ -329,6 +329,10 @@ public:
     QString v_suche() const;
 
 private:
+    // The dealers holding positions, for a command that hands them their statements (the export,
+    // the print, app_export.cpp); none, after a message box with that title, when there is
+    // nothing to hand out.
+    std::optional<std::vector<ExportHaendler>> _haendler_mit_positionen(const QString& titel);
     // The inline amount editor (app_auszahlung.cpp).
     void editor_oeffnen(const QModelIndex& zeile);
     void editor_speichern(QLineEdit* editor, std::int64_t pid, Cent betrag, int weiter, bool fokus_verloren);

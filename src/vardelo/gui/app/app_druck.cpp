@@ -19,18 +19,10 @@ namespace vardelo::gui {
 void App::abrechnung_drucken()
 {
     // Something to print, as for the export.
-    if (!sitzung_->aid() || sitzung_->positionen().empty()) {
-        info(root, QStringLiteral("Drucken"),
-             QStringLiteral("Diese Abrechnung enthält noch keine Positionen.\nBitte zuerst Dateien importieren."));
+    const std::optional<std::vector<ExportHaendler>> haendler = _haendler_mit_positionen(QStringLiteral("Drucken"));
+    if (!haendler)
         return;
-    }
-    const std::vector<ExportHaendler> liste = sitzung_->haendler_mit_positionen();
-    if (liste.empty()) {
-        warnung(root, QStringLiteral("Drucken"),
-                QStringLiteral("Keine Position ist einem Händler zugeordnet.\n\n"
-                               "Lege unter „Händler“ die Unterhändler mit ihren Kennungen an."));
-        return;
-    }
+    const std::vector<ExportHaendler>& liste = *haendler;
 
     // Which dealers.
     QPointer<DruckDialog> dialog = new DruckDialog(root, liste, _vorauswahl(liste));

@@ -146,24 +146,31 @@ std::set<std::int64_t> App::_vorauswahl(const std::vector<ExportHaendler>& liste
     return vorauswahl;
 }
 
-void App::exportieren()
+std::optional<std::vector<ExportHaendler>> App::_haendler_mit_positionen(const QString& titel)
 {
-    // Something to export.
     if (!sitzung_->aid() || sitzung_->positionen().empty()) {
-        info(root, QStringLiteral("Export"),
+        info(root, titel,
              QStringLiteral("Diese Abrechnung enthält noch keine Positionen.\nBitte zuerst Dateien importieren."));
-        return;
+        return std::nullopt;
     }
-
     // Count and sum per dealer, by the lower-cased name; positions of no dealer never leave the
     // program.
-    const std::vector<ExportHaendler> liste = sitzung_->haendler_mit_positionen();
+    std::vector<ExportHaendler> liste = sitzung_->haendler_mit_positionen();
     if (liste.empty()) {
-        warnung(root, QStringLiteral("Export"),
+        warnung(root, titel,
                 QStringLiteral("Keine Position ist einem Händler zugeordnet.\n\n"
                                "Lege unter „Händler“ die Unterhändler mit ihren Kennungen an."));
-        return;
+        return std::nullopt;
     }
+    return liste;
+}
+
+void App::exportieren()
+{
+    const std::optional<std::vector<ExportHaendler>> haendler = _haendler_mit_positionen(QStringLiteral("Export"));
+    if (!haendler)
+        return;
+    const std::vector<ExportHaendler>& liste = *haendler;
 
     // The dealer of the view, else everyone.
     const std::set<std::int64_t> vorauswahl = _vorauswahl(liste);
