@@ -7,7 +7,9 @@
 #include "vardelo/gui/dialogs/export_dialog.hpp"
 #include "vardelo/gui/dialogs/haendler_dialog.hpp"
 #include "vardelo/gui/dialogs/haendler_waehlen.hpp"
+#include "vardelo/gui/dialogs/import_bericht.hpp"
 #include "vardelo/gui/dialogs/kennung_zuordnen.hpp"
+#include "vardelo/gui/dialogs/listen_ansicht.hpp"
 #include "vardelo/gui/dialogs/prozent_dialog.hpp"
 #include "vardelo/gui/dialogs/verlauf_dialog.hpp"
 #include "vardelo/gui/haendler_modell.hpp"
@@ -83,6 +85,22 @@ Waechter::Schritt haendler_antwort(const char* name)
     };
 }
 
+// Chooses the identifier in the import report's list of unassigned ones and goes on to its
+// assignment ("Zuordnen…").
+Waechter::Schritt im_bericht_zuordnen(const char* anbieter, const char* kennung)
+{
+    return [=](Dialog* d) {
+        auto* bericht = qobject_cast<ImportBericht*>(d);
+        ASSERT_TRUE(bericht) << d->windowTitle().toStdString();
+        ListenAnsicht* liste = bericht->kennungen_tabelle();
+        for (int z = 0; z < liste->model()->rowCount(); ++z)
+            if (liste->model()->index(z, 0).data().toString() == q(anbieter)
+                && liste->model()->index(z, 1).data().toString() == q(kennung))
+                liste->zeile_waehlen(z);
+        bericht->zuordnen();
+    };
+}
+
 struct AuszahlungTest : AppBasis {
     void SetUp() override
     {
@@ -133,15 +151,52 @@ struct AuszahlungTest : AppBasis {
     QModelIndex gruppe(const char* label) const { return gruppen_index(label); }
     QModelIndex zeile(const char* vorname) const
     {
-        return static_cast<PositionenModell*>(app->ptree->model())->positions_index(pid(vorname));
+        return static_cast<PositionenModell*>(tabelle(*app)->model())->positions_index(pid(vorname));
     }
     void waehlen(const QModelIndex& index, QItemSelectionModel::SelectionFlags art = QItemSelectionModel::ClearAndSelect)
     {
-        app->ptree->selectionModel()->select(index, art | QItemSelectionModel::Rows);
+        tabelle(*app)->selectionModel()->select(index, art | QItemSelectionModel::Rows);
     }
     QString kennung_text(const char* vorname) const
     {
         return zeile(vorname).siblingAtColumn(PositionenModell::Kennung).data().toString();
+    }
+
+    // An import that stores nothing (an empty file): its report lists the settlement's unassigned
+    // identifiers, from which one goes on to its assignment.
+    void leer_importieren()
+    {
+        testhilfe::schreibe_datei(home / "leer.csv", "");
+        app->start_dateien = {q(home / "leer.csv")};
+        app->befehl_ausfuehren("start_import");
+    }
+
+    // F2 with exactly this row selected while the table's cell is not on show: the input box
+    // instead of the inline editor.
+    void eingabefeld_fuer(const char* vorname)
+    {
+        waehlen(zeile(vorname));
+        const QPointer<QWidget> zellen = tabelle(*app)->viewport();
+        zellen->hide();
+        app->befehl_ausfuehren("betrag_bearbeiten");
+        if (zellen)
+            zellen->show();
+    }
+
+    // A double click on the dealer's row of the dealer list (which makes him the view).
+    void haendler_doppelklick(std::int64_t id)
+    {
+        ansicht(id);
+        QTreeView* liste = haendlerliste(*app);
+        const QRect ort = liste->visualRect(liste->model()->index(haendler_modell(*app).zeile_von(id), 0));
+        doppelklick(liste->viewport(), ort.center());
+    }
+
+    // The right mouse button at a point of the table.
+    void rechtsklick(const QPoint& ort)
+    {
+        QContextMenuEvent rechts(QContextMenuEvent::Mouse, ort, tabelle(*app)->viewport()->mapToGlobal(ort));
+        QApplication::sendEvent(tabelle(*app)->viewport(), &rechts);
     }
 
     // F2 on the table with exactly this row selected: the editor opens over its payout cell.
@@ -150,9 +205,9 @@ struct AuszahlungTest : AppBasis {
         waehlen(zeile(vorname));
         // A closed dialog leaves no active window behind on the offscreen platform.
         QApplication::setActiveWindow(root);
-        app->ptree->setFocus();
-        QTest::keyClick(app->ptree, Qt::Key_F2);
-        return app->_edit;
+        tabelle(*app)->setFocus();
+        QTest::keyClick(tabelle(*app), Qt::Key_F2);
+        return betrag_editor(*app);
     }
 };
 
@@ -183,28 +238,26 @@ TEST_F(AuszahlungTest, EditorUndEingabefeldLesenGeldbetraege)
         QTest::keyClick(editor, Qt::Key_Backspace);
         QTest::keyClicks(editor, QString::fromLatin1(f.text));
         QTest::keyClick(editor, Qt::Key_Return);
-        EXPECT_FALSE(app->_edit);
+        EXPECT_FALSE(betrag_editor(*app));
         const PositionsZeile p = gespeichert(pid("Max"));
         EXPECT_EQ(p.betrag, f.cent) << f.text;
         EXPECT_TRUE(p.von_hand()) << f.text;
         EXPECT_FALSE(p.prozent) << f.text;
-        EXPECT_TRUE(app->ptree->hasFocus()) << "the focus goes back to the table";
+        EXPECT_TRUE(tabelle(*app)->hasFocus()) << "the focus goes back to the table";
         wie_gespeichert();
         app->sitzung().db().prozent_anwenden({pid("Max")}, 80);
-        app->_aktualisieren();
+        app->neu_einlesen();
 
         // Through the input box.
         Waechter w;
         w.dann(eingeben(QString::fromLatin1(f.text)));
-        const auto it = std::find_if(app->sitzung().positionen().begin(), app->sitzung().positionen().end(),
-                                     [&](const PositionsZeile& x) { return x.vorname == "Anna"; });
-        app->_betrag_dialog(*it);
+        eingabefeld_fuer("Anna");
         EXPECT_TRUE(w.fertig());
         EXPECT_EQ(gespeichert(pid("Anna")).betrag, f.cent) << f.text;
         EXPECT_TRUE(gespeichert(pid("Anna")).von_hand()) << f.text;
         wie_gespeichert();
         app->sitzung().db().prozent_anwenden({pid("Anna")}, 80);
-        app->_aktualisieren();
+        app->neu_einlesen();
     }
 }
 
@@ -212,7 +265,7 @@ TEST_F(AuszahlungTest, UnveraenderterBetragSpeichertNichts)
 {
     beispiel();
     starten();
-    QSignalSpy neu_gefuellt(app->ptree->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy neu_gefuellt(tabelle(*app)->model(), &QAbstractItemModel::modelReset);
     // Return on the proposal, and the same amount typed differently.
     for (const char* text : std::initializer_list<const char*>{nullptr, "40", "40,00 €"}) {
         QLineEdit* editor = editor_auf("Max");
@@ -221,7 +274,7 @@ TEST_F(AuszahlungTest, UnveraenderterBetragSpeichertNichts)
         if (text)
             editor->setText(q(text));
         QTest::keyClick(editor, Qt::Key_Return);
-        EXPECT_FALSE(app->_edit);
+        EXPECT_FALSE(betrag_editor(*app));
     }
     EXPECT_EQ(neu_gefuellt.count(), 0);
     const PositionsZeile p = gespeichert(pid("Max"));
@@ -231,9 +284,7 @@ TEST_F(AuszahlungTest, UnveraenderterBetragSpeichertNichts)
     // The input box likewise.
     Waechter w;
     w.dann(bestaetigen());
-    const auto it = std::find_if(app->sitzung().positionen().begin(), app->sitzung().positionen().end(),
-                                 [&](const PositionsZeile& x) { return x.vorname == "Max"; });
-    app->_betrag_dialog(*it);
+    eingabefeld_fuer("Max");
     EXPECT_FALSE(gespeichert(pid("Max")).von_hand());
     EXPECT_EQ(neu_gefuellt.count(), 0);
 }
@@ -245,7 +296,7 @@ TEST_F(AuszahlungTest, EditorTastenInnerhalbDerGruppe)
     // "Müller · Aktivierung" holds Anna, then Max.
     QLineEdit* editor = editor_auf("Anna");
     ASSERT_TRUE(editor);
-    const QRect zelle = app->ptree->visualRect(zeile("Anna").siblingAtColumn(PositionenModell::Auszahlung));
+    const QRect zelle = tabelle(*app)->visualRect(zeile("Anna").siblingAtColumn(PositionenModell::Auszahlung));
     EXPECT_EQ(editor->geometry(), zelle);
     EXPECT_EQ(editor->text(), q("80,00"));
 
@@ -253,40 +304,40 @@ TEST_F(AuszahlungTest, EditorTastenInnerhalbDerGruppe)
     QTest::keyClicks(editor, QStringLiteral("70"));
     QTest::keyClick(editor, Qt::Key_Tab);
     EXPECT_EQ(gespeichert(pid("Anna")).betrag, 7000);
-    ASSERT_TRUE(app->_edit);
-    EXPECT_NE(app->_edit.data(), editor);
-    EXPECT_EQ(app->_edit->text(), q("40,00"));
-    EXPECT_EQ(app->_ausgewaehlte_pids(), std::vector<std::int64_t>{pid("Max")});
+    ASSERT_TRUE(betrag_editor(*app));
+    EXPECT_NE(betrag_editor(*app), editor);
+    EXPECT_EQ(betrag_editor(*app)->text(), q("40,00"));
+    EXPECT_EQ(ausgewaehlte_pids(*app), std::vector<std::int64_t>{pid("Max")});
 
     // Down on the last row of the group: saved, closed, the row stays selected.
-    editor = app->_edit;
+    editor = betrag_editor(*app);
     QTest::keyClicks(editor, QStringLiteral("30"));
     QTest::keyClick(editor, Qt::Key_Down);
-    EXPECT_FALSE(app->_edit);
+    EXPECT_FALSE(betrag_editor(*app));
     EXPECT_EQ(gespeichert(pid("Max")).betrag, 3000);
-    EXPECT_EQ(app->_ausgewaehlte_pids(), std::vector<std::int64_t>{pid("Max")});
-    EXPECT_TRUE(app->ptree->hasFocus());
+    EXPECT_EQ(ausgewaehlte_pids(*app), std::vector<std::int64_t>{pid("Max")});
+    EXPECT_TRUE(tabelle(*app)->hasFocus());
     wie_gespeichert();
 
     // Up from Max goes back to Anna; Up on the first row closes.
     editor = editor_auf("Max");
     QTest::keyClick(editor, Qt::Key_Up);
-    ASSERT_TRUE(app->_edit);
-    EXPECT_EQ(app->_ausgewaehlte_pids(), std::vector<std::int64_t>{pid("Anna")});
-    QTest::keyClick(app->_edit, Qt::Key_Up);
-    EXPECT_FALSE(app->_edit);
-    EXPECT_EQ(app->_ausgewaehlte_pids(), std::vector<std::int64_t>{pid("Anna")});
+    ASSERT_TRUE(betrag_editor(*app));
+    EXPECT_EQ(ausgewaehlte_pids(*app), std::vector<std::int64_t>{pid("Anna")});
+    QTest::keyClick(betrag_editor(*app), Qt::Key_Up);
+    EXPECT_FALSE(betrag_editor(*app));
+    EXPECT_EQ(ausgewaehlte_pids(*app), std::vector<std::int64_t>{pid("Anna")});
 
     // Escape: nothing stored, focus back to the table.
     editor = editor_auf("Anna");
     QTest::keyClicks(editor, QStringLiteral("1"));
     QTest::keyClick(editor, Qt::Key_Escape);
-    EXPECT_FALSE(app->_edit);
+    EXPECT_FALSE(betrag_editor(*app));
     EXPECT_EQ(gespeichert(pid("Anna")).betrag, 7000);
-    EXPECT_TRUE(app->ptree->hasFocus());
+    EXPECT_TRUE(tabelle(*app)->hasFocus());
     // The keys stay in the editor: Return did not reach the table and open it again.
     QTest::qWait(20);
-    EXPECT_FALSE(app->_edit);
+    EXPECT_FALSE(betrag_editor(*app));
 }
 
 TEST_F(AuszahlungTest, UngueltigerBetragFaerbtRotUndBleibtOffen)
@@ -298,11 +349,11 @@ TEST_F(AuszahlungTest, UngueltigerBetragFaerbtRotUndBleibtOffen)
     EXPECT_FALSE(editor->styleSheet().contains(q("#ffc0c0")));
     QTest::keyClicks(editor, QStringLiteral("zwoelf"));
     QTest::keyClick(editor, Qt::Key_Return);
-    EXPECT_EQ(app->_edit.data(), editor);
+    EXPECT_EQ(betrag_editor(*app), editor);
     EXPECT_TRUE(editor->styleSheet().contains(q("#ffc0c0")));
     // Moving the focus away leaves it red, open and unsaved.
-    app->_suchfeld->setFocus();
-    EXPECT_EQ(app->_edit.data(), editor);
+    suchfeld(*app)->setFocus();
+    EXPECT_EQ(betrag_editor(*app), editor);
     EXPECT_TRUE(editor->isVisible());
     EXPECT_FALSE(gespeichert(pid("Anna")).von_hand());
     // Opening another editor drops it unsaved: at most one exists.
@@ -318,15 +369,15 @@ TEST_F(AuszahlungTest, FokusverlustSpeichertGenauEinmal)
 {
     beispiel();
     starten();
-    QSignalSpy neu_gefuellt(app->ptree->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy neu_gefuellt(tabelle(*app)->model(), &QAbstractItemModel::modelReset);
     QLineEdit* editor = editor_auf("Anna");
     ASSERT_TRUE(editor);
     QTest::keyClicks(editor, QStringLiteral("55"));
-    app->_suchfeld->setFocus();
-    EXPECT_FALSE(app->_edit);
+    suchfeld(*app)->setFocus();
+    EXPECT_FALSE(betrag_editor(*app));
     EXPECT_EQ(gespeichert(pid("Anna")).betrag, 5500);
     EXPECT_EQ(neu_gefuellt.count(), 1) << "one save, one refresh";
-    EXPECT_TRUE(app->_suchfeld->hasFocus()) << "the focus stays where the user put it";
+    EXPECT_TRUE(suchfeld(*app)->hasFocus()) << "the focus stays where the user put it";
 }
 
 TEST_F(AuszahlungTest, NeufuellungEntferntEditorOhneSpeichern)
@@ -335,9 +386,9 @@ TEST_F(AuszahlungTest, NeufuellungEntferntEditorOhneSpeichern)
     starten();
     // A refill while the editor has the focus: its focus loss must not save.
     for (const auto& neu_fuellen : std::vector<std::function<void()>>{
-             [this] { app->_tabelle(); },
-             [this] { app->_aktualisieren(); },
-             [this] { app->_suchfeld->setText(q("anna")); }, // every keystroke refills
+             [this] { suchfeld(*app)->setText(q("max")); }, // a search that leaves the row out
+             [this] { app->neu_einlesen(); },
+             [this] { suchfeld(*app)->setText(q("anna")); }, // every keystroke refills
          }) {
         QLineEdit* editor = editor_auf("Anna");
         ASSERT_TRUE(editor);
@@ -345,12 +396,12 @@ TEST_F(AuszahlungTest, NeufuellungEntferntEditorOhneSpeichern)
         QTest::keyClicks(editor, QStringLiteral("12"));
         const QPointer<QLineEdit> weg(editor);
         neu_fuellen();
-        EXPECT_FALSE(app->_edit);
+        EXPECT_FALSE(betrag_editor(*app));
         QTest::qWait(10);
         EXPECT_TRUE(weg.isNull()) << "the entry is deleted";
         EXPECT_FALSE(gespeichert(pid("Anna")).von_hand());
         EXPECT_EQ(gespeichert(pid("Anna")).betrag, 8000);
-        app->_suchfeld->clear();
+        suchfeld(*app)->clear();
     }
 }
 
@@ -358,13 +409,13 @@ TEST_F(AuszahlungTest, DoppelklickOeffnetEditorAufDerPosition)
 {
     beispiel();
     starten();
-    const QRect zelle = app->ptree->visualRect(zeile("Max").siblingAtColumn(PositionenModell::Kunde));
-    doppelklick(app->ptree->viewport(), zelle.center());
-    ASSERT_TRUE(app->_edit);
-    EXPECT_TRUE(app->_edit->hasFocus());
-    EXPECT_EQ(app->_edit->text(), q("40,00"));
-    EXPECT_EQ(app->_ausgewaehlte_pids(), std::vector<std::int64_t>{pid("Max")});
-    QTest::keyClick(app->_edit, Qt::Key_Escape);
+    const QRect zelle = tabelle(*app)->visualRect(zeile("Max").siblingAtColumn(PositionenModell::Kunde));
+    doppelklick(tabelle(*app)->viewport(), zelle.center());
+    ASSERT_TRUE(betrag_editor(*app));
+    EXPECT_TRUE(betrag_editor(*app)->hasFocus());
+    EXPECT_EQ(betrag_editor(*app)->text(), q("40,00"));
+    EXPECT_EQ(ausgewaehlte_pids(*app), std::vector<std::int64_t>{pid("Max")});
+    QTest::keyClick(betrag_editor(*app), Qt::Key_Escape);
 }
 
 // ---- Keys and which command they reach ------------------------------------------------------------
@@ -382,7 +433,7 @@ TEST_F(AuszahlungTest, TastenNurMitFokusInDerTabelle)
     };
     const Fall faelle[] = {
         {"F2 auf Gruppe", [this] { waehlen(gruppe("Müller · Aktivierung")); }, Qt::Key_F2, "Auszahlung festlegen"},
-        {"F2 ohne Auswahl", [this] { app->ptree->selectionModel()->clearSelection(); }, Qt::Key_F2, "Betrag ändern"},
+        {"F2 ohne Auswahl", [this] { tabelle(*app)->selectionModel()->clearSelection(); }, Qt::Key_F2, "Betrag ändern"},
         {"F2 zwei Positionen", [this] { waehlen(zeile("Anna")); waehlen(zeile("Max"), QItemSelectionModel::Select); },
          Qt::Key_F2, "Auszahlung festlegen"},
         {"F2 Gruppe und Position",
@@ -391,31 +442,31 @@ TEST_F(AuszahlungTest, TastenNurMitFokusInDerTabelle)
         {"Return auf Position", [this] { waehlen(zeile("Max")); }, Qt::Key_Return, "editor"},
         {"Enter auf Position", [this] { waehlen(zeile("Max")); }, Qt::Key_Enter, "editor"},
         {"F4 auf Position", [this] { waehlen(zeile("Max")); }, Qt::Key_F4, "Auszahlung festlegen"},
-        {"F4 ohne Auswahl", [this] { app->ptree->selectionModel()->clearSelection(); }, Qt::Key_F4, "Auszahlung"},
+        {"F4 ohne Auswahl", [this] { tabelle(*app)->selectionModel()->clearSelection(); }, Qt::Key_F4, "Auszahlung"},
     };
     for (const Fall& f : faelle) {
         f.auswahl();
         // Anywhere else the keys do nothing.
-        app->_suchfeld->setFocus();
+        suchfeld(*app)->setFocus();
         {
             Waechter w;
             for (Qt::Key k : {Qt::Key_F2, Qt::Key_F4, Qt::Key_Return})
-                QTest::keyClick(app->_suchfeld, k);
+                QTest::keyClick(suchfeld(*app), k);
             EXPECT_TRUE(w.gesehen().isEmpty()) << f.name;
-            EXPECT_FALSE(app->_edit) << f.name;
+            EXPECT_FALSE(betrag_editor(*app)) << f.name;
         }
-        app->ptree->setFocus();
+        tabelle(*app)->setFocus();
         Waechter w;
-        QTest::keyClick(app->ptree, f.taste, f.taste == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QTest::keyClick(tabelle(*app), f.taste, f.taste == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         if (q(f.erwartet) == q("editor")) {
             EXPECT_TRUE(w.gesehen().isEmpty()) << f.name;
-            ASSERT_TRUE(app->_edit) << f.name;
-            EXPECT_EQ(app->_edit->text(), q("40,00")) << f.name;
-            QTest::keyClick(app->_edit, Qt::Key_Escape);
+            ASSERT_TRUE(betrag_editor(*app)) << f.name;
+            EXPECT_EQ(betrag_editor(*app)->text(), q("40,00")) << f.name;
+            QTest::keyClick(betrag_editor(*app), Qt::Key_Escape);
         } else {
             ASSERT_EQ(w.gesehen().size(), 1) << f.name;
             EXPECT_TRUE(w.gesehen()[0].startsWith(q(f.erwartet) + q(" | "))) << f.name << " " << w.gesehen()[0].toStdString();
-            EXPECT_FALSE(app->_edit) << f.name;
+            EXPECT_FALSE(betrag_editor(*app)) << f.name;
         }
     }
     Q_UNUSED(prozent_titel);
@@ -440,7 +491,7 @@ TEST_F(AuszahlungTest, MeldungenBeiLeererAuswahl)
     };
     const QString vorher = feld("ausz");
     for (const auto& f : faelle) {
-        app->ptree->selectionModel()->clearSelection();
+        tabelle(*app)->selectionModel()->clearSelection();
         Waechter w;
         app->befehl_ausfuehren(f.befehl);
         if (*f.erwartet)
@@ -460,7 +511,7 @@ TEST_F(AuszahlungTest, ProzentDialogJeAuswahl)
     {
         // Max set by hand: he carries no percentage and does not count for the proposal.
         app->sitzung().db().betrag_setzen(pid("Max"), 1234);
-        app->_aktualisieren();
+        app->neu_einlesen();
     }
     struct Fall {
         const char* name;
@@ -509,7 +560,7 @@ TEST_F(AuszahlungTest, ProzentDialogJeAuswahl)
             QTest::keyClick(dialog, Qt::Key_Escape);
         });
         const auto vorher = app->sitzung().db().positionen(aid, false);
-        app->prozent();
+        app->befehl_ausfuehren("prozent");
         EXPECT_TRUE(w.fertig()) << f.name;
         EXPECT_EQ(text, q(f.text)) << f.name;
         EXPECT_EQ(vorschlag, q(f.vorschlag)) << f.name;
@@ -526,8 +577,8 @@ TEST_F(AuszahlungTest, ProzentMitRegel)
     beispiel();
     starten();
     app->sitzung().db().betrag_setzen(pid("Max"), 1234);
-    app->_aktualisieren();
-    app->ptree->collapse(gruppe("Schulze · Neuvertrag"));
+    app->neu_einlesen();
+    tabelle(*app)->collapse(gruppe("Schulze · Neuvertrag"));
     waehlen(gruppe("Müller · Aktivierung"));
     const QString gruppen_id = gruppe("Müller · Aktivierung").data(PositionenModell::KennungRolle).toString();
 
@@ -538,7 +589,7 @@ TEST_F(AuszahlungTest, ProzentMitRegel)
         dialog->v_prozent->setText(q("72,5"));
         QTest::keyClick(dialog, Qt::Key_Return);
     });
-    app->prozent();
+    app->befehl_ausfuehren("prozent");
     EXPECT_TRUE(w.fertig());
     // Anna at 72.5 %, Max keeps his hand-set amount, the rule is stored.
     EXPECT_EQ(gespeichert(pid("Anna")).betrag, 7250);
@@ -554,10 +605,10 @@ TEST_F(AuszahlungTest, ProzentMitRegel)
     // Remembered as the rule, Anna follows the rule from now on.
     EXPECT_EQ(gespeichert(pid("Anna")).manuell, Manuell::Nein);
     // The selection is back, the collapsed group stays collapsed.
-    const auto gewaehlt = app->ptree->selectionModel()->selectedRows();
+    const auto gewaehlt = tabelle(*app)->selectionModel()->selectedRows();
     ASSERT_EQ(gewaehlt.size(), 1);
     EXPECT_EQ(gewaehlt[0].data(PositionenModell::KennungRolle).toString(), gruppen_id);
-    EXPECT_FALSE(app->ptree->isExpanded(gruppe("Schulze · Neuvertrag")));
+    EXPECT_FALSE(tabelle(*app)->isExpanded(gruppe("Schulze · Neuvertrag")));
     EXPECT_EQ(feld("pos"), q(" 2 ausgewählt"));
     // That a later import follows the rule: the session's test.
 }
@@ -567,7 +618,7 @@ TEST_F(AuszahlungTest, ProzentUeberschreibtVonHandNurAufWunsch)
     beispiel();
     starten();
     app->sitzung().db().betrag_setzen(pid("Max"), 1234);
-    app->_aktualisieren();
+    app->neu_einlesen();
     // Two single positions, a hand-set one among them; overwrite ticked, the rule unticked.
     waehlen(zeile("Anna"));
     waehlen(zeile("Max"), QItemSelectionModel::Select);
@@ -581,7 +632,7 @@ TEST_F(AuszahlungTest, ProzentUeberschreibtVonHandNurAufWunsch)
         dialog->v_ueberschreiben->setChecked(true);
         dialog->ok();
     });
-    app->prozent();
+    app->befehl_ausfuehren("prozent");
     // Not remembered as a rule: the 50 % are the user's decision for these two, the typed
     // amount overwritten by it.
     EXPECT_EQ(gespeichert(pid("Anna")).betrag, 5000);
@@ -591,7 +642,7 @@ TEST_F(AuszahlungTest, ProzentUeberschreibtVonHandNurAufWunsch)
     EXPECT_TRUE(app->sitzung().db().regeln(mueller).empty());
     wie_gespeichert();
     // Both rows selected again.
-    EXPECT_EQ(app->_ausgewaehlte_pids(), (std::vector<std::int64_t>{pid("Anna"), pid("Max")}));
+    EXPECT_EQ(ausgewaehlte_pids(*app), (std::vector<std::int64_t>{pid("Anna"), pid("Max")}));
 }
 
 TEST_F(AuszahlungTest, DoppelklickAufGruppe)
@@ -599,27 +650,27 @@ TEST_F(AuszahlungTest, DoppelklickAufGruppe)
     beispiel();
     starten();
     const QModelIndex g = gruppe("Müller · Aktivierung");
-    ASSERT_TRUE(app->ptree->isExpanded(g));
+    ASSERT_TRUE(tabelle(*app)->isExpanded(g));
     // Over "%" and "Auszahlung": the percent dialog, the group stays open.
     for (int spalte : {PositionenModell::Prozent, PositionenModell::Auszahlung}) {
         Waechter w;
-        const QRect zelle = app->ptree->visualRect(g.siblingAtColumn(spalte));
-        doppelklick(app->ptree->viewport(), zelle.center());
+        const QRect zelle = tabelle(*app)->visualRect(g.siblingAtColumn(spalte));
+        doppelklick(tabelle(*app)->viewport(), zelle.center());
         ASSERT_EQ(w.gesehen().size(), 1) << spalte;
         EXPECT_TRUE(w.gesehen()[0].startsWith(q("Auszahlung festlegen | Händler: Müller\nProvisionsart „Aktivierung“")));
-        EXPECT_TRUE(app->ptree->isExpanded(gruppe("Müller · Aktivierung"))) << spalte;
+        EXPECT_TRUE(tabelle(*app)->isExpanded(gruppe("Müller · Aktivierung"))) << spalte;
     }
     // Elsewhere the group closes and opens: on its label as on its empty cells.
     Waechter w;
     for (int spalte : {PositionenModell::Kunde, PositionenModell::Rufnummer, PositionenModell::Provision}) {
-        const QRect zelle = app->ptree->visualRect(gruppe("Müller · Aktivierung").siblingAtColumn(spalte));
-        doppelklick(app->ptree->viewport(), zelle.center());
-        EXPECT_FALSE(app->ptree->isExpanded(gruppe("Müller · Aktivierung"))) << spalte;
-        doppelklick(app->ptree->viewport(), zelle.center());
-        EXPECT_TRUE(app->ptree->isExpanded(gruppe("Müller · Aktivierung"))) << spalte;
+        const QRect zelle = tabelle(*app)->visualRect(gruppe("Müller · Aktivierung").siblingAtColumn(spalte));
+        doppelklick(tabelle(*app)->viewport(), zelle.center());
+        EXPECT_FALSE(tabelle(*app)->isExpanded(gruppe("Müller · Aktivierung"))) << spalte;
+        doppelklick(tabelle(*app)->viewport(), zelle.center());
+        EXPECT_TRUE(tabelle(*app)->isExpanded(gruppe("Müller · Aktivierung"))) << spalte;
     }
     EXPECT_TRUE(w.gesehen().isEmpty());
-    EXPECT_EQ(app->ptree->selectionModel()->selectedRows(), QModelIndexList{gruppe("Müller · Aktivierung")});
+    EXPECT_EQ(tabelle(*app)->selectionModel()->selectedRows(), QModelIndexList{gruppe("Müller · Aktivierung")});
 }
 
 // ---- Back to the rule, zero, recompute -------------------------------------------------------------
@@ -631,7 +682,7 @@ TEST_F(AuszahlungTest, ZuruecksetzenUndNullAuchFuerVonHand)
     app->sitzung().db().regel_setzen(mueller, "Aktivierung", 60);
     app->sitzung().db().betrag_setzen(pid("Anna"), 1234);
     app->sitzung().db().betrag_setzen(pid("Jürgen"), 99);
-    app->_aktualisieren();
+    app->neu_einlesen();
     const QModelIndex anna = zeile("Anna");
     EXPECT_EQ(anna.data(Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 0xc0));
 
@@ -645,7 +696,7 @@ TEST_F(AuszahlungTest, ZuruecksetzenUndNullAuchFuerVonHand)
     EXPECT_EQ(gespeichert(pid("Jürgen")).betrag, -700);
     EXPECT_FALSE(gespeichert(pid("Jürgen")).von_hand());
     EXPECT_NE(zeile("Anna").data(Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 0xc0));
-    EXPECT_EQ(app->_ausgewaehlte_pids(), (std::vector<std::int64_t>{pid("Jürgen"), pid("Anna")}));
+    EXPECT_EQ(ausgewaehlte_pids(*app), (std::vector<std::int64_t>{pid("Jürgen"), pid("Anna")}));
     // Max was not selected and keeps his 80 %.
     EXPECT_EQ(gespeichert(pid("Max")).betrag, 4000);
     wie_gespeichert();
@@ -653,7 +704,7 @@ TEST_F(AuszahlungTest, ZuruecksetzenUndNullAuchFuerVonHand)
     // Zero for the group, a hand-set position included: the user's decision, shown blue with
     // its percentage.
     app->sitzung().db().betrag_setzen(pid("Max"), 4444);
-    app->_aktualisieren();
+    app->neu_einlesen();
     waehlen(gruppe("Müller · Aktivierung"));
     app->befehl_ausfuehren("_null");
     for (const char* wer : {"Anna", "Max"}) {
@@ -664,7 +715,7 @@ TEST_F(AuszahlungTest, ZuruecksetzenUndNullAuchFuerVonHand)
     EXPECT_EQ(zeile("Anna").siblingAtColumn(PositionenModell::Auszahlung).data().toString(), q("0,00 €"));
     EXPECT_EQ(zeile("Anna").siblingAtColumn(PositionenModell::Prozent).data().toString(), q("0 %"));
     EXPECT_EQ(zeile("Anna").data(Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 0xc0));
-    EXPECT_EQ(app->ptree->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(tabelle(*app)->selectionModel()->selectedRows().size(), 1);
     EXPECT_EQ(feld("pos"), q(" 2 ausgewählt"));
     wie_gespeichert();
 }
@@ -699,7 +750,7 @@ TEST_F(AuszahlungTest, FensterFolgtDerDateiWennEsVonIhrAbweicht)
         dialog->v_prozent->setText(q("50"));
         dialog->ok();
     });
-    app->prozent();
+    app->befehl_ausfuehren("prozent");
     EXPECT_EQ(gespeichert(pid("Anna")).betrag, 1111);
     EXPECT_EQ(gespeichert(pid("Max")).betrag, 2500);
     wie_gespeichert();
@@ -723,7 +774,7 @@ TEST_F(AuszahlungTest, NeuBerechnenFragtNurBeiVonHand)
     app->sitzung().db().regel_setzen(mueller, "Aktivierung", 50);
     app->sitzung().db().betrag_setzen(pid("Max"), 1);
     app->sitzung().db().betrag_setzen(pid("Jürgen"), 2);
-    app->_aktualisieren();
+    app->neu_einlesen();
     const QString frage_text = q("Neu berechnen | 2 Position(en) wurden von Hand geändert.\n\n"
                                  "Sollen diese ebenfalls nach den Händler-Regeln neu berechnet werden?");
     {
@@ -779,12 +830,12 @@ TEST_F(AuszahlungTest, FestZuweisenUndAutomatisch)
         EXPECT_TRUE(w.fertig());
     }
     EXPECT_FALSE(gruppe("Müller · Aktivierung").isValid());
-    EXPECT_EQ(static_cast<PositionenModell*>(app->ptree->model())->gruppe(zeile("Anna")),
+    EXPECT_EQ(static_cast<PositionenModell*>(tabelle(*app)->model())->gruppe(zeile("Anna")),
               gruppe("(Nicht zugeordnet) · Aktivierung").row());
     EXPECT_EQ(kennung_text("Anna"), q("111 (fest)"));
     EXPECT_EQ(gespeichert(pid("Anna")).betrag, 10000) << "no dealer: paid at 100 %, never exported";
     EXPECT_EQ(*gespeichert(pid("Anna")).haendler_fest, UNZUGEORDNET);
-    EXPECT_TRUE(app->ptree->selectionModel()->selectedRows().isEmpty()) << "the selection is not restored";
+    EXPECT_TRUE(tabelle(*app)->selectionModel()->selectedRows().isEmpty()) << "the selection is not restored";
 
     // Fixed to Schulze (100 %), from the unassigned group.
     waehlen(zeile("Anna"));
@@ -827,8 +878,8 @@ TEST_F(AuszahlungTest, KennungAusBerichtEinemBestehendenHaendler)
     beispiel();
     starten();
     const std::string geaendert_vorher = app->sitzung().db().abrechnung(aid)->geaendert;
-    app->_bericht_kennung = Kennung{"freenet", "999"};
     Waechter w;
+    w.dann(im_bericht_zuordnen("freenet", "999"));
     w.dann([](Dialog* d) {
         auto* dialog = qobject_cast<KennungZuordnen*>(d);
         ASSERT_TRUE(dialog);
@@ -836,15 +887,14 @@ TEST_F(AuszahlungTest, KennungAusBerichtEinemBestehendenHaendler)
         dialog->v_haendler->setCurrentIndex(dialog->v_haendler->findText(q("Müller")));
         dialog->ok();
     });
-    app->befehl_ausfuehren("kennung_aus_bericht");
+    leer_importieren();
     EXPECT_TRUE(w.fertig());
-    EXPECT_FALSE(app->_bericht_kennung) << "taken once";
     EXPECT_EQ(gespeichert(pid("Jürgen")).haendler_id, mueller);
     EXPECT_EQ(gespeichert(pid("Jürgen")).betrag, -560);
     EXPECT_EQ(feld("info"), q(" 1 Position(en) nach neuen Händler-Regeln berechnet"));
     EXPECT_EQ(app->sitzung().db().abrechnung(aid)->geaendert, geaendert_vorher);
 
-    // Without an identifier waiting, the command does nothing.
+    // Taken once: without an identifier waiting, the command does nothing.
     Waechter leer;
     app->befehl_ausfuehren("kennung_aus_bericht");
     EXPECT_TRUE(leer.gesehen().isEmpty());
@@ -908,7 +958,7 @@ TEST_F(AuszahlungTest, HaendlerlisteDoppelklickOeffnetVerwaltung)
             gewaehlt = dialog->aktueller()->id;
         dialog->abbrechen();
     });
-    app->_haendler_doppelklick();
+    haendler_doppelklick(schulze);
     EXPECT_TRUE(w.fertig());
     EXPECT_EQ(gewaehlt, schulze);
     // Nothing changed: no recompute, the info field as the refresh left it.
@@ -939,8 +989,8 @@ TEST_F(AuszahlungTest, KontextmenueJeZeileUndAnsicht)
     };
     for (const Fall& f : faelle) {
         ansicht(f.ansicht);
-        const QModelIndex g = app->ptree->model()->index(0, 0);
-        const QModelIndex z = f.gruppe ? g : app->ptree->model()->index(0, 0, g);
+        const QModelIndex g = tabelle(*app)->model()->index(0, 0);
+        const QModelIndex z = f.gruppe ? g : tabelle(*app)->model()->index(0, 0, g);
         QStringList gesehen;
         QTimer::singleShot(50, app, [&gesehen] {
             auto* menue = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -949,9 +999,9 @@ TEST_F(AuszahlungTest, KontextmenueJeZeileUndAnsicht)
                 gesehen << (a->isSeparator() ? QString() : a->text());
             menue->close();
         });
-        app->_kontextmenue(app->ptree->visualRect(z).center());
+        rechtsklick(tabelle(*app)->visualRect(z).center());
         EXPECT_EQ(gesehen, f.eintraege) << f.name;
-        EXPECT_EQ(app->ptree->selectionModel()->selectedRows(), QModelIndexList{z}) << f.name;
+        EXPECT_EQ(tabelle(*app)->selectionModel()->selectedRows(), QModelIndexList{z}) << f.name;
     }
 }
 
@@ -970,9 +1020,9 @@ TEST_F(AuszahlungTest, KontextmenueLaesstAuswahlStehenUndWirktAufAlle)
                 menue->setActiveAction(a);
         QTest::keyClick(menue, Qt::Key_Return);
     });
-    const QPoint ort = app->ptree->visualRect(zeile("Max")).center();
-    QContextMenuEvent rechts(QContextMenuEvent::Mouse, ort, app->ptree->viewport()->mapToGlobal(ort));
-    QApplication::sendEvent(app->ptree->viewport(), &rechts);
+    const QPoint ort = tabelle(*app)->visualRect(zeile("Max")).center();
+    QContextMenuEvent rechts(QContextMenuEvent::Mouse, ort, tabelle(*app)->viewport()->mapToGlobal(ort));
+    QApplication::sendEvent(tabelle(*app)->viewport(), &rechts);
     EXPECT_EQ(gespeichert(pid("Anna")).betrag, 0);
     EXPECT_EQ(gespeichert(pid("Max")).betrag, 0);
     EXPECT_EQ(gespeichert(pid("Jürgen")).betrag, -700);
@@ -985,10 +1035,10 @@ TEST_F(AuszahlungTest, KontextmenueLaesstAuswahlStehenUndWirktAufAlle)
         menue->setActiveAction(menue->actions().front());
         QTest::keyClick(menue, Qt::Key_Return);
     });
-    app->_kontextmenue(app->ptree->visualRect(zeile("Anna")).center());
-    ASSERT_TRUE(app->_edit);
-    EXPECT_EQ(app->_edit->text(), q("0,00"));
-    QTest::keyClick(app->_edit, Qt::Key_Escape);
+    rechtsklick(tabelle(*app)->visualRect(zeile("Anna")).center());
+    ASSERT_TRUE(betrag_editor(*app));
+    EXPECT_EQ(betrag_editor(*app)->text(), q("0,00"));
+    QTest::keyClick(betrag_editor(*app), Qt::Key_Escape);
 }
 
 // ---- Shutdown while a command waits ----------------------------------------------------------------
@@ -1005,17 +1055,18 @@ TEST_F(AuszahlungTest, BeendenWaehrendEinBefehlWartet)
         beispiel();
         starten();
         waehlen(gruppe("Müller · Aktivierung"));
+        // The identifier assignment of the unassigned position with identifier 999.
+        if (std::string(befehl) == "kennung")
+            waehlen(zeile("Jürgen"));
         const std::vector<PositionsZeile> vorher = app->sitzung().db().positionen(aid, false);
         // The dialog is open; the window is closed under it.
         Waechter w;
         w.dann([this](Dialog*) { QTimer::singleShot(0, app, [this] { app->beenden(); }); });
         const std::string name = befehl;
         if (name == "betrag_dialog") {
-            const auto it = std::find_if(app->sitzung().positionen().begin(), app->sitzung().positionen().end(),
-                                         [](const PositionsZeile& x) { return x.vorname == "Anna"; });
-            app->_betrag_dialog(*it);
+            eingabefeld_fuer("Anna");
         } else if (name == "kennung") {
-            app->kennung_zuordnen("freenet", "999");
+            app->befehl_ausfuehren("kennung_zuordnen_auswahl");
         } else {
             app->befehl_ausfuehren(name);
         }
@@ -1025,6 +1076,12 @@ TEST_F(AuszahlungTest, BeendenWaehrendEinBefehlWartet)
         while (!fenster.isNull() && uhr.elapsed() < 3000)
             QTest::qWait(10);
         EXPECT_TRUE(fenster.isNull()) << befehl;
+        // The command's own dialog was the one open.
+        ASSERT_FALSE(w.boxen.empty()) << befehl;
+        if (name == "betrag_dialog")
+            EXPECT_TRUE(w.boxen[0].text.startsWith(q("Auszahlung für Anna Müller"))) << w.boxen[0].text.toStdString();
+        else if (name == "kennung")
+            EXPECT_TRUE(w.boxen[0].text.startsWith(q("freenet-Kennung 999 zuordnen zu:"))) << w.boxen[0].text.toStdString();
         Datenbank db(eigenes / "provisionen.db");
         const std::vector<PositionsZeile> nachher = db.positionen(aid, false);
         ASSERT_EQ(nachher.size(), vorher.size());
@@ -1079,11 +1136,11 @@ TEST_F(AuszahlungTest, EntscheidungenUeberstehenAndereAenderungen)
     }
 
     // An unassigned identifier given to another dealer: the recomputation leaves them alone.
-    app->_bericht_kennung = Kennung{"freenet", "999"};
     {
         Waechter w;
+        w.dann(im_bericht_zuordnen("freenet", "999"));
         w.dann(haendler_antwort("Schulze"));
-        app->befehl_ausfuehren("kennung_aus_bericht");
+        leer_importieren();
         EXPECT_TRUE(w.fertig());
     }
     EXPECT_EQ(gespeichert(pid("Jürgen")).haendler_id, schulze);
@@ -1099,11 +1156,12 @@ TEST_F(AuszahlungTest, EntscheidungenUeberstehenAndereAenderungen)
             dialog->speichern();
             dialog->abbrechen();
         });
-        app->haendler(mueller);
+        haendler_doppelklick(mueller);
         EXPECT_TRUE(w.fertig());
     }
     EXPECT_EQ(feld("info"), q(" 1 Position(en) nach neuen Händler-Regeln berechnet"));
     entschieden("Händlerdialog");
+    ansicht(ALLE);
 
     // Fixed assignment of other positions, and a later import.
     waehlen(gruppe("Müller · (ohne)"));
@@ -1119,7 +1177,7 @@ TEST_F(AuszahlungTest, EntscheidungenUeberstehenAndereAenderungen)
     e.format = "freenet";
     e.positionen = {position("freenet", "111", "Aktivierung", "Ute", "Neu", 2000)};
     app->sitzung().db().importieren(aid, e);
-    app->_aktualisieren();
+    app->neu_einlesen();
     entschieden("Import");
 
     // F4 on the whole group with the rule remembered, without overwriting: Ute and nobody else.
@@ -1175,16 +1233,16 @@ TEST_F(AuszahlungTest, EditorSpeichertVorJedemAnderenWeg)
         Cent cent;
         std::function<void()> verlassen;
     } wege[] = {
-        {"F2 im Editor", "12,50", 1250, [this] { QTest::keyClick(app->_edit, Qt::Key_F2); }},
-        {"Werkzeugleiste", "13", 1300, [this] { QTest::mouseClick(app->tb[q("Betrag")], Qt::LeftButton); }},
+        {"F2 im Editor", "12,50", 1250, [this] { QTest::keyClick(betrag_editor(*app), Qt::Key_F2); }},
+        {"Werkzeugleiste", "13", 1300, [this] { QTest::mouseClick(werkzeug(*app, "betrag_bearbeiten"), Qt::LeftButton); }},
         {"Menüeintrag", "14", 1400,
          [this] {
              Waechter w;  // the dealer management opens and is cancelled
-             app->menue_eintraege[q("Händler verwalten…")]->trigger();
+             menuepunkt(*app, "haendler")->trigger();
          }},
         {"Knopf unter der Tabelle", "15", 1500, [this] {
              Waechter w;  // the percent dialog opens and is cancelled
-             QTest::mouseClick(app->b_prozent, Qt::LeftButton);
+             QTest::mouseClick(knopf_unter_tabelle(*app, "prozent"), Qt::LeftButton);
          }},
     };
     for (const auto& w : wege) {
@@ -1196,7 +1254,7 @@ TEST_F(AuszahlungTest, EditorSpeichertVorJedemAnderenWeg)
         EXPECT_EQ(gespeichert(pid("Anna")).manuell, Manuell::Betrag) << w.weg;
         wie_gespeichert();
         // The editor's own command closes it as Return does; the others act after the save.
-        EXPECT_FALSE(app->_edit) << w.weg;
+        EXPECT_FALSE(betrag_editor(*app)) << w.weg;
     }
 
     // A click into the dealer list: saved, and the chosen view is shown.
@@ -1204,11 +1262,11 @@ TEST_F(AuszahlungTest, EditorSpeichertVorJedemAnderenWeg)
     ASSERT_TRUE(editor);
     editor->setText(q("16"));
     const QModelIndex schulze_zeile =
-        app->htree->model()->index(static_cast<const HaendlerModell*>(app->htree->model())->zeile_von(schulze), 0);
-    QTest::mouseClick(app->htree->viewport(), Qt::LeftButton, {}, app->htree->visualRect(schulze_zeile).center());
+        haendlerliste(*app)->model()->index(static_cast<const HaendlerModell*>(haendlerliste(*app)->model())->zeile_von(schulze), 0);
+    QTest::mouseClick(haendlerliste(*app)->viewport(), Qt::LeftButton, {}, haendlerliste(*app)->visualRect(schulze_zeile).center());
     EXPECT_EQ(gespeichert(pid("Anna")).betrag, 1600);
-    EXPECT_EQ(app->ansicht, schulze);
-    EXPECT_EQ(app->f_p->titel(), q("Positionen – Schulze"));
+    EXPECT_EQ(ansicht_von(*app), schulze);
+    EXPECT_EQ(positionsfenster(*app)->titel(), q("Positionen – Schulze"));
     wie_gespeichert();
 
     // Escape still drops the text.
@@ -1232,7 +1290,7 @@ TEST_F(AuszahlungTest, AuffaelligeAuszahlungenMarkiertGezaehltUndVorDemExport)
     app->sitzung().db().betrag_setzen(pid("Anna"), 12000);
     app->sitzung().db().betrag_setzen(pid("Max"), -100);
     app->sitzung().db().betrag_setzen(pid("Lena"), 99999);
-    app->_aktualisieren();
+    app->neu_einlesen();
     EXPECT_EQ(feld("auffaellig"), q(" 2 auffällige Auszahlungen"));
     EXPECT_EQ(zeile("Anna").data(Qt::BackgroundRole).value<QColor>(), QColor(0xff, 0xf0, 0x80));
     EXPECT_EQ(zeile("Anna").siblingAtColumn(PositionenModell::Auszahlung).data(Qt::ToolTipRole).toString(),
@@ -1242,7 +1300,7 @@ TEST_F(AuszahlungTest, AuffaelligeAuszahlungenMarkiertGezaehltUndVorDemExport)
     EXPECT_FALSE(zeile("Lena").data(Qt::BackgroundRole).isValid());
     EXPECT_FALSE(zeile("Jürgen").data(Qt::BackgroundRole).isValid());
     // The dealer list names them last; the shop's payout leaves Lena out.
-    const auto& zeilen = static_cast<const HaendlerModell*>(app->htree->model())->zeilen();
+    const auto& zeilen = static_cast<const HaendlerModell*>(haendlerliste(*app)->model())->zeilen();
     EXPECT_EQ(zeilen.back().name, q("(Auffällige Auszahlungen)"));
     EXPECT_EQ(zeilen.back().anzahl, q("2"));
     EXPECT_EQ(zeilen.back().summe, q("119,00 €"));
@@ -1263,8 +1321,8 @@ TEST_F(AuszahlungTest, AuffaelligeAuszahlungenMarkiertGezaehltUndVorDemExport)
         app->befehl_ausfuehren("exportieren");
         EXPECT_TRUE(w.fertig());
     }
-    EXPECT_EQ(app->ansicht, AUFFAELLIG);
-    EXPECT_EQ(app->f_p->titel(), q("Positionen – Auffällige Auszahlungen"));
+    EXPECT_EQ(ansicht_von(*app), AUFFAELLIG);
+    EXPECT_EQ(positionsfenster(*app)->titel(), q("Positionen – Auffällige Auszahlungen"));
     EXPECT_EQ(feld("pos"), q(" 2 Positionen"));
     EXPECT_EQ(labels(), (QStringList{q("Müller · Aktivierung")}));
 
@@ -1272,8 +1330,8 @@ TEST_F(AuszahlungTest, AuffaelligeAuszahlungenMarkiertGezaehltUndVorDemExport)
     waehlen(gruppe("Müller · Aktivierung"));
     app->befehl_ausfuehren("zuruecksetzen");
     EXPECT_EQ(feld("auffaellig"), QString());
-    EXPECT_EQ(app->ansicht, ALLE);
-    EXPECT_NE(static_cast<const HaendlerModell*>(app->htree->model())->zeilen().back().name,
+    EXPECT_EQ(ansicht_von(*app), ALLE);
+    EXPECT_NE(static_cast<const HaendlerModell*>(haendlerliste(*app)->model())->zeilen().back().name,
               q("(Auffällige Auszahlungen)"));
     // Without implausible payouts the export dialog says nothing of them.
     Waechter ohne;
@@ -1291,8 +1349,8 @@ TEST_F(AuszahlungTest, RueckgaengigUndWiederholenMitTastenUndMenue)
 {
     beispiel();
     starten();
-    QAction* zurueck = app->_aktion_rueckgaengig;
-    QAction* vor = app->_aktion_wiederholen;
+    QAction* zurueck = menuepunkt(*app, "rueckgaengig");
+    QAction* vor = menuepunkt(*app, "wiederholen");
     ASSERT_TRUE(zurueck && vor);
     EXPECT_FALSE(zurueck->isEnabled());
     EXPECT_FALSE(vor->isEnabled());
@@ -1313,8 +1371,8 @@ TEST_F(AuszahlungTest, RueckgaengigUndWiederholenMitTastenUndMenue)
     // Strg+Z on the table: both back exactly, the group still selected. (A closed dialog leaves
     // no active window behind on the offscreen platform.)
     QApplication::setActiveWindow(root);
-    app->ptree->setFocus();
-    QTest::keyClick(app->ptree, Qt::Key_Z, Qt::ControlModifier);
+    tabelle(*app)->setFocus();
+    QTest::keyClick(tabelle(*app), Qt::Key_Z, Qt::ControlModifier);
     const std::vector<PositionsZeile> danach = app->sitzung().db().positionen(aid, false);
     for (std::size_t i = 0; i < vorher.size(); ++i) {
         EXPECT_EQ(danach[i].betrag, vorher[i].betrag) << i;
@@ -1323,17 +1381,17 @@ TEST_F(AuszahlungTest, RueckgaengigUndWiederholenMitTastenUndMenue)
     }
     wie_gespeichert();
     EXPECT_EQ(feld("info"), q(" Rückgängig: Prozent 50 %"));
-    EXPECT_EQ(app->_ausgewaehlte_pids(), (std::vector<std::int64_t>{pid("Anna"), pid("Max")}));
+    EXPECT_EQ(ausgewaehlte_pids(*app), (std::vector<std::int64_t>{pid("Anna"), pid("Max")}));
     EXPECT_FALSE(zurueck->isEnabled());
     EXPECT_EQ(vor->text(), q("Wiederholen: Prozent 50 %\tStrg+Y"));
 
     // Strg+Y and Strg+Umschalt+Z redo; the menu entry undoes again.
-    QTest::keyClick(app->ptree, Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(tabelle(*app), Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(gespeichert(pid("Max")).betrag, 2500);
     vor->isEnabled() ? vor->trigger() : (void)0;
     zurueck->trigger();
     EXPECT_EQ(gespeichert(pid("Max")).betrag, 4000);
-    QTest::keyClick(app->ptree, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(tabelle(*app), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(gespeichert(pid("Max")).betrag, 2500);
     wie_gespeichert();
 
@@ -1353,7 +1411,7 @@ TEST_F(AuszahlungTest, RueckgaengigUndWiederholenMitTastenUndMenue)
     delete root.data();
     QApplication::processEvents();
     starten();
-    EXPECT_EQ(app->_aktion_rueckgaengig->text(), q("Rückgängig: Prozent 50 %\tStrg+Z"));
+    EXPECT_EQ(menuepunkt(*app, "rueckgaengig")->text(), q("Rückgängig: Prozent 50 %\tStrg+Z"));
     app->befehl_ausfuehren("rueckgaengig");
     EXPECT_EQ(gespeichert(pid("Max")).betrag, 4000);
 }
@@ -1421,10 +1479,10 @@ TEST_F(AuszahlungTest, JederBefehlDesFenstersRueckgaengig)
          }},
         {"Kennung 999 → Schulze",
          [this] {
-             app->_bericht_kennung = Kennung{"freenet", "999"};
              Waechter w;
+             w.dann(im_bericht_zuordnen("freenet", "999"));
              w.dann(haendler_antwort("Schulze"));
-             app->befehl_ausfuehren("kennung_aus_bericht");
+             leer_importieren();
          }},
         {"Neu berechnet",
          [this] {
@@ -1441,7 +1499,7 @@ TEST_F(AuszahlungTest, JederBefehlDesFenstersRueckgaengig)
         b.befehl();
         const auto nachher = stand();
         ASSERT_NE(vorher, nachher) << b.was;
-        EXPECT_EQ(app->_aktion_rueckgaengig->text(), q("Rückgängig: %1\tStrg+Z").arg(QString::fromUtf8(b.was)));
+        EXPECT_EQ(menuepunkt(*app, "rueckgaengig")->text(), q("Rückgängig: %1\tStrg+Z").arg(QString::fromUtf8(b.was)));
         app->befehl_ausfuehren("rueckgaengig");
         EXPECT_EQ(stand(), vorher) << b.was;
         wie_gespeichert();
@@ -1486,8 +1544,8 @@ TEST_F(AuszahlungTest, VerlaufDerPositionUndEntfernteDatei)
             zeilen = dialog->zeilen_text();
             QTest::keyClick(d, Qt::Key_Escape);
         });
-        const QRect zelle = app->ptree->visualRect(zeile("Max").siblingAtColumn(PositionenModell::Prozent));
-        doppelklick(app->ptree->viewport(), zelle.center());
+        const QRect zelle = tabelle(*app)->visualRect(zeile("Max").siblingAtColumn(PositionenModell::Prozent));
+        doppelklick(tabelle(*app)->viewport(), zelle.center());
         EXPECT_TRUE(w.fertig());
         const QStringList erwartet = {
             q(" | Händler fest: Schulze | 33,00 € → 33,00 € | manuell | Schulze (fest)"),
@@ -1502,15 +1560,15 @@ TEST_F(AuszahlungTest, VerlaufDerPositionUndEntfernteDatei)
             // Date and time first, as "15.12.2026 23:41".
             EXPECT_EQ(zeilen[i].indexOf(u'|'), 17) << zeilen[i].toStdString();
         }
-        EXPECT_FALSE(app->_edit) << "no editor over it";
+        EXPECT_FALSE(betrag_editor(*app)) << "no editor over it";
     }
 
     // Removing the imported file is a step: Strg+Z brings its positions back as they were.
     const std::int64_t datei = app->sitzung().db().dateien(aid).front().id;
     app->sitzung().db().datei_entfernen(datei);
-    app->_aktualisieren();
+    app->neu_einlesen();
     EXPECT_TRUE(app->sitzung().positionen().empty());
-    EXPECT_EQ(app->_aktion_rueckgaengig->text(), q("Rückgängig: Datei entfernt: a.csv\tStrg+Z"));
+    EXPECT_EQ(menuepunkt(*app, "rueckgaengig")->text(), q("Rückgängig: Datei entfernt: a.csv\tStrg+Z"));
     app->befehl_ausfuehren("rueckgaengig");
     EXPECT_EQ(app->sitzung().positionen().size(), 6U);
     EXPECT_EQ(gespeichert(pid("Max")).betrag, 3300);
@@ -1539,32 +1597,32 @@ TEST_F(AuszahlungTest, FensterTastenImSuchfeldUndFokusNachDemDialog)
     beispiel();
     starten();
     // Strg+E with the focus in the search field opens the export, not the end of the line.
-    app->_suchfeld->setFocus();
-    app->_suchfeld->setText(q("anna"));
+    suchfeld(*app)->setFocus();
+    suchfeld(*app)->setText(q("anna"));
     {
         Waechter w;
-        QTest::keyClick(app->_suchfeld, Qt::Key_E, Qt::ControlModifier);
+        QTest::keyClick(suchfeld(*app), Qt::Key_E, Qt::ControlModifier);
         ASSERT_EQ(w.gesehen().size(), 1);
         EXPECT_TRUE(w.gesehen()[0].startsWith(q("Abrechnungen exportieren | "))) << w.gesehen()[0].toStdString();
     }
     // The dialog gone, the focus is back where it was (the window's focus widget: the offscreen
     // platform activates no window by itself).
-    EXPECT_EQ(root->focusWidget(), app->_suchfeld);
+    EXPECT_EQ(root->focusWidget(), suchfeld(*app));
     // Escape empties the search.
-    QTest::keyClick(app->_suchfeld, Qt::Key_Escape);
-    EXPECT_EQ(app->_suchfeld->text(), QString());
+    QTest::keyClick(suchfeld(*app), Qt::Key_Escape);
+    EXPECT_EQ(suchfeld(*app)->text(), QString());
     EXPECT_EQ(feld("pos"), q(" 6 Positionen"));
 
     // From the table: F4 on a group, cancelled; the table has the focus again.
     waehlen(gruppe("Müller · Aktivierung"));
     QApplication::setActiveWindow(root);
-    app->ptree->setFocus();
+    tabelle(*app)->setFocus();
     {
         Waechter w;
-        QTest::keyClick(app->ptree, Qt::Key_F4);
+        QTest::keyClick(tabelle(*app), Qt::Key_F4);
         EXPECT_EQ(w.gesehen().size(), 1);
     }
-    EXPECT_EQ(root->focusWidget(), app->ptree);
+    EXPECT_EQ(root->focusWidget(), tabelle(*app));
 }
 
 TEST_F(AuszahlungTest, FensterTastenWirkenAuchInEinemOffenenDialog)
@@ -1587,8 +1645,8 @@ TEST_F(AuszahlungTest, FensterTastenWirkenAuchInEinemOffenenDialog)
         });
     });
     QApplication::setActiveWindow(root);
-    app->ptree->setFocus();
-    QTest::keyClick(app->ptree, Qt::Key_F4);
+    tabelle(*app)->setFocus();
+    QTest::keyClick(tabelle(*app), Qt::Key_F4);
     ASSERT_EQ(w.gesehen().size(), 5) << w.gesehen().join(u'\n').toStdString();
     EXPECT_TRUE(w.gesehen()[0].startsWith(q("Auszahlung festlegen | "))) << w.gesehen()[0].toStdString();
     EXPECT_TRUE(w.gesehen()[1].startsWith(q("Abrechnungen exportieren | "))) << w.gesehen()[1].toStdString();
@@ -1628,24 +1686,24 @@ TEST_F(AuszahlungTest, KopfKlickSortiertInnerhalbDerGruppen)
         db.importieren(aid, e);
     }
     starten();
-    QHeaderView* kopf = app->ptree->header();
+    QHeaderView* kopf = tabelle(*app)->header();
     const auto klick = [&](int spalte) {
         const QPoint mitte(kopf->sectionViewportPosition(spalte) + kopf->sectionSize(spalte) / 2, kopf->height() / 2);
         QTest::mouseClick(kopf->viewport(), Qt::LeftButton, {}, mitte);
     };
     const auto namen = [&] {
         QStringList n;
-        for (const PositionsZeile* p : app->_gruppen().front().positionen)
+        for (const PositionsZeile* p : gruppen(*app).front().positionen)
             n << QString::fromStdString(p->name);
-        EXPECT_EQ(app->_gruppen().size(), 2U);
-        EXPECT_EQ(app->_gruppen().back().positionen.front()->name, "Xaver");
+        EXPECT_EQ(gruppen(*app).size(), 2U);
+        EXPECT_EQ(gruppen(*app).back().positionen.front()->name, "Xaver");
         return n.join(u',');
     };
     const QString exportfolge = namen();
     ASSERT_EQ(exportfolge, q("Bär,Adam,Ärger,Zoe"));
     // The selection follows its rows.
-    app->ptree->selectionModel()->select(static_cast<PositionenModell*>(app->ptree->model())->positions_index(
-                                             app->_gruppen().front().positionen[2]->id),
+    tabelle(*app)->selectionModel()->select(static_cast<PositionenModell*>(tabelle(*app)->model())->positions_index(
+                                             gruppen(*app).front().positionen[2]->id),
                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 
     struct Fall {
@@ -1672,7 +1730,7 @@ TEST_F(AuszahlungTest, KopfKlickSortiertInnerhalbDerGruppen)
         EXPECT_EQ(namen(), exportfolge);
         EXPECT_EQ(kopf->sortIndicatorSection(), -1);
     }
-    const QModelIndexList gewaehlt = app->ptree->selectionModel()->selectedRows();
+    const QModelIndexList gewaehlt = tabelle(*app)->selectionModel()->selectedRows();
     ASSERT_EQ(gewaehlt.size(), 1);
     EXPECT_EQ(gewaehlt.front().data().toString(), q("Ärger"));
 
@@ -1682,6 +1740,6 @@ TEST_F(AuszahlungTest, KopfKlickSortiertInnerhalbDerGruppen)
     EXPECT_EQ(kopf->sortIndicatorSection(), static_cast<int>(PositionenModell::Kunde));
     EXPECT_EQ(namen(), q("Adam,Ärger,Bär,Zoe"));
     // The order lasts through a refill.
-    app->_aktualisieren();
+    app->neu_einlesen();
     EXPECT_EQ(namen(), q("Adam,Ärger,Bär,Zoe"));
 }
