@@ -85,22 +85,6 @@ Waechter::Schritt haendler_antwort(const char* name)
     };
 }
 
-// Chooses the identifier in the import report's list of unassigned ones and goes on to its
-// assignment ("Zuordnen…").
-Waechter::Schritt im_bericht_zuordnen(const char* anbieter, const char* kennung)
-{
-    return [=](Dialog* d) {
-        auto* bericht = qobject_cast<ImportBericht*>(d);
-        ASSERT_TRUE(bericht) << d->windowTitle().toStdString();
-        ListenAnsicht* liste = bericht->kennungen_tabelle();
-        for (int z = 0; z < liste->model()->rowCount(); ++z)
-            if (liste->model()->index(z, 0).data().toString() == q(anbieter)
-                && liste->model()->index(z, 1).data().toString() == q(kennung))
-                liste->zeile_waehlen(z);
-        bericht->zuordnen();
-    };
-}
-
 struct AuszahlungTest : AppBasis {
     void SetUp() override
     {

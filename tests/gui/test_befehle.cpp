@@ -64,8 +64,7 @@ struct BefehleTest : AppBasis {
     {
         for (const Befehl& b : befehlstabelle())
             if (b.id != "_kontextmenue")
-                app->befehle[b.id] = [this, id = b.id] { ++aufrufe[id]; };
-        app->befehle_anwenden();
+                app->befehl_ersetzen(b.id, [this, id = b.id] { ++aufrufe[id]; });
     }
     std::vector<Stand> stand() const
     {
@@ -85,11 +84,11 @@ struct BefehleTest : AppBasis {
     {
         ASSERT_TRUE(zeile.isValid());
         const auto art = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
-        app->ptree->selectionModel()->setCurrentIndex(zeile, art);
+        tabelle(*app)->selectionModel()->setCurrentIndex(zeile, art);
     }
     void position_waehlen(const char* vorname)
     {
-        waehlen(static_cast<PositionenModell*>(app->ptree->model())->positions_index(pid(vorname)));
+        waehlen(static_cast<PositionenModell*>(tabelle(*app)->model())->positions_index(pid(vorname)));
     }
     // The entries of the context menu over a row: their command ids in order ("" a separator),
     // and the one to choose (none: the menu is closed).
@@ -109,9 +108,9 @@ struct BefehleTest : AppBasis {
             else
                 QTest::keyClick(menue, Qt::Key_Return);
         });
-        const QPoint ort = app->ptree->visualRect(zeile).center();
-        QContextMenuEvent rechts(QContextMenuEvent::Mouse, ort, app->ptree->viewport()->mapToGlobal(ort));
-        QApplication::sendEvent(app->ptree->viewport(), &rechts);
+        const QPoint ort = tabelle(*app)->visualRect(zeile).center();
+        QContextMenuEvent rechts(QContextMenuEvent::Mouse, ort, tabelle(*app)->viewport()->mapToGlobal(ort));
+        QApplication::sendEvent(tabelle(*app)->viewport(), &rechts);
         return ids;
     }
 };
@@ -194,14 +193,14 @@ TEST_F(BefehleTest, JedeTasteRuftIhrenBefehlInIhremBereich)
             // In the table every key acts.
             aufrufe.clear();
             QApplication::setActiveWindow(root);
-            app->ptree->setFocus();
-            QTest::keyClick(app->ptree, taste, mod);
+            tabelle(*app)->setFocus();
+            QTest::keyClick(tabelle(*app), taste, mod);
             EXPECT_EQ(aufrufe, (std::map<std::string, int>{{b.id, 1}})) << was;
             // In the search field the everywhere-keys act, the table's do not. (The window's
             // keys give way to the field's own undo where the platform's keys for it are theirs.)
             aufrufe.clear();
-            app->_suchfeld->setFocus();
-            QTest::keyClick(app->_suchfeld, taste, mod);
+            suchfeld(*app)->setFocus();
+            QTest::keyClick(suchfeld(*app), taste, mod);
             if (t.bereich == Tastenbereich::Ueberall) {
                 EXPECT_EQ(aufrufe, (std::map<std::string, int>{{b.id, 1}})) << was;
             } else if (t.bereich == Tastenbereich::Tabelle) {
@@ -237,7 +236,7 @@ TEST_F(BefehleTest, JederBefehlStehtInEinemMenueUndJederEintragRuftSeinen)
     Waechter w;
     std::set<std::string> erreichbar;
     // The menu bar: each entry calls exactly its own command.
-    const QList<QMenu*> menues = app->menueleiste->findChildren<QMenu*>();
+    const QList<QMenu*> menues = menueleiste(*app)->findChildren<QMenu*>();
     ASSERT_FALSE(menues.isEmpty());
     for (QMenu* menue : menues)
         for (QAction* a : menue->actions()) {
@@ -254,8 +253,8 @@ TEST_F(BefehleTest, JederBefehlStehtInEinemMenueUndJederEintragRuftSeinen)
         }
     // The context menu over a position in the view of all positions offers all of its entries,
     // and each runs its command through the same table as the menu bar's.
-    const QModelIndex gruppe = app->ptree->model()->index(0, 0);
-    const QModelIndex position = app->ptree->model()->index(0, 0, gruppe);
+    const QModelIndex gruppe = tabelle(*app)->model()->index(0, 0);
+    const QModelIndex position = tabelle(*app)->model()->index(0, 0, gruppe);
     const QStringList eintraege = kontextmenue(position);
     ASSERT_FALSE(eintraege.isEmpty());
     for (const QString& eintrag : eintraege) {
@@ -304,11 +303,13 @@ TEST_F(BefehleTest, OhneAbrechnungTutEinBefehlDerEineBrauchtNichts)
 namespace {
 
 // How the test runs a command that changes payouts through the window: the rows it selects
-// first, the answers to its dialogs, and what it does once the command has returned.
+// first, the answers to its dialogs, and what it does once the command has returned; and how
+// the window comes to call a command of its own (none: by its id, as its menu entry does).
 struct Fahrt {
     std::function<void(BefehleTest&)> vorher;
     std::vector<Antwort> antworten;
     std::function<void(BefehleTest&)> danach;
+    std::function<void(BefehleTest&)> ausloesen;
 };
 
 Antwort haendler_waehlen(const char* name)
@@ -334,9 +335,9 @@ const std::map<std::string, Fahrt>& FAHRTEN()
          {[](BefehleTest& t) { t.position_waehlen("Max"); },
           {},
           [](BefehleTest& t) {
-              ASSERT_TRUE(t.app->_edit);
-              t.app->_edit->setText(q("12,34"));
-              QTest::keyClick(t.app->_edit, Qt::Key_Return);
+              ASSERT_TRUE(betrag_editor(*t.app));
+              betrag_editor(*t.app)->setText(q("12,34"));
+              QTest::keyClick(betrag_editor(*t.app), Qt::Key_Return);
           }}},
         {"prozent",
          {[](BefehleTest& t) { t.waehlen(t.gruppen_index("Müller · Aktivierung")); },
@@ -358,10 +359,16 @@ const std::map<std::string, Fahrt>& FAHRTEN()
         {"haendler_zuweisen_auto", {[](BefehleTest& t) { t.position_waehlen("Lena"); }, {}, {}}},
         {"kennung_zuordnen_auswahl",
          {[](BefehleTest& t) { t.position_waehlen("Jürgen"); }, {haendler_waehlen("Schulze")}, {}}},
+        // The identifier chosen in the report of an import that stores nothing (an empty file).
         {"kennung_aus_bericht",
-         {[](BefehleTest& t) { t.app->_bericht_kennung = Kennung{"freenet", "999"}; },
-          {haendler_waehlen("Schulze")},
-          {}}},
+         {{},
+          {im_bericht_zuordnen("freenet", "999"), haendler_waehlen("Schulze")},
+          {},
+          [](BefehleTest& t) {
+              testhilfe::schreibe_datei(t.home / "leer.csv", "");
+              t.app->start_dateien = {q(t.home / "leer.csv")};
+              t.app->befehl_ausfuehren("start_import");
+          }}},
         {"haendler",
          {{},
           {[](Dialog* d) {
@@ -426,18 +433,25 @@ TEST_F(BefehleTest, JederAuszahlungsbefehlIstMitStrgZGanzZurueckgenommen)
         const std::vector<Stand> vorher = stand();
         if (fahrt->second.vorher)
             fahrt->second.vorher(*this);
-        mit_antworten([&] { app->befehl_ausfuehren(b.id); }, fahrt->second.antworten);
+        mit_antworten(
+            [&] {
+                if (fahrt->second.ausloesen)
+                    fahrt->second.ausloesen(*this);
+                else
+                    app->befehl_ausfuehren(b.id);
+            },
+            fahrt->second.antworten);
         if (fahrt->second.danach)
             fahrt->second.danach(*this);
         const std::vector<Stand> nachher = stand();
         ASSERT_NE(nachher, vorher) << "the command changed nothing";
 
         QApplication::setActiveWindow(root);
-        app->ptree->setFocus();
-        QTest::keyClick(app->ptree, Qt::Key_Z, Qt::ControlModifier);
+        tabelle(*app)->setFocus();
+        QTest::keyClick(tabelle(*app), Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(stand(), vorher);
         EXPECT_TRUE(feld("info").startsWith(q(" Rückgängig: "))) << feld("info").toStdString();
-        QTest::keyClick(app->ptree, Qt::Key_Y, Qt::ControlModifier);
+        QTest::keyClick(tabelle(*app), Qt::Key_Y, Qt::ControlModifier);
         EXPECT_EQ(stand(), nachher);
         ++gefahren;
     }

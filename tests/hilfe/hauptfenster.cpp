@@ -5,6 +5,7 @@
 #include "vardelo/gui/app/app.hpp"
 #include "vardelo/gui/assistent/rundgang.hpp"
 #include "vardelo/gui/dialogs/abrechnungen_dialog.hpp"
+#include "vardelo/gui/dialogs/import_bericht.hpp"
 #include "vardelo/gui/dialogs/listen_ansicht.hpp"
 #include "vardelo/gui/haendler_modell.hpp"
 #include "vardelo/gui/positionen_modell.hpp"
@@ -151,6 +152,23 @@ bool nimmt_dateien_an(App& app)
     ziehen.ignore();
     QApplication::sendEvent(hauptfenster(app), &ziehen);
     return ziehen.isAccepted();
+}
+
+std::function<void(Dialog*)> im_bericht_zuordnen(const char* anbieter, const char* kennung)
+{
+    return [a = QString::fromUtf8(anbieter), k = QString::fromUtf8(kennung)](Dialog* d) {
+        auto* bericht = qobject_cast<ImportBericht*>(d);
+        ASSERT_TRUE(bericht) << d->windowTitle().toStdString();
+        ListenAnsicht* liste = bericht->kennungen_tabelle();
+        bool gefunden = false;
+        for (int z = 0; z < liste->model()->rowCount(); ++z)
+            if (liste->model()->index(z, 0).data().toString() == a && liste->model()->index(z, 1).data().toString() == k) {
+                liste->zeile_waehlen(z);
+                gefunden = true;
+            }
+        EXPECT_TRUE(gefunden) << "keine Kennung " << k.toStdString() << " im Bericht";
+        bericht->zuordnen();
+    };
 }
 
 void abrechnung_oeffnen(App& app, std::int64_t id)

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ class QWidget;
 
 namespace vardelo::gui {
 class App;
+class Dialog;
 class Fenster;
 class Hauptrahmen;
 class HaendlerModell;
@@ -57,6 +59,10 @@ bool schliesst(vardelo::gui::App& app);
 // Whether the window takes statement files now, i.e. no import runs and no shutdown has begun:
 // a statement file dragged onto it is accepted.
 bool nimmt_dateien_an(vardelo::gui::App& app);
+
+// An answer to the import report: chooses the identifier in its list of unassigned ones and goes
+// on to its assignment ("Zuordnen…").
+std::function<void(vardelo::gui::Dialog*)> im_bericht_zuordnen(const char* anbieter, const char* kennung);
 
 // Opens the settlement through "Abrechnung öffnen…" as the user does (all positions in view).
 void abrechnung_oeffnen(vardelo::gui::App& app, std::int64_t id);
