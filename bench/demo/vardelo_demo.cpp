@@ -1,8 +1,12 @@
 // A small shop's month for screenshots and trying the program out: six dealers (one holding the
-// capitals rule, one inactive), one settlement titled after last month with the given statement
-// files, a few payouts set by hand, a payout rule applied, and some positions nobody holds.
+// capitals rule, one inactive) with the data their Gutschriften print, one settlement titled
+// after last month with the given statement files, a few payouts set by hand, a payout rule
+// applied, and some positions nobody holds.  The month is issued: each dealer's Gutschrift (one
+// dealer without self-billing gets his plain statement, one is a Kleinunternehmer) stored and
+// written into the folder "export" beside the database; the shop's data and that folder stand in
+// the settings file there.  With --offen the month stays open, to try issuing by hand.
 //
-//   vardelo_demo DATENBANK DATEI …
+//   vardelo_demo [--offen] DATENBANK DATEI …
 //
 // The database must not exist yet.  The identifiers are those of the files that
 // scripts/bench.d/eingaben.py --demo writes (scripts/demo_daten runs both).
@@ -20,10 +24,21 @@
 #include <SQLiteCpp/Exception.h>
 #include <fmt/format.h>
 
+#include <QByteArray>
+#include <QGuiApplication>
+
+#include "vardelo/config.hpp"
 #include "vardelo/db/datenbank.hpp"
+#include "vardelo/export/export.hpp"
+#include "vardelo/export/versand.hpp"
 #include "vardelo/fehler.hpp"
+#include "vardelo/gui/druck/gutschrift_druck.hpp"
 #include "vardelo/importer/lesen.hpp"
+#include "vardelo/pfad.hpp"
 #include "vardelo/plattform/plattform.hpp"
+#include "vardelo/sitzung/gutschrift_versand.hpp"
+#include "vardelo/sitzung/gutschriften.hpp"
+#include "vardelo/sitzung/leistungszeitraum.hpp"
 
 using namespace vardelo;
 namespace fs = std::filesystem;
@@ -37,24 +52,56 @@ struct DemoHaendler {
     double prozent;
     bool aktiv;
     std::vector<Kennung> kennungen;
+    // What his Gutschrift prints: street, postcode, town, telephone, Steuernummer, USt-IdNr., IBAN.
+    const char* strasse;
+    const char* plz;
+    const char* ort;
+    const char* telefon;
+    const char* steuernummer;
+    const char* ust_idnr;
+    const char* iban;
+    bool kleinunternehmer = false;
+    bool gutschriftverfahren = true;
 };
+
+// The shop, as the settings hold it and its Gutschriften print it.
+Firmendaten demo_firma()
+{
+    Firmendaten f;
+    f.firma = "Funkzentrale Nord GmbH";
+    f.strasse = "Hafenstraße 12";
+    f.plz = "20457";
+    f.ort = "Hamburg";
+    f.telefon = "040 1234560";
+    f.email = "abrechnung@funkzentrale-nord.de";
+    f.steuernummer = "22/815/08150";
+    f.ust_idnr = "DE264738295";
+    return f;
+}
 
 // The identifiers match DEMO_FREENET and DEMO_VODAFONE of scripts/bench.d/eingaben.py.
 const std::vector<DemoHaendler>& demo_haendler()
 {
     static const std::vector<DemoHaendler> liste = {
         {"Handy-Eck Müller", "Jürgen Müller", "info@handy-eck-mueller.de", 85, true,
-         {{"freenet", "31401"}, {"vodafone", "10418801"}}},
+         {{"freenet", "31401"}, {"vodafone", "10418801"}}, "Marktstraße 1", "21073", "Hamburg", "040 7654321",
+         "47/123/45678", "", "DE89370400440532013000"},
         {"Funkhaus Schäfer & Söhne", "Björn Schäfer", "buero@funkhaus-schaefer.de", 80, true,
-         {{"freenet", "31402"}, {"vodafone", "10418802"}}},
+         {{"freenet", "31402"}, {"vodafone", "10418802"}}, "Am Deich 7", "21502", "Geesthacht", "04152 88990", "",
+         "DE812345673", "DE64120300000001234567"},
+        // A Kleinunternehmer: his Gutschrift states no VAT.
         {"Mobilfunk Öztürk", "Özlem Öztürk", "kontakt@mobilfunk-oeztuerk.de", 100, true,
-         {{"vodafone", "10418803"}, {CAPS_ANBIETER, CAPS_WERT}}},
+         {{"vodafone", "10418803"}, {CAPS_ANBIETER, CAPS_WERT}}, "Bahnhofstraße 23", "22041", "Hamburg",
+         "040 555123", "43/456/78901", "", "DE12500105170648489890", true},
+        // Without the self-billing agreement he invoices the shop himself: his statement is stored.
         {"Telefonladen Weißkirchen", "Käthe Weiß", "laden@telefon-weisskirchen.de", 85, true,
-         {{"freenet", "31404"}}},
+         {{"freenet", "31404"}}, "Kirchweg 4", "25335", "Elmshorn", "04121 4711", "18/293/01234", "",
+         "DE77760100850098765432", false, false},
         {"Großmann Kommunikation GmbH", "Hans-Peter Großmann", "hp@grossmann-kom.de", 100, true,
-         {{"freenet", "31405"}, {"vodafone", "10418805"}}},
+         {{"freenet", "31405"}, {"vodafone", "10418805"}}, "Industriering 15", "22869", "Schenefeld",
+         "040 8301020", "", "DE123456788", "DE46100500001234567890"},
         {"Handyshop Bärbel Köhler", "Bärbel Köhler", "", 80, false,
-         {{"freenet", "31406"}, {"vodafone", "10418806"}}},
+         {{"freenet", "31406"}, {"vodafone", "10418806"}}, "", "", "", "", "", "", ""},
     };
     return liste;
 }
@@ -86,13 +133,52 @@ std::vector<std::int64_t> auswahl(const std::vector<PositionsZeile>& positionen,
     return ids;
 }
 
-int demo(const fs::path& pfad, const std::vector<fs::path>& dateien)
+// The shop's data and the export folder into the settings file beside the database (the demo
+// folder is the application folder); what else it holds stays.
+void einstellungen_schreiben(const fs::path& ordner)
+{
+    qputenv("VARDELO_HOME", QByteArray::fromStdString(utf8_aus_pfad(ordner)));
+    Einstellungen e = load();
+    firmendaten_setzen(e, demo_firma());
+    e["export_ordner"] = utf8_aus_pfad(ordner / "export");
+    e["assistent_erledigt"] = true;
+    save(e);
+}
+
+// The month's documents issued as the window issues them, and written into the export folder.
+void ausstellen(Abrechnungssitzung& sitzung, const fs::path& export_ordner)
+{
+    Firmendaten f = demo_firma();
+    Aussteller aussteller;
+    aussteller.partei = Partei{f.firma, f.strasse, f.plz, f.ort, f.land, f.telefon, f.email, f.steuernummer, f.ust_idnr};
+    std::vector<std::int64_t> ids;
+    for (const AusstellKandidat& k : ausstell_kandidaten(sitzung, aussteller)) {
+        for (const std::string& fehlt : k.fehlt)
+            std::cerr << fehlt << "\n";
+        if (k.fehlt.empty())
+            ids.push_back(k.haendler_id);
+    }
+    const std::time_t jetzt = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    const std::tm tag = plattform::ortszeit(jetzt);
+    const std::string datum = fmt::format("{:04}-{:02}-{:02}", tag.tm_year + 1900, tag.tm_mon + 1, tag.tm_mday);
+    const Ausstellung a = gutschriften_ausstellen(sitzung, ids, datum, aussteller, [](const GutschriftBeleg& b) {
+        return std::vector<Dokument>{{"pdf", {}, gui::gutschrift_pdf(b)}};
+    });
+    for (const GutschriftZeile& g : a.gutschriften) {
+        const std::vector<fs::path> pfade = dokumente_schreiben(sitzung, g.id, export_ordner);
+        std::cout << (g.nummer.empty() ? std::string("Abrechnung") : g.nummer) << " " << g.haendler_name << ": "
+                  << vardelo::fmt(g.brutto) << (pfade.empty() ? std::string() : " → " + utf8_aus_pfad(pfade.front())) << "\n";
+    }
+}
+
+int demo(const fs::path& pfad, const std::vector<fs::path>& dateien, bool offen)
 {
     if (fs::exists(pfad)) {
         std::cerr << "Die Datenbank „" << pfad.string() << "“ gibt es schon; bitte erst löschen.\n";
         return 2;
     }
-    Datenbank db(pfad);
+    Abrechnungssitzung sitzung(std::make_unique<Datenbank>(pfad));
+    Datenbank& db = sitzung.db();
 
     std::map<std::string, std::int64_t> id;
     for (const DemoHaendler& d : demo_haendler()) {
@@ -102,6 +188,15 @@ int demo(const fs::path& pfad, const std::vector<fs::path>& dateien)
         h.email = d.email;
         h.standard_prozent = d.prozent;
         h.aktiv = d.aktiv;
+        h.strasse = d.strasse;
+        h.plz = d.plz;
+        h.ort = d.ort;
+        h.telefon = d.telefon;
+        h.steuernummer = d.steuernummer;
+        h.ust_idnr = d.ust_idnr;
+        h.iban = d.iban;
+        h.kleinunternehmer = d.kleinunternehmer;
+        h.gutschriftverfahren = d.gutschriftverfahren;
         id[d.name] = db.haendler_speichern(h, d.kennungen);
     }
     // A rule stored before the import: the dealer's special bonus is paid out at half.
@@ -131,11 +226,22 @@ int demo(const fs::path& pfad, const std::vector<fs::path>& dateien)
         db.betrag_setzen(pid, 5000);
     db.touch(aid);
 
-    std::size_t offen = 0;
+    // The service period the statements name, as the window proposes it.
+    if (const std::optional<Leistungszeitraum> z = leistungszeitraum_vorschlag(db.positionen(aid, false)))
+        db.leistungszeitraum_setzen(aid, z->von, z->bis);
+
+    std::size_t ohne_haendler = 0;
     for (const PositionsZeile& p : db.positionen(aid, false))
-        offen += p.haendler_id == UNZUGEORDNET;
+        ohne_haendler += p.haendler_id == UNZUGEORDNET;
     std::cout << "Abrechnung „" << titel << "“ mit " << positionen.size() << " Positionen, davon "
-              << offen << " nicht zugeordnet: " << pfad.string() << "\n";
+              << ohne_haendler << " nicht zugeordnet: " << pfad.string() << "\n";
+
+    const fs::path ordner = fs::absolute(pfad).parent_path();
+    einstellungen_schreiben(ordner);
+    if (!offen) {
+        sitzung.oeffnen(aid);
+        ausstellen(sitzung, ordner / "export");
+    }
     return 0;
 }
 
@@ -143,13 +249,21 @@ int demo(const fs::path& pfad, const std::vector<fs::path>& dateien)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3 || argv[1][0] == '-') {
-        std::cerr << "Aufruf: vardelo_demo DATENBANK DATEI …\n";
+    // The Gutschriften are drawn as the window draws them, without a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication anwendung(argc, argv);
+    int erstes = 1;
+    const bool offen = argc > 1 && std::string(argv[1]) == "--offen";
+    if (offen)
+        ++erstes;
+    if (argc < erstes + 2 || argv[erstes][0] == '-') {
+        std::cerr << "Aufruf: vardelo_demo [--offen] DATENBANK DATEI …\n";
         return 2;
     }
-    std::vector<fs::path> dateien(argv + 2, argv + argc);
+    std::vector<fs::path> dateien(argv + erstes + 1, argv + argc);
     try {
-        return demo(argv[1], dateien);
+        return demo(argv[erstes], dateien, offen);
     } catch (const ImportFehler& e) {
         std::cerr << "Keine Abrechnungsdatei: " << e.what() << "\n";
     } catch (const LeseFehler& e) {
@@ -160,6 +274,10 @@ int main(int argc, char** argv)
         std::cerr << e.what() << "\n";
     } catch (const SQLite::Exception& e) {
         std::cerr << "Datenbankfehler: " << e.what() << "\n";
+    } catch (const ExportFehler& e) {
+        std::cerr << e.what() << "\n";
+    } catch (const EinstellungenFehler& e) {
+        std::cerr << e.what() << "\n";
     }
     return 1;
 }

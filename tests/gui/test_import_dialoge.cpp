@@ -195,10 +195,10 @@ TEST_F(Dialoge, AbrechnungenAufbauUndZeilen)
     EXPECT_EQ(d.windowTitle(), u"Abrechnung öffnen"_s);
     ListenAnsicht* t = d.tabelle();
     EXPECT_EQ(ueberschriften(t), (QStringList{u"Bezeichnung"_s, u"Angelegt"_s, u"Zuletzt geändert"_s,
-                                              u"Positionen"_s, u"Dateien"_s}));
-    EXPECT_EQ(breiten(t), (std::vector<int>{180, 120, 120, 70, 260}));
+                                              u"Positionen"_s, u"Dateien"_s, u"Leistungszeitraum"_s, u"Stand"_s}));
+    EXPECT_EQ(breiten(t), (std::vector<int>{180, 120, 120, 70, 260, 150, 180}));
     EXPECT_EQ(ausrichtung(t, 3), Qt::AlignRight);
-    for (int s : {0, 1, 2, 4})
+    for (int s : {0, 1, 2, 4, 5, 6})
         EXPECT_EQ(ausrichtung(t, s), Qt::AlignLeft) << s;
     EXPECT_EQ(t->selectionMode(), QAbstractItemView::SingleSelection);
 
@@ -213,6 +213,8 @@ TEST_F(Dialoge, AbrechnungenAufbauUndZeilen)
     EXPECT_EQ(zelle(t, 0, 4), u"woche1.csv, woche2.csv"_s);
     EXPECT_EQ(zelle(t, 1, 3), u"0"_s);
     EXPECT_EQ(zelle(t, 1, 4), u""_s); // no files: empty, not "None"
+    EXPECT_EQ(zelle(t, 0, 5), u""_s);   // no service period set yet
+    EXPECT_EQ(zelle(t, 0, 6), u"offen"_s);
     EXPECT_EQ(t->model()->index(1, 0).data(Qt::UserRole).toLongLong(), leer);
 
     // Buttons: widths in characters, the default, the 6-pixel gaps.
@@ -229,7 +231,7 @@ TEST_F(Dialoge, AbrechnungenAufbauUndZeilen)
     danach([&] {
         // 12 rows high, the columns exactly as wide as asked at the first size.
         EXPECT_EQ(t->viewport()->height(), 12 * t->visualRect(t->model()->index(0, 0)).height());
-        EXPECT_EQ(breiten(t), (std::vector<int>{180, 120, 120, 70, 260}));
+        EXPECT_EQ(breiten(t), (std::vector<int>{180, 120, 120, 70, 260, 150, 180}));
         EXPECT_EQ(umbenennen->x() - (oeffnen->x() + oeffnen->width()), 6);
         EXPECT_EQ(loeschen->x() - (umbenennen->x() + umbenennen->width()), 6);
         EXPECT_GT(abbrechen->x(), loeschen->x() + loeschen->width() + 6); // at the right
@@ -241,6 +243,8 @@ TEST_F(Dialoge, AbrechnungenAufbauUndZeilen)
         EXPECT_EQ(b[1], 120);
         EXPECT_EQ(b[2], 120);
         EXPECT_EQ(b[3], 70);
+        EXPECT_EQ(b[5], 150);
+        EXPECT_EQ(b[6], 180);
         EXPECT_GT(b[0], 180);
         EXPECT_GT(b[4], 260);
         EXPECT_NEAR(b[0] + b[4], 180 + 260 + 200, 1); // each share rounded down

@@ -43,12 +43,14 @@ QVariant HaendlerModell::headerData(int section, Qt::Orientation orientation, in
             return QStringLiteral("Pos.");
         case Summe:
             return QStringLiteral("Auszahlung");
+        case Gutschrift:
+            return QStringLiteral("Gutschrift");
         default:
             return {};
         }
     }
     if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(Qt::Alignment((section == Name ? Qt::AlignLeft : Qt::AlignRight)
+        return QVariant::fromValue(Qt::Alignment((section == Name || section == Gutschrift ? Qt::AlignLeft : Qt::AlignRight)
                                                  | Qt::AlignVCenter));
     return {};
 }
@@ -67,13 +69,17 @@ QVariant HaendlerModell::data(const QModelIndex& index, int role) const
             return z.anzahl;
         case Summe:
             return z.summe;
+        case Gutschrift:
+            return z.gutschrift;
         default:
             return {};
         }
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::Alignment((index.column() == Name ? Qt::AlignLeft : Qt::AlignRight)
-                                                 | Qt::AlignVCenter));
+        return QVariant::fromValue(Qt::Alignment(
+            (index.column() == Name || index.column() == Gutschrift ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter));
     case Qt::ForegroundRole:
+        if (index.column() == Gutschrift)
+            return farbe(Rolle::Abgerechnet);
         if (z.stil == Stil::Auffaellig)
             return farbe(Rolle::AuffaelligHinweis);
         return z.stil == Stil::Grau ? QVariant(SHADOW) : QVariant();

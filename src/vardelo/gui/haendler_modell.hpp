@@ -15,7 +15,9 @@ namespace vardelo::gui {
 class HaendlerModell : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Spalte { Name, Anzahl, Summe, SPALTEN };
+    // Gutschrift: the numbers of the documents that settled the dealer's positions in the open
+    // settlement.
+    enum Spalte { Name, Anzahl, Summe, Gutschrift, SPALTEN };
     // Row look: `fett` for "(Alle Positionen)", `grau` for dealers without positions and for
     // "(Nicht zugeordnet)", dark red for "(Auffällige Auszahlungen)".
     enum class Stil { Keiner, Fett, Grau, Auffaellig };
@@ -28,6 +30,7 @@ public:
         QString summe;
         Stil stil = Stil::Keiner;
         QString tipp;  // the whole story behind the row's figures, as a tooltip
+        QString gutschrift;  // "GS-2026-0012", several joined by ", "; empty: none
     };
 
     explicit HaendlerModell(QObject* parent = nullptr);

@@ -128,6 +128,8 @@ bool innerhalb_sortieren(std::vector<Gruppe>& gruppen, int spalte, Qt::SortOrder
 
 Stil stil_von(const PositionsZeile& p)
 {
+    if (p.abgerechnet())
+        return Stil::Abgerechnet;
     if (p.von_hand())
         return Stil::Manuell;
     if (p.betrag != p.betrag_orig)
@@ -382,6 +384,8 @@ QVariant PositionenModell::positions_daten(const PositionsZeile& p, int spalte, 
             return farbe(Rolle::VonHand);
         case Stil::Abweichend:
             return farbe(Rolle::Abweichend);
+        case Stil::Abgerechnet:
+            return farbe(Rolle::Abgerechnet);
         case Stil::Keiner:
             return {};
         }
@@ -395,6 +399,12 @@ QVariant PositionenModell::positions_daten(const PositionsZeile& p, int spalte, 
                    + QStringLiteral("Von Hand festgelegt: %1 – bleibt beim Neuberechnen erhalten; "
                                     "„Auf Regel zurücksetzen“ hebt es auf.")
                          .arg(u8(fmt_percent(p.prozent)));
+        if (p.gutschrift_id) {
+            const auto beleg = belege_.find(*p.gutschrift_id);
+            tipp = (tipp.isEmpty() ? QString() : tipp + u'\n')
+                   + QStringLiteral("Abgerechnet mit %1 – zum Ändern die Gutschrift zuerst stornieren.")
+                         .arg(beleg != belege_.end() ? beleg->second : QStringLiteral("einer Gutschrift"));
+        }
         return tipp.isEmpty() ? QVariant() : QVariant(tipp);
     }
     case KennungRolle:

@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vardelo::gui {
@@ -49,10 +50,11 @@ std::vector<Gruppe> gruppieren(const std::vector<const PositionsZeile*>& positio
 // for a column that does not sort.
 bool innerhalb_sortieren(std::vector<Gruppe>& gruppen, int spalte, Qt::SortOrder richtung);
 
-// Row look of a position: blue when the payout is the user's decision (a typed amount, a zero
+// Row look of a position: green when an issued Gutschrift has settled it (it is locked then,
+// whatever it was before), blue when the payout is the user's decision (a typed amount, a zero
 // payout, a chosen percentage), dark red when it differs from the commission. An implausible
 // payout (`auffaellig`) gets a yellow background besides.
-enum class Stil { Keiner, Manuell, Abweichend };
+enum class Stil { Keiner, Manuell, Abweichend, Abgerechnet };
 Stil stil_von(const PositionsZeile& p);
 
 // Why a payout is implausible, in the user's words; empty when it is not.
@@ -81,6 +83,9 @@ public:
 
     // Replaces every row (one reset).
     void fuellen(std::vector<Gruppe> gruppen);
+    // How the tooltip of a settled position names its document ("Gutschrift GS-2026-0012 vom
+    // 03.01.2027"), by document id; set before the fill that shows them.
+    void set_belege(std::unordered_map<std::int64_t, QString> belege) { belege_ = std::move(belege); }
     const std::vector<Gruppe>& gruppen() const { return gruppen_; }
 
     // The position of a position row, null for a group row or an invalid index.
@@ -106,6 +111,7 @@ private:
     QVariant positions_daten(const PositionsZeile& p, int spalte, int role) const;
 
     std::vector<Gruppe> gruppen_;
+    std::unordered_map<std::int64_t, QString> belege_;
     // Position id → (group, row); built on the first lookup after a fill.
     mutable QHash<std::int64_t, std::pair<int, int>> orte_;
 };

@@ -212,7 +212,18 @@ void App::befehl_ausfuehren(const std::string& name)
         if (neu_gestartet)
             _laufende_befehle.erase(name);
     });
-    it->second();
+    // A command on positions an issued Gutschrift has settled is refused by the store before it
+    // writes anything; the store's message says which Gutschrift and what to do.
+    const Befehl* befehl = befehl_von(name);
+    if (!befehl || !befehl->gesperrt_unter_gutschrift) {
+        it->second();
+        return;
+    }
+    try {
+        it->second();
+    } catch (const PositionAbgerechnet& e) {
+        _abgelehnt(e);
+    }
 }
 
 void App::befehle_anwenden()
@@ -364,6 +375,8 @@ void App::koerper_bauen(QWidget* eltern)
     htree->header()->resizeSection(HaendlerModell::Name, 150);
     htree->header()->resizeSection(HaendlerModell::Anzahl, 38);
     htree->header()->resizeSection(HaendlerModell::Summe, 84);
+    htree->header()->resizeSection(HaendlerModell::Gutschrift, 96);
+    htree->setColumnHidden(HaendlerModell::Gutschrift, true);
     htabelle_anpassen_ = auto_breite(htree, {{HaendlerModell::Name, 1.0, 80}});
     htree->viewport()->installEventFilter(this);
     h_spalte->addWidget(h.rahmen);
@@ -436,11 +449,13 @@ void App::koerper_bauen(QWidget* eltern)
             b_prozent = k;
     }
     leiste->addSpacing(8 - 4);
-    auto* legende = new QLabel(QStringLiteral("Blau = von Hand · Rot = abweichend · Gelb = auffällig"), f_p->inhalt);
+    auto* legende = new QLabel(QStringLiteral("Blau = von Hand · Rot = abweichend · Gelb = auffällig · Grün = abgerechnet"),
+                               f_p->inhalt);
     new Tooltip(legende, QStringLiteral("Blau: Auszahlung von Hand festgelegt (Betrag, Prozent oder 0 €), bleibt beim "
                                        "Neuberechnen erhalten\nRot: Auszahlung weicht von der Provision ab\n"
                                        "Gelb: auffällige Auszahlung – höher als die Provision, anderes Vorzeichen "
-                                       "oder von Hand auf 0,00 € Provision"));
+                                       "oder von Hand auf 0,00 € Provision\nGrün: mit einer Gutschrift abgerechnet, "
+                                       "unveränderlich bis zu deren Storno"));
     QPalette grau = legende->palette();
     grau.setColor(QPalette::WindowText, SHADOW);
     legende->setPalette(grau);

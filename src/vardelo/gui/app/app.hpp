@@ -27,6 +27,7 @@
 #include "vardelo/db/datenbank.hpp"
 #include "vardelo/gui/abrechnungstitel.hpp"
 #include "vardelo/sitzung/abrechnungssitzung.hpp"
+#include "vardelo/sitzung/gutschriften.hpp"
 #include "vardelo/gui/anwendung.hpp"
 #include "vardelo/gui/dialogs/fortschritt_dialog.hpp"
 #include "vardelo/gui/win95/win95.hpp"
@@ -234,6 +235,25 @@ public:
     // A file chooser: owner, title, proposal or start -> the chosen path, empty when cancelled.
     using Dateiwahl = std::function<QString(QWidget* eltern, const QString& titel, const QString& vorschlag)>;
 
+    // ---- Gutschriften (app_gutschriften.cpp) ----
+    // "Gutschriften ausstellen…": the open settlement's dealers with open positions, the chosen
+    // ones' documents issued and stored, their stored files written into the chosen folder (with
+    // e-mail drafts when asked for).
+    void gutschriften_ausstellen();
+    // "Gutschriften…" and "Gutschrift stornieren…": every document issued, to open, save again or
+    // cancel; for cancelling it starts with the open settlement's valid ones.
+    void gutschriften_liste(bool stornieren_zuerst = false);
+    // The shop as its documents print it and the VAT rate, from the settings.
+    Aussteller _aussteller() const;
+    // The open settlement without a service period gets the one its statements propose.
+    void _leistungszeitraum_vorschlagen();
+    // What the window shows of the open settlement's settled positions, read at every refresh.
+    const Abrechnungsstand& _abrechnungsstand() const { return stand_; }
+    // The store refused a change to settled positions: its message in a box (nothing changed).
+    void _abgelehnt(const PositionAbgerechnet& fehler);
+    // The error handler's part for such a refusal raised inside a dialog's loop; true when it was one.
+    bool _abgerechnet_abgelehnt(const Fehlerbericht& bericht);
+
     // ---- A later start, another writer, faults of the machine (app_instanz.cpp, app_datenstand.cpp) ----
     // A later start of the program handed over its statement files (none: it only wants the
     // window). The window comes to the front; the files are imported with the import command as
@@ -258,6 +278,10 @@ public:
     // Shows the folder in the file manager; when none can be started, a message names the folder.
     void _oeffne_ordner(const std::filesystem::path& ordner);
 
+    // Opens a file in the system's viewer (through the hooks' ordner_zeigen); when none can be
+    // started, a message names the file.
+    void _oeffne_datei(const std::filesystem::path& datei);
+
     // ---- What tests replace ----
     // Empty functions: the system's file choosers and file manager.
     struct Hooks {
@@ -267,8 +291,8 @@ public:
         Dateiwahl sicherung_quelle_waehlen;
         Dateiwahl export_ordner_waehlen;
         Dateiwahl db_datei_waehlen;
-        // Starts the file manager on a folder (path text with forward slashes, not waited for);
-        // false when it cannot be started.
+        // Starts the file manager on a folder, or the system's viewer on a file (path text with
+        // forward slashes, not waited for); false when it cannot be started.
         std::function<bool(const QString& ordner)> ordner_zeigen;
         // How long an import runs before its progress window appears, and how often it is
         // updated; how long an export runs before its own appears.
@@ -352,6 +376,13 @@ private:
     bool _verteilen_laeuft = false;
     // Undo or redo (app_schritte.cpp).
     void schritt_tauschen(bool rueck);
+    // The issued documents' stored files written into the folder, drafts prepared, and the summary.
+    void _dokumente_ausgeben(const std::vector<GutschriftZeile>& dokumente, const std::filesystem::path& ordner,
+                             bool entwuerfe, bool oeffnen, const QString& titel);
+    // The actions of the list of documents (app_gutschriften.cpp).
+    void _dokument_oeffnen(const GutschriftZeile& g);
+    void _dokument_speichern(const GutschriftZeile& g);
+    bool _stornieren(const GutschriftZeile& g);
     // The refresh after a recomputation of n positions caused by a change of dealer data.
     void nach_neuberechnung(std::int64_t n);
     // The row of a row identifier ("g3", "p17") in the table as it is now; invalid when gone.
@@ -383,6 +414,7 @@ private:
 
     std::unique_ptr<Abrechnungssitzung> sitzung_;
     Hooks hooks_;
+    Abrechnungsstand stand_;
     std::multimap<std::string, QAction*> aktionen_;
     std::map<std::string, std::vector<QWidget*>> knoepfe_;
     std::map<std::string, ToolbarButton*> werkzeuge_;

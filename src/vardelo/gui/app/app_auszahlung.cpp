@@ -17,6 +17,7 @@
 #include "vardelo/gui/dialogs/prozent_dialog.hpp"
 #include "vardelo/gui/positionen_modell.hpp"
 #include "vardelo/gui/win95/rahmen.hpp"
+#include "vardelo/sitzung/gutschriften.hpp"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -172,6 +173,8 @@ void App::kennung_zuordnen_auswahl()
         return;
     }
     const PositionsZeile p = *auswahl.front();
+    // A settled position keeps the dealer it was settled for, whatever its identifier says.
+    abgerechnete_ablehnen(*sitzung_, {p.id});
     // Whatever made it his: identifier, capitals rule or fixed assignment.
     if (p.haendler_id != UNZUGEORDNET) {
         info(root, titel,
@@ -253,6 +256,8 @@ void App::prozent()
              QStringLiteral("Bitte zuerst eine Provisionsart (Gruppe) oder einzelne Positionen in der Liste auswählen."));
         return;
     }
+    // Refused before the user fills in the dialog, as the store would refuse it after.
+    abgerechnete_ablehnen(*sitzung_, auswahl.pids);
     // The one dealer and the one commission type of all, if there are such.
     const PositionsZeile& erste = *auswahl.positionen.front();
     bool ein_haendler = true;
@@ -334,8 +339,17 @@ void App::neu_berechnen()
     if (!sitzung_->aid())
         return;
     const std::optional<std::int64_t> abrechnung = sitzung_->aid();
-    // Every decision of the user counts: typed amounts, zero payouts, chosen percentages.
-    const std::int64_t von_hand = sitzung_->von_hand();
+    // Settled positions keep their payouts; when nothing else is left the command is refused.
+    std::vector<std::int64_t> abgerechnete;
+    for (const PositionsZeile& p : sitzung_->positionen())
+        if (p.abgerechnet())
+            abgerechnete.push_back(p.id);
+    if (!abgerechnete.empty() && abgerechnete.size() == sitzung_->positionen().size())
+        abgerechnete_ablehnen(*sitzung_, abgerechnete);
+    // Every decision of the user counts: typed amounts, zero payouts, chosen percentages; not on
+    // settled positions, which keep theirs in any case.
+    const auto von_hand = std::count_if(sitzung_->positionen().begin(), sitzung_->positionen().end(),
+                                        [](const PositionsZeile& p) { return p.von_hand() && !p.abgerechnet(); });
     bool auch_manuelle = false;
     if (von_hand > 0) {
         auch_manuelle = frage(root, QStringLiteral("Neu berechnen"),
@@ -353,7 +367,17 @@ void App::neu_berechnen()
         n = aenderung.anzahl;
         _anwenden(aenderung);
     }
-    info(root, QStringLiteral("Neu berechnen"), QStringLiteral("%1 Position(en) wurden neu berechnet.").arg(n));
+    QString text = QStringLiteral("%1 Position(en) wurden neu berechnet.").arg(n);
+    if (!abgerechnete.empty()) {
+        QStringList belege;
+        for (const auto& [id, g] : stand_.gutschriften)
+            belege << u8(g.art == DokumentArt::Gutschrift ? g.nummer : g.bezeichnung());
+        text += QStringLiteral("\n\n%1 Position(en) sind mit %2 abgerechnet und bleiben unverändert. Zum Ändern die "
+                               "Gutschrift zuerst stornieren.")
+                    .arg(abgerechnete.size())
+                    .arg(belege.join(QStringLiteral(", ")));
+    }
+    info(root, QStringLiteral("Neu berechnen"), text);
 }
 
 void App::_null()
@@ -375,6 +399,7 @@ void App::haendler_zuweisen(bool automatisch)
         info(root, QStringLiteral("Händler zuweisen"), QStringLiteral("Bitte zuerst Positionen oder eine Gruppe auswählen."));
         return;
     }
+    abgerechnete_ablehnen(*sitzung_, pids);
     // Automatic: no fixed dealer any more.
     std::optional<std::int64_t> ziel;
     if (!automatisch) {
@@ -501,6 +526,9 @@ void App::editor_oeffnen(const QModelIndex& zeile)
     const PositionsZeile* p = pmodell->position(zeile);
     if (!p)
         return;
+    // No editor over a payout that an issued Gutschrift has settled.
+    if (p->abgerechnet())
+        abgerechnete_ablehnen(*sitzung_, {p->id});
     // One editor at a time: one left open (with an unreadable text) goes unsaved.
     if (_edit) {
         QLineEdit* alt = _edit;
@@ -570,7 +598,13 @@ void App::editor_speichern(QLineEdit* editor, std::int64_t pid, Cent betrag, int
     QItemSelectionModel* auswahl = ptree->selectionModel();
     if (bearbeitet.isValid())
         auswahl->setCurrentIndex(bearbeitet, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    if (naechste.isValid()) {
+    // Moving on stops at a settled payout: it is selected, not opened.
+    const PositionsZeile* weiter_p = naechste.isValid() ? pmodell->position(naechste) : nullptr;
+    if (weiter_p && weiter_p->abgerechnet()) {
+        auswahl->setCurrentIndex(naechste, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        if (!fokus_verloren)
+            ptree->setFocus(Qt::OtherFocusReason);
+    } else if (naechste.isValid()) {
         auswahl->setCurrentIndex(naechste, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         editor_oeffnen(naechste);
     } else if (!fokus_verloren) {

@@ -13,6 +13,7 @@
 #include "vardelo/gui/dialogs/info_dialog.hpp"
 #include "vardelo/gui/druck/beleg_druck.hpp"
 #include "vardelo/pfad.hpp"
+#include "vardelo/sitzung/gutschrift_versand.hpp"
 
 #include <QApplication>
 #include <QDate>
@@ -177,18 +178,26 @@ void App::exportieren()
 
     const std::optional<AbrechnungZeile> abrechnung = sitzung_->db().abrechnung(*sitzung_->aid());
     const QString titel = abrechnung ? u8(abrechnung->titel) : QString();
+    // Dealers whose positions no Gutschrift has settled yet: the dialog offers to issue them.
+    const auto ohne_gutschrift = static_cast<std::int64_t>(ausstell_kandidaten(*sitzung_, _aussteller()).size());
     QPointer<ExportDialog> dialog = new ExportDialog(root, liste, vorauswahl, settings, titel, hooks_.export_ordner_waehlen,
-                                                     sitzung_->auffaellige());
+                                                     sitzung_->auffaellige(), ohne_gutschrift);
     dialog->zeigen();
     std::optional<ExportWahl> wahl;
     bool ansehen = false;
+    bool ausstellen = false;
     if (dialog) {
         wahl = dialog->wahl();
         ansehen = dialog->ansehen();
+        ausstellen = dialog->ausstellen();
         delete dialog.data();
     }
     if (_schliesst)
         return;
+    if (ausstellen) {
+        gutschriften_ausstellen();
+        return;
+    }
     // "Ansehen": the view of the implausible payouts instead of the export.
     if (ansehen) {
         ansicht = AUFFAELLIG;
@@ -240,11 +249,18 @@ void App::exportieren()
                                                             QDate::currentDate().toString(Qt::ISODate).toStdString()));
                     pfade.push_back(pdf);
                 }
+                // His issued documents go with them, as stored: exporting again writes the same bytes.
+                const std::vector<GutschriftZeile> belege = gueltige_dokumente(*sitzung_, id);
+                for (const GutschriftZeile& g : belege) {
+                    const std::vector<fs::path> gespeichert = dokumente_schreiben(*sitzung_, g.id, ordner);
+                    pfade.insert(pfade.end(), gespeichert.begin(), gespeichert.end());
+                }
                 lauf.dateien.insert(lauf.dateien.end(), pfade.begin(), pfade.end());
                 if (wahl->entwuerfe) {
-                    if (sitzung_->entwurf_schreiben(
-                            id, name, ordner / pfad_aus_utf8(export_dateiname(name, {}, dateititel) + ".eml"), pfade,
-                            settings))
+                    const fs::path entwurf = ordner / pfad_aus_utf8(export_dateiname(name, {}, dateititel) + ".eml");
+                    // The draft of a dealer with a Gutschrift names it and what it pays out.
+                    if (belege.empty() ? sitzung_->entwurf_schreiben(id, name, entwurf, pfade, settings)
+                                       : gutschrift_entwurf_schreiben(*sitzung_, belege.back(), entwurf, pfade, settings))
                         ++lauf.entwuerfe;
                     else
                         lauf.ohne_adresse << haendler_name;

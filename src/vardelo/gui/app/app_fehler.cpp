@@ -59,6 +59,9 @@ void App::_fehler_handler(const Fehlerbericht& bericht)
     // Another writer came first: no fault of the program, nothing to log.
     if (_fremd_geaendert(bericht))
         return;
+    // A change to settled positions refused by the store: no fault either.
+    if (_abgerechnet_abgelehnt(bericht))
+        return;
     // 1.-2. One record appended; a log that cannot be written is skipped silently.
     std::filesystem::path log;
     try {
@@ -147,6 +150,18 @@ void App::beenden()
     sitzung_->db().close();
     root->close();
     root->deleteLater();
+}
+
+void App::_oeffne_datei(const std::filesystem::path& datei)
+{
+    const QString pfad = QDir::fromNativeSeparators(QString::fromStdString(utf8_aus_pfad(datei)));
+    if (hooks_.ordner_zeigen ? hooks_.ordner_zeigen(pfad) : system_ordner_zeigen(pfad))
+        return;
+    if (!_schliesst)
+        warnung(root, QStringLiteral("Datei öffnen"),
+                QStringLiteral("Für die Datei wurde kein Anzeigeprogramm gefunden:\n%1\n\nBitte die Datei von Hand "
+                               "öffnen.")
+                    .arg(QDir::toNativeSeparators(pfad)));
 }
 
 void App::_oeffne_ordner(const std::filesystem::path& ordner)

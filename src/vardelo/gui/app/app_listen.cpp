@@ -79,6 +79,11 @@ void App::_anzeigen()
                         QStringLiteral(" Keine Abrechnung geöffnet – Datei ▸ Neue Abrechnung oder Import"));
         }
         // What every fill needs, computed once per refresh; the search texts on the first keystroke.
+        stand_ = abrechnungsstand(*sitzung_);
+        std::unordered_map<std::int64_t, QString> belege;
+        for (const auto& [id, g] : stand_.gutschriften)
+            belege.emplace(id, u8(g.bezeichnung()));
+        pmodell->set_belege(std::move(belege));
         suchtexte_.clear();
         reihenfolge_ = sortiert_zeiger(sitzung_->positionen());
         _haendlerliste();
@@ -137,24 +142,32 @@ void App::_haendlerliste()
                       geld(alle.betrag - nicht_zugeordnet), HaendlerModell::Stil::Fett,
                       QStringLiteral("Auszahlung an Händler: %1\nNicht zugeordnet (wird nicht exportiert): %2\n"
                                      "Alle Positionen zusammen: %3")
-                          .arg(geld(alle.betrag - nicht_zugeordnet), geld(nicht_zugeordnet), geld(alle.betrag))});
+                          .arg(geld(alle.betrag - nicht_zugeordnet), geld(nicht_zugeordnet), geld(alle.betrag)),
+                      {}});
+    bool mit_gutschrift = false;
     for (const Haendler& h : sitzung_->haendler_liste()) {
         const auto it = je_haendler.find(h.id);
+        const QString nummern = u8(stand_.nummern_von(h.id));
+        mit_gutschrift = mit_gutschrift || !nummern.isEmpty();
         if (it == je_haendler.end())
-            zeilen.push_back({h.id, u8(h.name), {}, {}, HaendlerModell::Stil::Grau, {}});
+            zeilen.push_back({h.id, u8(h.name), {}, {}, HaendlerModell::Stil::Grau, {}, nummern});
         else
             zeilen.push_back({h.id, u8(h.name), zahl(it->second.anzahl), geld(it->second.betrag),
-                              HaendlerModell::Stil::Keiner, {}});
+                              HaendlerModell::Stil::Keiner,
+                              nummern.isEmpty() ? QString() : QStringLiteral("Abgerechnet: %1").arg(nummern), nummern});
     }
     if (ohne != je_haendler.end())
         zeilen.push_back({UNZUGEORDNET, QStringLiteral("(Nicht zugeordnet)"), zahl(ohne->second.anzahl),
                           geld(ohne->second.betrag), HaendlerModell::Stil::Grau,
-                          QStringLiteral("Wird nicht exportiert und an niemanden ausgezahlt.")});
+                          QStringLiteral("Wird nicht exportiert und an niemanden ausgezahlt."), {}});
     if (auffaellige.anzahl > 0)
         zeilen.push_back({AUFFAELLIG, QStringLiteral("(Auffällige Auszahlungen)"), zahl(auffaellige.anzahl),
                           geld(auffaellige.betrag), HaendlerModell::Stil::Auffaellig,
                           QStringLiteral("Höher als die Provision, mit anderem Vorzeichen oder von Hand auf "
-                                         "eine Provision von 0,00 € – bitte vor dem Export prüfen.")});
+                                         "eine Provision von 0,00 € – bitte vor dem Export prüfen."),
+                          {}});
+    // The numbers only while the open settlement has any, so that the names keep their room.
+    htree->setColumnHidden(HaendlerModell::Gutschrift, !mit_gutschrift);
     // Shown only while there are any, so that the other fields keep their room.
     status->set(QStringLiteral("auffaellig"), _auffaellig_text(auffaellige.anzahl));
     status->feld(QStringLiteral("auffaellig"))->setVisible(auffaellige.anzahl > 0);

@@ -65,11 +65,17 @@ void App::spalten_merken()
 {
     for (QTreeView* baum : {ptree, htree}) {
         nlohmann::ordered_json breiten = nlohmann::ordered_json::array();
-        // A column that gave way for a narrow window is stored as the user wants it.
-        for (int i = 0; i < baum->header()->count(); ++i) {
+        // A column that gave way for a narrow window is stored as the user wants it, a hidden one
+        // (the dealers' Gutschrift numbers) as it comes back when shown.
+        QHeaderView* kopf = baum->header();
+        for (int i = 0; i < kopf->count(); ++i) {
             const auto wunsch = _wunschbreite.find(i);
-            breiten.push_back(baum == ptree && wunsch != _wunschbreite.end() ? wunsch->second
-                                                                              : baum->header()->sectionSize(i));
+            const bool versteckt = kopf->isSectionHidden(i);
+            if (versteckt)
+                kopf->setSectionHidden(i, false);
+            breiten.push_back(baum == ptree && wunsch != _wunschbreite.end() ? wunsch->second : kopf->sectionSize(i));
+            if (versteckt)
+                kopf->setSectionHidden(i, true);
         }
         settings[schluessel(baum, ptree)] = breiten;
     }

@@ -48,6 +48,14 @@ std::vector<Befehl> tabelle_anlegen()
                  .zugriff = Datenzugriff::LiestSelbst, .ausfuehren = [](App& a) { a.exportieren(); }});
     t.push_back({.id = "abrechnung_drucken", .text = QStringLiteral("Abrechnung drucken…"),
                  .braucht_abrechnung = true, .ausfuehren = [](App& a) { a.abrechnung_drucken(); }});
+    // Issuing and cancelling are legal acts with numbers of their own, no undo steps.
+    t.push_back({.id = "gutschriften_ausstellen", .text = QStringLiteral("Gutschriften ausstellen…"),
+                 .braucht_abrechnung = true, .zugriff = Datenzugriff::LiestSelbst,
+                 .ausfuehren = [](App& a) { a.gutschriften_ausstellen(); }});
+    t.push_back({.id = "gutschrift_stornieren", .text = QStringLiteral("Gutschrift stornieren…"),
+                 .zugriff = Datenzugriff::LiestSelbst, .ausfuehren = [](App& a) { a.gutschriften_liste(true); }});
+    t.push_back({.id = "gutschriften", .text = QStringLiteral("Gutschriften…"), .zugriff = Datenzugriff::LiestSelbst,
+                 .ausfuehren = [](App& a) { a.gutschriften_liste(false); }});
     t.push_back({.id = "sicherung", .text = QStringLiteral("Datensicherung erstellen…"),
                  .zugriff = Datenzugriff::LiestSelbst, .ausfuehren = [](App& a) { a.sicherung(); }});
     t.push_back({.id = "wiederherstellen", .text = QStringLiteral("Datensicherung einspielen…"),
@@ -122,7 +130,8 @@ std::vector<Befehl> tabelle_anlegen()
                  .aendert_auszahlungen = true, .ausfuehren = [](App& a) { a.haendler_zuweisen(true); }});
 
     // ---- The table's mouse: where it happened is in _zeiger ----
-    t.push_back({.id = "_doppelklick", .braucht_abrechnung = true, .intern = true,
+    // A double click leads to the amount editor or the percentage, refused on settled positions.
+    t.push_back({.id = "_doppelklick", .braucht_abrechnung = true, .gesperrt_unter_gutschrift = true, .intern = true,
                  .ausfuehren = [](App& a) { a._zeiger_verbraucht = a._doppelklick(a._zeiger); }});
     t.push_back({.id = "_kontextmenue", .braucht_abrechnung = true, .intern = true,
                  .ausfuehren = [](App& a) { a._kontextmenue(a._zeiger); }});
@@ -192,7 +201,8 @@ const std::vector<Menue>& MENUELEISTE()
     static const std::vector<Menue> leiste = {
         {QStringLiteral("Datei"), 0,
          {"neu", "abrechnung_waehlen", "", "importieren", "dateien", "exportieren", "abrechnung_drucken", "",
-          "sicherung", "wiederherstellen", "einstellungen", "", "beenden"}},
+          "gutschriften_ausstellen", "gutschrift_stornieren", "gutschriften", "", "sicherung", "wiederherstellen",
+          "einstellungen", "", "beenden"}},
         {QStringLiteral("Bearbeiten"), 0,
          {"rueckgaengig", "wiederholen", "", "betrag_bearbeiten", "prozent", "zuruecksetzen", "", "neu_berechnen"}},
         {QStringLiteral("Händler"), 0,

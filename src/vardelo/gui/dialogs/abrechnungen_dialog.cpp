@@ -5,6 +5,7 @@
 
 #include "vardelo/db/datenbank.hpp"
 #include "vardelo/gui/dialogs/listen_ansicht.hpp"
+#include "vardelo/gui/dialogs/zeitraum_dialog.hpp"
 #include "vardelo/gui/win95/win95.hpp"
 
 #include <QAbstractTableModel>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <map>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -41,13 +43,19 @@ QString abrechnung_merkmale(const AbrechnungUebersicht& abrechnung)
                                                  angelegt.toString(u"HH:mm"_s));
 }
 
-// The settlements as the store lists them, most recently changed first.
+// The settlements as the store lists them, most recently changed first, with their service
+// period and how far their Gutschriften have settled them.
 class AbrechnungenModell : public ZeilenModell<AbrechnungUebersicht> {
 public:
-    enum Spalte { Bezeichnung, Angelegt, Geaendert, Positionen, Dateien, SPALTEN };
+    enum Spalte { Bezeichnung, Angelegt, Geaendert, Positionen, Dateien, Leistungszeitraum, Stand, SPALTEN };
+
+    // "offen" for a settlement without documents.
+    std::map<std::int64_t, AbrechnungStatus> stati;
 
     explicit AbrechnungenModell(QObject* eltern)
-        : ZeilenModell({u"Bezeichnung"_s, u"Angelegt"_s, u"Zuletzt geändert"_s, u"Positionen"_s, u"Dateien"_s}, eltern)
+        : ZeilenModell({u"Bezeichnung"_s, u"Angelegt"_s, u"Zuletzt geändert"_s, u"Positionen"_s, u"Dateien"_s,
+                        u"Leistungszeitraum"_s, u"Stand"_s},
+                       eltern)
     {
     }
     int zeile_von(std::int64_t id) const
@@ -77,6 +85,12 @@ public:
                 return QString::number(a.anzahl);
             case Dateien:
                 return a.dateien ? u8(*a.dateien) : QString();
+            case Leistungszeitraum:
+                return zeitraum_text(a.leistung_von, a.leistung_bis);
+            case Stand: {
+                const auto it = stati.find(a.id);
+                return it != stati.end() ? u8(it->second.text()) : u"offen"_s;
+            }
             default:
                 return {};
             }
@@ -110,7 +124,7 @@ AbrechnungenDialog::AbrechnungenDialog(QWidget* master, vardelo::Datenbank& db,
     spalte->addSpacing(2);
 
     modell_ = new AbrechnungenModell(this);
-    const ListenTabelle tabelle = listen_tabelle(inhalt, modell_, {180, 120, 120, 70, 260},
+    const ListenTabelle tabelle = listen_tabelle(inhalt, modell_, {180, 120, 120, 70, 260, 150, 180},
                                                  {AbrechnungenModell::Bezeichnung,
                                                   AbrechnungenModell::Dateien},
                                                  12, "spalten_abrechnungen");
@@ -130,6 +144,7 @@ AbrechnungenDialog::AbrechnungenDialog(QWidget* master, vardelo::Datenbank& db,
     knoepfe->addWidget(oeffnen_knopf);
     knoepfe->addWidget(knopf(inhalt, u"Umbenennen…"_s, [this] { umbenennen(); }, {}, 12));
     knoepfe->addWidget(knopf(inhalt, u"Löschen"_s, [this] { loeschen(); }, {}, 10));
+    knoepfe->addWidget(knopf(inhalt, u"Leistungszeitraum…"_s, [this] { zeitraum_aendern(); }, {}, 18));
     knoepfe->addStretch(1);
     knoepfe->addWidget(knopf(inhalt, u"Abbrechen"_s, [this] { abbrechen(); }, {}, 10));
     spalte->addLayout(knoepfe);
@@ -147,6 +162,7 @@ void AbrechnungenDialog::laden(std::optional<std::int64_t> waehlen)
 {
     // Read first: a failing read leaves the table as it was.
     std::vector<AbrechnungUebersicht> zeilen = db_.abrechnungen();
+    modell_->stati = db_.abrechnung_stati();
     modell_->setzen(std::move(zeilen));
     int zeile = waehlen ? modell_->zeile_von(*waehlen) : -1;
     if (zeile < 0 && modell_->rowCount() > 0)
@@ -230,6 +246,20 @@ void AbrechnungenDialog::loeschen()
     setzen(Art::geloescht, a.id);
     laden(std::nullopt);
     emit geloescht(a.id);
+}
+
+void AbrechnungenDialog::zeitraum_aendern()
+{
+    const std::optional<std::int64_t> id = gewaehlte_id();
+    if (!id)
+        return;
+    const QPointer<AbrechnungenDialog> selbst(this);
+    const bool gespeichert = leistungszeitraum_bearbeiten(this, db_, *id);
+    if (!selbst || !gespeichert)
+        return;
+    setzen(Art::geaendert, *id);
+    laden(*id);
+    emit umbenannt(*id);
 }
 
 void AbrechnungenDialog::abbrechen()

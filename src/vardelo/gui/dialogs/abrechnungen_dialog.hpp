@@ -1,5 +1,6 @@
-// "Abrechnung öffnen": the list of all stored settlements, from which the user opens, renames or
-// deletes one. Titles need not be unique: the list and the delete question name each one's
+// "Abrechnung öffnen": the list of all stored settlements with their service period and how far
+// they are settled ("offen", "teilweise abgerechnet (3 von 5)", "abgerechnet"), from which the
+// user opens, renames or deletes one, or sets its service period. Titles need not be unique: the list and the delete question name each one's
 // positions and creation time, so that equal titles can be told apart.
 //
 // The dialog borrows the caller's Datenbank for its lifetime and writes through it at once on
@@ -54,6 +55,8 @@ public:
     void oeffnen();
     void umbenennen();
     void loeschen();
+    // "Leistungszeitraum…": the period, proposed from the statements, stored at once.
+    void zeitraum_aendern();
     // "Abbrechen", Escape and the close box: close, keeping the outcome.
     void abbrechen() override;
 
@@ -62,7 +65,8 @@ public:
     std::optional<std::int64_t> gewaehlte_id() const;
 
 signals:
-    // Sent right after the store has renamed or deleted the settlement; the list stays open.
+    // Sent right after the store has renamed or deleted the settlement (umbenannt also for a
+    // changed service period); the list stays open.
     void umbenannt(qint64 id);
     void geloescht(qint64 id);
 

@@ -119,7 +119,13 @@ void DateienDialog::entfernen()
                           u"Ja"_s, u"Nein"_s, false);
     if (!selbst || !ja)
         return;
-    db_.datei_entfernen(d.id);
+    try {
+        db_.datei_entfernen(d.id);
+    } catch (const PositionAbgerechnet& e) {
+        // Its positions are settled by an issued Gutschrift: nothing was removed.
+        warnung(this, u"Datei entfernen"_s, QString::fromStdString(e.what()));
+        return;
+    }
     geaendert_ = true;
     result = true;
     laden();

@@ -44,7 +44,8 @@ QString system_ordnerwahl(QWidget* eltern, const QString& titel, const QString& 
 
 ExportDialog::ExportDialog(QWidget* master, std::vector<ExportHaendler> haendler,
                            const std::set<std::int64_t>& vorauswahl, Einstellungen& einstellungen,
-                           const QString& titel, Ordnerwahl ordnerwahl, std::int64_t auffaellige)
+                           const QString& titel, Ordnerwahl ordnerwahl, std::int64_t auffaellige,
+                           std::int64_t ohne_gutschrift)
     : Dialog(master, TITEL), einstellungen_(einstellungen),
       ordnerwahl_(ordnerwahl ? std::move(ordnerwahl) : Ordnerwahl(system_ordnerwahl))
 {
@@ -76,6 +77,26 @@ ExportDialog::ExportDialog(QWidget* master, std::vector<ExportHaendler> haendler
         text_faerben(warnung_text, Rolle::AuffaelligHinweis);
         zeile->addWidget(warnung_text, 1);
         zeile->addWidget(knopf(inhalt, QStringLiteral("Ansehen"), [this] { auffaellige_ansehen(); }), 0, Qt::AlignTop);
+        spalte->addLayout(zeile);
+    }
+
+    // The month's Gutschriften are issued in their own dialog; the export writes them as issued.
+    if (ohne_gutschrift > 0) {
+        spalte->addSpacing(8);
+        auto* zeile = new QHBoxLayout;
+        zeile->setSpacing(8);
+        auto* text_gutschrift = new QLabel(
+            (ohne_gutschrift == 1 ? QStringLiteral("1 Händler hat")
+                                  : QStringLiteral("%1 Händler haben").arg(ohne_gutschrift))
+                + QStringLiteral(" noch keine Gutschrift für diese Abrechnung. Ausgestellte Gutschriften werden "
+                                 "unverändert mit exportiert."),
+            inhalt);
+        text_gutschrift->setObjectName(QStringLiteral("ohne_gutschrift"));
+        text_gutschrift->setTextFormat(Qt::PlainText);
+        text_gutschrift->setWordWrap(true);
+        zeile->addWidget(text_gutschrift, 1);
+        zeile->addWidget(knopf(inhalt, QStringLiteral("Gutschriften ausstellen…"), [this] { gutschriften_ausstellen(); }),
+                         0, Qt::AlignTop);
         spalte->addLayout(zeile);
     }
 
@@ -138,6 +159,17 @@ ExportDialog::ExportDialog(QWidget* master, std::vector<ExportHaendler> haendler
 bool ExportDialog::ansehen() const
 {
     return result == QVariant(QStringLiteral("ansehen"));
+}
+
+bool ExportDialog::ausstellen() const
+{
+    return result == QVariant(QStringLiteral("ausstellen"));
+}
+
+void ExportDialog::gutschriften_ausstellen()
+{
+    result = QStringLiteral("ausstellen");
+    destroy();
 }
 
 void ExportDialog::auffaellige_ansehen()

@@ -57,10 +57,11 @@ public:
     // `haendler` in the order to show; ids in `vorauswahl` start ticked. `einstellungen` must
     // outlive the dialog. Without `ordnerwahl` the system's folder dialog is used. With
     // `auffaellige` > 0 the dialog names that many implausible payouts and offers to look at
-    // them first ("Ansehen").
+    // them first ("Ansehen"). With `ohne_gutschrift` > 0 it names that many dealers whose
+    // positions no Gutschrift has settled and offers to issue them ("Gutschriften ausstellen…").
     ExportDialog(QWidget* master, std::vector<ExportHaendler> haendler, const std::set<std::int64_t>& vorauswahl,
                  Einstellungen& einstellungen, const QString& titel, Ordnerwahl ordnerwahl = {},
-                 std::int64_t auffaellige = 0);
+                 std::int64_t auffaellige = 0, std::int64_t ohne_gutschrift = 0);
 
     // The choice after "Exportieren"; nullopt while open, after cancelling and after "Ansehen".
     std::optional<ExportWahl> wahl() const;
@@ -68,6 +69,9 @@ public:
     // before exporting anything.
     bool ansehen() const;
     void auffaellige_ansehen();
+    // True when closed by "Gutschriften ausstellen…": the user issues the Gutschriften first.
+    bool ausstellen() const;
+    void gutschriften_ausstellen();
 
     // The operations of the buttons and keys.
     void alle();

@@ -6,7 +6,7 @@ namespace vardelo::gui {
 
 ExportHaendlerModell::ExportHaendlerModell(std::vector<ExportHaendler> haendler,
                                            const std::set<std::int64_t>& vorauswahl, QObject* parent)
-    : QAbstractTableModel(parent), haendler_(std::move(haendler))
+    : HakenModell(parent), haendler_(std::move(haendler))
 {
     haken_.reserve(haendler_.size());
     summen_text_.reserve(haendler_.size());
@@ -35,7 +35,7 @@ QVariant ExportHaendlerModell::data(const QModelIndex& index, int rolle) const
     case Qt::DisplayRole:
         switch (index.column()) {
         case Haken:
-            return haken_[zeile] ? QStringLiteral("[x]") : QStringLiteral("[ ]");
+            return haken_text(index.row());
         case Haendler:
             return haendler_[zeile].name;
         case Anzahl:
@@ -82,29 +82,6 @@ QVariant ExportHaendlerModell::headerData(int abschnitt, Qt::Orientation richtun
     return {};
 }
 
-bool ExportHaendlerModell::angehakt(int zeile) const
-{
-    return zeile >= 0 && zeile < rowCount() && haken_[static_cast<std::size_t>(zeile)];
-}
-
-void ExportHaendlerModell::umschalten(const std::vector<int>& zeilen)
-{
-    for (int zeile : zeilen) {
-        if (zeile < 0 || zeile >= rowCount())
-            continue;
-        char& haken = haken_[static_cast<std::size_t>(zeile)];
-        haken = haken ? 0 : 1;
-        haken_geaendert(zeile, zeile);
-    }
-}
-
-void ExportHaendlerModell::alle_setzen(bool an)
-{
-    std::fill(haken_.begin(), haken_.end(), an ? 1 : 0);
-    if (!haken_.empty())
-        haken_geaendert(0, rowCount() - 1);
-}
-
 std::vector<std::int64_t> ExportHaendlerModell::angehakte_ids() const
 {
     std::vector<std::int64_t> ids;
@@ -112,11 +89,6 @@ std::vector<std::int64_t> ExportHaendlerModell::angehakte_ids() const
         if (haken_[i])
             ids.push_back(haendler_[i].id);
     return ids;
-}
-
-void ExportHaendlerModell::haken_geaendert(int von, int bis)
-{
-    emit dataChanged(index(von, Haken), index(bis, Haken), {Qt::DisplayRole});
 }
 
 } // namespace vardelo::gui

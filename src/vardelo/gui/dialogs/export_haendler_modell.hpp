@@ -5,10 +5,10 @@
 // selection never touches a tick. Money and counts are formatted once, when the list is built.
 #pragma once
 
+#include "vardelo/gui/dialogs/haken_modell.hpp"
 #include "vardelo/money.hpp"
 #include "vardelo/sitzung/export_haendler.hpp"
 
-#include <QAbstractTableModel>
 #include <QString>
 
 #include <cstdint>
@@ -20,7 +20,7 @@ namespace vardelo::gui {
 // One dealer of the export list: the session's (id, name, number of positions, payout sum).
 using vardelo::ExportHaendler;
 
-class ExportHaendlerModell : public QAbstractTableModel {
+class ExportHaendlerModell : public HakenModell {
     Q_OBJECT
 public:
     enum Spalte { Haken, Haendler, Anzahl, Auszahlung, SPALTEN };
@@ -33,20 +33,12 @@ public:
     QVariant data(const QModelIndex& index, int rolle = Qt::DisplayRole) const override;
     QVariant headerData(int abschnitt, Qt::Orientation richtung, int rolle = Qt::DisplayRole) const override;
 
-    bool angehakt(int zeile) const;
-    // Flips the tick of each row by itself; rows out of range are ignored.
-    void umschalten(const std::vector<int>& zeilen);
-    // Ticks (true) or clears (false) every row.
-    void alle_setzen(bool an);
     // The ids of the ticked dealers, in list order.
     std::vector<std::int64_t> angehakte_ids() const;
     const ExportHaendler& haendler(int zeile) const { return haendler_.at(static_cast<std::size_t>(zeile)); }
 
 private:
-    void haken_geaendert(int von, int bis);
-
     std::vector<ExportHaendler> haendler_;
-    std::vector<char> haken_;
     std::vector<QString> summen_text_;
 };
 

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QTreeView>
@@ -626,12 +627,73 @@ void HaendlerDialog::loeschen()
 {
     if (!aktueller_ || aktueller_->id == 0)
         return;
-    const QString text = u"Händler „%1“ mit allen Kennungen und Regeln löschen?\n\nPositionen in "
-                         "Abrechnungen bleiben erhalten, gelten dann aber als „nicht zugeordnet“."_s
-                             .arg(u8(aktueller_->name));
-    if (!frage(this, u"Händler löschen"_s, text, u"Ja"_s, u"Nein"_s, false))
+    const std::int64_t id = aktueller_->id;
+    const QString name = u8(aktueller_->name);
+    // Positions of past months would lose their dealer, and issued Gutschriften must stay as
+    // they are: the user is told where he stands and offered to keep him as inactive instead.
+    const Datenbank::Verwendung verwendung = db_.haendler_verwendung(id);
+    std::int64_t positionen = 0;
+    QStringList wo;
+    for (const auto& [abrechnung_id, anzahl] : verwendung.positionen) {
+        const std::optional<AbrechnungZeile> a = db_.abrechnung(abrechnung_id);
+        wo << u"• %1: %2"_s.arg(a ? u8(a->titel) : QString::number(abrechnung_id),
+                                anzahl == 1 ? u"1 Position"_s : u"%1 Positionen"_s.arg(anzahl));
+        positionen += anzahl;
+    }
+    const QString inaktiv_text = u"Ein inaktiver Händler bleibt mit Kennungen, Regeln und Gutschriften gespeichert "
+                                 "und lässt sich jederzeit wieder aktiv setzen; solange er inaktiv ist, werden ihm "
+                                 "keine offenen Positionen zugeordnet."_s;
+    bool inaktiv = false;
+    if (verwendung.dokumente > 0) {
+        const QString text =
+            u"„%1“ kann nicht gelöscht werden: Für ihn %2; ausgestellte Gutschriften bleiben unverändert "
+            "erhalten."_s.arg(name, verwendung.dokumente == 1
+                                        ? u"wurde 1 Gutschrift ausgestellt"_s
+                                        : u"wurden %1 Gutschriften ausgestellt"_s.arg(verwendung.dokumente));
+        if (!aktueller_->aktiv) {
+            info(this, u"Händler löschen"_s, text + u"\n\nEr ist bereits inaktiv."_s);
+            return;
+        }
+        const QPointer<HaendlerDialog> selbst(this);
+        const bool ja = frage(this, u"Händler löschen"_s, text + u"\n\nStattdessen inaktiv setzen?\n\n"_s + inaktiv_text,
+                              u"Inaktiv setzen"_s, u"Abbrechen"_s, true);
+        if (!selbst || !ja)
+            return;
+        inaktiv = true;
+    } else if (positionen > 0) {
+        const QString text =
+            u"„%1“ hat %2 in %3:\n%4\n\nBeim Löschen verlieren sie ihren Händler und gelten als „nicht "
+            "zugeordnet“; die Summen dieser Abrechnungen ändern sich.%5"_s.arg(
+                name, positionen == 1 ? u"1 Position"_s : u"%1 Positionen"_s.arg(positionen),
+                wo.size() == 1 ? u"einer Abrechnung"_s : u"%1 Abrechnungen"_s.arg(wo.size()), wo.join(u'\n'),
+                aktueller_->aktiv ? u"\n\nStattdessen inaktiv setzen? "_s + inaktiv_text : QString());
+        const QPointer<HaendlerDialog> selbst(this);
+        const QStringList knoepfe = aktueller_->aktiv
+                                        ? QStringList{u"Inaktiv setzen"_s, u"Löschen"_s, u"Abbrechen"_s}
+                                        : QStringList{u"Löschen"_s, u"Abbrechen"_s};
+        const std::optional<int> wahl = auswahl(this, u"Händler löschen"_s, text, knoepfe, 0);
+        if (!selbst || !wahl || knoepfe[*wahl] == u"Abbrechen"_s)
+            return;
+        inaktiv = knoepfe[*wahl] == u"Inaktiv setzen"_s;
+    } else {
+        const QString text = u"Händler „%1“ mit allen Kennungen und Regeln löschen?\n\nPositionen in "
+                             "Abrechnungen bleiben erhalten, gelten dann aber als „nicht zugeordnet“."_s
+                                 .arg(name);
+        if (!frage(this, u"Händler löschen"_s, text, u"Ja"_s, u"Nein"_s, false))
+            return;
+    }
+    if (inaktiv) {
+        // As stored, not as the form may have been edited meanwhile.
+        std::optional<Haendler> h = db_.haendler(id);
+        if (!h)
+            return;
+        h->aktiv = false;
+        db_.haendler_speichern(*h, db_.kennungen(id));
+        geaendert_setzen();
+        liste_laden(id);
         return;
-    db_.haendler_loeschen(aktueller_->id);
+    }
+    db_.haendler_loeschen(id);
     geaendert_setzen();
     aktueller_.reset();
     liste_laden(std::nullopt);

@@ -22,12 +22,19 @@ constexpr int SICHTBARE_ZEILEN = 8;
 
 HakenListe::HakenListe(QWidget* eltern, QBoxLayout* spalte, std::vector<ExportHaendler> haendler,
                        const std::set<std::int64_t>& vorauswahl, const char* merkname)
-    : QObject(eltern)
+    : HakenListe(eltern, spalte, new ExportHaendlerModell(std::move(haendler), vorauswahl, eltern), {30, 220, 50, 100},
+                 merkname)
 {
-    modell = new ExportHaendlerModell(std::move(haendler), vorauswahl, this);
+    modell = static_cast<ExportHaendlerModell*>(haken_modell);
+}
+
+HakenListe::HakenListe(QWidget* eltern, QBoxLayout* spalte, HakenModell* modell_, const std::vector<int>& breiten,
+                       const char* merkname)
+    : QObject(eltern), haken_modell(modell_)
+{
     auto [rahmen, baum] = scroll_tree(eltern);
     liste = baum;
-    liste->setModel(modell);
+    liste->setModel(haken_modell);
     liste->setRootIsDecorated(false);
     liste->setItemsExpandable(false);
     liste->setAllColumnsShowFocus(true);
@@ -38,16 +45,17 @@ HakenListe::HakenListe(QWidget* eltern, QBoxLayout* spalte, std::vector<ExportHa
     kopf->setSectionsMovable(false);
     kopf->setMinimumSectionSize(20);
     kopf->setStretchLastSection(true);
-    kopf->setSectionResizeMode(ExportHaendlerModell::Haken, QHeaderView::Fixed);
-    kopf->resizeSection(ExportHaendlerModell::Haken, 30);
-    kopf->resizeSection(ExportHaendlerModell::Haendler, 220);
-    kopf->resizeSection(ExportHaendlerModell::Anzahl, 50);
-    kopf->resizeSection(ExportHaendlerModell::Auszahlung, 100);
+    kopf->setSectionResizeMode(HakenModell::HAKEN, QHeaderView::Fixed);
+    int breit = 0;
+    for (std::size_t i = 0; i < breiten.size(); ++i) {
+        kopf->resizeSection(static_cast<int>(i), breiten[i]);
+        breit += breiten[i];
+    }
     if (merkname)
         breiten_merken(liste, merkname);
-    // Eight rows high under the headings; wide enough for the four columns and a scrollbar.
+    // Eight rows high under the headings; wide enough for the columns and a scrollbar.
     liste->setFixedHeight(kopf->sizeHint().height() + SICHTBARE_ZEILEN * zeilen_hoehe(liste->fontMetrics()) + 2);
-    rahmen->setMinimumWidth(30 + 220 + 50 + 100 + 16 + 2 * 2 + 2);
+    rahmen->setMinimumWidth(breit + 16 + 2 * 2 + 2);
     liste->installEventFilter(this);
     liste->viewport()->installEventFilter(this);
     spalte->addWidget(rahmen);
@@ -63,12 +71,12 @@ HakenListe::HakenListe(QWidget* eltern, QBoxLayout* spalte, std::vector<ExportHa
 
 void HakenListe::alle()
 {
-    modell->alle_setzen(true);
+    haken_modell->alle_setzen(true);
 }
 
 void HakenListe::keine()
 {
-    modell->alle_setzen(false);
+    haken_modell->alle_setzen(false);
 }
 
 void HakenListe::auswahl_umschalten()
@@ -76,7 +84,7 @@ void HakenListe::auswahl_umschalten()
     std::vector<int> zeilen;
     for (const QModelIndex& index : liste->selectionModel()->selectedRows())
         zeilen.push_back(index.row());
-    modell->umschalten(zeilen);
+    haken_modell->umschalten(zeilen);
 }
 
 bool HakenListe::eventFilter(QObject* objekt, QEvent* ereignis)
@@ -93,8 +101,8 @@ bool HakenListe::eventFilter(QObject* objekt, QEvent* ereignis)
     if (objekt == liste->viewport() && ereignis->type() == QEvent::MouseButtonPress) {
         auto* maus = static_cast<QMouseEvent*>(ereignis);
         const QModelIndex index = liste->indexAt(maus->position().toPoint());
-        if (maus->button() == Qt::LeftButton && index.isValid() && index.column() == ExportHaendlerModell::Haken)
-            modell->umschalten({index.row()});
+        if (maus->button() == Qt::LeftButton && index.isValid() && index.column() == HakenModell::HAKEN)
+            haken_modell->umschalten({index.row()});
     }
     return QObject::eventFilter(objekt, ereignis);
 }

@@ -1,6 +1,7 @@
-// The dealer list with a tick column that the export and the print dialog share: the list in its
-// sunken frame (tick, name, count, payout), eight rows high, with "Alle" and "Keine" beneath it.
-// Space flips the ticks of the selected rows; a press into the tick column flips that row.
+// The dealer list with a tick column that the export, the print and the Gutschriften dialog
+// share: the list in its sunken frame (tick, name, count, payout, or the columns of another tick
+// model), eight rows high, with "Alle" and "Keine" beneath it. Space flips the ticks of the
+// selected rows; a press into the tick column flips that row.
 #pragma once
 
 #include "vardelo/gui/dialogs/export_haendler_modell.hpp"
@@ -23,12 +24,18 @@ public:
     // column widths the user gives are remembered.
     HakenListe(QWidget* eltern, QBoxLayout* spalte, std::vector<ExportHaendler> haendler,
                const std::set<std::int64_t>& vorauswahl, const char* merkname);
+    // The same over another tick model (owned by the caller), its columns `breiten` pixels wide
+    // from the tick column on; the last column takes what is left.
+    HakenListe(QWidget* eltern, QBoxLayout* spalte, HakenModell* modell, const std::vector<int>& breiten,
+               const char* merkname);
 
     void alle();
     void keine();
     void auswahl_umschalten();
 
+    // The export's dealers (the first constructor), else null.
     ExportHaendlerModell* modell = nullptr;
+    HakenModell* haken_modell = nullptr;
     QTreeView* liste = nullptr;
 
 protected:

@@ -364,6 +364,16 @@ bool frage(QWidget* master, const QString& titel, const QString& text, const QSt
     return r.isValid() && r.toBool();
 }
 
+std::optional<int> auswahl(QWidget* master, const QString& titel, const QString& text, const QStringList& knoepfe,
+                           int standard)
+{
+    std::vector<std::pair<QString, QVariant>> liste;
+    for (int i = 0; i < knoepfe.size(); ++i)
+        liste.emplace_back(knoepfe[i], i);
+    const QVariant r = meldung(master, titel, text, QStringLiteral("frage"), liste, standard);
+    return r.isValid() ? std::optional<int>(r.toInt()) : std::nullopt;
+}
+
 std::optional<QString> eingabe(QWidget* master, const QString& titel, const QString& text,
                                const QString& anfang)
 {

@@ -10,6 +10,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 
@@ -113,6 +114,9 @@ void fehler(QWidget* master, const QString& titel, const QString& text);
 bool frage(QWidget* master, const QString& titel, const QString& text,
            const QString& ja = QStringLiteral("Ja"), const QString& nein = QStringLiteral("Nein"),
            bool ja_standard = true);
+// A question with several answers: the index of the button chosen, nullopt for Escape and close.
+std::optional<int> auswahl(QWidget* master, const QString& titel, const QString& text, const QStringList& knoepfe,
+                           int standard = 0);
 // Input box: the text exactly as typed (not trimmed; "" for an empty entry), nullopt when cancelled.
 std::optional<QString> eingabe(QWidget* master, const QString& titel, const QString& text,
                                const QString& anfang = {});

@@ -30,6 +30,8 @@ QColor farbe(Rolle rolle)
         return {0x00, 0x00, 0x00};
     case Rolle::DruckKopf:
         return {0xe4, 0xe4, 0xe4};
+    case Rolle::Abgerechnet:
+        return {0x00, 0x70, 0x30};
     }
     return {};
 }

@@ -24,6 +24,7 @@ enum class Rolle {
     AssistentBild,     // the ground at the foot of the wizard's picture
     DruckLinie,        // pen of a printed Beleg: rules and text
     DruckKopf,         // ground of a table heading on a printed Beleg
+    Abgerechnet,       // text of a position an issued Gutschrift has settled (locked)
 };
 
 QColor farbe(Rolle rolle);
