@@ -8,12 +8,12 @@
 #include "vardelo/stammdaten_pruefen.hpp"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
 #include <functional>
+#include <tuple>
 #include <utility>
 
 namespace vardelo::gui {
@@ -47,15 +47,9 @@ void Einrichtungsassistent::seite_firma(QWidget* s)
     };
     v_firma = feld(QStringLiteral("Name / Firma:"), firma.firma);
     v_strasse = feld(QStringLiteral("Straße und Nr.:"), firma.strasse);
-    raster->addWidget(new QLabel(QStringLiteral("PLZ / Ort:"), s), zeile, 0);
-    auto* ort_zeile = new QHBoxLayout;
-    ort_zeile->setSpacing(4);
-    v_plz = new QLineEdit(QString::fromStdString(firma.plz), s);
-    v_plz->setFixedWidth(feld_breite(v_plz, 6));
-    v_ort = new QLineEdit(QString::fromStdString(firma.ort), s);
-    ort_zeile->addWidget(v_plz);
-    ort_zeile->addWidget(v_ort, 1);
-    raster->addLayout(ort_zeile, zeile++, 1);
+    std::tie(v_plz, v_ort) = feldpaar(raster, zeile++, s, QStringLiteral("PLZ / Ort:"), 6);
+    v_plz->setText(QString::fromStdString(firma.plz));
+    v_ort->setText(QString::fromStdString(firma.ort));
     connect(v_plz, &QLineEdit::textChanged, this, [this](const QString& t) { firma.plz = t.toStdString(); });
     connect(v_ort, &QLineEdit::textChanged, this, [this](const QString& t) { firma.ort = t.toStdString(); });
     v_steuernummer = feld(QStringLiteral("Steuernummer:"), firma.steuernummer);

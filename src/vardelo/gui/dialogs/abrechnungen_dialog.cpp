@@ -170,12 +170,18 @@ void AbrechnungenDialog::laden(std::optional<std::int64_t> waehlen)
     tabelle_->zeile_waehlen(zeile);
 }
 
-std::optional<std::int64_t> AbrechnungenDialog::gewaehlte_id() const
+std::optional<AbrechnungUebersicht> AbrechnungenDialog::auswahl() const
 {
     const int zeile = tabelle_->gewaehlte_zeile();
     if (zeile < 0)
         return std::nullopt;
-    return modell_->zeilen()[static_cast<std::size_t>(zeile)].id;
+    return modell_->zeilen()[static_cast<std::size_t>(zeile)];
+}
+
+std::optional<std::int64_t> AbrechnungenDialog::gewaehlte_id() const
+{
+    const std::optional<AbrechnungUebersicht> a = auswahl();
+    return a ? std::optional(a->id) : std::nullopt;
 }
 
 void AbrechnungenDialog::setzen(Art art, std::int64_t id)
@@ -214,10 +220,10 @@ void AbrechnungenDialog::oeffnen()
 
 void AbrechnungenDialog::umbenennen()
 {
-    const int zeile = tabelle_->gewaehlte_zeile();
-    if (zeile < 0)
+    const std::optional<AbrechnungUebersicht> zeile = auswahl();
+    if (!zeile)
         return;
-    const AbrechnungUebersicht a = modell_->zeilen()[static_cast<std::size_t>(zeile)];
+    const AbrechnungUebersicht& a = *zeile;
     const QPointer<AbrechnungenDialog> selbst(this);
     const std::optional<QString> titel = eingabe(this, u"Umbenennen"_s, u"Neue Bezeichnung:"_s, u8(a.titel));
     // The program may have begun to close meanwhile; then the input came back empty anyway.
@@ -231,10 +237,10 @@ void AbrechnungenDialog::umbenennen()
 
 void AbrechnungenDialog::loeschen()
 {
-    const int zeile = tabelle_->gewaehlte_zeile();
-    if (zeile < 0)
+    const std::optional<AbrechnungUebersicht> zeile = auswahl();
+    if (!zeile)
         return;
-    const AbrechnungUebersicht a = modell_->zeilen()[static_cast<std::size_t>(zeile)];
+    const AbrechnungUebersicht& a = *zeile;
     const QPointer<AbrechnungenDialog> selbst(this);
     const bool ja = frage(this, u"Löschen"_s,
                           u"Abrechnung „%1“ (%2) mit allen Positionen und Änderungen endgültig löschen?"_s

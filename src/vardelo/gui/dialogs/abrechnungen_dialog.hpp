@@ -71,6 +71,8 @@ signals:
     void geloescht(qint64 id);
 
 private:
+    // The settlement of the selected row, or nullopt.
+    std::optional<AbrechnungUebersicht> auswahl() const;
     void laden(std::optional<std::int64_t> waehlen);
     void setzen(Art art, std::int64_t id);
 

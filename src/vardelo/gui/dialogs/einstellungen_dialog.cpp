@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <fmt/format.h>
 
+#include <tuple>
 #include <utility>
 
 namespace vardelo::gui {
@@ -163,20 +164,11 @@ QWidget* EinstellungenDialog::firma_bauen(const Einstellungen& einstellungen)
     };
     firma_ = feld(QStringLiteral("Firma:"), f.firma);
     strasse_ = feld(QStringLiteral("Straße und Nr.:"), f.strasse);
-    raster->addWidget(new QLabel(QStringLiteral("PLZ / Ort:"), g), zeile, 0);
-    auto* ort_zeile = new QHBoxLayout;
-    ort_zeile->setSpacing(4);
-    plz_ = new QLineEdit(QString::fromStdString(f.plz), g);
-    plz_->setFixedWidth(feld_breite(plz_, 6));
-    ort_ = new QLineEdit(QString::fromStdString(f.ort), g);
-    ort_zeile->addWidget(plz_);
-    ort_zeile->addWidget(ort_, 1);
-    raster->addLayout(ort_zeile, zeile++, 1);
-    raster->addWidget(new QLabel(QStringLiteral("Land:"), g), zeile, 0);
-    land_ = new QLineEdit(QString::fromStdString(f.land), g);
-    land_->setMaxLength(2);
-    land_->setFixedWidth(feld_breite(land_, 3));
-    raster->addWidget(land_, zeile++, 1, Qt::AlignLeft);
+    std::tie(plz_, ort_) = feldpaar(raster, zeile++, g, QStringLiteral("PLZ / Ort:"), 6);
+    plz_->setText(QString::fromStdString(f.plz));
+    ort_->setText(QString::fromStdString(f.ort));
+    land_ = kurzfeld(raster, zeile++, g, QStringLiteral("Land:"), 2);
+    land_->setText(QString::fromStdString(f.land));
     telefon_ = feld(QStringLiteral("Telefon:"), f.telefon);
     email_ = feld(QStringLiteral("E-Mail:"), f.email);
     steuernummer_ = feld(QStringLiteral("Steuernummer:"), f.steuernummer);

@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <functional>
 #include <string_view>
+#include <tuple>
 
 namespace vardelo::gui {
 
@@ -258,20 +259,8 @@ QWidget* HaendlerDialog::anschrift_bauen()
 {
     Raster r(inhalt, u"Anschrift"_s);
     v_strasse = r.feld(u"Straße und Nr.:"_s);
-    r.raster->addWidget(new QLabel(u"PLZ / Ort:"_s, r.g), r.zeile, 0);
-    auto* ort_zeile = new QHBoxLayout;
-    ort_zeile->setSpacing(4);
-    v_plz = new QLineEdit(r.g);
-    v_plz->setFixedWidth(feld_breite(v_plz, 6));
-    v_ort = new QLineEdit(r.g);
-    ort_zeile->addWidget(v_plz);
-    ort_zeile->addWidget(v_ort, 1);
-    r.raster->addLayout(ort_zeile, r.zeile++, 1);
-    r.raster->addWidget(new QLabel(u"Land:"_s, r.g), r.zeile, 0);
-    v_land = new QLineEdit(r.g);
-    v_land->setMaxLength(2);
-    v_land->setFixedWidth(feld_breite(v_land, 3));
-    r.raster->addWidget(v_land, r.zeile++, 1, Qt::AlignLeft);
+    std::tie(v_plz, v_ort) = feldpaar(r.raster, r.zeile++, r.g, u"PLZ / Ort:"_s, 6);
+    v_land = kurzfeld(r.raster, r.zeile++, r.g, u"Land:"_s, 2);
     v_telefon = r.feld(u"Telefon:"_s);
     return r.g;
 }

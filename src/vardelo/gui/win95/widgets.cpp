@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -350,6 +351,31 @@ QGroupBox* gruppe(QWidget* parent, const QString& titel)
     auto* g = new QGroupBox(titel, parent);
     g->setContentsMargins(6, 4, 6, 4);
     return g;
+}
+
+std::pair<QLineEdit*, QLineEdit*> feldpaar(QGridLayout* raster, int zeile, QWidget* eltern,
+                                           const QString& beschriftung, int zeichen)
+{
+    raster->addWidget(new QLabel(beschriftung, eltern), zeile, 0);
+    auto* paar = new QHBoxLayout;
+    paar->setSpacing(4);
+    auto* erstes = new QLineEdit(eltern);
+    erstes->setFixedWidth(feld_breite(erstes, zeichen));
+    auto* zweites = new QLineEdit(eltern);
+    paar->addWidget(erstes);
+    paar->addWidget(zweites, 1);
+    raster->addLayout(paar, zeile, 1);
+    return {erstes, zweites};
+}
+
+QLineEdit* kurzfeld(QGridLayout* raster, int zeile, QWidget* eltern, const QString& beschriftung, int laenge)
+{
+    raster->addWidget(new QLabel(beschriftung, eltern), zeile, 0);
+    auto* feld = new QLineEdit(eltern);
+    feld->setMaxLength(laenge);
+    feld->setFixedWidth(feld_breite(feld, laenge + 1));
+    raster->addWidget(feld, zeile, 1, Qt::AlignLeft);
+    return feld;
 }
 
 // ---- Scrolling tree view --------------------------------------------------------------------

@@ -25,7 +25,9 @@
 #include "vardelo/plattform/plattform.hpp"
 
 class QApplication;
+class QGridLayout;
 class QLabel;
+class QLineEdit;
 class QTreeView;
 
 namespace vardelo::gui {
@@ -203,6 +205,14 @@ Trenner* trenner(QWidget* parent, bool senkrecht = true);
 
 // Group box (labelled frame) with 6/4 pixels inner padding.
 QGroupBox* gruppe(QWidget* parent, const QString& titel);
+
+// A row of a form (label at column 0, fields at column 1) with two entry fields, such as postcode
+// and town: the first `zeichen` characters wide, the second taking the rest.
+std::pair<QLineEdit*, QLineEdit*> feldpaar(QGridLayout* raster, int zeile, QWidget* eltern,
+                                           const QString& beschriftung, int zeichen);
+// A row of a form with one short entry field of at most `laenge` characters, such as a country
+// code, left in its column.
+QLineEdit* kurzfeld(QGridLayout* raster, int zeile, QWidget* eltern, const QString& beschriftung, int laenge);
 
 // Scrollable tree/table view inside a white sunken frame. `baum` may be a view built by the caller
 // (it is reparented); otherwise a plain QTreeView is created. The caller lays out `rahmen`.
