@@ -171,9 +171,11 @@ struct AppExportTest : AppBasis {
 
 TEST_F(AppExportTest, NichtsZuExportieren)
 {
-    // Without positions, and with positions of no dealer only; the print asks the same.
+    // Without positions, and with positions of no dealer only; the print and the Gutschriften ask
+    // the same.
     const std::pair<std::string, const char*> befehle[] = {{"exportieren", "Export"},
-                                                           {"abrechnung_drucken", "Drucken"}};
+                                                           {"abrechnung_drucken", "Drucken"},
+                                                           {"gutschriften_ausstellen", "Gutschriften ausstellen"}};
     {
         Datenbank db(home / "provisionen.db");
         db.abrechnung_neu("Leer");

@@ -354,7 +354,7 @@ public:
 
 private:
     // The dealers holding positions, for a command that hands them their statements (the export,
-    // the print, app_export.cpp); none, after a message box with that title, when there is
+    // the print, the Gutschriften; app_export.cpp); none, after a message box with that title, when there is
     // nothing to hand out.
     std::optional<std::vector<ExportHaendler>> _haendler_mit_positionen(const QString& titel);
     // The inline amount editor (app_auszahlung.cpp).

@@ -87,17 +87,8 @@ void App::_leistungszeitraum_vorschlagen()
 
 void App::gutschriften_ausstellen()
 {
-    if (!sitzung_->aid() || sitzung_->positionen().empty()) {
-        info(root, AUSSTELLEN,
-             QStringLiteral("Diese Abrechnung enthält noch keine Positionen.\nBitte zuerst Dateien importieren."));
+    if (!_haendler_mit_positionen(AUSSTELLEN))
         return;
-    }
-    if (sitzung_->haendler_mit_positionen().empty()) {
-        warnung(root, AUSSTELLEN,
-                QStringLiteral("Keine Position ist einem Händler zugeordnet.\n\n"
-                               "Lege unter „Händler“ die Unterhändler mit ihren Kennungen an."));
-        return;
-    }
     // The statements name the month: it is the service period until the user sets another.
     _leistungszeitraum_vorschlagen();
     const std::vector<AusstellKandidat> kandidaten = ausstell_kandidaten(*sitzung_, _aussteller());

@@ -25,10 +25,7 @@ using namespace seitenbau;
 
 void Einrichtungsassistent::seite_abrechnung(QWidget* s)
 {
-    auto* spalte = new QVBoxLayout(s);
-    spalte->setContentsMargins(0, 0, 0, 0);
-    spalte->setSpacing(0);
-    ueberschrift(s, spalte, QStringLiteral("Die erste Abrechnung"));
+    QVBoxLayout* spalte = seitenspalte(s, QStringLiteral("Die erste Abrechnung"));
     textzeile(s, spalte,
               QStringLiteral("Pro Abrechnungszeitraum (meist ein Monat) legen Sie eine Abrechnung an und "
                              "importieren dort alle Dateien dieses Zeitraums – z. B. alle freenet-Wochenlisten "

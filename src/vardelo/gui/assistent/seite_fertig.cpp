@@ -15,10 +15,7 @@ using namespace seitenbau;
 
 void Einrichtungsassistent::seite_fertig(QWidget* s)
 {
-    auto* spalte = new QVBoxLayout(s);
-    spalte->setContentsMargins(0, 0, 0, 0);
-    spalte->setSpacing(0);
-    ueberschrift(s, spalte, QStringLiteral("Fertig!"));
+    QVBoxLayout* spalte = seitenspalte(s, QStringLiteral("Fertig!"));
     textzeile(s, spalte, QStringLiteral("Vardelo ist eingerichtet."));
     const auto anzahl = db().haendler_liste().size();
     textzeile(s, spalte, punkt(QStringLiteral("%1 Händler angelegt").arg(anzahl)), anlegen ? 0 : 6);

@@ -22,10 +22,7 @@ using namespace seitenbau;
 
 void Einrichtungsassistent::seite_firma(QWidget* s)
 {
-    auto* spalte = new QVBoxLayout(s);
-    spalte->setContentsMargins(0, 0, 0, 0);
-    spalte->setSpacing(0);
-    ueberschrift(s, spalte, QStringLiteral("Ihre Firma"));
+    QVBoxLayout* spalte = seitenspalte(s, QStringLiteral("Ihre Firma"));
     textzeile(s, spalte,
               QStringLiteral("Name und Anschrift stehen oben auf jeder Abrechnung und als Aussteller auf jeder "
                              "Gutschrift an Ihre Unterhändler; die Gutschrift nennt auch Ihre Steuernummer oder "

@@ -57,10 +57,7 @@ QString speicherfehler(const SQLite::Exception& e, const QString& name)
 
 void Einrichtungsassistent::seite_haendler(QWidget* s)
 {
-    auto* spalte = new QVBoxLayout(s);
-    spalte->setContentsMargins(0, 0, 0, 0);
-    spalte->setSpacing(0);
-    ueberschrift(s, spalte, QStringLiteral("Unterhändler anlegen"), 0);
+    QVBoxLayout* spalte = seitenspalte(s, QStringLiteral("Unterhändler anlegen"), 0);
     textzeile(s, spalte,
               QStringLiteral("Für jeden Unterhändler: Name, Auszahlung und woran seine Positionen zu erkennen "
                              "sind. Ihre eigene Filiale legen Sie nicht an."),

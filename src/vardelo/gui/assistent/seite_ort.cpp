@@ -44,10 +44,7 @@ bool gleicher_ort(const std::filesystem::path& a, const std::filesystem::path& b
 
 void Einrichtungsassistent::seite_ort(QWidget* s)
 {
-    auto* spalte = new QVBoxLayout(s);
-    spalte->setContentsMargins(0, 0, 0, 0);
-    spalte->setSpacing(0);
-    ueberschrift(s, spalte, QStringLiteral("Wo sollen die Daten gespeichert werden?"));
+    QVBoxLayout* spalte = seitenspalte(s, QStringLiteral("Wo sollen die Daten gespeichert werden?"));
     textzeile(s, spalte,
               QStringLiteral("In der Datenbank liegen Ihre Händler, die Auszahlungsregeln und alle "
                              "Abrechnungen mit Ihren Änderungen."));

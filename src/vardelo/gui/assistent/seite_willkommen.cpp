@@ -12,10 +12,7 @@ using namespace seitenbau;
 
 void Einrichtungsassistent::seite_willkommen(QWidget* s)
 {
-    auto* spalte = new QVBoxLayout(s);
-    spalte->setContentsMargins(0, 0, 0, 0);
-    spalte->setSpacing(0);
-    ueberschrift(s, spalte, QStringLiteral("Willkommen bei Vardelo!"));
+    QVBoxLayout* spalte = seitenspalte(s, QStringLiteral("Willkommen bei Vardelo!"));
     textzeile(s, spalte, QStringLiteral("Dieser Assistent richtet das Programm in wenigen Schritten ein:"));
     textzeile(s, spalte, punkt(QStringLiteral("Speicherort der Daten festlegen")), 0);
     textzeile(s, spalte, punkt(QStringLiteral("Unterhändler mit ihren Kennungen anlegen")), 0);

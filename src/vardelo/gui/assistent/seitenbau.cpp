@@ -46,6 +46,15 @@ QLabel* ueberschrift(QWidget* seite, QVBoxLayout* spalte, const QString& text, i
     return label;
 }
 
+QVBoxLayout* seitenspalte(QWidget* seite, const QString& ueberschrift_text, int unten)
+{
+    auto* spalte = new QVBoxLayout(seite);
+    spalte->setContentsMargins(0, 0, 0, 0);
+    spalte->setSpacing(0);
+    ueberschrift(seite, spalte, ueberschrift_text, unten);
+    return spalte;
+}
+
 QString punkt(const QString& text)
 {
     return QStringLiteral("     •  ") + text;

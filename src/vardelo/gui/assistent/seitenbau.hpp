@@ -32,6 +32,8 @@ QLabel* textzeile(QWidget* seite, QVBoxLayout* spalte, const QString& text, int 
                   std::optional<QColor> farbe = std::nullopt);
 // A page heading in the large font.
 QLabel* ueberschrift(QWidget* seite, QVBoxLayout* spalte, const QString& text, int unten = 10);
+// The column a page is laid out in, edge to edge and without spacing, opened by its heading.
+QVBoxLayout* seitenspalte(QWidget* seite, const QString& ueberschrift_text, int unten = 10);
 // "     •  text".
 QString punkt(const QString& text);
 // Check boxes do not wrap by themselves: break the text between words at `breite` pixels.

@@ -12,6 +12,8 @@
 #include <QStyleOption>
 #include <QTranslator>
 
+#include <optional>
+
 namespace vardelo::gui {
 
 QString FONT_FAMILY()
@@ -47,6 +49,18 @@ QFont FONT_BIG()
 }
 
 namespace {
+
+// A read-only combo box is drawn without its focus: the field stays white with dark text, no
+// navy highlight. None for any other option.
+std::optional<QStyleOptionComboBox> ohne_fokus(const QStyleOption* option)
+{
+    const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+    if (!combo || combo->editable)
+        return std::nullopt;
+    QStyleOptionComboBox kopie(*combo);
+    kopie.state &= ~QStyle::State_HasFocus;
+    return kopie;
+}
 
 // Qt's classic "Windows" style with the few values the palette cannot carry: row height of the
 // views, heading padding, scrollbar and sash sizes, the plain trough and the read-only combo box.
@@ -102,11 +116,8 @@ public:
             }
         }
         if (element == CE_ComboBoxLabel) {
-            if (const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
-                combo && !combo->editable) {
-                QStyleOptionComboBox kopie(*combo);
-                kopie.state &= ~State_HasFocus;
-                QProxyStyle::drawControl(element, &kopie, maler, widget);
+            if (const std::optional<QStyleOptionComboBox> kopie = ohne_fokus(option)) {
+                QProxyStyle::drawControl(element, &*kopie, maler, widget);
                 return;
             }
         }
@@ -117,12 +128,8 @@ public:
                             QPainter* maler, const QWidget* widget) const override
     {
         if (steuerung == CC_ComboBox) {
-            if (const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
-                combo && !combo->editable) {
-                // Read-only: the field stays white with dark text, no navy highlight.
-                QStyleOptionComboBox kopie(*combo);
-                kopie.state &= ~State_HasFocus;
-                QProxyStyle::drawComplexControl(steuerung, &kopie, maler, widget);
+            if (const std::optional<QStyleOptionComboBox> kopie = ohne_fokus(option)) {
+                QProxyStyle::drawComplexControl(steuerung, &*kopie, maler, widget);
                 return;
             }
         }
