@@ -36,6 +36,7 @@
 
 #include "vardelo/db/datenbank.hpp"
 #include "vardelo/gui/app/app.hpp"
+#include "hauptfenster.hpp"
 #include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/gui/dialogs/prozent_dialog.hpp"
 #include "vardelo/gui/positionen_modell.hpp"
@@ -119,11 +120,12 @@ struct Fenster {
 
     void gruppe_waehlen(const QString& label)
     {
-        const auto& gruppen = app->_gruppen();
+        const auto& gruppen = bench::gruppen(*app);
+        QTreeView* tabelle = bench::tabelle(*app);
         for (std::size_t i = 0; i < gruppen.size(); ++i) {
             if (gruppen[i].label == label) {
-                app->ptree->selectionModel()->select(app->ptree->model()->index(static_cast<int>(i), 0),
-                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                tabelle->selectionModel()->select(tabelle->model()->index(static_cast<int>(i), 0),
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
                 return;
             }
         }
@@ -135,7 +137,7 @@ void BM_prozent_gruppe(benchmark::State& state)
     Fenster f;
     const QString label = QStringLiteral("Händler 3 · Aktivierung");
     f.gruppe_waehlen(label);
-    if (f.app->_ausgewaehlte_pids().size() != 10000) {
+    if (bench::in_gewaehlten_gruppen(*f.app) != 10000) {
         state.SkipWithError("die Gruppe hat nicht 10.000 Positionen");
         return;
     }
@@ -144,9 +146,9 @@ void BM_prozent_gruppe(benchmark::State& state)
         // Another percentage each time, so that every run writes all 10,000 rows.
         f.antwort = umschalten ? QStringLiteral("72,5") : QStringLiteral("70");
         umschalten = !umschalten;
-        f.app->prozent();
+        f.app->befehl_ausfuehren("prozent");
     }
-    if (f.app->_ausgewaehlte_pids().size() != 10000)
+    if (bench::in_gewaehlten_gruppen(*f.app) != 10000)
         state.SkipWithError("die Auswahl ist nicht wiederhergestellt");
 }
 
@@ -155,7 +157,7 @@ void gruppe_mit_schritt(Fenster& f)
 {
     f.gruppe_waehlen(QStringLiteral("Händler 3 · Aktivierung"));
     f.antwort = QStringLiteral("72,5");
-    f.app->prozent();
+    f.app->befehl_ausfuehren("prozent");
 }
 
 void BM_rueckgaengig_gruppe(benchmark::State& state)
@@ -163,12 +165,12 @@ void BM_rueckgaengig_gruppe(benchmark::State& state)
     Fenster f;
     gruppe_mit_schritt(f);
     for (auto _ : state) {
-        f.app->rueckgaengig();
+        f.app->befehl_ausfuehren("rueckgaengig");
         state.PauseTiming();
-        f.app->wiederholen();
+        f.app->befehl_ausfuehren("wiederholen");
         state.ResumeTiming();
     }
-    if (f.app->_ausgewaehlte_pids().size() != 10000)
+    if (bench::in_gewaehlten_gruppen(*f.app) != 10000)
         state.SkipWithError("die Auswahl ist nicht wiederhergestellt");
 }
 
@@ -226,7 +228,7 @@ void BM_neu_berechnen(benchmark::State& state)
 {
     Fenster f;
     for (auto _ : state)
-        f.app->neu_berechnen();
+        f.app->befehl_ausfuehren("neu_berechnen");
 }
 
 // The parts, to see where the time goes.
@@ -234,16 +236,18 @@ void BM_teil_aktualisieren(benchmark::State& state)
 {
     Fenster f;
     for (auto _ : state)
-        f.app->_aktualisieren();
+        f.app->neu_einlesen();
 }
 
-void BM_teil_listen(benchmark::State& state)
+// The positions table refilled from the records, as every keystroke of the search does: a blank
+// typed into the empty search field, or taken out again, leaves the search empty. (The dealer
+// list's fill, one pass over the records, is measured with the whole refresh.)
+void BM_teil_tabelle(benchmark::State& state)
 {
     Fenster f;
-    for (auto _ : state) {
-        f.app->_haendlerliste();
-        f.app->_tabelle();
-    }
+    QLineEdit* suche = bench::suchfeld(*f.app);
+    for (auto _ : state)
+        suche->setText(suche->text().isEmpty() ? QStringLiteral(" ") : QString());
 }
 
 void BM_teil_positionen_lesen(benchmark::State& state)
@@ -257,7 +261,11 @@ void BM_teil_prozent_anwenden(benchmark::State& state)
 {
     Fenster f;
     f.gruppe_waehlen(QStringLiteral("Händler 3 · Aktivierung"));
-    const std::vector<std::int64_t> pids = f.app->_ausgewaehlte_pids();
+    std::vector<std::int64_t> pids;
+    for (const Gruppe& g : bench::gruppen(*f.app))
+        if (g.label == QStringLiteral("Händler 3 · Aktivierung"))
+            for (const PositionsZeile* p : g.positionen)
+                pids.push_back(p->id);
     bool umschalten = false;
     for (auto _ : state) {
         f.app->sitzung().db().prozent_anwenden(pids, umschalten ? 72.5 : 70);
@@ -275,7 +283,7 @@ void BM_teil_neu_berechnen_db(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_teil_aktualisieren)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_teil_listen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_teil_tabelle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_teil_positionen_lesen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_teil_prozent_anwenden)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_teil_neu_berechnen_db)->Unit(benchmark::kMillisecond);

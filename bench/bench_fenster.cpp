@@ -35,7 +35,9 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QTreeView>
 #include <QWidget>
@@ -53,6 +55,7 @@
 #include "vardelo/gui/haendler_modell.hpp"
 #include "vardelo/gui/positionen_modell.hpp"
 #include "vardelo/importer/lesen.hpp"
+#include "hauptfenster.hpp"
 
 using namespace vardelo;
 using vardelo::gui::ALLE;
@@ -266,11 +269,15 @@ Fenster& offen()
 // Chooses a row of the dealer list as the user's click does: through its selection.
 void ansicht_waehlen(App& app, std::int64_t id)
 {
-    QAbstractItemModel* modell = app.htree->model();
+    // Looked up once per window, so that the search of the widget is not part of the step.
+    static QPointer<QTreeView> liste;
+    if (!liste || liste->window() != app.parent())
+        liste = bench::haendlerliste(app);
+    QAbstractItemModel* modell = liste->model();
     for (int zeile = 0; zeile < modell->rowCount(); ++zeile) {
         const QModelIndex index = modell->index(zeile, 0);
         if (modell->data(index, gui::HaendlerModell::KennungRolle).toString() == QString::number(id)) {
-            app.htree->selectionModel()->setCurrentIndex(
+            liste->selectionModel()->setCurrentIndex(
                 index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             return;
         }
@@ -340,26 +347,32 @@ App& alle_gezeigt(benchmark::State& state)
 {
     App& app = *offen().app;
     pruefe(state, app);
-    app._suchfeld->clear();
+    bench::suchfeld(app)->clear();
     ansicht_waehlen(app, ALLE);
     zeichnen();
     return app;
 }
 
+// The refill is the one every keystroke of the search causes: a blank typed into the empty
+// search field, or taken out again, leaves the search empty and refills the table.
 void tabelle_alle(benchmark::State& state, bool gezeichnet)
 {
     double cpu = 0;
     App& app = alle_gezeigt(state);
+    QLineEdit* suche = bench::suchfeld(app);
     for (auto _ : state) {
+        const QString blank = suche->text().isEmpty() ? QStringLiteral(" ") : QString();
         const Uhr uhr;
-        app._tabelle();
+        suche->setText(blank);
         if (gezeichnet)
             zeichnen();
         uhr.eintragen(state, cpu);
         zeichnen();
     }
+    suche->clear();
+    zeichnen();
     cpu_zaehler(state, cpu);
-    state.counters["gruppen"] = static_cast<double>(app._gruppen().size());
+    state.counters["gruppen"] = static_cast<double>(bench::gruppen(app).size());
 }
 void BM_tabelle_alle(benchmark::State& s) { tabelle_alle(s, false); }
 void BM_tabelle_alle_gezeichnet(benchmark::State& s) { tabelle_alle(s, true); }
@@ -373,19 +386,19 @@ void suche_taste(benchmark::State& state, const QString& vorher, const QString& 
     ansicht_waehlen(app, ALLE);
     std::size_t gezeigt = 0;
     for (auto _ : state) {
-        app._suchfeld->setText(vorher);
+        bench::suchfeld(app)->setText(vorher);
         zeichnen();
         const Uhr uhr;
-        app._suchfeld->setText(nachher);
+        bench::suchfeld(app)->setText(nachher);
         if (gezeichnet)
             zeichnen();
         uhr.eintragen(state, cpu);
         zeichnen();
         gezeigt = 0;
-        for (const gui::Gruppe& g : app._gruppen())
+        for (const gui::Gruppe& g : bench::gruppen(app))
             gezeigt += g.positionen.size();
     }
-    app._suchfeld->clear();
+    bench::suchfeld(app)->clear();
     zeichnen();
     cpu_zaehler(state, cpu);
     state.counters["gefunden"] = static_cast<double>(gezeigt);
@@ -403,23 +416,26 @@ void BM_suche_erste_taste(benchmark::State& s) { suche_taste(s, {}, QStringLiter
 void klappen(benchmark::State& state, bool auf)
 {
     App& app = *offen().app;
+    QPushButton* aufklappen = bench::im_fenster<QPushButton>(app, "aufklappen");
+    QPushButton* zuklappen = bench::im_fenster<QPushButton>(app, "zuklappen");
+    const auto klappe = [&](bool a) { (a ? aufklappen : zuklappen)->click(); };
     pruefe(state, app);
-    app._suchfeld->clear();
+    bench::suchfeld(app)->clear();
     ansicht_waehlen(app, ALLE);
-    app._klappen(true);
+    klappe(true);
     zeichnen();
     double cpu = 0;
     for (auto _ : state) {
         if (auf) {
-            app._klappen(false);
+            klappe(false);
             zeichnen();
         }
         const Uhr uhr;
-        app._klappen(auf);
+        klappe(auf);
         uhr.eintragen(state, cpu);
         zeichnen();
         if (!auf) {
-            app._klappen(true);
+            klappe(true);
             zeichnen();
         }
     }
@@ -433,7 +449,7 @@ void haendler_wechseln(benchmark::State& state, bool gezeichnet)
     double cpu = 0;
     App& app = *offen().app;
     pruefe(state, app);
-    app._suchfeld->clear();
+    bench::suchfeld(app)->clear();
     // The dealer stored first, with about an eighth of the positions.
     const std::int64_t haendler = app.sitzung().haendler_namen().begin()->first;
     std::size_t gezeigt = 0;
@@ -446,10 +462,10 @@ void haendler_wechseln(benchmark::State& state, bool gezeichnet)
             zeichnen();
         uhr.eintragen(state, cpu);
         zeichnen();
-        if (app.ansicht != haendler)
+        if (bench::ansicht_von(app) != haendler)
             state.SkipWithError("Die Ansicht hat nicht gewechselt.");
         gezeigt = 0;
-        for (const gui::Gruppe& g : app._gruppen())
+        for (const gui::Gruppe& g : bench::gruppen(app))
             gezeigt += g.positionen.size();
     }
     ansicht_waehlen(app, ALLE);
@@ -463,12 +479,14 @@ void sortieren(benchmark::State& state, int spalte)
 {
     double cpu = 0;
     App& app = alle_gezeigt(state);
+    // What a click on the header sets; the window sorts on its signal.
+    QHeaderView* kopf = bench::tabelle(app)->header();
     for (auto _ : state) {
         const Uhr uhr;
-        app.sortieren(spalte, Qt::AscendingOrder);
+        kopf->setSortIndicator(spalte, Qt::AscendingOrder);
         zeichnen();
         uhr.eintragen(state, cpu);
-        app.sortieren(-1, Qt::AscendingOrder);
+        kopf->setSortIndicator(-1, Qt::AscendingOrder);
         zeichnen();
     }
     cpu_zaehler(state, cpu);

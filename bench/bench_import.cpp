@@ -111,7 +111,8 @@ double durch_den_befehl(const fs::path& liste)
     waechter.start(0);
     QElapsedTimer uhr;
     uhr.start();
-    app->importieren(QStringList{QString::fromStdString(utf8_aus_pfad(liste))});
+    app->start_dateien = {QString::fromStdString(utf8_aus_pfad(liste))};
+    app->befehl_ausfuehren("start_import");
     const double sekunden = static_cast<double>(uhr.nsecsElapsed()) / 1e9;
     waechter.stop();
     if (app->sitzung().positionen().size() != static_cast<std::size_t>(ZEILEN))
