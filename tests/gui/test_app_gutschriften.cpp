@@ -19,6 +19,7 @@
 #include "vardelo/gui/haendler_modell.hpp"
 #include "vardelo/gui/positionen_modell.hpp"
 #include "vardelo/gui/win95/rollen.hpp"
+#include "vardelo/export/versand.hpp"
 #include "vardelo/pfad.hpp"
 #include "vardelo/sitzung/gutschriften.hpp"
 
@@ -155,12 +156,12 @@ struct GutschriftenFenster : AppBasis {
     }
     QModelIndex zeile(const char* vorname, int spalte = 0) const
     {
-        return static_cast<PositionenModell*>(app->ptree->model())->positions_index(position(vorname).id, spalte);
+        return static_cast<PositionenModell*>(tabelle(*app)->model())->positions_index(position(vorname).id, spalte);
     }
     void waehlen(const QModelIndex& z)
     {
         ASSERT_TRUE(z.isValid());
-        app->ptree->selectionModel()->setCurrentIndex(z, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        tabelle(*app)->selectionModel()->setCurrentIndex(z, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     // Issues both dealers' Gutschriften through the window; the boxes seen.
     std::vector<Box> alle_ausstellen()
@@ -171,7 +172,7 @@ struct GutschriftenFenster : AppBasis {
     std::vector<GutschriftZeile> belege() const { return vardelo::gutschriften(app->sitzung()); }
     const HaendlerModell::Zeile& haendlerzeile(std::int64_t id) const
     {
-        const auto* m = static_cast<const HaendlerModell*>(app->htree->model());
+        const auto* m = static_cast<const HaendlerModell*>(haendlerliste(*app)->model());
         return m->zeilen().at(static_cast<std::size_t>(m->zeile_von(id)));
     }
 };
@@ -240,7 +241,7 @@ TEST_F(GutschriftenFenster, AusstellenSchreibtDieBelegeUndZeigtWasAbgerechnetIst
     }
     EXPECT_FALSE(zeile("Lena", PositionenModell::Auszahlung).data(Qt::ForegroundRole).isValid());
     // The dealer list names the numbers.
-    EXPECT_FALSE(app->htree->isColumnHidden(HaendlerModell::Gutschrift));
+    EXPECT_FALSE(haendlerliste(*app)->isColumnHidden(HaendlerModell::Gutschrift));
     EXPECT_EQ(haendlerzeile(mueller).gutschrift, q(nummer(1).c_str()));
     EXPECT_EQ(haendlerzeile(schulze).gutschrift, q(nummer(2).c_str()));
 
@@ -248,7 +249,7 @@ TEST_F(GutschriftenFenster, AusstellenSchreibtDieBelegeUndZeigtWasAbgerechnetIst
     const std::vector<Box> nochmal = mit_antworten([this] { app->befehl_ausfuehren("gutschriften_ausstellen"); }, {bestaetigen()});
     ASSERT_EQ(nochmal.size(), 1U);
     EXPECT_TRUE(nochmal[0].text.startsWith(q("Alle Händler dieser Abrechnung sind bereits abgerechnet.")));
-    EXPECT_FALSE(fs::exists(App::fehlerlog_pfad()));
+    EXPECT_FALSE(fs::exists(home / "fehler.log"));
 }
 
 TEST_F(GutschriftenFenster, FehlendeAngabenGenanntUndImHaendlerDialogErgaenzt)
@@ -310,6 +311,8 @@ struct Weg {
     std::vector<Antwort> antworten;
     bool abgelehnt = true;
     bool nur_abgerechnete = false;
+    // How the window comes to call a command of its own (none: by its id, as its menu entry does).
+    std::function<void(GutschriftenFenster&)> ausloesen = {};
 };
 
 Antwort haendler_waehlen(const char* name)
@@ -339,11 +342,20 @@ const std::map<std::string, Weg>& WEGE()
         {"kennung_zuordnen_auswahl", {anna, {}}},
         {"rueckgaengig", {{}, {}}},
         {"wiederholen", {{}, {}}},
+        // A double click on Anna's payout cell.
         {"_doppelklick",
-         {[](GutschriftenFenster& t) {
-              t.app->_zeiger = t.app->ptree->visualRect(t.zeile("Anna", PositionenModell::Auszahlung)).center();
-          },
-          {}}},
+         {{},
+          {},
+          true,
+          false,
+          [](GutschriftenFenster& t) {
+              QWidget* zellen = tabelle(*t.app)->viewport();
+              const QPoint ort = tabelle(*t.app)->visualRect(t.zeile("Anna", PositionenModell::Auszahlung)).center();
+              QTest::mousePress(zellen, Qt::LeftButton, {}, ort);
+              QTest::mouseRelease(zellen, Qt::LeftButton, {}, ort);
+              QTest::mouseDClick(zellen, Qt::LeftButton, {}, ort);
+              QTest::mouseRelease(zellen, Qt::LeftButton, {}, ort);
+          }}},
         {"dateien",
          {{},
           {im<DateienDialog>([](DateienDialog& d) {
@@ -367,11 +379,17 @@ const std::map<std::string, Weg>& WEGE()
               d.abbrechen();
           })},
           false}},
+        // The identifier chosen in the report of an import that stores nothing (an empty file).
         {"kennung_aus_bericht",
-         {[](GutschriftenFenster& t) { t.app->_bericht_kennung = Kennung{"freenet", "999"}; },
-          {haendler_waehlen("Schulze")},
+         {{},
+          {im_bericht_zuordnen("freenet", "999"), haendler_waehlen("Schulze")},
           false,
-          true}},
+          true,
+          [](GutschriftenFenster& t) {
+              testhilfe::schreibe_datei(t.home / "leer.csv", "");
+              t.app->start_dateien = {q(t.home / "leer.csv")};
+              t.app->befehl_ausfuehren("start_import");
+          }}},
     };
     return wege;
 }
@@ -407,18 +425,25 @@ TEST_F(GutschriftenFenster, JederAuszahlungsbefehlAufAbgerechnetemAbgelehntUndNi
         app->sitzung().betrag_setzen(position("Max").id, 3000);
         app->sitzung().rueckgaengig();
         app->sitzung().db().leistungszeitraum_setzen(aid, "2026-10-01", "2026-10-31");
-        app->_aktualisieren();
+        app->neu_einlesen();
         vardelo::gutschriften_ausstellen(app->sitzung(), {mueller, schulze},
-                                         QDate::currentDate().toString(Qt::ISODate).toStdString(), app->_aussteller(),
-                                         ohne_druck);
-        app->_aktualisieren();
-        app->ptree->expandAll();
+                                         QDate::currentDate().toString(Qt::ISODate).toStdString(),
+                                         Aussteller{aussteller_aus(gespeichert()), ust_satz_aus(gespeichert())}, ohne_druck);
+        app->neu_einlesen();
+        tabelle(*app)->expandAll();
         const std::vector<Stand> vorher = stand();
         const std::size_t belege_vorher = belege().size();
 
         if (weg->second.vorher)
             weg->second.vorher(*this);
-        const std::vector<Box> boxen = mit_antworten([&] { app->befehl_ausfuehren(b.id); }, weg->second.antworten);
+        const std::vector<Box> boxen = mit_antworten(
+            [&] {
+                if (weg->second.ausloesen)
+                    weg->second.ausloesen(*this);
+                else
+                    app->befehl_ausfuehren(b.id);
+            },
+            weg->second.antworten);
 
         const std::vector<Stand> nachher = stand();
         if (weg->second.nur_abgerechnete) {
@@ -431,14 +456,14 @@ TEST_F(GutschriftenFenster, JederAuszahlungsbefehlAufAbgerechnetemAbgelehntUndNi
             EXPECT_EQ(nachher, vorher);
         }
         EXPECT_EQ(belege().size(), belege_vorher);
-        EXPECT_FALSE(app->_edit);
+        EXPECT_FALSE(betrag_editor(*app));
         const auto abgelehnt = std::find_if(boxen.begin(), boxen.end(), [](const Box& box) {
             return box.text.contains(q("abgerechnet")) && box.text.contains(q(("GS-" + JAHR + "-000").c_str()))
                    && box.text.contains(q("zuerst stornieren"));
         });
         EXPECT_EQ(abgelehnt != boxen.end(), weg->second.abgelehnt) << (boxen.empty() ? "" : boxen.back().text.toStdString());
         // The refusal is no fault of the program.
-        EXPECT_FALSE(fs::exists(App::fehlerlog_pfad()));
+        EXPECT_FALSE(fs::exists(home / "fehler.log"));
         ++gefahren;
     }
     EXPECT_GE(gefahren, 14);
