@@ -27,19 +27,11 @@ namespace {
 
 constexpr const char* DATUM = "2027-01-03";
 
+// A statement line of October 2026.
 Position position(const char* anbieter, const char* kennung, const char* art, const char* vorname,
                   const char* name, Cent cent)
 {
-    Position p;
-    p.anbieter = anbieter;
-    p.kennung = kennung;
-    p.provisionsart = art;
-    p.vorname = vorname;
-    p.name = name;
-    p.betrag_cent = cent;
-    p.zeitraum = "2026.10.01-2026.10.31";
-    p.datum = Datum{2026, 10, 5};
-    return p;
+    return testhilfe::position(anbieter, kennung, art, vorname, name, cent, "2026.10.01-2026.10.31");
 }
 
 ImportErgebnis datei(const char* name, char digest, std::initializer_list<Position> positionen)

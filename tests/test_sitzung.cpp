@@ -29,20 +29,7 @@ namespace {
 
 using Art = Aenderung::Art;
 
-Position position(const char* anbieter, const char* kennung, const char* art, const char* vorname,
-                  const char* name, Cent cent)
-{
-    Position p;
-    p.anbieter = anbieter;
-    p.kennung = kennung;
-    p.provisionsart = art;
-    p.vorname = vorname;
-    p.name = name;
-    p.betrag_cent = cent;
-    p.zeitraum = "2026.10.01-2026.10.07";
-    p.datum = Datum{2026, 10, 5};
-    return p;
-}
+using testhilfe::position;
 
 // Müller (80 %, freenet 111) holds Anna, Max and Ole; Schulze (100 %, Vodafone V9) holds Wera;
 // Lena and Jürgen belong to nobody.

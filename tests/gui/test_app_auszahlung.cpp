@@ -93,14 +93,7 @@ struct AuszahlungTest : AppBasis {
         einstellungen(R"({"assistent_erledigt": true, "tipps_beim_start": false, "klassischer_rahmen": false})");
     }
 
-    void starten()
-    {
-        anlegen();
-        root->resize(1200, 700);
-        root->show();
-        QApplication::setActiveWindow(root);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(root));
-    }
+    void starten() { ASSERT_TRUE(starten_aktiv()); }
 
     // The stored record, read afresh from the file.
     PositionsZeile gespeichert(std::int64_t id) const

@@ -51,14 +51,7 @@ struct BefehleTest : AppBasis {
     // Calls of the commands once every handler is replaced by a counter.
     std::map<std::string, int> aufrufe;
 
-    void starten()
-    {
-        anlegen();
-        root->resize(1200, 700);
-        root->show();
-        QApplication::setActiveWindow(root);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(root));
-    }
+    void starten() { ASSERT_TRUE(starten_aktiv()); }
     // Every handler but the context menu's, which is where its entries are chosen, counts its calls.
     void zaehlen()
     {

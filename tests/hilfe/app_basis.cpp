@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <QTest>
 #include <QTreeView>
 
 using namespace vardelo;
@@ -16,15 +17,7 @@ namespace fensterhilfe {
 Position position(const char* anbieter, const char* kennung, const char* art, const char* vorname,
                   const char* name, Cent cent)
 {
-    Position p;
-    p.anbieter = anbieter;
-    p.kennung = kennung;
-    p.provisionsart = art;
-    p.vorname = vorname;
-    p.name = name;
-    p.betrag_cent = cent;
-    p.zeitraum = "2026.10.01-2026.10.07";
-    p.datum = Datum{2026, 10, 5};
+    Position p = testhilfe::position(anbieter, kennung, art, vorname, name, cent);
     p.rufnummer = "0151 1234567";
     p.tarif = "Allnet Flat";
     return p;
@@ -62,6 +55,15 @@ void AppBasis::starten()
 {
     anlegen();
     root->show();
+}
+
+bool AppBasis::starten_aktiv()
+{
+    anlegen();
+    root->resize(1200, 700);
+    root->show();
+    QApplication::setActiveWindow(root);
+    return QTest::qWaitForWindowActive(root);
 }
 
 void AppBasis::starten_bei(const QRect& geometrie)

@@ -25,7 +25,7 @@
 
 namespace fensterhilfe {
 
-// A position of the week 1.–7. October 2026, booked on the 5th.
+// testhilfe::position with a phone number and a tariff, as the window shows them.
 vardelo::Position position(const char* anbieter, const char* kennung, const char* art, const char* vorname,
                            const char* name, vardelo::Cent cent);
 
@@ -53,6 +53,9 @@ struct AppBasis : ::testing::Test {
     void starten();
     // Shown at that place and made the active window.
     void starten_bei(const QRect& geometrie);
+    // Shown 1200 × 700 pixels large (room for every column) and made the active window, which a
+    // test waits for (keys reach only an active window); false when it never became active.
+    bool starten_aktiv();
 
     // Two dealers (Müller at 80 % on freenet 111, Schulze at 100 % on Vodafone V9), the inactive
     // Zander, and a settlement "Oktober 2026" with assigned and unassigned positions; its id.

@@ -85,4 +85,19 @@ void schreibe_datei(const std::filesystem::path& pfad, const std::string& inhalt
     aus.write(inhalt.data(), static_cast<std::streamsize>(inhalt.size()));
 }
 
+vardelo::Position position(const char* anbieter, const char* kennung, const char* art, const char* vorname,
+                           const char* name, vardelo::Cent cent, const char* zeitraum)
+{
+    vardelo::Position p;
+    p.anbieter = anbieter;
+    p.kennung = kennung;
+    p.provisionsart = art;
+    p.vorname = vorname;
+    p.name = name;
+    p.betrag_cent = cent;
+    p.zeitraum = zeitraum;
+    p.datum = vardelo::Datum{2026, 10, 5};
+    return p;
+}
+
 } // namespace testhilfe

@@ -1,5 +1,9 @@
 #pragma once
-// Shared helpers of the test programs: temporary folders, fixture paths, Debian's Python.
+// Shared helpers of the test programs: temporary folders, fixture paths, Debian's Python, a
+// statement line to import.
+
+#include "vardelo/importer/position.hpp"
+#include "vardelo/money.hpp"
 
 #include <filesystem>
 #include <string>
@@ -38,5 +42,10 @@ int python(const std::string& code, const std::vector<std::string>& argumente,
 // Reads and writes whole files as bytes.
 std::string lies_datei(const std::filesystem::path& pfad);
 void schreibe_datei(const std::filesystem::path& pfad, const std::string& inhalt);
+
+// A statement line of the period `zeitraum` (by default the week 1.–7. October 2026), booked on
+// 5 October 2026.
+vardelo::Position position(const char* anbieter, const char* kennung, const char* art, const char* vorname,
+                           const char* name, vardelo::Cent cent, const char* zeitraum = "2026.10.01-2026.10.07");
 
 } // namespace testhilfe
