@@ -242,6 +242,8 @@ TEST_F(GutschriftenFenster, AusstellenSchreibtDieBelegeUndZeigtWasAbgerechnetIst
     EXPECT_FALSE(zeile("Lena", PositionenModell::Auszahlung).data(Qt::ForegroundRole).isValid());
     // The dealer list names the numbers.
     EXPECT_FALSE(haendlerliste(*app)->isColumnHidden(HaendlerModell::Gutschrift));
+    // The pane grew for them: the names keep their room.
+    EXPECT_GE(haendlerliste(*app)->header()->sectionSize(HaendlerModell::Name), 120);
     EXPECT_EQ(haendlerzeile(mueller).gutschrift, q(nummer(1).c_str()));
     EXPECT_EQ(haendlerzeile(schulze).gutschrift, q(nummer(2).c_str()));
 
@@ -689,8 +691,8 @@ TEST_F(GutschriftenFenster, HaendlerMitGutschriftNurInaktivMitPositionenErstNach
     };
     const std::vector<Fall> faelle = {
         {mueller, "Inaktiv setzen",
-         q("„Müller“ kann nicht gelöscht werden: Für ihn wurde 1 Gutschrift ausgestellt; ausgestellte Gutschriften "
-           "bleiben unverändert erhalten."),
+         q("„Müller“ kann nicht gelöscht werden: Für ihn wurde 1 Beleg ausgestellt (Gutschrift, Storno oder "
+           "Abrechnung); ausgestellte Belege bleiben unverändert erhalten."),
          true, false},
         {weiss, "Abbrechen", q("„Weiß“ hat 1 Position in einer Abrechnung:\n• Oktober 2026: 1 Position\n\n"), true, true},
         {weiss, "Löschen", q("„Weiß“ hat 1 Position in einer Abrechnung:"), false, false},

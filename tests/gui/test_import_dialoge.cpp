@@ -196,7 +196,7 @@ TEST_F(Dialoge, AbrechnungenAufbauUndZeilen)
     ListenAnsicht* t = d.tabelle();
     EXPECT_EQ(ueberschriften(t), (QStringList{u"Bezeichnung"_s, u"Angelegt"_s, u"Zuletzt geändert"_s,
                                               u"Positionen"_s, u"Dateien"_s, u"Leistungszeitraum"_s, u"Stand"_s}));
-    EXPECT_EQ(breiten(t), (std::vector<int>{180, 120, 120, 70, 260, 150, 180}));
+    EXPECT_EQ(breiten(t), (std::vector<int>{180, 120, 120, 70, 260, 170, 190}));
     EXPECT_EQ(ausrichtung(t, 3), Qt::AlignRight);
     for (int s : {0, 1, 2, 4, 5, 6})
         EXPECT_EQ(ausrichtung(t, s), Qt::AlignLeft) << s;
@@ -231,7 +231,7 @@ TEST_F(Dialoge, AbrechnungenAufbauUndZeilen)
     danach([&] {
         // 12 rows high, the columns exactly as wide as asked at the first size.
         EXPECT_EQ(t->viewport()->height(), 12 * t->visualRect(t->model()->index(0, 0)).height());
-        EXPECT_EQ(breiten(t), (std::vector<int>{180, 120, 120, 70, 260, 150, 180}));
+        EXPECT_EQ(breiten(t), (std::vector<int>{180, 120, 120, 70, 260, 170, 190}));
         EXPECT_EQ(umbenennen->x() - (oeffnen->x() + oeffnen->width()), 6);
         EXPECT_EQ(loeschen->x() - (umbenennen->x() + umbenennen->width()), 6);
         EXPECT_GT(abbrechen->x(), loeschen->x() + loeschen->width() + 6); // at the right
@@ -243,8 +243,8 @@ TEST_F(Dialoge, AbrechnungenAufbauUndZeilen)
         EXPECT_EQ(b[1], 120);
         EXPECT_EQ(b[2], 120);
         EXPECT_EQ(b[3], 70);
-        EXPECT_EQ(b[5], 150);
-        EXPECT_EQ(b[6], 180);
+        EXPECT_EQ(b[5], 170);
+        EXPECT_EQ(b[6], 190);
         EXPECT_GT(b[0], 180);
         EXPECT_GT(b[4], 260);
         EXPECT_NEAR(b[0] + b[4], 180 + 260 + 200, 1); // each share rounded down

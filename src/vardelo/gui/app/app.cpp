@@ -449,8 +449,7 @@ void App::koerper_bauen(QWidget* eltern)
             b_prozent = k;
     }
     leiste->addSpacing(8 - 4);
-    auto* legende = new QLabel(QStringLiteral("Blau = von Hand · Rot = abweichend · Gelb = auffällig · Grün = abgerechnet"),
-                               f_p->inhalt);
+    auto* legende = new QLabel(QStringLiteral("Blau = von Hand · Rot = abweichend · Gelb = auffällig"), f_p->inhalt);
     new Tooltip(legende, QStringLiteral("Blau: Auszahlung von Hand festgelegt (Betrag, Prozent oder 0 €), bleibt beim "
                                        "Neuberechnen erhalten\nRot: Auszahlung weicht von der Provision ab\n"
                                        "Gelb: auffällige Auszahlung – höher als die Provision, anderes Vorzeichen "

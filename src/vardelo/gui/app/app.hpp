@@ -383,6 +383,8 @@ private:
     void _dokument_oeffnen(const GutschriftZeile& g);
     void _dokument_speichern(const GutschriftZeile& g);
     bool _stornieren(const GutschriftZeile& g);
+    // The dealer pane widened so that the names keep their room beside the Gutschrift numbers.
+    void haendler_raum_geben();
     // The refresh after a recomputation of n positions caused by a change of dealer data.
     void nach_neuberechnung(std::int64_t n);
     // The row of a row identifier ("g3", "p17") in the table as it is now; invalid when gone.

@@ -14,6 +14,10 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTimer>
+#include <QSplitter>
 #include <QTreeView>
 
 #include <algorithm>
@@ -166,8 +170,12 @@ void App::_haendlerliste()
                           QStringLiteral("Höher als die Provision, mit anderem Vorzeichen oder von Hand auf "
                                          "eine Provision von 0,00 € – bitte vor dem Export prüfen."),
                           {}});
-    // The numbers only while the open settlement has any, so that the names keep their room.
+    // The numbers only while the open settlement has any, so that the names keep their room;
+    // when they come, the pane grows by their column where the names would be squeezed.
+    const bool kommt = mit_gutschrift && htree->isColumnHidden(HaendlerModell::Gutschrift);
     htree->setColumnHidden(HaendlerModell::Gutschrift, !mit_gutschrift);
+    if (kommt)
+        haendler_raum_geben();
     // Shown only while there are any, so that the other fields keep their room.
     status->set(QStringLiteral("auffaellig"), _auffaellig_text(auffaellige.anzahl));
     status->feld(QStringLiteral("auffaellig"))->setVisible(auffaellige.anzahl > 0);
@@ -185,6 +193,33 @@ void App::_haendlerliste()
     haendler_fuellen_ = false;
     // Every change the lists show may have made or ended a step.
     _schritte_anzeigen();
+}
+
+void App::haendler_raum_geben()
+{
+    // At the start the panes get their sizes only when the window is first shown.
+    if (!f_h->isVisible()) {
+        QTimer::singleShot(0, this, [this] {
+            if (!_beendet && f_h->isVisible())
+                haendler_raum_geben();
+        });
+        return;
+    }
+    auto* teiler = qobject_cast<QSplitter*>(f_h->parentWidget());
+    if (!teiler || teiler->count() != 2)
+        return;
+    // Room for most names, the other columns, and around them the list's scrollbar and the
+    // frames of list and pane (also before the window is first laid out, at the start).
+    QHeaderView* kopf = htree->header();
+    int noetig = 130 + htree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, htree) + 4 * htree->frameWidth()
+                 + 16;
+    for (int spalte = HaendlerModell::Anzahl; spalte < HaendlerModell::SPALTEN; ++spalte)
+        noetig += kopf->sectionSize(spalte);
+    const QList<int> groessen = teiler->sizes();
+    const int mehr = noetig - groessen[0];
+    if (mehr <= 0 || groessen[1] - mehr < f_p->minimumWidth())
+        return;
+    teiler->setSizes({groessen[0] + mehr, groessen[1] - mehr});
 }
 
 void App::_haendler_gewaehlt()

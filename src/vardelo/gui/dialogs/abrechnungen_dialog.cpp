@@ -124,7 +124,7 @@ AbrechnungenDialog::AbrechnungenDialog(QWidget* master, vardelo::Datenbank& db,
     spalte->addSpacing(2);
 
     modell_ = new AbrechnungenModell(this);
-    const ListenTabelle tabelle = listen_tabelle(inhalt, modell_, {180, 120, 120, 70, 260, 150, 180},
+    const ListenTabelle tabelle = listen_tabelle(inhalt, modell_, {180, 120, 120, 70, 260, 170, 190},
                                                  {AbrechnungenModell::Bezeichnung,
                                                   AbrechnungenModell::Dateien},
                                                  12, "spalten_abrechnungen");

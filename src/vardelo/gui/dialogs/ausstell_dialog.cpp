@@ -218,7 +218,7 @@ AusstellDialog::AusstellDialog(QWidget* master, AusstellQuelle quelle, Einstellu
 
     modell_ = new AusstellModell(this);
     vorauswahl_ = vorauswahl;
-    haken_ = new HakenListe(inhalt, spalte, modell_, {30, 200, 44, 90, 80, 90, 260}, "spalten_gutschriften_ausstellen");
+    haken_ = new HakenListe(inhalt, spalte, modell_, {30, 230, 44, 90, 80, 90, 250}, "spalten_gutschriften_ausstellen");
 
     // What is missing, dealer by dealer, and the way to add it.
     spalte->addSpacing(8);

@@ -36,7 +36,7 @@ QString nummer_text(const GutschriftZeile& g)
 {
     if (!g.nummer.empty())
         return u8(g.nummer);
-    return g.art == DokumentArt::Storno ? u"Storno (ohne Nummer)"_s : u"Abrechnung (ohne Nummer)"_s;
+    return g.art == DokumentArt::Storno ? u"(Storno)"_s : u"(Abrechnung)"_s;
 }
 
 } // namespace

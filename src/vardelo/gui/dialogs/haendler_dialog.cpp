@@ -635,10 +635,10 @@ void HaendlerDialog::loeschen()
     bool inaktiv = false;
     if (verwendung.dokumente > 0) {
         const QString text =
-            u"„%1“ kann nicht gelöscht werden: Für ihn %2; ausgestellte Gutschriften bleiben unverändert "
-            "erhalten."_s.arg(name, verwendung.dokumente == 1
-                                        ? u"wurde 1 Gutschrift ausgestellt"_s
-                                        : u"wurden %1 Gutschriften ausgestellt"_s.arg(verwendung.dokumente));
+            u"„%1“ kann nicht gelöscht werden: Für ihn %2 (Gutschrift, Storno oder Abrechnung); ausgestellte "
+            "Belege bleiben unverändert erhalten."_s.arg(name, verwendung.dokumente == 1
+                                                                  ? u"wurde 1 Beleg ausgestellt"_s
+                                                                  : u"wurden %1 Belege ausgestellt"_s.arg(verwendung.dokumente));
         if (!aktueller_->aktiv) {
             info(this, u"Händler löschen"_s, text + u"\n\nEr ist bereits inaktiv."_s);
             return;

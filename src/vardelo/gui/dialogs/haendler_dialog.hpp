@@ -4,7 +4,9 @@
 // The user works on one dealer at a time: picks it in the list, edits the form, presses
 // "Speichern". The identifiers of the form are a pending list in memory until "Speichern" stores
 // the dealer with exactly that list (Datenbank::haendler_speichern, one transaction: all or
-// nothing). "Löschen" and the removal of a rule take effect at once. Whatever way the dialog is
+// nothing). "Löschen" and the removal of a rule take effect at once. A dealer whose positions
+// stand in settlements is deleted only after a question naming them, which offers to set him
+// inactive instead; one with issued documents can only be set inactive. Whatever way the dialog is
 // closed, zeigen() returns the changed flag: true when anything was stored or deleted meanwhile,
 // after which the caller recomputes the open settlement. Unsaved edits are dropped silently.
 //
