@@ -208,3 +208,19 @@ TEST(BelegDruck, LangeProvisionsartUmbrochenUndNegativeSummeZuLasten)
         EXPECT_EQ(text.find("auszuzahlen"), std::string::npos);
     }
 }
+
+// A compound too long for the column is cut after its hyphen, not inside one of its words.
+TEST(BelegDruck, ZusammengesetzteProvisionsartBrichtAmBindestrich)
+{
+    testhilfe::TempOrdner ordner;
+    std::vector<PositionsZeile> liste = dreihundert();
+    liste.resize(3);
+    for (PositionsZeile& p : liste)
+        p.provisionsart = "Hardware-Subvention";
+    const fs::path pdf = ordner / "a.pdf";
+    schreibe_beleg_pdf(pdf, beleg_bauen({}, "Anton", "", "Oktober 2026", "2026-11-03", liste));
+    const std::string text = pdf_text(pdf);
+    EXPECT_EQ(zaehle(text, "Hardware-"), 4U) << text;  // 3 rows and the summary
+    EXPECT_EQ(zaehle(text, "Subvention"), 4U) << text;
+    EXPECT_EQ(text.find("Subven\n"), std::string::npos) << text;
+}

@@ -170,6 +170,9 @@ const std::vector<QString>& Umbrueche::brechen(Texte& texte, const std::string& 
             }
             if (wort[n - 1].isHighSurrogate() && n < wort.size())
                 ++n;
+            // A compound ("Hardware-Subvention") is cut after its hyphen rather than inside a word.
+            if (const qsizetype strich = wort.lastIndexOf(u'-', n - 1); strich > 0 && strich + 1 < wort.size())
+                n = strich + 1;
             zeilen.push_back(wort.left(n));
             wort.remove(0, n);
         }
