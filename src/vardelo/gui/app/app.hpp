@@ -60,6 +60,7 @@ class QTreeView;
 namespace vardelo::gui {
 
 struct AssistentUmgebung;
+struct Befehl;
 class Hauptrahmen;
 class HaendlerModell;
 class Menueleiste;
@@ -90,6 +91,63 @@ public:
     explicit App(QWidget* root);
     ~App() override;
 
+    // The month's work on the open store: settlement, positions, dealers, the commands' store side.
+    Abrechnungssitzung& sitzung() { return *sitzung_; }
+    const Abrechnungssitzung& sitzung() const { return *sitzung_; }
+
+    // Runs the command of that id ("neu", "prozent", …; befehle.hpp) as its menu entry, key or
+    // button does: a command asked for while an import runs follows once it has ended, another
+    // writer's changes are read first, an open amount editor is saved first.
+    void befehl_ausfuehren(const std::string& name);
+    // The command table's entries with their handlers, which reach the commands here
+    // (befehle.cpp); befehlstabelle() keeps them.
+    static std::vector<Befehl> befehle_anlegen();
+
+    // A later start of the program handed over its statement files (none: it only wants the
+    // window). The window comes to the front; the files are imported with the import command as
+    // soon as no other command, dialog or import is running.
+    void fremdstart(const QStringList& dateien);
+    // The main window (or the dialog open on it) to the front, also from the taskbar.
+    void nach_vorn();
+    // Shuts the program down in order: every open window closed innermost first (whoever waits
+    // for one goes on as after a cancel), size, place and column widths kept, the database
+    // closed, the main window gone. Also the window manager's close request.
+    void beenden();
+    // Files named on the command line, kept until the import command takes them.
+    QStringList start_dateien;
+
+    // What the setup wizard works on: this window, its settings, database and icons; also for a
+    // wizard a test drives on this window.
+    AssistentUmgebung assistent_umgebung();
+    // Reads the store again and shows it, as after another writer.
+    void neu_einlesen();
+
+    // ---- What tests replace ----
+    // A file chooser: owner, title, proposal or start -> the chosen path, empty when cancelled.
+    using Dateiwahl = std::function<QString(QWidget* eltern, const QString& titel, const QString& vorschlag)>;
+    // Empty functions: the system's file choosers and file manager.
+    struct Hooks {
+        // The file choosers of the backup, the restore, the export's folder and the settings'
+        // database file.
+        Dateiwahl sicherung_ziel_waehlen;
+        Dateiwahl sicherung_quelle_waehlen;
+        Dateiwahl export_ordner_waehlen;
+        Dateiwahl db_datei_waehlen;
+        // Starts the file manager on a folder, or the system's viewer on a file (path text with
+        // forward slashes, not waited for); false when it cannot be started.
+        std::function<bool(const QString& ordner)> ordner_zeigen;
+        // How long an import runs before its progress window appears, and how often it is
+        // updated; how long an export runs before its own appears.
+        int import_fortschritt_ms = 1000;
+        int import_takt_ms = FortschrittDialog::TAKT_MS;
+        int export_fortschritt_ms = 1000;
+    };
+    Hooks& hooks() { return hooks_; }
+    // The handler of a command replaced (a counter, a fault); an empty one takes the command
+    // away, and its menu entries and buttons are shown disabled.
+    void befehl_ersetzen(const std::string& id, std::function<void()> handler);
+
+private:
     // ---- Lists (app_listen.cpp) ----
     void oeffnen(std::int64_t aid);
     void _aktualisieren();
@@ -129,9 +187,6 @@ public:
 
     // ---- Guidance: wizard, tour, tip of the day (app_fuehrung.cpp) ----
     void assistent();
-    // What the setup wizard works on: this window, its settings, database and icons; also for a
-    // wizard a test drives on this window.
-    AssistentUmgebung assistent_umgebung();
     void rundgang();
     void tipp_des_tages();
 
@@ -210,7 +265,6 @@ public:
     void _fehler_handler(const Fehlerbericht& bericht);
     bool _lebt() const;
     std::vector<QWidget*> _offene_fenster() const;
-    void beenden();
     // The error log in the application folder.
     static std::filesystem::path fehlerlog_pfad();
 
@@ -232,8 +286,6 @@ public:
     void einstellungen();
     void hilfe();
     void info_zeigen();
-    // A file chooser: owner, title, proposal or start -> the chosen path, empty when cancelled.
-    using Dateiwahl = std::function<QString(QWidget* eltern, const QString& titel, const QString& vorschlag)>;
 
     // ---- Gutschriften (app_gutschriften.cpp) ----
     // "Gutschriften ausstellen…": the open settlement's dealers with open positions, the chosen
@@ -255,12 +307,6 @@ public:
     bool _abgerechnet_abgelehnt(const Fehlerbericht& bericht);
 
     // ---- A later start, another writer, faults of the machine (app_instanz.cpp, app_datenstand.cpp) ----
-    // A later start of the program handed over its statement files (none: it only wants the
-    // window). The window comes to the front; the files are imported with the import command as
-    // soon as no other command, dialog or import is running.
-    void fremdstart(const QStringList& dateien);
-    // The main window (or the dialog open on it) to the front, also from the taskbar.
-    void nach_vorn();
     // Before command `befehl`: when another PC or program has committed to the store since the
     // window read it, the window reads it again and says so in the status bar. False: the command
     // acts on what the window showed and is not carried out.
@@ -282,44 +328,15 @@ public:
     // started, a message names the file.
     void _oeffne_datei(const std::filesystem::path& datei);
 
-    // ---- What tests replace ----
-    // Empty functions: the system's file choosers and file manager.
-    struct Hooks {
-        // The file choosers of the backup, the restore, the export's folder and the settings'
-        // database file.
-        Dateiwahl sicherung_ziel_waehlen;
-        Dateiwahl sicherung_quelle_waehlen;
-        Dateiwahl export_ordner_waehlen;
-        Dateiwahl db_datei_waehlen;
-        // Starts the file manager on a folder, or the system's viewer on a file (path text with
-        // forward slashes, not waited for); false when it cannot be started.
-        std::function<bool(const QString& ordner)> ordner_zeigen;
-        // How long an import runs before its progress window appears, and how often it is
-        // updated; how long an export runs before its own appears.
-        int import_fortschritt_ms = 1000;
-        int import_takt_ms = FortschrittDialog::TAKT_MS;
-        int export_fortschritt_ms = 1000;
-    };
-    Hooks& hooks() { return hooks_; }
-    // The handler of a command replaced (a counter, a fault); an empty one takes the command
-    // away, and its menu entries and buttons are shown disabled.
-    void befehl_ersetzen(const std::string& id, std::function<void()> handler);
-    // Reads the store again and shows it, as after another writer.
-    void neu_einlesen();
-
     // ---- Commands (befehle.hpp) ----
     // The handlers of the command table by id ("neu", "prozent", …), filled from it at the
     // start. A command missing here is shown disabled; befehle_anwenden() updates that.
     std::map<std::string, std::function<void()>> befehle;
-    void befehl_ausfuehren(const std::string& name);
     void befehle_anwenden();
     // The toolbar button of a command, or null.
     QWidget* werkzeugknopf(const std::string& id) const;
 
     // ---- State ----
-    // The month's work on the open store: settlement, positions, dealers, the commands' store side.
-    Abrechnungssitzung& sitzung() { return *sitzung_; }
-    const Abrechnungssitzung& sitzung() const { return *sitzung_; }
     QPointer<QWidget> root;
     Einstellungen settings;
     std::int64_t ansicht = ALLE;
@@ -327,9 +344,6 @@ public:
     bool _schliesst = false;
     bool _beendet = false;
     QPointer<QObject> _rundgang;
-
-    // Files named on the command line, kept until the import command takes them.
-    QStringList start_dateien;
 
     // ---- Widgets other parts reach ----
     Icons icons;
@@ -352,7 +366,6 @@ public:
     // The search text (the entry's content).
     QString v_suche() const;
 
-private:
     // The dealers holding positions, for a command that hands them their statements (the export,
     // the print, the Gutschriften; app_export.cpp); none, after a message box with that title, when there is
     // nothing to hand out.

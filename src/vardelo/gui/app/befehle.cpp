@@ -17,7 +17,9 @@ constexpr QKeyCombination strg(Qt::Key taste)
     return QKeyCombination(Qt::ControlModifier, taste);
 }
 
-std::vector<Befehl> tabelle_anlegen()
+} // namespace
+
+std::vector<Befehl> App::befehle_anlegen()
 {
     std::vector<Befehl> t;
 
@@ -151,11 +153,9 @@ std::vector<Befehl> tabelle_anlegen()
     return t;
 }
 
-} // namespace
-
 const std::vector<Befehl>& befehlstabelle()
 {
-    static const std::vector<Befehl> tabelle = tabelle_anlegen();
+    static const std::vector<Befehl> tabelle = App::befehle_anlegen();
     return tabelle;
 }
 
