@@ -185,12 +185,23 @@ TEST_F(GutschriftenFenster, AusstellenSchreibtDieBelegeUndZeigtWasAbgerechnetIst
     starten();
     oeffnen_merken();
     QStringList zeilen;
+    QStringList koepfe;
     QString zeitraum;
     QString fehlt;
     bool auffaellige_sichtbar = true;
     const std::vector<Box> boxen = mit_antworten(
         [this] { app->befehl_ausfuehren("gutschriften_ausstellen"); },
         {ausstellen_mit([&](AusstellDialog& d) {
+             // Each heading with its alignment (c, r, l), which the cells below it share.
+             for (int s = 0; s < d.modell()->columnCount(); ++s) {
+                 const auto ausrichtung = [](const QVariant& v) {
+                     const Qt::Alignment a = v.value<Qt::Alignment>();
+                     return a & Qt::AlignHCenter ? u'c' : a & Qt::AlignRight ? u'r' : u'l';
+                 };
+                 const QChar kopf = ausrichtung(d.modell()->headerData(s, Qt::Horizontal, Qt::TextAlignmentRole));
+                 EXPECT_EQ(ausrichtung(d.modell()->index(0, s).data(Qt::TextAlignmentRole)), kopf) << s;
+                 koepfe << d.modell()->headerData(s, Qt::Horizontal).toString() + u':' + kopf;
+             }
              for (int z = 0; z < d.modell()->rowCount(); ++z) {
                  QStringList zellen;
                  for (int s = 0; s < AusstellModell::SPALTEN; ++s)
@@ -202,6 +213,8 @@ TEST_F(GutschriftenFenster, AusstellenSchreibtDieBelegeUndZeigtWasAbgerechnetIst
              auffaellige_sichtbar = d.auffaellige_label()->isVisibleTo(&d);
          }),
          knopf_druecken("Ausstellen"), bestaetigen()});
+    EXPECT_EQ(koepfe, (QStringList{q(":c"), q("Händler:l"), q("Pos.:r"), q("Netto:r"), q("USt:r"), q("Brutto:r"),
+                                   q("Hinweis:l")}));
     // Müller at 80 % of 100 + 50 + 20 €, Schulze at 100 % of 30 €; VAT once on each net.
     EXPECT_EQ(zeilen, (QStringList{q("[x]|Müller|3|136,00 €|25,84 €|161,84 €|"),
                                    q("[x]|Schulze|1|30,00 €|5,70 €|35,70 €|")}));

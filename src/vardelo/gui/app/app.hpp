@@ -370,6 +370,9 @@ private:
     // the print, the Gutschriften; app_export.cpp); none, after a message box with that title, when there is
     // nothing to hand out.
     std::optional<std::vector<ExportHaendler>> _haendler_mit_positionen(const QString& titel);
+    // "Ansehen" in the export or the Gutschriften: the view of the implausible payouts, with the
+    // focus in the table (app_listen.cpp).
+    void _auffaellige_zeigen();
     // The inline amount editor (app_auszahlung.cpp).
     void editor_oeffnen(const QModelIndex& zeile);
     void editor_speichern(QLineEdit* editor, std::int64_t pid, Cent betrag, int weiter, bool fokus_verloren);

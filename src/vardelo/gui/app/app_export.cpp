@@ -200,10 +200,7 @@ void App::exportieren()
     }
     // "Ansehen": the view of the implausible payouts instead of the export.
     if (ansehen) {
-        ansicht = AUFFAELLIG;
-        _haendlerliste();
-        _tabelle();
-        ptree->setFocus(Qt::OtherFocusReason);
+        _auffaellige_zeigen();
         return;
     }
     if (!wahl)

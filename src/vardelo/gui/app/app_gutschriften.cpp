@@ -135,10 +135,7 @@ void App::gutschriften_ausstellen()
     if (_schliesst)
         return;
     if (ansehen) {
-        ansicht = AUFFAELLIG;
-        _haendlerliste();
-        _tabelle();
-        ptree->setFocus(Qt::OtherFocusReason);
+        _auffaellige_zeigen();
         return;
     }
     if (!wahl || sitzung_->aid() != aid)

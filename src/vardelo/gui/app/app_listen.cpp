@@ -257,6 +257,14 @@ void App::_haendler_doppelklick()
         haendler(ansicht);
 }
 
+void App::_auffaellige_zeigen()
+{
+    ansicht = AUFFAELLIG;
+    _haendlerliste();
+    _tabelle();
+    ptree->setFocus(Qt::OtherFocusReason);
+}
+
 bool App::in_ansicht(const PositionsZeile& p) const
 {
     if (ansicht == ALLE)

@@ -58,14 +58,6 @@ public:
                        eltern)
     {
     }
-    int zeile_von(std::int64_t id) const
-    {
-        for (std::size_t i = 0; i < zeilen_.size(); ++i)
-            if (zeilen_[i].id == id)
-                return static_cast<int>(i);
-        return -1;
-    }
-
 
     QVariant data(const QModelIndex& index, int rolle) const override
     {

@@ -65,7 +65,12 @@ QString system_ordnerwahl(QWidget* eltern, const QString& titel, const QString& 
 
 // ---- The list -----------------------------------------------------------------------------------
 
-AusstellModell::AusstellModell(QObject* eltern) : HakenModell(eltern) {}
+AusstellModell::AusstellModell(QObject* eltern)
+    : HakenModell({QStringLiteral("Händler"), QStringLiteral("Pos."), QStringLiteral("Netto"), QStringLiteral("USt"),
+                   QStringLiteral("Brutto"), QStringLiteral("Hinweis")},
+                  {Anzahl, Netto, Umsatzsteuer, Brutto}, eltern)
+{
+}
 
 void AusstellModell::setzen(std::vector<AusstellKandidat> kandidaten, const std::set<std::int64_t>& angehakt)
 {
@@ -89,16 +94,6 @@ std::vector<std::int64_t> AusstellModell::angehakte_ids() const
 bool AusstellModell::ankreuzbar(int zeile) const
 {
     return zeile >= 0 && zeile < rowCount() && kandidaten_[static_cast<std::size_t>(zeile)].fehlt.empty();
-}
-
-int AusstellModell::rowCount(const QModelIndex& eltern) const
-{
-    return eltern.isValid() ? 0 : static_cast<int>(kandidaten_.size());
-}
-
-int AusstellModell::columnCount(const QModelIndex& eltern) const
-{
-    return eltern.isValid() ? 0 : SPALTEN;
 }
 
 QVariant AusstellModell::data(const QModelIndex& index, int rolle) const
@@ -139,48 +134,10 @@ QVariant AusstellModell::data(const QModelIndex& index, int rolle) const
             return SHADOW;
         return k.auffaellige > 0 && index.column() == Haendler ? QVariant(farbe(Rolle::AuffaelligHinweis)) : QVariant();
     case Qt::TextAlignmentRole:
-        return headerData(index.column(), Qt::Horizontal, rolle);
+        return ausrichtung(index.column());
     default:
         return {};
     }
-}
-
-QVariant AusstellModell::headerData(int abschnitt, Qt::Orientation richtung, int rolle) const
-{
-    if (richtung != Qt::Horizontal)
-        return {};
-    if (rolle == Qt::DisplayRole) {
-        switch (abschnitt) {
-        case Haendler:
-            return QStringLiteral("Händler");
-        case Anzahl:
-            return QStringLiteral("Pos.");
-        case Netto:
-            return QStringLiteral("Netto");
-        case Umsatzsteuer:
-            return QStringLiteral("USt");
-        case Brutto:
-            return QStringLiteral("Brutto");
-        case Fehlt:
-            return QStringLiteral("Hinweis");
-        default:
-            return QString();
-        }
-    }
-    if (rolle == Qt::TextAlignmentRole) {
-        switch (abschnitt) {
-        case Haken:
-            return QVariant::fromValue(Qt::AlignHCenter | Qt::AlignVCenter);
-        case Anzahl:
-        case Netto:
-        case Umsatzsteuer:
-        case Brutto:
-            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-        default:
-            return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-        }
-    }
-    return {};
 }
 
 // ---- The dialog ---------------------------------------------------------------------------------

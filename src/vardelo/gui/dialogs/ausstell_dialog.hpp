@@ -79,10 +79,7 @@ public:
     std::vector<std::int64_t> angehakte_ids() const;
     bool ankreuzbar(int zeile) const override;
 
-    int rowCount(const QModelIndex& eltern = {}) const override;
-    int columnCount(const QModelIndex& eltern = {}) const override;
     QVariant data(const QModelIndex& index, int rolle = Qt::DisplayRole) const override;
-    QVariant headerData(int abschnitt, Qt::Orientation richtung, int rolle = Qt::DisplayRole) const override;
 
 private:
     std::vector<AusstellKandidat> kandidaten_;

@@ -6,7 +6,9 @@ namespace vardelo::gui {
 
 ExportHaendlerModell::ExportHaendlerModell(std::vector<ExportHaendler> haendler,
                                            const std::set<std::int64_t>& vorauswahl, QObject* parent)
-    : HakenModell(parent), haendler_(std::move(haendler))
+    : HakenModell({QStringLiteral("Händler"), QStringLiteral("Pos."), QStringLiteral("Auszahlung")},
+                  {Anzahl, Auszahlung}, parent),
+      haendler_(std::move(haendler))
 {
     haken_.reserve(haendler_.size());
     summen_text_.reserve(haendler_.size());
@@ -14,16 +16,6 @@ ExportHaendlerModell::ExportHaendlerModell(std::vector<ExportHaendler> haendler,
         haken_.push_back(vorauswahl.count(h.id) ? 1 : 0);
         summen_text_.push_back(QString::fromStdString(fmt(h.summe)));
     }
-}
-
-int ExportHaendlerModell::rowCount(const QModelIndex& eltern) const
-{
-    return eltern.isValid() ? 0 : static_cast<int>(haendler_.size());
-}
-
-int ExportHaendlerModell::columnCount(const QModelIndex& eltern) const
-{
-    return eltern.isValid() ? 0 : SPALTEN;
 }
 
 QVariant ExportHaendlerModell::data(const QModelIndex& index, int rolle) const
@@ -46,40 +38,10 @@ QVariant ExportHaendlerModell::data(const QModelIndex& index, int rolle) const
             return {};
         }
     case Qt::TextAlignmentRole:
-        return headerData(index.column(), Qt::Horizontal, rolle);
+        return ausrichtung(index.column());
     default:
         return {};
     }
-}
-
-QVariant ExportHaendlerModell::headerData(int abschnitt, Qt::Orientation richtung, int rolle) const
-{
-    if (richtung != Qt::Horizontal)
-        return {};
-    if (rolle == Qt::DisplayRole) {
-        switch (abschnitt) {
-        case Haendler:
-            return QStringLiteral("Händler");
-        case Anzahl:
-            return QStringLiteral("Pos.");
-        case Auszahlung:
-            return QStringLiteral("Auszahlung");
-        default:
-            return QString();
-        }
-    }
-    if (rolle == Qt::TextAlignmentRole) {
-        switch (abschnitt) {
-        case Haken:
-            return QVariant::fromValue(Qt::AlignHCenter | Qt::AlignVCenter);
-        case Anzahl:
-        case Auszahlung:
-            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-        default:
-            return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-        }
-    }
-    return {};
 }
 
 std::vector<std::int64_t> ExportHaendlerModell::angehakte_ids() const

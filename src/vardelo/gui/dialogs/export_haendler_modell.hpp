@@ -28,10 +28,7 @@ public:
     ExportHaendlerModell(std::vector<ExportHaendler> haendler, const std::set<std::int64_t>& vorauswahl,
                          QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& eltern = {}) const override;
-    int columnCount(const QModelIndex& eltern = {}) const override;
     QVariant data(const QModelIndex& index, int rolle = Qt::DisplayRole) const override;
-    QVariant headerData(int abschnitt, Qt::Orientation richtung, int rolle = Qt::DisplayRole) const override;
 
     // The ids of the ticked dealers, in list order.
     std::vector<std::int64_t> angehakte_ids() const;

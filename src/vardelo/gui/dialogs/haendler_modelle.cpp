@@ -13,10 +13,8 @@ using namespace Qt::StringLiterals;
 
 std::optional<int> HaendlerListenModell::zeile_von(std::int64_t id) const
 {
-    for (std::size_t i = 0; i < zeilen_.size(); ++i)
-        if (zeilen_[i].id == id)
-            return static_cast<int>(i);
-    return std::nullopt;
+    const int zeile = ZeilenModell::zeile_von(id);
+    return zeile >= 0 ? std::optional(zeile) : std::nullopt;
 }
 
 QVariant HaendlerListenModell::data(const QModelIndex& index, int rolle) const

@@ -4,6 +4,45 @@
 
 namespace vardelo::gui {
 
+HakenModell::HakenModell(std::vector<QString> titel, std::set<int> rechts, QObject* eltern)
+    : QAbstractTableModel(eltern), rechts_(std::move(rechts))
+{
+    titel_.reserve(titel.size() + 1);
+    titel_.emplace_back();
+    for (QString& t : titel)
+        titel_.push_back(std::move(t));
+}
+
+int HakenModell::rowCount(const QModelIndex& eltern) const
+{
+    return eltern.isValid() ? 0 : static_cast<int>(haken_.size());
+}
+
+int HakenModell::columnCount(const QModelIndex& eltern) const
+{
+    return eltern.isValid() ? 0 : static_cast<int>(titel_.size());
+}
+
+QVariant HakenModell::headerData(int abschnitt, Qt::Orientation richtung, int rolle) const
+{
+    if (richtung != Qt::Horizontal)
+        return {};
+    if (rolle == Qt::DisplayRole)
+        return abschnitt >= 0 && abschnitt < columnCount() ? titel_[static_cast<std::size_t>(abschnitt)] : QString();
+    if (rolle == Qt::TextAlignmentRole)
+        return ausrichtung(abschnitt);
+    return {};
+}
+
+QVariant HakenModell::ausrichtung(int spalte) const
+{
+    if (spalte == HAKEN)
+        return QVariant::fromValue(Qt::AlignHCenter | Qt::AlignVCenter);
+    if (rechts_.count(spalte))
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
 bool HakenModell::angehakt(int zeile) const
 {
     return zeile >= 0 && zeile < static_cast<int>(haken_.size()) && haken_[static_cast<std::size_t>(zeile)];

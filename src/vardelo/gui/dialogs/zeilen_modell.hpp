@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
 namespace vardelo::gui {
@@ -26,6 +27,14 @@ public:
         endResetModel();
     }
     const std::vector<Zeile>& zeilen() const { return zeilen_; }
+    // The row of the record with that id (for records that have one), -1 when none has it.
+    int zeile_von(std::int64_t id) const
+    {
+        for (std::size_t i = 0; i < zeilen_.size(); ++i)
+            if (zeilen_[i].id == id)
+                return static_cast<int>(i);
+        return -1;
+    }
 
     int rowCount(const QModelIndex& eltern = {}) const override
     {
