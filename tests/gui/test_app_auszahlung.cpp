@@ -139,15 +139,6 @@ struct AuszahlungTest : AppBasis {
         return zeile(vorname).siblingAtColumn(PositionenModell::Kennung).data().toString();
     }
 
-    // An import that stores nothing (an empty file): its report lists the settlement's unassigned
-    // identifiers, from which one goes on to its assignment.
-    void leer_importieren()
-    {
-        testhilfe::schreibe_datei(home / "leer.csv", "");
-        app->start_dateien = {q(home / "leer.csv")};
-        app->befehl_ausfuehren("start_import");
-    }
-
     // F2 with exactly this row selected while the table's cell is not on show: the input box
     // instead of the inline editor.
     void eingabefeld_fuer(const char* vorname)
@@ -864,7 +855,7 @@ TEST_F(AuszahlungTest, KennungAusBerichtEinemBestehendenHaendler)
         dialog->v_haendler->setCurrentIndex(dialog->v_haendler->findText(q("Müller")));
         dialog->ok();
     });
-    leer_importieren();
+    leer_importieren(*app, home);
     EXPECT_TRUE(w.fertig());
     EXPECT_EQ(gespeichert(pid("Jürgen")).haendler_id, mueller);
     EXPECT_EQ(gespeichert(pid("Jürgen")).betrag, -560);
@@ -1117,7 +1108,7 @@ TEST_F(AuszahlungTest, EntscheidungenUeberstehenAndereAenderungen)
         Waechter w;
         w.dann(im_bericht_zuordnen("freenet", "999"));
         w.dann(haendler_antwort("Schulze"));
-        leer_importieren();
+        leer_importieren(*app, home);
         EXPECT_TRUE(w.fertig());
     }
     EXPECT_EQ(gespeichert(pid("Jürgen")).haendler_id, schulze);
@@ -1459,7 +1450,7 @@ TEST_F(AuszahlungTest, JederBefehlDesFenstersRueckgaengig)
              Waechter w;
              w.dann(im_bericht_zuordnen("freenet", "999"));
              w.dann(haendler_antwort("Schulze"));
-             leer_importieren();
+             leer_importieren(*app, home);
          }},
         {"Neu berechnet",
          [this] {

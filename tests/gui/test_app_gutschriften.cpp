@@ -400,11 +400,7 @@ const std::map<std::string, Weg>& WEGE()
           {im_bericht_zuordnen("freenet", "999"), haendler_waehlen("Schulze")},
           false,
           true,
-          [](GutschriftenFenster& t) {
-              testhilfe::schreibe_datei(t.home / "leer.csv", "");
-              t.app->start_dateien = {q(t.home / "leer.csv")};
-              t.app->befehl_ausfuehren("start_import");
-          }}},
+          [](GutschriftenFenster& t) { leer_importieren(*t.app, t.home); }}},
     };
     return wege;
 }

@@ -357,11 +357,7 @@ const std::map<std::string, Fahrt>& FAHRTEN()
          {{},
           {im_bericht_zuordnen("freenet", "999"), haendler_waehlen("Schulze")},
           {},
-          [](BefehleTest& t) {
-              testhilfe::schreibe_datei(t.home / "leer.csv", "");
-              t.app->start_dateien = {q(t.home / "leer.csv")};
-              t.app->befehl_ausfuehren("start_import");
-          }}},
+          [](BefehleTest& t) { leer_importieren(*t.app, t.home); }}},
         {"haendler",
          {{},
           {[](Dialog* d) {

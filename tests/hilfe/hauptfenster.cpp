@@ -1,5 +1,6 @@
 #include "hauptfenster.hpp"
 #include "fensterhilfe.hpp"
+#include "testhilfe.hpp"
 
 #include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/gui/app/app.hpp"
@@ -152,6 +153,13 @@ bool nimmt_dateien_an(App& app)
     ziehen.ignore();
     QApplication::sendEvent(hauptfenster(app), &ziehen);
     return ziehen.isAccepted();
+}
+
+void leer_importieren(App& app, const std::filesystem::path& ordner)
+{
+    testhilfe::schreibe_datei(ordner / "leer.csv", "");
+    app.start_dateien = {q(ordner / "leer.csv")};
+    app.befehl_ausfuehren("start_import");
 }
 
 std::function<void(Dialog*)> im_bericht_zuordnen(const char* anbieter, const char* kennung)

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -60,6 +61,9 @@ bool schliesst(vardelo::gui::App& app);
 // a statement file dragged onto it is accepted.
 bool nimmt_dateien_an(vardelo::gui::App& app);
 
+// An import that stores nothing (an empty file written into `ordner`), as a later start hands
+// files over: its report lists the settlement's unassigned identifiers.
+void leer_importieren(vardelo::gui::App& app, const std::filesystem::path& ordner);
 // An answer to the import report: chooses the identifier in its list of unassigned ones and goes
 // on to its assignment ("Zuordnen…").
 std::function<void(vardelo::gui::Dialog*)> im_bericht_zuordnen(const char* anbieter, const char* kennung);
