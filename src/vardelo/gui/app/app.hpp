@@ -327,6 +327,9 @@ private:
     // Opens a file in the system's viewer (through the hooks' ordner_zeigen); when none can be
     // started, a message names the file.
     void _oeffne_datei(const std::filesystem::path& datei);
+    // Both: the file manager or viewer on `ziel`; when none starts, `meldung` (with %1 for the
+    // path) in a warning titled `titel`.
+    void _system_oeffnen(const std::filesystem::path& ziel, const QString& titel, const QString& meldung);
 
     // ---- Commands (befehle.hpp) ----
     // The handlers of the command table by id ("neu", "prozent", …), filled from it at the

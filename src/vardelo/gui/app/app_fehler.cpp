@@ -62,7 +62,7 @@ void App::_fehler_handler(const Fehlerbericht& bericht)
     // A change to settled positions refused by the store: no fault either.
     if (_abgerechnet_abgelehnt(bericht))
         return;
-    // 1.-2. One record appended; a log that cannot be written is skipped silently.
+    // One record appended; a log that cannot be written is skipped silently.
     std::filesystem::path log;
     try {
         log = fehlerlog_pfad();
@@ -154,27 +154,26 @@ void App::beenden()
 
 void App::_oeffne_datei(const std::filesystem::path& datei)
 {
-    const QString pfad = QDir::fromNativeSeparators(QString::fromStdString(utf8_aus_pfad(datei)));
-    if (hooks_.ordner_zeigen ? hooks_.ordner_zeigen(pfad) : system_ordner_zeigen(pfad))
-        return;
-    if (!_schliesst)
-        warnung(root, QStringLiteral("Datei öffnen"),
-                QStringLiteral("Für die Datei wurde kein Anzeigeprogramm gefunden:\n%1\n\nBitte die Datei von Hand "
-                               "öffnen.")
-                    .arg(QDir::toNativeSeparators(pfad)));
+    _system_oeffnen(datei, QStringLiteral("Datei öffnen"),
+                    QStringLiteral("Für die Datei wurde kein Anzeigeprogramm gefunden:\n%1\n\nBitte die Datei von "
+                                   "Hand öffnen."));
 }
 
 void App::_oeffne_ordner(const std::filesystem::path& ordner)
 {
-    const QString pfad = QDir::fromNativeSeparators(QString::fromStdString(utf8_aus_pfad(ordner)));
+    _system_oeffnen(ordner, QStringLiteral("Ordner öffnen"),
+                    QStringLiteral("Der Ordner konnte nicht im Dateimanager geöffnet werden:\n%1\n\n"
+                                   "Die Dateien liegen dort; bitte den Ordner von Hand öffnen."));
+}
+
+void App::_system_oeffnen(const std::filesystem::path& ziel, const QString& titel, const QString& meldung)
+{
+    const QString pfad = QDir::fromNativeSeparators(QString::fromStdString(utf8_aus_pfad(ziel)));
     if (hooks_.ordner_zeigen ? hooks_.ordner_zeigen(pfad) : system_ordner_zeigen(pfad))
         return;
     // The user asked for it and waits for a window: that none comes is said, and where to look.
     if (!_schliesst)
-        warnung(root, QStringLiteral("Ordner öffnen"),
-                QStringLiteral("Der Ordner konnte nicht im Dateimanager geöffnet werden:\n%1\n\n"
-                               "Die Dateien liegen dort; bitte den Ordner von Hand öffnen.")
-                    .arg(QDir::toNativeSeparators(pfad)));
+        warnung(root, titel, meldung.arg(QDir::toNativeSeparators(pfad)));
 }
 
 } // namespace vardelo::gui

@@ -130,9 +130,7 @@ Einrichtungsassistent::Einrichtungsassistent(AssistentUmgebung umgebung, Dateiwa
 
 std::optional<AssistentErgebnis> Einrichtungsassistent::ergebnis() const
 {
-    if (!result.isValid() || !result.canConvert<AssistentErgebnis>())
-        return std::nullopt;
-    return result.value<AssistentErgebnis>();
+    return ergebnis_als<AssistentErgebnis>();
 }
 
 // ---- Navigation -----------------------------------------------------------------------------

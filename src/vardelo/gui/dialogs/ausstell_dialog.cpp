@@ -327,9 +327,7 @@ void AusstellDialog::auffaellige_ansehen()
 
 std::optional<AusstellWahl> AusstellDialog::wahl() const
 {
-    if (!result.canConvert<AusstellWahl>())
-        return std::nullopt;
-    return result.value<AusstellWahl>();
+    return ergebnis_als<AusstellWahl>();
 }
 
 void AusstellDialog::durchsuchen()

@@ -260,9 +260,7 @@ QWidget* EinstellungenDialog::entwurf_bauen(const Einstellungen& einstellungen)
 
 std::optional<EinstellungenWahl> EinstellungenDialog::wahl() const
 {
-    if (!result.canConvert<EinstellungenWahl>())
-        return std::nullopt;
-    return result.value<EinstellungenWahl>();
+    return ergebnis_als<EinstellungenWahl>();
 }
 
 void EinstellungenDialog::aendern()

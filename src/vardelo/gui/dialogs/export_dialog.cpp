@@ -180,9 +180,7 @@ void ExportDialog::auffaellige_ansehen()
 
 std::optional<ExportWahl> ExportDialog::wahl() const
 {
-    if (!result.canConvert<ExportWahl>())
-        return std::nullopt;
-    return result.value<ExportWahl>();
+    return ergebnis_als<ExportWahl>();
 }
 
 ExportHaendlerModell* ExportDialog::modell() const

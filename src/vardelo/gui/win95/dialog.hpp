@@ -67,6 +67,14 @@ public:
     bool ist_zerstoert() const { return zerstoert_; }
 
     QVariant result;
+    // `result` as the dialog's typed outcome; none when it holds none of that type (cancelled).
+    template <typename T>
+    std::optional<T> ergebnis_als() const
+    {
+        if (!result.isValid() || !result.canConvert<T>())
+            return std::nullopt;
+        return result.value<T>();
+    }
     Titelleiste* titelleiste = nullptr;
     QWidget* inhalt = nullptr;
     // What Return and Enter do (the message boxes: the default button); empty: nothing.
