@@ -18,9 +18,10 @@
 // its keys; app_listen.cpp fills the lists; app_spalten.cpp sizes their columns; app_abrechnungen.cpp,
 // app_import.cpp, app_auszahlung.cpp and app_schritte.cpp hold the settlement, import, payout and
 // undo commands; app_export.cpp the export, backup and restore, the database switch, settings and
-// help; app_druck.cpp the printed statements; app_fuehrung.cpp the wizard, tour and tip;
-// app_datenstand.cpp another writer and faults of the machine; app_instanz.cpp a later start;
-// app_fehler.cpp the error handler and the shutdown.
+// help; app_druck.cpp the printed statements; app_gutschriften.cpp issuing, listing and
+// cancelling the Gutschriften; app_fuehrung.cpp the wizard, tour and tip; app_datenstand.cpp
+// another writer and faults of the machine; app_instanz.cpp a later start; app_fehler.cpp the
+// error handler, the shutdown and opening files and folders in the system.
 #pragma once
 
 #include "vardelo/config.hpp"
@@ -320,7 +321,7 @@ private:
     // A database that could only be opened for reading is said once after the start.
     void _nur_lesen_melden();
 
-    // ---- Small helpers ----
+    // ---- Files and folders shown by the system (app_fehler.cpp) ----
     // Shows the folder in the file manager; when none can be started, a message names the folder.
     void _oeffne_ordner(const std::filesystem::path& ordner);
 
