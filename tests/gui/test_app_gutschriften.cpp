@@ -468,11 +468,13 @@ TEST_F(GutschriftenFenster, JederAuszahlungsbefehlAufAbgerechnetemAbgelehntUndNi
         }
         EXPECT_EQ(belege().size(), belege_vorher);
         EXPECT_FALSE(betrag_editor(*app));
-        const auto abgelehnt = std::find_if(boxen.begin(), boxen.end(), [](const Box& box) {
+        const auto ablehnung = [](const Box& box) {
             return box.text.contains(q("abgerechnet")) && box.text.contains(q(("GS-" + JAHR + "-000").c_str()))
                    && box.text.contains(q("zuerst stornieren"));
-        });
-        EXPECT_EQ(abgelehnt != boxen.end(), weg->second.abgelehnt) << (boxen.empty() ? "" : boxen.back().text.toStdString());
+        };
+        // Said once: after the box the command is over, the table does not act on its event again.
+        EXPECT_EQ(std::count_if(boxen.begin(), boxen.end(), ablehnung), weg->second.abgelehnt ? 1 : 0)
+            << (boxen.empty() ? "" : boxen.back().text.toStdString());
         // The refusal is no fault of the program.
         EXPECT_FALSE(fs::exists(home / "fehler.log"));
         ++gefahren;

@@ -134,7 +134,11 @@ std::vector<Befehl> App::befehle_anlegen()
     // ---- The table's mouse: where it happened is in _zeiger ----
     // A double click leads to the amount editor or the percentage, refused on settled positions.
     t.push_back({.id = "_doppelklick", .braucht_abrechnung = true, .gesperrt_unter_gutschrift = true, .intern = true,
-                 .ausfuehren = [](App& a) { a._zeiger_verbraucht = a._doppelklick(a._zeiger); }});
+                 .ausfuehren = [](App& a) {
+                     // Consumed also when refused: the table must not act on it after the box.
+                     a._zeiger_verbraucht = true;
+                     a._zeiger_verbraucht = a._doppelklick(a._zeiger);
+                 }});
     t.push_back({.id = "_kontextmenue", .braucht_abrechnung = true, .intern = true,
                  .ausfuehren = [](App& a) { a._kontextmenue(a._zeiger); }});
 
