@@ -267,6 +267,28 @@ TEST_F(GutschriftenFenster, AusstellenSchreibtDieBelegeUndZeigtWasAbgerechnetIst
     EXPECT_FALSE(fs::exists(home / "fehler.log"));
 }
 
+// A dealer without self-billing gets his plain statement: the question counts it apart, and only
+// the Gutschrift draws a number.
+TEST_F(GutschriftenFenster, FrageZaehltAbrechnungOhneGutschriftverfahrenExtra)
+{
+    vorbereiten();
+    starten();
+    oeffnen_merken();
+    Haendler h = *app->sitzung().db().haendler(schulze);
+    h.gutschriftverfahren = false;
+    app->sitzung().db().haendler_speichern(h, app->sitzung().db().kennungen(schulze));
+    app->neu_einlesen();
+    const std::vector<Box> boxen = mit_antworten([this] { app->befehl_ausfuehren("gutschriften_ausstellen"); },
+                                                 {ausstellen_mit(), knopf_druecken("Ausstellen"), bestaetigen()});
+    ASSERT_EQ(boxen.size(), 3U);
+    EXPECT_TRUE(boxen[1].text.startsWith(q("1 Gutschrift und 1 Abrechnung ohne Gutschriftverfahren mit Datum ") + HEUTE
+                                         + q(" ausstellen?\n\nJede Gutschrift bekommt die nächste Nummer.")))
+        << boxen[1].text.toStdString();
+    const std::vector<GutschriftZeile> g = belege();
+    ASSERT_EQ(g.size(), 2U);
+    EXPECT_EQ(std::count_if(g.begin(), g.end(), [](const GutschriftZeile& z) { return z.nummer.empty(); }), 1);
+}
+
 TEST_F(GutschriftenFenster, FehlendeAngabenGenanntUndImHaendlerDialogErgaenzt)
 {
     vorbereiten(true);

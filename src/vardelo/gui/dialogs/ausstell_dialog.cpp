@@ -362,9 +362,21 @@ void AusstellDialog::ausstellen()
         durchsuchen();
     if (!selbst || ordner_->text().trimmed().isEmpty())
         return;
+    // A dealer without self-billing gets his plain statement, which is no Gutschrift: counted apart.
+    std::size_t abrechnungen = 0;
+    for (const AusstellKandidat& k : modell_->kandidaten())
+        if (!k.gutschriftverfahren && std::find(w.ids.begin(), w.ids.end(), k.haendler_id) != w.ids.end())
+            ++abrechnungen;
+    const std::size_t gutschriften = w.ids.size() - abrechnungen;
+    QStringList teile;
+    if (gutschriften > 0)
+        teile << (gutschriften == 1 ? QStringLiteral("1 Gutschrift") : QStringLiteral("%1 Gutschriften").arg(gutschriften));
+    if (abrechnungen > 0)
+        teile << (abrechnungen == 1 ? QStringLiteral("1 Abrechnung ohne Gutschriftverfahren")
+                                    : QStringLiteral("%1 Abrechnungen ohne Gutschriftverfahren").arg(abrechnungen));
     const QString frage_text =
-        (w.ids.size() == 1 ? QStringLiteral("1 Gutschrift") : QStringLiteral("%1 Gutschriften").arg(w.ids.size()))
-        + QStringLiteral(" mit Datum %1 ausstellen?\n\nJede bekommt die nächste Nummer. Eine ausgestellte Gutschrift "
+        teile.join(QStringLiteral(" und "))
+        + QStringLiteral(" mit Datum %1 ausstellen?\n\nJede Gutschrift bekommt die nächste Nummer. Eine ausgestellte Gutschrift "
                          "und ihre Positionen lassen sich danach nicht mehr ändern, nur noch stornieren.")
               .arg(datum.toString(DATUM_FORMAT));
     const bool ja = frage(this, TITEL, frage_text, QStringLiteral("Ausstellen"), QStringLiteral("Abbrechen"), true);
