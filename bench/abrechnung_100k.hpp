@@ -4,9 +4,17 @@
 // types, every 20th with an identifier of no dealer (about 5 %).
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <unistd.h>
 
 #include "vardelo/db/datenbank.hpp"
 #include "vardelo/importer/position.hpp"
@@ -70,6 +78,57 @@ inline double median(std::vector<double> werte)
 {
     std::sort(werte.begin(), werte.end());
     return werte[werte.size() / 2];
+}
+
+// A benchmark's start: the number of runs from its command line (default 3), and drawing
+// offscreen in a fresh temporary application folder named after it (removed by the caller).
+inline int laeufe(int argc, char** argv)
+{
+    return argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+}
+
+inline std::filesystem::path home_anlegen(const std::string& name)
+{
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    const std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("vardelo-bench-" + name + "-" + std::to_string(getpid()));
+    std::filesystem::create_directories(home);
+    return home;
+}
+
+// The export's input: each dealer's positions in the settlement's order, his name, and how many
+// positions they are together.
+struct JeHaendler {
+    std::map<std::int64_t, std::vector<vardelo::PositionsZeile>> positionen;
+    std::map<std::int64_t, std::string> namen;
+    std::size_t anzahl = 0;
+};
+
+inline JeHaendler je_haendler_lesen(const std::filesystem::path& datei)
+{
+    JeHaendler j;
+    vardelo::Datenbank db(datei);
+    const std::int64_t aid = db.abrechnungen().front().id;
+    for (vardelo::PositionsZeile& p : db.positionen(aid, false))
+        if (p.haendler_id != 0)
+            j.positionen[p.haendler_id].push_back(std::move(p));
+    for (const auto& [id, liste] : j.positionen) {
+        j.namen[id] = db.haendler(id)->name;
+        j.anzahl += liste.size();
+    }
+    return j;
+}
+
+// The bytes of the files in a folder; their number goes to *dateien.
+inline std::uintmax_t ordner_groesse(const std::filesystem::path& ordner, std::size_t* dateien)
+{
+    std::uintmax_t summe = 0;
+    *dateien = 0;
+    for (const auto& e : std::filesystem::directory_iterator(ordner)) {
+        summe += e.file_size();
+        ++*dateien;
+    }
+    return summe;
 }
 
 } // namespace bench

@@ -39,43 +39,16 @@ namespace {
 using bench::cpu_sekunden;
 using bench::median;
 
-std::uintmax_t groesse(const fs::path& ordner, std::size_t* dateien)
-{
-    std::uintmax_t summe = 0;
-    *dateien = 0;
-    for (const auto& e : fs::directory_iterator(ordner)) {
-        summe += e.file_size();
-        ++*dateien;
-    }
-    return summe;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const int laeufe = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-    const fs::path home = fs::temp_directory_path() / ("vardelo-bench-pdf-" + std::to_string(getpid()));
-    fs::create_directories(home);
+    const int laeufe = bench::laeufe(argc, argv);
+    const fs::path home = bench::home_anlegen("pdf");
     bench::settlement_anlegen(home / "provisionen.db");
     QGuiApplication anwendung(argc, argv);
 
-    // The export's input: each dealer's positions in the settlement's order.
-    std::map<std::int64_t, std::vector<PositionsZeile>> je_haendler;
-    std::map<std::int64_t, std::string> namen;
-    {
-        Datenbank db(home / "provisionen.db");
-        const std::int64_t aid = db.abrechnungen().front().id;
-        for (PositionsZeile& p : db.positionen(aid, false))
-            if (p.haendler_id != 0)
-                je_haendler[p.haendler_id].push_back(std::move(p));
-        for (const auto& [id, liste] : je_haendler)
-            namen[id] = db.haendler(id)->name;
-    }
-    std::size_t positionen = 0;
-    for (const auto& [id, liste] : je_haendler)
-        positionen += liste.size();
+    auto [je_haendler, namen, positionen] = bench::je_haendler_lesen(home / "provisionen.db");
     const Absender shop{"Handy-Eck GmbH", "Marktplatz 3\n99084 Erfurt", "0361 123456", "info@handy-eck.de"};
 
     std::vector<double> mappen, pdf, mappen_cpu, pdf_cpu;
@@ -89,7 +62,7 @@ int main(int argc, char** argv)
             exportiere_haendler(ordner_m, namen[id], liste, bench::TITEL, ExportOptionen{true, false, true});
         mappen_cpu.push_back(cpu_sekunden() - cpu_m);
         mappen.push_back(std::chrono::duration<double>(Uhr::now() - start_m).count());
-        bytes_mappen = groesse(ordner_m, &dateien_mappen);
+        bytes_mappen = bench::ordner_groesse(ordner_m, &dateien_mappen);
         fs::remove_all(ordner_m);
 
         const fs::path ordner_p = home / ("pdf-" + std::to_string(lauf));
@@ -103,7 +76,7 @@ int main(int argc, char** argv)
         }
         pdf_cpu.push_back(cpu_sekunden() - cpu_p);
         pdf.push_back(std::chrono::duration<double>(Uhr::now() - start_p).count());
-        bytes_pdf = groesse(ordner_p, &dateien_pdf);
+        bytes_pdf = bench::ordner_groesse(ordner_p, &dateien_pdf);
         fs::remove_all(ordner_p);
         std::printf("lauf %d: mappen %.3f s (cpu %.3f s), pdf %.3f s (cpu %.3f s)\n", lauf + 1, mappen.back(),
                     mappen_cpu.back(), pdf.back(), pdf_cpu.back());

@@ -37,27 +37,12 @@ using Uhr = std::chrono::steady_clock;
 
 int main(int argc, char** argv)
 {
-    const int laeufe = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-    const fs::path home = fs::temp_directory_path() / ("vardelo-bench-gutschrift-" + std::to_string(getpid()));
-    fs::create_directories(home);
+    const int laeufe = bench::laeufe(argc, argv);
+    const fs::path home = bench::home_anlegen("gutschrift");
     bench::settlement_anlegen(home / "provisionen.db");
     QGuiApplication anwendung(argc, argv);
 
-    std::map<std::int64_t, std::vector<PositionsZeile>> je_haendler;
-    std::map<std::int64_t, std::string> namen;
-    {
-        Datenbank db(home / "provisionen.db");
-        const std::int64_t aid = db.abrechnungen().front().id;
-        for (PositionsZeile& p : db.positionen(aid, false))
-            if (p.haendler_id != 0)
-                je_haendler[p.haendler_id].push_back(std::move(p));
-        for (const auto& [id, liste] : je_haendler)
-            namen[id] = db.haendler(id)->name;
-    }
-    std::size_t positionen = 0;
-    for (const auto& [id, liste] : je_haendler)
-        positionen += liste.size();
+    auto [je_haendler, namen, positionen] = bench::je_haendler_lesen(home / "provisionen.db");
 
     GutschriftAngaben angaben;
     angaben.datum = "2026-11-03";
@@ -78,12 +63,7 @@ int main(int argc, char** argv)
             exportiere_haendler(ordner_m, namen[id], liste, bench::TITEL, ExportOptionen{true, false, true});
         mappen_cpu.push_back(bench::cpu_sekunden() - cpu_m);
         mappen.push_back(std::chrono::duration<double>(Uhr::now() - start_m).count());
-        dateien_mappen = 0;
-        bytes_mappen = 0;
-        for (const auto& e : fs::directory_iterator(ordner_m)) {
-            bytes_mappen += e.file_size();
-            ++dateien_mappen;
-        }
+        bytes_mappen = bench::ordner_groesse(ordner_m, &dateien_mappen);
         fs::remove_all(ordner_m);
 
         const auto start_g = Uhr::now();

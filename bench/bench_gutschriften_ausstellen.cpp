@@ -40,10 +40,8 @@ using Uhr = std::chrono::steady_clock;
 
 int main(int argc, char** argv)
 {
-    const int laeufe = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-    const fs::path home = fs::temp_directory_path() / ("vardelo-bench-ausstellen-" + std::to_string(getpid()));
-    fs::create_directories(home);
+    const int laeufe = bench::laeufe(argc, argv);
+    const fs::path home = bench::home_anlegen("ausstellen");
     const fs::path vorlage = home / "vorlage.db";
     bench::settlement_anlegen(vorlage);
     {
@@ -89,12 +87,7 @@ int main(int argc, char** argv)
                                 ExportOptionen{true, false, true});
         mappen_cpu.push_back(bench::cpu_sekunden() - cpu_m);
         mappen.push_back(std::chrono::duration<double>(Uhr::now() - start_m).count());
-        dateien_mappen = 0;
-        bytes_mappen = 0;
-        for (const auto& e : fs::directory_iterator(ordner)) {
-            bytes_mappen += e.file_size();
-            ++dateien_mappen;
-        }
+        bytes_mappen = bench::ordner_groesse(ordner, &dateien_mappen);
         fs::remove_all(ordner);
 
         const auto start_a = Uhr::now();

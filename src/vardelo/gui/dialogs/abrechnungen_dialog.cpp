@@ -59,43 +59,31 @@ public:
     {
     }
 
-    QVariant data(const QModelIndex& index, int rolle) const override
+private:
+    QVariant anzeige(const AbrechnungUebersicht& a, int spalte) const override
     {
-        if (!zeile(index))
-            return {};
-        const AbrechnungUebersicht& a = *zeile(index);
-        switch (rolle) {
-        case Qt::DisplayRole:
-            switch (index.column()) {
-            case Bezeichnung:
-                return u8(a.titel);
-            case Angelegt:
-                return u8(a.erstellt).left(16); // date, hours and minutes
-            case Geaendert:
-                return u8(a.geaendert).left(16); // date, hours and minutes
-            case Positionen:
-                return QString::number(a.anzahl);
-            case Dateien:
-                return a.dateien ? u8(*a.dateien) : QString();
-            case Leistungszeitraum:
-                return zeitraum_text(a.leistung_von, a.leistung_bis);
-            case Stand: {
-                const auto it = stati.find(a.id);
-                return it != stati.end() ? u8(it->second.text()) : u"offen"_s;
-            }
-            default:
-                return {};
-            }
-        case Qt::TextAlignmentRole:
-            return ausrichtung(index.column());
-        case Qt::UserRole:
-            return QVariant::fromValue<qint64>(a.id);
+        switch (spalte) {
+        case Bezeichnung:
+            return u8(a.titel);
+        case Angelegt:
+            return u8(a.erstellt).left(16); // date, hours and minutes
+        case Geaendert:
+            return u8(a.geaendert).left(16); // date, hours and minutes
+        case Positionen:
+            return QString::number(a.anzahl);
+        case Dateien:
+            return a.dateien ? u8(*a.dateien) : QString();
+        case Leistungszeitraum:
+            return zeitraum_text(a.leistung_von, a.leistung_bis);
+        case Stand: {
+            const auto it = stati.find(a.id);
+            return it != stati.end() ? u8(it->second.text()) : u"offen"_s;
+        }
         default:
             return {};
         }
     }
 
-private:
     QVariant ausrichtung(int spalte) const override
     {
         const Qt::Alignment waagrecht = spalte == Positionen ? Qt::AlignRight : Qt::AlignLeft;

@@ -210,28 +210,20 @@ AusstellDialog::AusstellDialog(QWidget* master, AusstellQuelle quelle, Einstellu
     spalte->addWidget(auffaellige_zeile_);
 
     // Date, folder, drafts.
-    spalte->addSpacing(8);
-    QGroupBox* optionen = gruppe(inhalt, QStringLiteral("Optionen"));
-    auto* raster = new QGridLayout(optionen);
-    raster->setHorizontalSpacing(4);
-    raster->setVerticalSpacing(4);
-    raster->setColumnStretch(1, 1);
+    const Optionen teile = optionen_box(inhalt, spalte);
+    QGroupBox* optionen = teile.box;
+    QGridLayout* raster = teile.raster;
     raster->addWidget(new QLabel(QStringLiteral("Ausstellungsdatum:"), optionen), 0, 0);
     datum_ = new QLineEdit(heute.toString(DATUM_FORMAT), optionen);
     datum_->setFixedWidth(feld_breite(datum_, 11));
     raster->addWidget(datum_, 0, 1, 1, 2, Qt::AlignLeft);
-    raster->addWidget(new QLabel(QStringLiteral("Zielordner:"), optionen), 1, 0);
-    ordner_ = new QLineEdit(u8(text_einstellung(einstellungen_, "export_ordner")), optionen);
-    ordner_->setMinimumWidth(feld_breite(ordner_, 40));
-    raster->addWidget(ordner_, 1, 1);
-    raster->addWidget(knopf(optionen, QStringLiteral("Durchsuchen…"), [this] { durchsuchen(); }), 1, 2);
+    ordner_ = zielordner_zeile(teile, 1, u8(text_einstellung(einstellungen_, "export_ordner")), [this] { durchsuchen(); });
     entwuerfe_ = new QCheckBox(QStringLiteral("E-Mail-Entwürfe mit der Gutschrift im Anhang vorbereiten"), optionen);
     entwuerfe_->setChecked(schalter_einstellung(einstellungen_, EXPORT_ENTWUERFE, false));
     oeffnen_ = new QCheckBox(QStringLiteral("Ordner nach dem Ausstellen öffnen"), optionen);
     oeffnen_->setChecked(true);
     raster->addWidget(entwuerfe_, 2, 0, 1, 3);
     raster->addWidget(oeffnen_, 3, 0, 1, 3);
-    spalte->addWidget(optionen);
 
     spalte->addSpacing(10);
     spalte->addWidget(knopfleiste({{QStringLiteral("Ausstellen"), [this] { ausstellen(); }},

@@ -101,23 +101,16 @@ ExportDialog::ExportDialog(QWidget* master, std::vector<ExportHaendler> haendler
     }
 
     // Options.
-    spalte->addSpacing(8);
-    QGroupBox* optionen = gruppe(inhalt, QStringLiteral("Optionen"));
-    auto* raster = new QGridLayout(optionen);
-    raster->setHorizontalSpacing(4);
-    raster->setVerticalSpacing(4);
-    raster->setColumnStretch(1, 1);
+    const Optionen teile = optionen_box(inhalt, spalte);
+    QGroupBox* optionen = teile.box;
+    QGridLayout* raster = teile.raster;
 
     raster->addWidget(new QLabel(QStringLiteral("Bezeichnung im Dateinamen:"), optionen), 0, 0);
     titel_feld_ = new QLineEdit(titel, optionen);
     titel_feld_->setFixedWidth(feld_breite(titel_feld_, 30));
     raster->addWidget(titel_feld_, 0, 1, 1, 2, Qt::AlignLeft);
 
-    raster->addWidget(new QLabel(QStringLiteral("Zielordner:"), optionen), 1, 0);
-    ordner_feld_ = new QLineEdit(text(einstellungen_, "export_ordner"), optionen);
-    ordner_feld_->setMinimumWidth(feld_breite(ordner_feld_, 40));
-    raster->addWidget(ordner_feld_, 1, 1);
-    raster->addWidget(knopf(optionen, QStringLiteral("Durchsuchen…"), [this] { durchsuchen(); }), 1, 2);
+    ordner_feld_ = zielordner_zeile(teile, 1, text(einstellungen_, "export_ordner"), [this] { durchsuchen(); });
 
     pro_anbieter_ = new QCheckBox(QStringLiteral("Pro Anbieter (freenet / Vodafone) eine eigene Datei"), optionen);
     pro_anbieter_->setChecked(schalter(einstellungen_, "export_pro_anbieter", true));
@@ -147,7 +140,6 @@ ExportDialog::ExportDialog(QWidget* master, std::vector<ExportHaendler> haendler
     int reihe = 3;
     for (QCheckBox* box : {pro_anbieter_, kopfzeile_, summe_, entwuerfe_, oeffnen_})
         raster->addWidget(box, reihe++, 0, 1, 3);
-    spalte->addWidget(optionen);
 
     spalte->addSpacing(10);
     spalte->addWidget(knopfleiste({{QStringLiteral("Exportieren"), [this] { exportieren(); }},

@@ -52,46 +52,39 @@ public:
     {
     }
 
-    QVariant data(const QModelIndex& index, int rolle) const override
+private:
+    QVariant anzeige(const GutschriftZeile& g, int spalte) const override
     {
-        if (!zeile(index))
-            return {};
-        const GutschriftZeile& g = *zeile(index);
-        switch (rolle) {
-        case Qt::DisplayRole:
-            switch (index.column()) {
-            case Nummer:
-                return nummer_text(g);
-            case Datum:
-                return datum_de(g.ausgestellt);
-            case Haendler:
-                return u8(g.haendler_name);
-            case Abrechnung:
-                return u8(g.abrechnung_titel);
-            case Netto:
-                return u8(fmt(g.netto));
-            case Umsatzsteuer:
-                return u8(fmt(g.ust));
-            case Brutto:
-                return u8(fmt(g.brutto));
-            case Status:
-                return u8(g.status_text());
-            default:
-                return {};
-            }
-        case Qt::TextAlignmentRole:
-            return ausrichtung(index.column());
-        case Qt::ForegroundRole:
-            // What no longer settles anything stands back.
-            return g.gueltig() ? QVariant() : QVariant(SHADOW);
-        case Qt::UserRole:
-            return QVariant::fromValue<qint64>(g.id);
+        switch (spalte) {
+        case Nummer:
+            return nummer_text(g);
+        case Datum:
+            return datum_de(g.ausgestellt);
+        case Haendler:
+            return u8(g.haendler_name);
+        case Abrechnung:
+            return u8(g.abrechnung_titel);
+        case Netto:
+            return u8(fmt(g.netto));
+        case Umsatzsteuer:
+            return u8(fmt(g.ust));
+        case Brutto:
+            return u8(fmt(g.brutto));
+        case Status:
+            return u8(g.status_text());
         default:
             return {};
         }
     }
 
-private:
+    QVariant rolle_sonst(const GutschriftZeile& g, int rolle) const override
+    {
+        // What no longer settles anything stands back.
+        if (rolle == Qt::ForegroundRole)
+            return g.gueltig() ? QVariant() : QVariant(SHADOW);
+        return {};
+    }
+
     QVariant ausrichtung(int spalte) const override
     {
         const bool geld = spalte == Netto || spalte == Umsatzsteuer || spalte == Brutto;

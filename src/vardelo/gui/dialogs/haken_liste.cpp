@@ -5,6 +5,9 @@
 #include "vardelo/gui/win95/win95.hpp"
 
 #include <QBoxLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -105,6 +108,29 @@ bool HakenListe::eventFilter(QObject* objekt, QEvent* ereignis)
             haken_modell->umschalten({index.row()});
     }
     return QObject::eventFilter(objekt, ereignis);
+}
+
+Optionen optionen_box(QWidget* inhalt, QBoxLayout* spalte)
+{
+    spalte->addSpacing(8);
+    QGroupBox* box = gruppe(inhalt, QStringLiteral("Optionen"));
+    auto* raster = new QGridLayout(box);
+    raster->setHorizontalSpacing(4);
+    raster->setVerticalSpacing(4);
+    raster->setColumnStretch(1, 1);
+    spalte->addWidget(box);
+    return {box, raster};
+}
+
+QLineEdit* zielordner_zeile(const Optionen& optionen, int zeile, const QString& ordner,
+                            std::function<void()> durchsuchen)
+{
+    optionen.raster->addWidget(new QLabel(QStringLiteral("Zielordner:"), optionen.box), zeile, 0);
+    auto* feld = new QLineEdit(ordner, optionen.box);
+    feld->setMinimumWidth(feld_breite(feld, 40));
+    optionen.raster->addWidget(feld, zeile, 1);
+    optionen.raster->addWidget(knopf(optionen.box, QStringLiteral("Durchsuchen…"), std::move(durchsuchen)), zeile, 2);
+    return feld;
 }
 
 } // namespace vardelo::gui

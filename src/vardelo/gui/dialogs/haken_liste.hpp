@@ -8,11 +8,17 @@
 
 #include <QObject>
 
+#include <QString>
+
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <vector>
 
 class QBoxLayout;
+class QGridLayout;
+class QGroupBox;
+class QLineEdit;
 class QTreeView;
 
 namespace vardelo::gui {
@@ -41,5 +47,18 @@ public:
 protected:
     bool eventFilter(QObject* objekt, QEvent* ereignis) override;
 };
+
+// The "Optionen" box that the export and the Gutschriften dialog set under their list, after a
+// gap in `spalte`: a grid of label, field and button whose middle column takes the width.
+struct Optionen {
+    QGroupBox* box;
+    QGridLayout* raster;
+};
+Optionen optionen_box(QWidget* inhalt, QBoxLayout* spalte);
+
+// The box's "Zielordner:" row `zeile`: the folder's field (`ordner`, at least 40 characters wide)
+// and "Durchsuchen…" beside it.
+QLineEdit* zielordner_zeile(const Optionen& optionen, int zeile, const QString& ordner,
+                            std::function<void()> durchsuchen);
 
 } // namespace vardelo::gui

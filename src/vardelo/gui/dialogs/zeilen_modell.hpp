@@ -1,9 +1,11 @@
 // A flat table model over a list of records: what the dialogs' short lists share. A subclass
-// names its columns (their headings go to the constructor, one per column), says in data() what
-// each cell shows and, where a column is not aligned as the view aligns it, how (ausrichtung()).
+// names its columns (their headings go to the constructor, one per column), says what each cell
+// shows (anzeige(), or data() itself) and, where a column is not aligned as the view aligns it,
+// how (ausrichtung()).
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QVariant>
 #include <QString>
 
 #include <cstdint>
@@ -57,6 +59,27 @@ public:
         return titel_[static_cast<std::size_t>(spalte)];
     }
 
+    // A cell: its text (anzeige()), its column's alignment, the record's id under Qt::UserRole (for
+    // records that have one) and what a subclass adds for other roles (rolle_sonst()).
+    QVariant data(const QModelIndex& index, int rolle = Qt::DisplayRole) const override
+    {
+        const Zeile* z = zeile(index);
+        if (!z)
+            return {};
+        switch (rolle) {
+        case Qt::DisplayRole:
+            return anzeige(*z, index.column());
+        case Qt::TextAlignmentRole:
+            return ausrichtung(index.column());
+        case Qt::UserRole:
+            if constexpr (requires { z->id; })
+                return QVariant::fromValue<qint64>(z->id);
+            return {};
+        default:
+            return rolle_sonst(*z, rolle);
+        }
+    }
+
 protected:
     // The record of a row of this model, null for an invalid index.
     const Zeile* zeile(const QModelIndex& index) const
@@ -68,6 +91,10 @@ protected:
 
     // A column's alignment (Qt::TextAlignmentRole) for its heading; none: the view's own.
     virtual QVariant ausrichtung(int /*spalte*/) const { return {}; }
+    // What a cell of the record shows (Qt::DisplayRole).
+    virtual QVariant anzeige(const Zeile& /*z*/, int /*spalte*/) const { return {}; }
+    // The record's cells in any other role.
+    virtual QVariant rolle_sonst(const Zeile& /*z*/, int /*rolle*/) const { return {}; }
 
     std::vector<QString> titel_;
     std::vector<Zeile> zeilen_;
