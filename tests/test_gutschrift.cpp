@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "testhilfe.hpp"
 #include "vardelo/export/gutschrift.hpp"
 #include "vardelo/fehler.hpp"
 
@@ -30,37 +31,19 @@ PositionsZeile position(const std::string& anbieter, const std::string& art, std
 
 Partei haendler()
 {
-    Partei p;
-    p.name = "Handy-Eck Müller";
-    p.strasse = "Bahnhofstraße 7";
-    p.plz = "12345";
-    p.ort = "Musterstadt";
-    p.steuernummer = "123/456/78901";
-    return p;
+    return testhilfe::partei("Handy-Eck Müller", "Bahnhofstraße 7", "12345", "Musterstadt", "123/456/78901");
 }
 
 Partei shop()
 {
-    Partei p;
-    p.name = "Handy-Eck GmbH";
-    p.strasse = "Marktplatz 3";
-    p.plz = "99084";
-    p.ort = "Erfurt";
+    Partei p = testhilfe::partei("Handy-Eck GmbH", "Marktplatz 3", "99084", "Erfurt", "");
     p.telefon = "0361 123456";
     return p;
 }
 
 GutschriftAngaben angaben()
 {
-    GutschriftAngaben a;
-    a.nummer = "GS-2027-0012";
-    a.datum = "2027-01-03";
-    a.leistung_von = "2026-12-01";
-    a.leistung_bis = "2026-12-31";
-    a.titel = "Dezember 2026";
-    a.aussteller = shop();
-    a.leistender = haendler();
-    return a;
+    return testhilfe::angaben_dezember("GS-2027-0012", shop(), haendler());
 }
 
 } // namespace

@@ -60,11 +60,7 @@ Haendler vollstaendig(const char* name, const char* email)
 Aussteller laden()
 {
     Aussteller a;
-    a.partei.name = "Funkzentrale Nord GmbH";
-    a.partei.strasse = "Hafenstraße 12";
-    a.partei.plz = "20457";
-    a.partei.ort = "Hamburg";
-    a.partei.steuernummer = "22/815/08150";
+    a.partei = testhilfe::partei("Funkzentrale Nord GmbH", "Hafenstraße 12", "20457", "Hamburg", "22/815/08150");
     return a;
 }
 

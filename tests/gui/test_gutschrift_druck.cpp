@@ -52,16 +52,12 @@ std::vector<PositionsZeile> dezember()
 
 GutschriftAngaben angaben()
 {
-    GutschriftAngaben a;
-    a.nummer = "GS-2027-0001";
-    a.datum = "2027-01-03";
-    a.leistung_von = "2026-12-01";
-    a.leistung_bis = "2026-12-31";
-    a.titel = "Dezember 2026";
-    a.aussteller = {"Handy-Eck GmbH", "Marktplatz 3", "99084", "Erfurt", "DE", "0361 123456", "info@handy-eck.de",
-                    "151/815/08156", "", false};
-    a.leistender = {"Handy-Eck Müller", "Bahnhofstraße 7", "12345", "Musterstadt", "DE", "", "",
-                    "123/456/78901", "DE123456789", false};
+    GutschriftAngaben a = testhilfe::angaben_dezember(
+        "GS-2027-0001",
+        {"Handy-Eck GmbH", "Marktplatz 3", "99084", "Erfurt", "DE", "0361 123456", "info@handy-eck.de", "151/815/08156",
+         "", false},
+        {"Handy-Eck Müller", "Bahnhofstraße 7", "12345", "Musterstadt", "DE", "", "", "123/456/78901", "DE123456789",
+         false});
     a.ansprechpartner = "Käthe Müller";
     return a;
 }

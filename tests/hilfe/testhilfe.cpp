@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,6 +99,32 @@ vardelo::Position position(const char* anbieter, const char* kennung, const char
     p.zeitraum = zeitraum;
     p.datum = vardelo::Datum{2026, 10, 5};
     return p;
+}
+
+vardelo::Partei partei(std::string name, std::string strasse, std::string plz, std::string ort,
+                       std::string steuernummer)
+{
+    vardelo::Partei p;
+    p.name = std::move(name);
+    p.strasse = std::move(strasse);
+    p.plz = std::move(plz);
+    p.ort = std::move(ort);
+    p.steuernummer = std::move(steuernummer);
+    return p;
+}
+
+vardelo::GutschriftAngaben angaben_dezember(std::string nummer, vardelo::Partei aussteller,
+                                            vardelo::Partei leistender)
+{
+    vardelo::GutschriftAngaben a;
+    a.nummer = std::move(nummer);
+    a.datum = "2027-01-03";
+    a.leistung_von = "2026-12-01";
+    a.leistung_bis = "2026-12-31";
+    a.titel = "Dezember 2026";
+    a.aussteller = std::move(aussteller);
+    a.leistender = std::move(leistender);
+    return a;
 }
 
 } // namespace testhilfe

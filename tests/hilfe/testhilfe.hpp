@@ -1,7 +1,8 @@
 #pragma once
 // Shared helpers of the test programs: temporary folders, fixture paths, Debian's Python, a
-// statement line to import.
+// statement line to import, the parties and details of a Gutschrift.
 
+#include "vardelo/export/gutschrift.hpp"
 #include "vardelo/importer/position.hpp"
 #include "vardelo/money.hpp"
 
@@ -47,5 +48,13 @@ void schreibe_datei(const std::filesystem::path& pfad, const std::string& inhalt
 // 5 October 2026.
 vardelo::Position position(const char* anbieter, const char* kennung, const char* art, const char* vorname,
                            const char* name, vardelo::Cent cent, const char* zeitraum = "2026.10.01-2026.10.07");
+
+// A party of a Gutschrift with what issuing asks of it: name, address and tax number.
+vardelo::Partei partei(std::string name, std::string strasse, std::string plz, std::string ort,
+                       std::string steuernummer);
+
+// A Gutschrift's details for December 2026, issued on 3 January 2027 under `nummer`.
+vardelo::GutschriftAngaben angaben_dezember(std::string nummer, vardelo::Partei aussteller,
+                                            vardelo::Partei leistender);
 
 } // namespace testhilfe
