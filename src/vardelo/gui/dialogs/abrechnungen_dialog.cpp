@@ -108,12 +108,7 @@ AbrechnungenDialog::AbrechnungenDialog(QWidget* master, vardelo::Datenbank& db,
                                                  {AbrechnungenModell::Bezeichnung,
                                                   AbrechnungenModell::Dateien},
                                                  12, "spalten_abrechnungen");
-    tabelle_ = tabelle.ansicht;
-    spalte->addWidget(tabelle.rahmen, 1);
-    connect(tabelle_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.isValid())
-            oeffnen();
-    });
+    tabelle_ = oeffnende_liste(tabelle, spalte, [this] { oeffnen(); });
 
     spalte->addSpacing(10);
     auto* knoepfe = new QHBoxLayout;

@@ -128,12 +128,7 @@ GutschriftenDialog::GutschriftenDialog(QWidget* master, GutschriftenAktionen akt
     const ListenTabelle tabelle = listen_tabelle(inhalt, modell_, {110, 80, 190, 120, 90, 80, 90, 190},
                                                  {GutschriftenModell::Haendler, GutschriftenModell::Status}, 12,
                                                  "spalten_gutschriften");
-    tabelle_ = tabelle.ansicht;
-    spalte->addWidget(tabelle.rahmen, 1);
-    connect(tabelle_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.isValid())
-            oeffnen();
-    });
+    tabelle_ = oeffnende_liste(tabelle, spalte, [this] { oeffnen(); });
 
     spalte->addSpacing(10);
     auto* knoepfe = new QHBoxLayout;

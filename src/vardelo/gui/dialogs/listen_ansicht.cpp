@@ -3,6 +3,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStyle>
@@ -163,6 +164,17 @@ ListenTabelle listen_tabelle(QWidget* parent, QAbstractItemModel* modell,
         auto_breite(ansicht, flex, 0);
     }
     return {baum.rahmen, ansicht};
+}
+
+ListenAnsicht* oeffnende_liste(const ListenTabelle& tabelle, QBoxLayout* spalte, std::function<void()> oeffnen)
+{
+    spalte->addWidget(tabelle.rahmen, 1);
+    QObject::connect(tabelle.ansicht, &QAbstractItemView::doubleClicked, tabelle.ansicht,
+                     [oeffnen = std::move(oeffnen)](const QModelIndex& index) {
+                         if (index.isValid())
+                             oeffnen();
+                     });
+    return tabelle.ansicht;
 }
 
 } // namespace vardelo::gui

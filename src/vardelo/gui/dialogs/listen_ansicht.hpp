@@ -12,6 +12,9 @@
 
 #include <QTreeView>
 
+class QBoxLayout;
+
+#include <functional>
 #include <vector>
 
 class QAbstractItemModel;
@@ -53,6 +56,10 @@ struct ListenTabelle {
 ListenTabelle listen_tabelle(QWidget* parent, QAbstractItemModel* modell,
                              const std::vector<int>& breiten, const std::vector<int>& flexibel,
                              int zeilen, const char* schluessel = nullptr);
+
+// Lays the table out in `spalte`, taking the height the dialog gives it; a double click on a row
+// opens that row's record (`oeffnen`, which reads the current row). Returns the table's view.
+ListenAnsicht* oeffnende_liste(const ListenTabelle& tabelle, QBoxLayout* spalte, std::function<void()> oeffnen);
 
 // The settings the tables of the dialogs remember their column widths in; set by the main
 // window, which writes them to the file with its other settings.
