@@ -12,6 +12,8 @@
 #include "fensterhilfe.hpp"
 #include "testhilfe.hpp"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QApplication>
 #include <SQLiteCpp/Database.h>
 #include <QCheckBox>
@@ -1047,4 +1049,24 @@ TEST(HaendlerModelle, KoepfeUndAusrichtung)
         EXPECT_FALSE(f.modell->headerData(f.spalte, Qt::Vertical).isValid());
     }
     EXPECT_EQ(regeln.index(0, RegelModell::Auszahlung).data().toString(), u"80 %"_s);
+}
+
+// On a screen narrower than its three columns (the offscreen screen is 800 pixels wide) the
+// dialog fits: its content scrolls, "Speichern" and "Schließen" stay in reach.
+TEST_F(HaendlerDialoge, PasstAufEinenSchmalenBildschirm)
+{
+    HaendlerDialog d(&fenster, db);
+    d.show();
+    QApplication::processEvents();
+    const QRect frei = d.screen()->availableGeometry();
+    ASSERT_LT(frei.width(), 1100) << "the test needs a screen narrower than the dialog's three columns";
+    EXPECT_LE(d.frameGeometry().width(), frei.width());
+    EXPECT_LE(d.frameGeometry().height(), frei.height());
+    ASSERT_TRUE(d.knopf_speichern);
+    EXPECT_TRUE(d.knopf_speichern->isVisible());
+    EXPECT_TRUE(d.rect().contains(QRect(d.knopf_speichern->mapTo(&d, QPoint(0, 0)), d.knopf_speichern->size())));
+    auto* rollbar = d.findChild<QScrollArea*>();
+    ASSERT_TRUE(rollbar);
+    EXPECT_TRUE(rollbar->horizontalScrollBar()->maximum() > 0);
+    d.abbrechen();
 }
