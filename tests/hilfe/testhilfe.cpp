@@ -72,6 +72,16 @@ int python(const std::string& code, const std::vector<std::string>& argumente, s
     return ausfuehren(befehl, ausgabe);
 }
 
+int pruefen(const std::string& art, const std::vector<std::filesystem::path>& dateien, std::string* ausgabe)
+{
+    std::vector<std::string> befehl = {"/usr/bin/python3", VARDELO_PRUEFEN};
+    if (!art.empty())
+        befehl.push_back(art);
+    for (const std::filesystem::path& d : dateien)
+        befehl.push_back(d.string());
+    return ausfuehren(befehl, ausgabe);
+}
+
 std::string lies_datei(const std::filesystem::path& pfad)
 {
     std::ifstream ein(pfad, std::ios::binary);

@@ -40,6 +40,13 @@ int ausfuehren(const std::vector<std::string>& befehl, std::string* ausgabe = nu
 int python(const std::string& code, const std::vector<std::string>& argumente,
            std::string* ausgabe = nullptr);
 
+// Validates e-invoices or SEPA payment files offline with the official rules (tests/erechnung,
+// a copy of the shared validation folder): `art` is "" (XRechnung), "--facturx" or "--sepa".
+// Returns the exit status (0: no file has an error); the validator's findings and its summary
+// line "N Datei(en) geprüft, M mit Fehlern" in *ausgabe.
+int pruefen(const std::string& art, const std::vector<std::filesystem::path>& dateien,
+            std::string* ausgabe = nullptr);
+
 // Reads and writes whole files as bytes.
 std::string lies_datei(const std::filesystem::path& pfad);
 void schreibe_datei(const std::filesystem::path& pfad, const std::string& inhalt);
