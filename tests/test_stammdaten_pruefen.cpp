@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "vardelo/fehler.hpp"
@@ -66,13 +67,25 @@ TEST(StammdatenPruefen, Iban)
             {"", ""},
             {"   ", ""},
             // One digit changed, two digits swapped, the check digits changed: mod 97 says no.
-            {"DE89 3704 0044 0532 0130 01", "FEHLER: Prüfziffern"},
-            {"DE89 3704 0044 0532 0310 00", "FEHLER: Prüfziffern"},
-            {"DE98 3704 0044 0532 0130 00", "FEHLER: Prüfziffern"},
-            {"GB82 WEST 1234 5698 7654 33", "FEHLER: Prüfziffern"},
-            // Lengths of the register: a German IBAN has 22 places.
+            {"DE89 3704 0044 0532 0130 01", "FEHLER: Die IBAN „DE89 3704 0044 0532 0130 01“ ist ungültig."},
+            {"DE89 3704 0044 0532 0310 00", "FEHLER: Die IBAN „DE89 3704 0044 0532 0310 00“ ist ungültig."},
+            {"DE98 3704 0044 0532 0130 00", "FEHLER: Die IBAN „DE98 3704 0044 0532 0130 00“ ist ungültig."},
+            {"GB82 WEST 1234 5698 7654 33", "FEHLER: Die IBAN „GB82 WEST 1234 5698 7654 33“ ist ungültig."},
+            {"at61 1904 3002 3457 3202", "FEHLER: Die IBAN „at61 1904 3002 3457 3202“ ist ungültig."},
+            // Lengths of the register: a German IBAN has 22 places, an Austrian 20, a Dutch 18,
+            // a Swiss 21; one place less or more is refused before the check digits.
             {"DE89 3704 0044 0532 0130 0", "FEHLER: eine IBAN aus DE hat 22"},
             {"DE89 3704 0044 0532 0130 000", "FEHLER: hat 23 Stellen"},
+            {"AT61 1904 3002 3457 320", "FEHLER: hat 19 Stellen; eine IBAN aus AT hat 20"},
+            {"AT61 1904 3002 3457 3201 0", "FEHLER: hat 21 Stellen; eine IBAN aus AT hat 20"},
+            {"NL91 ABNA 0417 1643 0", "FEHLER: hat 17 Stellen; eine IBAN aus NL hat 18"},
+            {"NL91 ABNA 0417 1643 000", "FEHLER: hat 19 Stellen; eine IBAN aus NL hat 18"},
+            {"CH93 0076 2011 6238 5295", "FEHLER: hat 20 Stellen; eine IBAN aus CH hat 21"},
+            {"CH93 0076 2011 6238 5295 77", "FEHLER: hat 22 Stellen; eine IBAN aus CH hat 21"},
+            // Too short to be any IBAN.
+            {"DE89", "FEHLER: hat 4 Stellen; eine IBAN aus DE hat 22"},
+            {"DE", "FEHLER: Länderkennzeichen und zwei Prüfziffern"},
+            {"D", "FEHLER: Länderkennzeichen und zwei Prüfziffern"},
             {"XX12 3456", "FEHLER: eine IBAN hat 15 bis 34"},
             {"3704 0044 0532 0130 00", "FEHLER: Länderkennzeichen"},
             {"DE89-3704-0044-0532-0130-00", "FEHLER: nur Buchstaben, Ziffern"},
@@ -81,6 +94,39 @@ TEST(StammdatenPruefen, Iban)
         [](const std::string& s) { return iban_pruefen(s); });
     // Every refusal names the field.
     EXPECT_NE(ergebnis([] { return iban_pruefen("DE00"); }).find("IBAN"), std::string::npos);
+}
+
+// Wrong check digits are refused with exactly this message, the IBAN as typed.
+TEST(StammdatenPruefen, IbanMitFalschenPruefziffern)
+{
+    for (const char* iban : {"DE89 3704 0044 0532 0130 01", "nl91abna0417164301", "CH93 0076 2011 6238 5295 8"})
+        EXPECT_EQ(ergebnis([&] { return iban_pruefen(iban); }),
+                  std::string("FEHLER: Die IBAN „") + iban + "“ ist ungültig.");
+}
+
+// The register's length of every country of the SEPA area, and that area itself: each length
+// one place short or long is refused.
+TEST(StammdatenPruefen, IbanLaengenDesSepaRaums)
+{
+    const std::pair<const char*, int> sepa[] = {
+        {"AD", 24}, {"AL", 28}, {"AT", 20}, {"BE", 16}, {"BG", 22}, {"CH", 21}, {"CY", 28}, {"CZ", 24},
+        {"DE", 22}, {"DK", 18}, {"EE", 20}, {"ES", 24}, {"FI", 18}, {"FR", 27}, {"GB", 22}, {"GI", 23},
+        {"GR", 27}, {"HR", 21}, {"HU", 28}, {"IE", 22}, {"IS", 26}, {"IT", 27}, {"LI", 21}, {"LT", 20},
+        {"LU", 20}, {"LV", 21}, {"MC", 27}, {"MD", 24}, {"ME", 22}, {"MK", 19}, {"MT", 31}, {"NL", 18},
+        {"NO", 15}, {"PL", 28}, {"PT", 25}, {"RO", 24}, {"RS", 22}, {"SE", 24}, {"SI", 19}, {"SK", 24},
+        {"SM", 27}, {"VA", 22},
+    };
+    for (const auto& [land, laenge] : sepa) {
+        for (const int n : {laenge - 1, laenge + 1}) {
+            const std::string iban = std::string(land) + "00" + std::string(static_cast<std::size_t>(n - 4), '1');
+            EXPECT_NE(ergebnis([&] { return iban_pruefen(iban); }).find(fmt::format("eine IBAN aus {} hat {}.", land, laenge)),
+                      std::string::npos)
+                << iban;
+        }
+        EXPECT_TRUE(iban_im_sepa_raum(std::string(land) + "00")) << land;
+    }
+    for (const char* land : {"TR", "US", "BR", "UA", "SA", "AE", "XK"})
+        EXPECT_FALSE(iban_im_sepa_raum(std::string(land) + "00")) << land;
 }
 
 TEST(StammdatenPruefen, IbanInViererGruppen)

@@ -138,10 +138,21 @@ std::string iban_pruefen(std::string_view text)
             rest = (rest * 100 + (c - 'A' + 10)) % 97;
     }
     if (rest != 1)
-        throw UngueltigerWert(fmt::format("Die IBAN „{}“ ist ungültig: Die Prüfziffern stimmen nicht. Bitte "
-                                          "die IBAN noch einmal mit dem Kontoauszug vergleichen.",
-                                          text::trimme(text)));
+        throw UngueltigerWert(fmt::format("Die IBAN „{}“ ist ungültig.", text::trimme(text)));
     return iban;
+}
+
+bool iban_im_sepa_raum(std::string_view iban)
+{
+    // The countries of the SEPA scheme by their IBAN's code; their territories (Åland, the French
+    // overseas departments, the Channel Islands) use the mother country's.
+    static constexpr std::array<std::string_view, 42> SEPA = {
+        "AD", "AL", "AT", "BE", "BG", "CH", "CY", "CZ", "DE", "DK", "EE", "ES", "FI", "FR",
+        "GB", "GI", "GR", "HR", "HU", "IE", "IS", "IT", "LI", "LT", "LU", "LV", "MC", "MD",
+        "ME", "MK", "MT", "NL", "NO", "PL", "PT", "RO", "RS", "SE", "SI", "SK", "SM", "VA",
+    };
+    const std::string_view land = iban.substr(0, 2);
+    return std::find(SEPA.begin(), SEPA.end(), land) != SEPA.end();
 }
 
 std::string iban_gruppiert(std::string_view iban)

@@ -20,7 +20,12 @@ namespace vardelo {
 // IBAN by ISO 13616: country code, two check digits (mod 97 of the rearranged number is 1),
 // the account part of letters and digits, the length the country's register entry names (15 to
 // 34 for a country not in the table).  Blanks are dropped, letters made capitals.
+// Wrong check digits give exactly "Die IBAN „{as typed}“ ist ungültig.".
 std::string iban_pruefen(std::string_view text);
+
+// Whether a checked IBAN's country takes part in SEPA transfers (the EU and EEA, Switzerland,
+// the United Kingdom, the small states and the newer members on the Balkans and Moldova).
+bool iban_im_sepa_raum(std::string_view iban);
 
 // The stored IBAN in groups of four as it is shown and printed: "DE89 3704 0044 0532 0130 00".
 std::string iban_gruppiert(std::string_view iban);
