@@ -84,7 +84,8 @@ std::vector<std::string> Partei::steuer_zeilen() const
 
 Partei partei_aus(const Haendler& h)
 {
-    return {h.name, h.strasse, h.plz, h.ort, h.land, h.telefon, h.email, h.steuernummer, h.ust_idnr, h.kleinunternehmer};
+    return {h.name, h.strasse, h.plz, h.ort, h.land, h.telefon, h.email, h.steuernummer, h.ust_idnr, h.kleinunternehmer,
+            h.iban, h.bic};
 }
 
 Steuerbetraege steuer_berechnen(Cent netto, double satz, bool kleinunternehmer)
@@ -154,6 +155,7 @@ GutschriftBeleg gutschrift_bauen(const GutschriftAngaben& angaben, const std::ve
     g.aussteller = angaben.aussteller;
     g.leistender = angaben.leistender;
     g.satz = angaben.satz;
+    g.haendler_nummer = angaben.haendler_nummer;
     g.beleg = beleg_bauen(absender_von(angaben.aussteller), angaben.leistender.name, angaben.ansprechpartner,
                           angaben.titel, angaben.datum, positionen);
     g.betraege = angaben.art == GutschriftArt::Abrechnung

@@ -37,6 +37,9 @@ struct Partei {
     std::string steuernummer;
     std::string ust_idnr;
     bool kleinunternehmer = false;
+    // The dealer's account, where the e-invoice says the amount is paid (not printed).
+    std::string iban;
+    std::string bic;
 
     bool operator==(const Partei&) const = default;
 
@@ -94,6 +97,7 @@ struct GutschriftAngaben {
     Partei leistender;         // the dealer
     std::string ansprechpartner;
     double satz = UST_SATZ_STANDARD;  // VAT rate in percent
+    std::string haendler_nummer;      // the dealer's number at the shop (his id in the store)
 };
 
 // One line under the summary: label and amount (none for the Kleinunternehmer's note).
@@ -121,6 +125,7 @@ struct GutschriftBeleg {
     Beleg beleg;
     double satz = UST_SATZ_STANDARD;
     Steuerbetraege betraege;
+    std::string haendler_nummer;  // as GutschriftAngaben
 
     // "Gutschrift GS-2026-0012", "Storno-Gutschrift GS-2026-0013", or the statement's heading.
     std::string ueberschrift() const;
