@@ -47,10 +47,11 @@ void drucker_einrichten(QPrinter& drucker)
     drucker.setFullPage(true);
 }
 
-std::string beleg_pdf(const Beleg& beleg, const std::string& datum)
+std::string beleg_pdf(const Beleg& beleg, const std::string& datum, PdfArt art)
 {
-    return pdf_bytes(u8(beleg.haendler + " – " + beleg.ueberschrift()), datum,
-                     [&](QPainter& maler, QPdfWriter& pdf) { belege_malen(maler, pdf, {beleg}, true); });
+    return pdf_bytes(
+        u8(beleg.haendler + " – " + beleg.ueberschrift()), datum,
+        [&](QPainter& maler, QPdfWriter& pdf) { belege_malen(maler, pdf, {beleg}, true); }, art);
 }
 
 void schreibe_pdf(const std::filesystem::path& ziel, const std::string& bytes)

@@ -43,9 +43,13 @@ void belege_malen(QPainter& maler, QPagedPaintDevice& geraet, const std::vector<
 // Prepares a printer for the statements: A4 portrait, the whole sheet as drawing area.
 void drucker_einrichten(QPrinter& drucker);
 
+// The PDF's form: plain, or PDF/A-1b for documents that are archived and may become e-invoices
+// (XMP metadata, an sRGB output intent, a file identifier; Qt embeds the fonts in both).
+enum class PdfArt { Einfach, A1b };
+
 // One statement as PDF bytes, drawn in memory: the same statement gives the same bytes.  datum
 // (ISO) is the PDF's creation date; empty: now.  Throws ExportFehler when the writer fails.
-std::string beleg_pdf(const Beleg& beleg, const std::string& datum);
+std::string beleg_pdf(const Beleg& beleg, const std::string& datum, PdfArt art = PdfArt::Einfach);
 
 // Writes PDF bytes to ziel: under a temporary name beside it, its size checked, then moved over
 // it, as the workbooks are.  Throws ExportFehler naming ziel when it cannot be written

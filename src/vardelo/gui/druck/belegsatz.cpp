@@ -7,6 +7,7 @@
 #include "vardelo/utf8.hpp"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QFontMetricsF>
 #include <QHashSeed>
 #include <QPageLayout>
@@ -495,37 +496,68 @@ private:
     bool war_zufall_;
 };
 
-// "/CreationDate (D:20270103101500+01'00')" -> the document's date at midnight; the zone's
-// digits become zeros.  The text keeps its length, so that the cross-reference table stays right.
-// Without an ISO date the writer's stamp stays.
-void erstellungsdatum_setzen(QByteArray& pdf, const std::string& datum)
+// Sets the writer's time stamp after marke to the document's date at midnight: stempel is that
+// date in the stamp's own form ("20270103000000", "2027-01-03T00:00:00"), its digits replace the
+// stamp's; the zone's digits become zeros ("+01'00'" -> "+00'00'", "-05:00" -> "+00:00").  The text
+// keeps its length, so that the cross-reference table stays right.
+void stempel_setzen(QByteArray& pdf, const QByteArray& marke, char ende_zeichen, const std::string& stempel)
 {
-    static const QByteArray marke = "/CreationDate (D:"_ba;
     const qsizetype anfang = pdf.indexOf(marke);
     if (anfang < 0)
         return;
     const qsizetype ziffern = anfang + marke.size();
-    const qsizetype ende = pdf.indexOf(')', ziffern);
-    if (ende < ziffern + 14)
+    const qsizetype laenge = static_cast<qsizetype>(stempel.size());
+    const qsizetype ende = pdf.indexOf(ende_zeichen, ziffern);
+    if (ende < ziffern + laenge)
         return;
-    if (datum.size() != 10 || datum[4] != '-' || datum[7] != '-')
-        return;
-    const std::string stempel = datum.substr(0, 4) + datum.substr(5, 2) + datum.substr(8, 2) + "000000";
-    for (std::size_t i = 0; i < 14; ++i)
-        if (stempel[i] >= '0' && stempel[i] <= '9')
-            pdf[ziffern + static_cast<qsizetype>(i)] = stempel[i];
-    for (qsizetype i = ziffern + 14; i < ende; ++i) {
-        if (pdf[i] >= '0' && pdf[i] <= '9')
+    const auto ziffer = [](char c) { return c >= '0' && c <= '9'; };
+    for (qsizetype i = 0; i < laenge; ++i)
+        if (ziffer(stempel[static_cast<std::size_t>(i)]) && ziffer(pdf[ziffern + i]))
+            pdf[ziffern + i] = stempel[static_cast<std::size_t>(i)];
+    for (qsizetype i = ziffern + laenge; i < ende; ++i) {
+        if (ziffer(pdf[i]))
             pdf[i] = '0';
         else if (pdf[i] == '-')
             pdf[i] = '+';
     }
 }
 
+// "/CreationDate (D:20270103101500+01'00')" -> the document's date at midnight, and the same in the
+// XMP metadata of a PDF/A.  Without an ISO date the writer's stamps stay.
+void erstellungsdatum_setzen(QByteArray& pdf, const std::string& datum)
+{
+    if (datum.size() != 10 || datum[4] != '-' || datum[7] != '-')
+        return;
+    const std::string tag = datum.substr(0, 4) + datum.substr(5, 2) + datum.substr(8, 2);
+    stempel_setzen(pdf, "/CreationDate (D:"_ba, ')', tag + "000000");
+    const std::string xmp = datum + "T00:00:00";
+    stempel_setzen(pdf, "xmp:CreateDate=\""_ba, '"', xmp);
+    stempel_setzen(pdf, "xmp:ModifyDate=\""_ba, '"', xmp);
+}
+
+// The PDF/A writer's file identifier is drawn at random; it becomes the MD5 digest of everything
+// before it, so that the same document keeps its identifier.
+void kennung_setzen(QByteArray& pdf)
+{
+    static const QByteArray marke = "/ID [ <"_ba;
+    const qsizetype anfang = pdf.lastIndexOf(marke);
+    if (anfang < 0)
+        return;
+    const QByteArray kennung =
+        QCryptographicHash::hash(QByteArrayView(pdf.constData(), anfang), QCryptographicHash::Md5).toHex();
+    const qsizetype erste = anfang + marke.size();
+    const qsizetype zweite = pdf.indexOf('<', erste);
+    if (zweite < 0 || pdf.size() < zweite + 1 + kennung.size() || pdf.indexOf('>', erste) != erste + kennung.size()
+        || pdf.indexOf('>', zweite) != zweite + 1 + kennung.size())
+        return;
+    pdf.replace(erste, kennung.size(), kennung);
+    pdf.replace(zweite + 1, kennung.size(), kennung);
+}
+
 } // namespace
 
 std::string pdf_bytes(const QString& titel, const std::string& datum,
-                      const std::function<void(QPainter&, QPdfWriter&)>& malen)
+                      const std::function<void(QPainter&, QPdfWriter&)>& malen, PdfArt art)
 {
 #ifdef __GLIBC__
     // Qt's PDF writer compresses every page through a fresh 10 MB buffer; glibc would hand that
@@ -544,6 +576,8 @@ std::string pdf_bytes(const QString& titel, const std::string& datum,
         QBuffer puffer(&bytes);
         puffer.open(QIODevice::WriteOnly);
         QPdfWriter pdf(&puffer);
+        if (art == PdfArt::A1b)
+            pdf.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
         pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
         pdf.setResolution(300);
         pdf.setTitle(titel);
@@ -556,6 +590,8 @@ std::string pdf_bytes(const QString& titel, const std::string& datum,
             throw ExportFehler(fmt::format("Das PDF „{}“ konnte nicht erstellt werden.", utf8(titel)), {}, false);
     }
     erstellungsdatum_setzen(bytes, datum);
+    if (art == PdfArt::A1b)
+        kennung_setzen(bytes);
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 

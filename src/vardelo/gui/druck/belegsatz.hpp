@@ -5,6 +5,7 @@
 #pragma once
 
 #include "vardelo/export/beleg.hpp"
+#include "vardelo/gui/druck/beleg_druck.hpp"
 
 #include <QFont>
 #include <QGlyphRun>
@@ -184,9 +185,10 @@ void seiten_malen(QPainter& maler, QPagedPaintDevice& geraet, SeitenMaler& seite
 // and in whichever process it is made.  The writer stamps the current time as creation date and
 // lays out its fonts in the order of a hash table seeded per process; the date becomes datum's
 // (ISO, midnight; an empty datum keeps the writer's stamp) and the hash tables are seeded fixed
-// while the writer works.  Throws
-// ExportFehler when the writer cannot begin.
+// while the writer works.  As PDF/A-1b the writer also stamps the time into the XMP metadata and
+// draws a random file identifier: the metadata get datum's date, the identifier becomes a digest
+// of the document.  Throws ExportFehler when the writer cannot begin.
 std::string pdf_bytes(const QString& titel, const std::string& datum,
-                      const std::function<void(QPainter&, QPdfWriter&)>& malen);
+                      const std::function<void(QPainter&, QPdfWriter&)>& malen, PdfArt art = PdfArt::Einfach);
 
 } // namespace vardelo::gui::belegsatz

@@ -152,8 +152,8 @@ private:
 std::string gutschrift_pdf(const GutschriftBeleg& g)
 {
     if (g.art == GutschriftArt::Abrechnung)
-        return beleg_pdf(g.beleg, g.datum);
-    return pdf_bytes(u8(g.ueberschrift() + " – " + g.leistender.name), g.datum, [&](QPainter& maler, QPdfWriter& pdf) {
+        return beleg_pdf(g.beleg, g.datum, PdfArt::A1b);
+    const auto malen = [&](QPainter& maler, QPdfWriter& pdf) {
         const auto umbrueche = std::make_shared<const Umbrueche>(g.beleg);
         BelegMasse m = masse_mit(g.beleg, umbrueche);
         m.briefkopf = briefkopf_hoehe(g);
@@ -162,7 +162,8 @@ std::string gutschrift_pdf(const GutschriftBeleg& g)
         GutschriftMaler seite(setzer, g, *umbrueche);
         bool erste = true;
         seiten_malen(maler, pdf, seite, beleg_seiten(g.beleg, m), erste);
-    });
+    };
+    return pdf_bytes(u8(g.ueberschrift() + " – " + g.leistender.name), g.datum, malen, PdfArt::A1b);
 }
 
 } // namespace vardelo::gui

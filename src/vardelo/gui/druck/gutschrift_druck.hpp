@@ -13,7 +13,8 @@
 
 namespace vardelo::gui {
 
-// The document as PDF bytes; the PDF's creation date is the issue date.  Needs a
+// The document as PDF/A-1b bytes (the form an e-invoice's PDF is made from, see
+// export/zugferd.hpp); the PDF's creation date is the issue date.  Needs a
 // QGuiApplication; runs on the interface thread.  Throws ExportFehler when the writer fails.
 std::string gutschrift_pdf(const GutschriftBeleg& gutschrift);
 
