@@ -320,35 +320,39 @@ TEST(Sepa, KontoInDenEinstellungen)
     f.ort = "Köln";
     f.land = "DE";
     firmendaten_setzen(e, f);
-    Konto k = konto_aus(e);
-    EXPECT_EQ(k.inhaber, "Handyladen Weiß");
-    EXPECT_EQ(k.iban, "");
-    EXPECT_EQ(k.bic, "");
-    EXPECT_EQ(k.ort, "Köln");
-    EXPECT_EQ(k.land, "DE");
+    const Konto leer = konto_aus(e);
+    EXPECT_EQ(leer.inhaber, "Handyladen Weiß");
+    EXPECT_EQ(leer.iban, "");
+    EXPECT_EQ(leer.bic, "");
+    EXPECT_EQ(leer.ort, "Köln");
+    EXPECT_EQ(leer.land, "DE");
     EXPECT_TRUE(sammelbuchung_aus(e));
 
+    // The defaults given back change nothing.
     const Einstellungen vorher = e;
-    EXPECT_FALSE(konto_setzen(e, k, true));
+    EXPECT_FALSE(konto_setzen(e, {"", "", "", "", ""}, true));
     EXPECT_EQ(e, vorher);
 
-    k.iban = "DE89370400440532013000";
-    k.bic = "COBADEFFXXX";
-    EXPECT_TRUE(konto_setzen(e, k, false));
+    EXPECT_TRUE(konto_setzen(e, {"", "DE89370400440532013000", "COBADEFFXXX", "", ""}, false));
     EXPECT_FALSE(e.contains(BANK_INHABER));
     EXPECT_EQ(e[BANK_IBAN], "DE89370400440532013000");
+    EXPECT_EQ(e[BANK_BIC], "COBADEFFXXX");
     EXPECT_EQ(e[SAMMELBUCHUNG], false);
-    EXPECT_FALSE(konto_setzen(e, k, false));
+    EXPECT_FALSE(sammelbuchung_aus(e));
+    EXPECT_FALSE(konto_setzen(e, {"", "DE89370400440532013000", "COBADEFFXXX", "", ""}, false));
 
     // The holder follows the shop's name until it is typed apart from it.
     f.firma = "Handyladen Weiß GmbH";
     firmendaten_setzen(e, f);
     EXPECT_EQ(konto_aus(e).inhaber, "Handyladen Weiß GmbH");
-    k.inhaber = "Erika Weiß";
-    EXPECT_TRUE(konto_setzen(e, k, true));
-    EXPECT_EQ(konto_aus(e).inhaber, "Erika Weiß");
+    EXPECT_TRUE(konto_setzen(e, {"Erika Weiß", "DE89370400440532013000", "", "", ""}, true));
+    const Konto k = konto_aus(e);
+    EXPECT_EQ(k.inhaber, "Erika Weiß");
+    EXPECT_EQ(k.iban, "DE89370400440532013000");
+    EXPECT_EQ(k.bic, "");
+    EXPECT_FALSE(e.contains(BANK_BIC));
     EXPECT_TRUE(sammelbuchung_aus(e));
-    k.bic.clear();
-    EXPECT_TRUE(konto_setzen(e, k, true));
-    EXPECT_EQ(konto_aus(e).bic, "");
+    // Emptied again, it is the shop's name once more.
+    EXPECT_TRUE(konto_setzen(e, {"", "DE89370400440532013000", "", "", ""}, true));
+    EXPECT_EQ(konto_aus(e).inhaber, "Handyladen Weiß GmbH");
 }

@@ -11,6 +11,7 @@
 #include "vardelo/gui/haendler_modell.hpp"
 #include "vardelo/gui/win95/rahmen.hpp"
 #include "vardelo/export/versand.hpp"
+#include "vardelo/export/sepa.hpp"
 #include "vardelo/importer/position.hpp"
 #include "vardelo/pfad.hpp"
 
@@ -753,6 +754,45 @@ TEST_F(AppExportTest, EinstellungenFirmaSteuersatzUndNummernkreis)
     EXPECT_FALSE(s.contains("absender_land"));
     EXPECT_EQ(app->sitzung().db().nummernkreis().naechste_nummer(jahr), "GS-" + std::to_string(jahr) + "-0040");
     EXPECT_EQ(aussteller_aus(s).name, "Handy-Eck");
+}
+
+// The bank account goes to the settings file in the form it is stored in; the holder left
+// empty is the shop's name.
+TEST_F(AppExportTest, EinstellungenBankverbindung)
+{
+    beispiel(2);
+    starten();
+    const auto boxen = mit_antworten([&] { app->befehl_ausfuehren("einstellungen"); },
+                                     {[](Dialog* d) {
+                                         auto* e = qobject_cast<EinstellungenDialog*>(d);
+                                         ASSERT_TRUE(e);
+                                         e->firma_feld()->setText(q("Handy-Eck"));
+                                         e->iban_feld()->setText(q(" de89 3704 0044 0532 0130 00 "));
+                                         e->bic_feld()->setText(q("cobadeff"));
+                                         e->sammelbuchung_box()->setChecked(false);
+                                         e->ok();
+                                     }});
+    ASSERT_EQ(boxen.size(), 1U);
+    const json s = gespeichert();
+    EXPECT_EQ(s.value("bank_iban", ""), "DE89370400440532013000");
+    EXPECT_EQ(s.value("bank_bic", ""), "COBADEFF");
+    EXPECT_EQ(s.value("sammelbuchung", true), false);
+    EXPECT_FALSE(s.contains("bank_inhaber"));
+    const sepa::Konto konto = sepa::konto_aus(s);
+    EXPECT_EQ(konto.inhaber, "Handy-Eck");
+    EXPECT_EQ(konto.iban, "DE89370400440532013000");
+
+    // Shown again in groups of four; taken back unchanged, nothing is written.
+    const std::string datei = testhilfe::lies_datei(home / "einstellungen.json");
+    mit_antworten([&] { app->befehl_ausfuehren("einstellungen"); },
+                  {[](Dialog* d) {
+                      auto* e = qobject_cast<EinstellungenDialog*>(d);
+                      ASSERT_TRUE(e);
+                      EXPECT_EQ(e->iban_feld()->text(), q("DE89 3704 0044 0532 0130 00"));
+                      EXPECT_FALSE(e->sammelbuchung_box()->isChecked());
+                      e->ok();
+                  }});
+    EXPECT_EQ(testhilfe::lies_datei(home / "einstellungen.json"), datei);
 }
 
 TEST_F(AppExportTest, DatenbankWechselnUndZurueck)

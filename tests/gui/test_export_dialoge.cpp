@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDate>
 #include <QDir>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -21,6 +22,9 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -604,6 +608,12 @@ TEST_F(Dialoge, EinstellungenFalscheAngabenWerdenMitDemFeldAbgelehnt)
         {&EinstellungenDialog::naechste_feld, u"12a"_s, u"nächste Gutschriftnummer „12a“"_s},
         // The database's check: a number given already.
         {&EinstellungenDialog::naechste_feld, u"12"_s, u"Die Nummer GS-2027-0012 ist bereits vergeben"_s},
+        {&EinstellungenDialog::iban_feld, u"DE89 3704 0044 0532 0130 01"_s,
+         u"Die IBAN „DE89 3704 0044 0532 0130 01“ ist ungültig."_s},
+        {&EinstellungenDialog::iban_feld, u"AT61 1904 3002 3457 320"_s, u"eine IBAN aus AT hat 20"_s},
+        {&EinstellungenDialog::iban_feld, u"DE89"_s, u"Die IBAN „DE89“ hat 4 Stellen"_s},
+        {&EinstellungenDialog::bic_feld, u"COBADEF"_s, u"Die BIC „COBADEF“ hat 7 Zeichen"_s},
+        {&EinstellungenDialog::bic_feld, u"COB1DEFF"_s, u"Die BIC „COB1DEFF“ ist ungültig"_s},
     };
     for (const Fall& f : faelle) {
         EinstellungenDialog d(&fenster, einstellungen, u"/daten/provisionen.db"_s, {}, std::nullopt,
@@ -627,6 +637,105 @@ TEST_F(Dialoge, EinstellungenFalscheAngabenWerdenMitDemFeldAbgelehnt)
         EXPECT_EQ(abgewiesen.titel, u"Einstellungen"_s);
         EXPECT_TRUE(abgewiesen.texte.join(u'|').contains(f.nennt)) << abgewiesen.texte.join(u'|').toStdString();
     }
+}
+
+// The shop's bank account: shown from the settings (the IBAN in groups of four), handed back in
+// the form it is stored in; the holder is empty while it is the shop's name, which the field
+// shows greyed and follows; batch booking is on until switched off.
+TEST_F(Dialoge, EinstellungenBankverbindung)
+{
+    {
+        einstellungen["absender_firma"] = "Handy-Eck";
+        EinstellungenDialog d(&fenster, einstellungen, u"/daten/provisionen.db"_s);
+        EXPECT_EQ(d.kontoinhaber_feld()->text(), u""_s);
+        EXPECT_EQ(d.kontoinhaber_feld()->placeholderText(), u"Handy-Eck"_s);
+        d.firma_feld()->setText(u"Handy-Eck GmbH"_s);
+        EXPECT_EQ(d.kontoinhaber_feld()->placeholderText(), u"Handy-Eck GmbH"_s);
+        EXPECT_EQ(d.iban_feld()->text(), u""_s);
+        EXPECT_EQ(d.bic_feld()->text(), u""_s);
+        EXPECT_TRUE(d.sammelbuchung_box()->isChecked());
+        const QStringList alle = texte(&d);
+        for (const QString& text : {u"Kontoinhaber:"_s, u"IBAN:"_s, u"BIC:"_s})
+            EXPECT_TRUE(alle.contains(text)) << text.toStdString();
+        EXPECT_EQ(d.sammelbuchung_box()->text(),
+                  u"Sammelbuchung: alle Überweisungen einer Datei als ein Betrag auf dem Kontoauszug"_s);
+        auto* gruppe = qobject_cast<QGroupBox*>(d.iban_feld()->parentWidget());
+        ASSERT_TRUE(gruppe);
+        EXPECT_EQ(gruppe->title(), u"Bankverbindung (Überweisungen an die Händler)"_s);
+    }
+    einstellungen["bank_inhaber"] = "Erika Muster";
+    einstellungen["bank_iban"] = "DE89370400440532013000";
+    einstellungen["bank_bic"] = "COBADEFFXXX";
+    einstellungen["sammelbuchung"] = false;
+    const Einstellungen vorher = einstellungen;
+    EinstellungenDialog d(&fenster, einstellungen, u"/daten/provisionen.db"_s);
+    EXPECT_EQ(d.kontoinhaber_feld()->text(), u"Erika Muster"_s);
+    EXPECT_EQ(d.iban_feld()->text(), u"DE89 3704 0044 0532 0130 00"_s);
+    EXPECT_EQ(d.bic_feld()->text(), u"COBADEFFXXX"_s);
+    EXPECT_FALSE(d.sammelbuchung_box()->isChecked());
+    danach([&] {
+        d.kontoinhaber_feld()->setText(u"  Erika Muster-Weiß "_s);
+        d.iban_feld()->setText(u" at61 1904 3002 3457 3201 "_s);
+        d.bic_feld()->setText(u"bkau at ww"_s);
+        d.sammelbuchung_box()->setChecked(true);
+        knopf_mit_text(&d, u"OK"_s)->click();
+    });
+    ASSERT_TRUE(d.zeigen().isValid());
+    const std::optional<EinstellungenWahl> w = d.wahl();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->kontoinhaber, u"Erika Muster-Weiß"_s);
+    EXPECT_EQ(w->iban, u"AT611904300234573201"_s);
+    EXPECT_EQ(w->bic, u"BKAUATWW"_s);
+    EXPECT_TRUE(w->sammelbuchung);
+    EXPECT_EQ(einstellungen, vorher);  // the dialog stores nothing
+
+    // Emptied, IBAN and BIC are "none".
+    EinstellungenDialog leer(&fenster, einstellungen, u"/daten/provisionen.db"_s);
+    danach([&] {
+        leer.kontoinhaber_feld()->clear();
+        leer.iban_feld()->setText(u"   "_s);
+        leer.bic_feld()->clear();
+        knopf_mit_text(&leer, u"OK"_s)->click();
+    });
+    ASSERT_TRUE(leer.zeigen().isValid());
+    EXPECT_EQ(leer.wahl()->kontoinhaber, u""_s);
+    EXPECT_EQ(leer.wahl()->iban, u""_s);
+    EXPECT_EQ(leer.wahl()->bic, u""_s);
+    EXPECT_FALSE(leer.wahl()->sammelbuchung);
+}
+
+// On a screen smaller than its two columns (the offscreen screen is 800 × 600 pixels) the
+// settings fit: their content scrolls, "OK" and "Abbrechen" stay in reach, and a field that gets
+// the focus is scrolled into view.
+TEST_F(Dialoge, EinstellungenPassenAufEinenKleinenBildschirm)
+{
+    EinstellungenDialog d(&fenster, einstellungen, u"/daten/provisionen.db"_s);
+    d.show();
+    QApplication::setActiveWindow(&d);
+    QApplication::processEvents();
+    const QRect frei = d.screen()->availableGeometry();
+    ASSERT_LT(frei.width(), 900) << "the test needs a screen narrower than the dialog's two columns";
+    EXPECT_LE(d.frameGeometry().width(), frei.width());
+    EXPECT_LE(d.frameGeometry().height(), frei.height());
+    for (const QString& text : {u"OK"_s, u"Abbrechen"_s}) {
+        QPushButton* knopf = knopf_mit_text(&d, text);
+        ASSERT_TRUE(knopf) << text.toStdString();
+        EXPECT_TRUE(knopf->isVisible());
+        EXPECT_TRUE(d.rect().contains(QRect(knopf->mapTo(&d, QPoint(0, 0)), knopf->size()))) << text.toStdString();
+    }
+    auto* rollbar = d.findChild<QScrollArea*>();
+    ASSERT_TRUE(rollbar);
+    EXPECT_GT(rollbar->horizontalScrollBar()->maximum(), 0);
+    // The fields at the far right and at the bottom come into view when they get the focus: at
+    // least their start, where the cursor stands.
+    for (QWidget* feld : std::initializer_list<QWidget*>{d.naechste_feld(), d.iban_feld(), d.firma_feld()}) {
+        feld->setFocus();
+        QApplication::processEvents();
+        const QRect sichtbar(QPoint(0, 0), rollbar->viewport()->size());
+        EXPECT_TRUE(sichtbar.contains(QRect(feld->mapTo(rollbar->viewport(), QPoint(0, 0)), QSize(20, feld->height()))))
+            << (feld == d.naechste_feld() ? "naechste" : feld == d.iban_feld() ? "iban" : "firma");
+    }
+    d.abbrechen();
 }
 
 // ---- About box ------------------------------------------------------------------------------

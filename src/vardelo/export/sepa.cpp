@@ -370,7 +370,9 @@ Konto konto_aus(const Einstellungen& e)
 {
     const Firmendaten firma = firmendaten_aus(e);
     Konto k;
-    k.inhaber = text_einstellung(e, BANK_INHABER, firma.firma);
+    k.inhaber = text_einstellung(e, BANK_INHABER);
+    if (text::trimme(k.inhaber).empty())
+        k.inhaber = firma.firma;
     k.iban = text_einstellung(e, BANK_IBAN);
     k.bic = text_einstellung(e, BANK_BIC);
     k.ort = firma.ort;
@@ -383,17 +385,18 @@ bool sammelbuchung_aus(const Einstellungen& e) { return schalter_einstellung(e, 
 bool konto_setzen(Einstellungen& e, const Konto& konto, bool sammelbuchung)
 {
     bool geaendert = false;
-    const auto setzen = [&](const char* schluessel, const std::string& wert, const std::string& standard) {
-        const auto it = e.find(schluessel);
-        const bool gespeichert = it != e.end() && it->is_string();
-        if (gespeichert ? it->get<std::string>() == wert : wert == standard)
+    const auto setzen = [&](const char* schluessel, const std::string& wert) {
+        if (text_einstellung(e, schluessel) == wert)
             return;
-        e[schluessel] = wert;
+        if (wert.empty())
+            e.erase(schluessel);
+        else
+            e[schluessel] = wert;
         geaendert = true;
     };
-    setzen(BANK_INHABER, konto.inhaber, firmendaten_aus(e).firma);
-    setzen(BANK_IBAN, konto.iban, {});
-    setzen(BANK_BIC, konto.bic, {});
+    setzen(BANK_INHABER, konto.inhaber);
+    setzen(BANK_IBAN, konto.iban);
+    setzen(BANK_BIC, konto.bic);
     if (sammelbuchung_aus(e) != sammelbuchung) {
         e[SAMMELBUCHUNG] = sammelbuchung;
         geaendert = true;

@@ -75,8 +75,8 @@ std::string betrag_text(Cent betrag);
 
 // ---- The shop's account in the settings ----------------------------------------------------
 
-// Texts; absent until first written.  The holder defaults to the shop's name, the IBAN is stored
-// compact in capitals, the BIC too (empty: not given).
+// Texts; absent until first written.  No holder (or an empty one) is the shop's name, which the
+// holder then follows; the IBAN is stored compact in capitals, the BIC too (empty: not given).
 inline constexpr const char* BANK_INHABER = "bank_inhaber";
 inline constexpr const char* BANK_IBAN = "bank_iban";
 inline constexpr const char* BANK_BIC = "bank_bic";
@@ -87,9 +87,9 @@ inline constexpr const char* SAMMELBUCHUNG = "sammelbuchung";
 Konto konto_aus(const Einstellungen& e);
 bool sammelbuchung_aus(const Einstellungen& e);
 
-// Stores holder, IBAN and BIC and the batch booking flag, each where it differs from what e
-// holds (a holder equal to the shop's name and a batch booking that is on are not written where
-// the key is missing).  The values are stored as given: check them first (iban_pruefen,
+// Stores holder (empty: the shop's name), IBAN and BIC and the batch booking flag, each where it
+// differs from what e holds; an empty text removes its key, so that nothing is written that only
+// says the default.  The values are stored as given: check them first (iban_pruefen,
 // bic_pruefen).  Returns whether anything changed.
 bool konto_setzen(Einstellungen& e, const Konto& konto, bool sammelbuchung);
 

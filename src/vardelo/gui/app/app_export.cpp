@@ -6,6 +6,7 @@
 #include "vardelo/export/export.hpp"
 #include "vardelo/export/mail.hpp"
 #include "vardelo/export/versand.hpp"
+#include "vardelo/export/sepa.hpp"
 #include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/gui/dialogs/einstellungen_dialog.hpp"
 #include "vardelo/gui/dialogs/export_dialog.hpp"
@@ -479,6 +480,11 @@ void App::einstellungen()
     firma.steuernummer = wahl->steuernummer.toStdString();
     firma.ust_idnr = wahl->ust_idnr.toStdString();
     bool texte_geaendert = firmendaten_setzen(settings, firma);
+    // The bank account the transfer files pay from.
+    if (sepa::konto_setzen(settings,
+                           {utf8(wahl->kontoinhaber), utf8(wahl->iban), utf8(wahl->bic), {}, {}},
+                           wahl->sammelbuchung))
+        texte_geaendert = true;
     if (wahl->satz != ust_satz_aus(settings)) {
         settings[UST_SATZ] = wahl->satz;
         texte_geaendert = true;

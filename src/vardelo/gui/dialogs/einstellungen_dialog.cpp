@@ -1,6 +1,7 @@
 #include "vardelo/gui/dialogs/einstellungen_dialog.hpp"
 
 #include "vardelo/export/mail.hpp"
+#include "vardelo/export/sepa.hpp"
 #include "vardelo/export/versand.hpp"
 #include "vardelo/fehler.hpp"
 #include "vardelo/gui/dialogs/texte.hpp"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <fmt/format.h>
@@ -89,18 +91,20 @@ EinstellungenDialog::EinstellungenDialog(QWidget* master, const Einstellungen& e
     auto* aussen = new QVBoxLayout(inhalt);
     aussen->setContentsMargins(10, 10, 10, 10);
     aussen->setSpacing(0);
-    // Two columns: the program's own settings at the left, the shop and its Gutschriften at the
-    // right, so that the dialog stays low enough for a screen 768 pixels high.
+    // Two columns: the program's own settings and the bank account at the left, the shop and its
+    // Gutschriften at the right, so that the dialog stays low enough for a screen 768 pixels high.
     auto* spalten = new QHBoxLayout;
     spalten->setSpacing(10);
+    spalten->setContentsMargins(0, 0, 0, 0);
     auto* spalte = new QVBoxLayout;
     spalte->setSpacing(0);
     auto* rechts = new QVBoxLayout;
     rechts->setSpacing(0);
     spalten->addLayout(spalte, 1);
     spalten->addLayout(rechts, 1);
-    aussen->addLayout(spalten);
 
+    // The shop first: the bank account's holder follows its name.
+    QWidget* firma = firma_bauen(einstellungen);
     QGroupBox* datenbank = gruppe(inhalt, QStringLiteral("Datenbank"));
     auto* db_spalte = new QVBoxLayout(datenbank);
     db_spalte->setSpacing(4);
@@ -110,14 +114,15 @@ EinstellungenDialog::EinstellungenDialog(QWidget* master, const Einstellungen& e
     auto* zeile = new QHBoxLayout;
     zeile->setSpacing(4);
     pfad_feld_ = new QLineEdit(db_pfad, datenbank);
-    pfad_feld_->setMinimumWidth(feld_breite(pfad_feld_, 56));
+    pfad_feld_->setMinimumWidth(feld_breite(pfad_feld_, 40));
     zeile->addWidget(pfad_feld_, 1);
     zeile->addWidget(knopf(datenbank, QStringLiteral("Ändern…"), [this] { aendern(); }));
     db_spalte->addLayout(zeile);
-    db_spalte->addWidget(notiz(datenbank,
-                               QStringLiteral("Tipp: Liegt die Datei auf einem Netzlaufwerk, können mehrere PCs "
-                                              "dieselben\nHändler nutzen – aber bitte nicht gleichzeitig damit "
-                                              "arbeiten.")));
+    auto* tipp = notiz(datenbank, QStringLiteral("Tipp: Liegt die Datei auf einem Netzlaufwerk, können mehrere PCs "
+                                                 "dieselben Händler nutzen – aber bitte nicht gleichzeitig damit "
+                                                 "arbeiten."));
+    tipp->setWordWrap(true);
+    db_spalte->addWidget(tipp);
     spalte->addWidget(datenbank);
 
     spalte->addSpacing(8);
@@ -135,12 +140,20 @@ EinstellungenDialog::EinstellungenDialog(QWidget* master, const Einstellungen& e
 
     spalte->addSpacing(8);
     spalte->addWidget(entwurf_bauen(einstellungen));
+    spalte->addSpacing(8);
+    spalte->addWidget(bank_bauen(einstellungen));
     spalte->addStretch(1);
 
-    rechts->addWidget(firma_bauen(einstellungen));
+    rechts->addWidget(firma);
     rechts->addSpacing(8);
     rechts->addWidget(gutschrift_bauen(einstellungen, kreis.value_or(Nummernkreis{NUMMERNFORMAT_STANDARD, std::nullopt, 1})));
     rechts->addStretch(1);
+
+    // On a screen smaller than the two columns they scroll above the buttons, which stay in
+    // reach; the frame, the title and the button row are outside.
+    auto* koerper = new QWidget(inhalt);
+    koerper->setLayout(spalten);
+    aussen->addWidget(rollbereich(inhalt, koerper, master, QSize(2 * 10 + 16, 110)), 1);
 
     aussen->addSpacing(10);
     aussen->addWidget(knopfleiste({{QStringLiteral("OK"), [this] { ok(); }},
@@ -251,10 +264,41 @@ QWidget* EinstellungenDialog::entwurf_bauen(const Einstellungen& einstellungen)
     raster->addWidget(new QLabel(QStringLiteral("Text:"), g), 1, 0, Qt::AlignTop);
     text_ = mehrzeilig(g, einstellung(einstellungen, EMAIL_TEXT, EMAIL_TEXT_STANDARD), 6);
     raster->addWidget(text_, 1, 1);
-    raster->addWidget(notiz(g, QStringLiteral("Platzhalter: {Titel}, {Händler}, {Ansprechpartner}, {Firma} und "
-                                              "{Anrede} („Hallo {Ansprechpartner},“\noder „Guten Tag,“, wenn kein "
-                                              "Ansprechpartner eingetragen ist).")),
-                      2, 0, 1, 2);
+    auto* platzhalter = notiz(g, QStringLiteral("Platzhalter: {Titel}, {Händler}, {Ansprechpartner}, {Firma} und "
+                                                "{Anrede} („Hallo {Ansprechpartner},“ oder „Guten Tag,“, wenn kein "
+                                                "Ansprechpartner eingetragen ist)."));
+    platzhalter->setWordWrap(true);
+    raster->addWidget(platzhalter, 2, 0, 1, 2);
+    return g;
+}
+
+QWidget* EinstellungenDialog::bank_bauen(const Einstellungen& einstellungen)
+{
+    const sepa::Konto konto = sepa::konto_aus(einstellungen);
+    QGroupBox* g = gruppe(inhalt, QStringLiteral("Bankverbindung (Überweisungen an die Händler)"));
+    QGridLayout* raster = feld_raster(g);
+    raster->addWidget(new QLabel(QStringLiteral("Kontoinhaber:"), g), 0, 0);
+    // Empty while it is the shop's name, which it follows.
+    kontoinhaber_ = new QLineEdit(einstellung(einstellungen, sepa::BANK_INHABER), g);
+    kontoinhaber_->setPlaceholderText(firma_->text());
+    connect(firma_, &QLineEdit::textChanged, kontoinhaber_, &QLineEdit::setPlaceholderText);
+    raster->addWidget(kontoinhaber_, 0, 1);
+    raster->addWidget(new QLabel(QStringLiteral("IBAN:"), g), 1, 0);
+    iban_ = new QLineEdit(QString::fromStdString(iban_gruppiert(konto.iban)), g);
+    iban_->setMinimumWidth(feld_breite(iban_, 34));
+    raster->addWidget(iban_, 1, 1);
+    bic_ = kurzfeld(raster, 2, g, QStringLiteral("BIC:"), 11);
+    bic_->setText(QString::fromStdString(konto.bic));
+    sammelbuchung_ = new QCheckBox(QStringLiteral("Sammelbuchung: alle Überweisungen einer Datei als ein Betrag "
+                                                  "auf dem Kontoauszug"),
+                                   g);
+    sammelbuchung_->setChecked(sepa::sammelbuchung_aus(einstellungen));
+    raster->addWidget(sammelbuchung_, 3, 0, 1, 2);
+    auto* hinweis = notiz(g, QStringLiteral("Für die Überweisungsdatei, die Ihre Bank einliest (Datei ▸ "
+                                            "Überweisungen erstellen…). Die BIC ist freiwillig; ohne sie findet "
+                                            "die Bank das Institut aus der IBAN."));
+    hinweis->setWordWrap(true);
+    raster->addWidget(hinweis, 4, 0, 1, 2);
     return g;
 }
 
@@ -310,6 +354,8 @@ void EinstellungenDialog::ok()
                                                    text(satz_)));
          }},
         {nummernformat_, [&] { nummernformat_pruefen(nummernformat_->text().toStdString()); }},
+        {iban_, [&] { w.iban = QString::fromStdString(iban_pruefen(text(iban_))); }},
+        {bic_, [&] { w.bic = QString::fromStdString(bic_pruefen(text(bic_))); }},
         {naechste_,
          [&] {
              bool zahl = false;
@@ -345,6 +391,8 @@ void EinstellungenDialog::ok()
     w.text = text_->toPlainText();
     w.nummernformat = nummernformat_->text();
     w.naechste = naechste;
+    w.kontoinhaber = kontoinhaber_->text().trimmed();
+    w.sammelbuchung = sammelbuchung_->isChecked();
     result = QVariant::fromValue(w);
     destroy();
 }

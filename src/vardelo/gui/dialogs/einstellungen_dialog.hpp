@@ -2,7 +2,10 @@
 // Windows-95 title bar and the system's own, the subject and text of the e-mail drafts, and in a
 // second column the shop's own data (the sender of the statements and the issuer of the
 // Gutschriften: name, address, telephone, e-mail, Steuernummer, USt-IdNr.) with what its
-// Gutschriften need: the VAT rate and the number format with the next number.
+// Gutschriften need: the VAT rate and the number format with the next number; and the shop's
+// bank account, from which the transfer files pay the dealers: holder, IBAN, BIC and whether the
+// bank books a file as one amount.  On a screen too small for it the content scrolls above the
+// buttons.
 //
 // The dialog reads the settings and changes nothing: it hands back an EinstellungenWahl, and the
 // settings command stores the title-bar choice, the shop's data and the drafts' texts, sets the
@@ -10,7 +13,8 @@
 // this PC's settings (every PC sharing the file gives numbers from the one series): the dialog
 // shows the series it is given and checks a change with the given check, which refuses a number
 // given already. On "OK" it checks the shop's e-mail address (the drafts' sender), postcode, tax
-// numbers, telephone, the rate and the number format, and names a bad field in a warning. The
+// numbers, telephone, the rate, the number format, IBAN and BIC, and names a bad field in a
+// warning. The
 // save-file chooser is a parameter so that the dialog can be driven without a system file
 // dialog.
 #pragma once
@@ -55,6 +59,10 @@ struct EinstellungenWahl {
     double satz = 19;
     QString nummernformat;
     std::int64_t naechste = 1;  // the running number of the next Gutschrift of this year
+    QString kontoinhaber;       // empty: the shop's name
+    QString iban;               // compact, in capitals; empty: none
+    QString bic;                // in capitals; empty: none
+    bool sammelbuchung = true;
 };
 
 class EinstellungenDialog : public Dialog {
@@ -96,6 +104,10 @@ public:
     QLineEdit* satz_feld() const { return satz_; }
     QLineEdit* nummernformat_feld() const { return nummernformat_; }
     QLineEdit* naechste_feld() const { return naechste_; }
+    QLineEdit* kontoinhaber_feld() const { return kontoinhaber_; }
+    QLineEdit* iban_feld() const { return iban_; }
+    QLineEdit* bic_feld() const { return bic_; }
+    QCheckBox* sammelbuchung_box() const { return sammelbuchung_; }
     // "Nächste Gutschrift: GS-2027-0001", following the two fields.
     QLabel* vorschau() const { return vorschau_; }
 
@@ -103,6 +115,7 @@ private:
     QWidget* firma_bauen(const Einstellungen& einstellungen);
     QWidget* gutschrift_bauen(const Einstellungen& einstellungen, const Nummernkreis& kreis);
     QWidget* entwurf_bauen(const Einstellungen& einstellungen);
+    QWidget* bank_bauen(const Einstellungen& einstellungen);
     void vorschau_zeigen();
 
     Dateiwahl dateiwahl_;
@@ -124,6 +137,10 @@ private:
     QLineEdit* nummernformat_ = nullptr;
     QLineEdit* naechste_ = nullptr;
     QLabel* vorschau_ = nullptr;
+    QLineEdit* kontoinhaber_ = nullptr;
+    QLineEdit* iban_ = nullptr;
+    QLineEdit* bic_ = nullptr;
+    QCheckBox* sammelbuchung_ = nullptr;
 };
 
 } // namespace vardelo::gui

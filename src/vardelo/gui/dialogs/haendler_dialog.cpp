@@ -19,14 +19,11 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QScreen>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTextDocument>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -146,29 +143,8 @@ HaendlerDialog::HaendlerDialog(QWidget* master, Datenbank& db,
     auto* koerper = new QWidget(inhalt);
     koerper->setLayout(oben);
     oben->setContentsMargins(0, 0, 0, 0);
-    auto* rollbar = new QScrollArea(inhalt);
-    rollbar->setFrameShape(QFrame::NoFrame);
-    rollbar->setWidgetResizable(true);
-    rollbar->setWidget(koerper);
-    rollbar->viewport()->setAutoFillBackground(false);
-    koerper->setAutoFillBackground(false);
-    const QSize inhalt_braucht = koerper->sizeHint();
-    QSize platz = inhalt_braucht;
-    if (const QScreen* schirm = master ? master->screen() : QApplication::primaryScreen()) {
-        // Frame, margins, title and the button row stay outside the scrolled area.
-        const QSize frei = schirm->availableGeometry().size() - QSize(2 * 8 + 16, 120);
-        platz = inhalt_braucht.boundedTo(frei);
-        // A horizontal scroll bar takes its height from the content, which must not scroll down too.
-        if (platz.width() < inhalt_braucht.width())
-            platz.setHeight(std::min(frei.height(), inhalt_braucht.height() + rollbar->horizontalScrollBar()->sizeHint().height()));
-    }
-    rollbar->setMinimumSize(platz);
-    spalte->addWidget(rollbar, 1);
-    // A field that gets the focus (Tab, or a refused entry) is scrolled into view.
-    connect(qApp, &QApplication::focusChanged, rollbar, [rollbar, koerper](QWidget*, QWidget* neu) {
-        if (neu && koerper->isAncestorOf(neu))
-            rollbar->ensureWidgetVisible(neu);
-    });
+    // Frame, margins, title and the button row stay outside the scrolled area.
+    spalte->addWidget(rollbereich(inhalt, koerper, master, QSize(2 * 8 + 16, 120)), 1);
 
     auto* unten = new QHBoxLayout;
     unten->setSpacing(6);

@@ -19,9 +19,14 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <qdrawutil.h>
+
+#include <algorithm>
 
 namespace vardelo::gui {
 
@@ -334,6 +339,34 @@ void ok_box(QWidget* master, const QString& titel, const QString& text, const QS
 }
 
 } // namespace
+
+QScrollArea* rollbereich(QWidget* eltern, QWidget* koerper, const QWidget* master, QSize aussen)
+{
+    auto* rollbar = new QScrollArea(eltern);
+    rollbar->setFrameShape(QFrame::NoFrame);
+    rollbar->setWidgetResizable(true);
+    rollbar->setWidget(koerper);
+    rollbar->viewport()->setAutoFillBackground(false);
+    koerper->setAutoFillBackground(false);
+    const QSize braucht = koerper->sizeHint();
+    QSize platz = braucht;
+    if (const QScreen* schirm = master ? master->screen() : QApplication::primaryScreen()) {
+        const QSize frei = schirm->availableGeometry().size() - aussen;
+        platz = braucht.boundedTo(frei);
+        // A horizontal scroll bar takes its height from the content, which must not scroll down too.
+        if (platz.width() < braucht.width())
+            platz.setHeight(std::min(frei.height(), braucht.height() + rollbar->horizontalScrollBar()->sizeHint().height()));
+        // And a vertical one its width.
+        if (platz.height() < braucht.height())
+            platz.setWidth(std::min(frei.width(), braucht.width() + rollbar->verticalScrollBar()->sizeHint().width()));
+    }
+    rollbar->setMinimumSize(platz);
+    QObject::connect(qApp, &QApplication::focusChanged, rollbar, [rollbar, koerper](QWidget*, QWidget* neu) {
+        if (neu && koerper->isAncestorOf(neu))
+            rollbar->ensureWidgetVisible(neu);
+    });
+    return rollbar;
+}
 
 QString zusammenhalten(QString text)
 {

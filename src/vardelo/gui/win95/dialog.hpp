@@ -22,6 +22,7 @@
 
 class QEventLoop;
 class QFrame;
+class QScrollArea;
 
 namespace vardelo::gui {
 
@@ -109,6 +110,13 @@ private:
     std::unique_ptr<Modal> modal_;
     Warten* warten_ = nullptr;
 };
+
+// The content of a dialog that may be larger than a small screen: `koerper` in a frameless
+// scroll area that is as large as the content where the screen of `master` has room, and
+// scrolls where it has not, so that what stays outside it (frame, title, margins, the button
+// row: `aussen` pixels wide and high in all) remains in reach.  A field that gets the focus is
+// scrolled into view.  The caller puts the area into its layout.
+QScrollArea* rollbereich(QWidget* eltern, QWidget* koerper, const QWidget* master, QSize aussen);
 
 // A number and its unit ("80 %", "1.250,00 €") joined by a no-break space, so that a label that
 // wraps its text never puts the unit alone at the start of a line.
