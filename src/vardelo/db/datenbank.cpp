@@ -176,6 +176,35 @@ CREATE TABLE IF NOT EXISTS nummernkreis (
 );
 INSERT OR IGNORE INTO nummernkreis (kreis, format, jahr, naechste)
     VALUES ('gutschrift', 'GS-{JJJJ}-{NNNN}', NULL, 1);
+CREATE TABLE IF NOT EXISTS zahlungslauf (
+    id INTEGER PRIMARY KEY,
+    dateiname TEXT NOT NULL UNIQUE,
+    pfad TEXT NOT NULL,
+    temp TEXT,
+    datum TEXT NOT NULL,
+    ausfuehrung TEXT NOT NULL,
+    erstellt TEXT NOT NULL,
+    nachricht_id TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS zahlung (
+    id INTEGER PRIMARY KEY,
+    lauf_id INTEGER NOT NULL REFERENCES zahlungslauf(id) ON DELETE CASCADE,
+    haendler_id INTEGER NOT NULL REFERENCES haendler(id),
+    empfaenger TEXT NOT NULL,
+    iban TEXT NOT NULL,
+    bic TEXT NOT NULL,
+    betrag INTEGER NOT NULL CHECK (betrag > 0),
+    ende_zu_ende TEXT NOT NULL,
+    verwendungszweck TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS ix_zahlung_lauf ON zahlung(lauf_id);
+CREATE TABLE IF NOT EXISTS zahlung_beleg (
+    zahlung_id INTEGER NOT NULL REFERENCES zahlung(id) ON DELETE CASCADE,
+    gutschrift_id INTEGER NOT NULL REFERENCES gutschrift(id),
+    erneut INTEGER NOT NULL DEFAULT 0 CHECK (erneut IN (0, 1)),
+    PRIMARY KEY (zahlung_id, gutschrift_id)
+) WITHOUT ROWID;
+CREATE UNIQUE INDEX IF NOT EXISTS ux_zahlung_beleg_einmal ON zahlung_beleg(gutschrift_id) WHERE erneut = 0;
 )sql";
 
 // Columns added after the first version, in the order they came: the migration adds each one
@@ -228,8 +257,9 @@ constexpr const char* SCHEMA_NAMEN =
     "'ix_position_abr', 'schritt', 'ix_schritt_abr', 'schritt_position', 'datei_entfernt', "
     "'position_entfernt', 'ix_position_entfernt', 'gutschrift', 'ix_gutschrift_abr', "
     "'ix_gutschrift_haendler', 'gutschrift_position', 'ix_gutschrift_position', "
-    "'gutschrift_dokument', 'nummernkreis', 'ix_position_gutschrift')";
-constexpr int SCHEMA_ANZAHL = 22;
+    "'gutschrift_dokument', 'nummernkreis', 'ix_position_gutschrift', 'zahlungslauf', 'zahlung', "
+    "'ix_zahlung_lauf', 'zahlung_beleg', 'ux_zahlung_beleg_einmal')";
+constexpr int SCHEMA_ANZAHL = 27;
 
 std::string versions_text() { return std::to_string(SCHEMA_VERSION); }
 
@@ -423,6 +453,9 @@ void Datenbank::oeffnen()
         throw DatenbankFehler(fmt::format("Die Datenbank „{}“ kann nicht geöffnet werden: {}",
                                           name, sqlite_grund(e)));
     }
+    // A payment run a crash left between its commit and its rename is finished or dropped
+    // before anyone reads what is paid.
+    zahlungslaeufe_abgleichen();
 }
 
 void Datenbank::schema_anlegen()

@@ -1,6 +1,7 @@
 #pragma once
 // The data store: one SQLite file with dealers, identifiers, payout rules, settlements, imported
-// files and positions, the undo steps, and the issued Gutschriften with their number series.
+// files and positions, the undo steps, the issued Gutschriften with their number series, and the
+// payment runs that pay them.
 //
 // Ownership: a Datenbank owns its one connection for its whole life (until close() or the
 // destructor).  It is used by one thread.  Records it returns are plain values owned by the
@@ -35,6 +36,7 @@
 #include "vardelo/db/nummernkreis.hpp"
 #include "vardelo/db/positionszeile.hpp"
 #include "vardelo/db/schritt.hpp"
+#include "vardelo/db/zahlungslauf.hpp"
 #include "vardelo/db/zuordner.hpp"
 
 namespace SQLite {
@@ -79,8 +81,19 @@ struct ImportErgebnis;
 //   haendler_abgerechnet, the dealer it was settled for; both set when issuing and cleared
 //   together by the cancellation.  A position with a gutschrift_id is locked.
 //
-// Versions 1 to 3 are migrated.
-inline constexpr int SCHEMA_VERSION = 4;
+// Version 5 adds the payment runs (db/zahlungslauf.hpp tells their invariant):
+//
+// - zahlungslauf: one SEPA transfer file: its name (unique), its full path, temp (the complete
+//   file's temporary name while it is not renamed yet, NULL afterwards), the run's date, the
+//   requested execution date, when it was stored and the file's MsgId.
+// - zahlung: one transfer of a run: the dealer, his name, IBAN and BIC as written, the amount
+//   (above 0), EndToEndId and remittance text.
+// - zahlung_beleg: the documents a transfer pays (gross above 0) or nets (below 0).  erneut = 1
+//   marks a document included again with the user's confirmation; without it a document is in
+//   one transfer at most (unique index ux_zahlung_beleg_einmal).
+//
+// Versions 1 to 4 are migrated.
+inline constexpr int SCHEMA_VERSION = 5;
 
 // A database file that cannot be opened, created, backed up or restored.  The message is German
 // and names the file.
@@ -356,6 +369,37 @@ public:
         std::int64_t dokumente = 0;
     };
     Verwendung haendler_verwendung(std::int64_t haendler_id) const;
+
+    // ---- Payment runs (zahlungen.cpp) ----
+
+    // The documents in no payment run, oldest first (issue date, then id): what is still to be
+    // paid or netted.  A Gutschrift cancelled before it was paid and its cancellation net to
+    // nothing and are left out, both.
+    std::vector<GutschriftZeile> offene_belege() const;
+    // Per document id, the newest run holding it.
+    std::map<std::int64_t, BelegImLauf> belege_in_laeufen() const;
+
+    // Stores the run in one transaction, after checking it against what the store holds then:
+    // each transfer's documents belong to its dealer, are no plain statements (a dealer's own
+    // invoice is not ours to pay) and sum to its amount, which is above 0; a document already in
+    // a run is refused (BereitsGezahlt naming it and that run) unless it is in e.erneut; the file
+    // name is not taken by another run.  Throws UngueltigerWert for the rest, FremdGeaendert
+    // when another connection has written since the stand read.  The run is stored with its
+    // temporary file (temp): the caller has written that file completely before and renames it
+    // afterwards, then calls zahlungslauf_abschliessen.  Nothing stored on failure.
+    ZahlungslaufZeile zahlungslauf_speichern(const ZahlungslaufEntwurf& e);
+    // Marks the run complete: its file is in place under its own name.
+    void zahlungslauf_abschliessen(std::int64_t lauf_id);
+    // Every run, newest first.
+    std::vector<ZahlungslaufZeile> zahlungslaeufe() const;
+    std::optional<ZahlungslaufZeile> zahlungslauf(std::int64_t id) const;
+    std::optional<ZahlungslaufZeile> zahlungslauf_namens(const std::string& dateiname) const;
+    // The run's transfers in the order stored, each with its documents.
+    std::vector<ZahlungZeile> zahlungen(std::int64_t lauf_id) const;
+    // Finishes or drops the runs a crash left incomplete (see db/zahlungslauf.hpp); runs on
+    // opening.  A file opened read-only is left as it is.  Returns how many it finished and
+    // dropped.
+    std::pair<int, int> zahlungslaeufe_abgleichen();
 
 private:
     friend class SchrittAufnahme;
