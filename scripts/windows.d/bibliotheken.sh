@@ -1,10 +1,10 @@
 # The libraries of the Windows program besides Qt, cross-built with MinGW-w64 from Debian's
-# source packages into one prefix: zlib, SQLite, Expat, libzip, libxlsxwriter, fmt, SQLiteCpp and
-# nlohmann-json.  All static, so that the program carries no DLLs but Qt's and MinGW's.  The
-# prefix has CMake configs for find_package and, in lib/pkgconfig, .pc files for libzip and
-# xlsxwriter (PKG_CONFIG_LIBDIR=<prefix>/lib/pkgconfig).  Sourced by scripts/windows.
+# source packages into one prefix: zlib, SQLite, Expat, libzip, libxlsxwriter, fmt, SQLiteCpp,
+# nlohmann-json, and libjpeg-turbo with qpdf for the ZUGFeRD PDF.  All static, so that the
+# program carries no DLLs but Qt's and MinGW's.  The prefix has CMake configs for find_package and, in lib/pkgconfig, .pc files for libzip,
+# xlsxwriter and libqpdf (PKG_CONFIG_LIBDIR=<prefix>/lib/pkgconfig).  Sourced by scripts/windows.
 
-BIBLIOTHEKEN_PAKETE=(zlib sqlite3 expat libzip libxlsxwriter fmtlib sqlitecpp nlohmann-json3)
+BIBLIOTHEKEN_PAKETE=(zlib sqlite3 expat libzip libxlsxwriter fmtlib sqlitecpp nlohmann-json3 libjpeg-turbo qpdf)
 
 # SQLite with Debian's options (debian/rules and its configure flags), so that the database
 # behaves on Windows as on Linux.  SQLiteCpp needs the column metadata.
@@ -83,6 +83,13 @@ bibliotheken_bauen() {
   bib_cmake nlohmann-json "${quellen[nlohmann-json3]}" \
     -DJSON_BuildTests=OFF -DBUILD_TESTING=OFF -DJSON_Install=ON
 
+  # qpdf reads and writes JPEG streams through libjpeg (the v6b interface, as Debian's); without
+  # SIMD, which would need nasm.
+  bib_anfang libjpeg
+  bib_cmake libjpeg "${quellen[libjpeg-turbo]}" \
+    -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF -DWITH_JAVA=OFF
+  bib_qpdf "${quellen[qpdf]}"
+
   # One folder for pkg-config; nothing may point into the folder that is renamed below.
   if [ -d "$bib_neu/share/pkgconfig" ]; then
     mv "$bib_neu"/share/pkgconfig/*.pc "$bib_neu/lib/pkgconfig/"
@@ -154,6 +161,34 @@ bib_zlib() {
   bib_laufen zlib install -D -m 644 "$bau/quelle/zlib.h" "$bau/bau/zconf.h" -t "$bib_neu/include"
   bib_laufen zlib install -D -m 644 "$bau/bau/libzlibstatic.a" "$bib_neu/lib/libz.a"
   bib_laufen zlib install -D -m 644 "$bau/bau/zlib.pc" -t "$bib_neu/lib/pkgconfig"
+}
+
+# qpdf's library only (not its programs, tests and examples), with its own crypto: no OpenSSL or
+# GnuTLS in the program.  zlib and libjpeg by path: pkg-config is switched off, since the .pc
+# files of the prefix name its final folder, which does not exist yet.  The library's .pc file
+# lists zlib and libjpeg as private, for a shared libqpdf; linked statically, every link needs
+# them, and the Windows crypto API for qpdf's random numbers.
+bib_qpdf() {
+  local quelle=$1
+  local bau="$CACHE/bau/qpdf"
+  bib_anfang qpdf
+  # Its configure checks link with "Advapi32"; MinGW's import libraries are lower case, which a
+  # case-sensitive file system tells apart: without a link under that name every check fails.
+  local gross="$CACHE/bau/qpdf-advapi32"
+  bib_laufen qpdf mkdir -p "$gross"
+  bib_laufen qpdf ln -sf /usr/x86_64-w64-mingw32/lib/libadvapi32.a "$gross/libAdvapi32.a"
+  bib_cmake_konfigurieren qpdf "$quelle" \
+    -DCMAKE_EXE_LINKER_FLAGS="-L$gross" -DPKG_CONFIG_EXECUTABLE=/bin/false \
+    -DZLIB_H_PATH="$bib_neu/include" -DZLIB_LIB_PATH="$bib_neu/lib/libz.a" \
+    -DLIBJPEG_H_PATH="$bib_neu/include" -DLIBJPEG_LIB_PATH="$bib_neu/lib/libjpeg.a" \
+    -DUSE_IMPLICIT_CRYPTO=OFF -DREQUIRE_CRYPTO_NATIVE=ON -DBUILD_STATIC_LIBS=ON \
+    -DBUILD_DOC=OFF -DINSTALL_MANUAL=OFF -DINSTALL_EXAMPLES=OFF -DINSTALL_CMAKE_PACKAGE=OFF \
+    -DINSTALL_PKGCONFIG=ON
+  bib_laufen qpdf nice cmake --build "$bau" --parallel "$JOBS" --target libqpdf
+  bib_laufen qpdf cmake --install "$bau" --prefix "$bib_neu" --component dev
+  local pc="$bib_neu/lib/pkgconfig/libqpdf.pc"
+  bib_laufen qpdf sed -i -e 's/^Requires\.private:/Requires:/' -e 's/^Libs:.*/& -ladvapi32/' "$pc"
+  bib_laufen qpdf grep -q '^Requires: zlib, libjpeg$' "$pc"
 }
 
 # Debian's source is SQLite's source tree, not the amalgamation: the host's configure and make

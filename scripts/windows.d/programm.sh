@@ -10,7 +10,7 @@ linux_bau_vorbereiten() {
       > "$PROTOKOLLE/linux-konfigurieren.log" 2>&1 \
       || abbruch "Linux-Bau konfigurieren ist fehlgeschlagen (Protokoll: $PROTOKOLLE/linux-konfigurieren.log)."
   fi
-  nice cmake --build "$LINUX_BAU" --parallel "$JOBS" --target vardelo vardelo_symbol vardelo_demo vardelo_exportieren \
+  nice cmake --build "$LINUX_BAU" --parallel "$JOBS" --target vardelo vardelo_symbol vardelo_demo vardelo_exportieren vardelo_zugferd \
     > "$PROTOKOLLE/linux-bauen.log" 2>&1 \
     || abbruch "Linux-Bau ist fehlgeschlagen (Protokoll: $PROTOKOLLE/linux-bauen.log)."
   SYMBOL="$BAU/vardelo.ico"
@@ -47,7 +47,7 @@ programm_bauen() {
   WINDOWS_WERKZEUGE="$bau/werkzeuge"
   rm -rf "$WINDOWS_WERKZEUGE"
   mkdir -p "$WINDOWS_WERKZEUGE"
-  cp "$bau/vardelo_exportieren.exe" "$WINDOWS_WERKZEUGE/"
+  cp "$bau/vardelo_exportieren.exe" "$bau/vardelo_zugferd.exe" "$WINDOWS_WERKZEUGE/"
 }
 
 pakete_bauen() {

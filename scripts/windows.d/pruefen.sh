@@ -1,11 +1,12 @@
 # The check of both Windows packages under Wine (scripts/windows --pruefen): the installer
 # installs silently and the installed program passes its self-check, so does the program of the
 # portable zip; the installed program reads every statement file of tests/daten into the same
-# JSON as the Linux program, and vardelo_exportieren.exe writes the same workbooks from the demo
-# database as the Linux build.  Sourced by scripts/windows after pakete_bauen.
+# JSON as the Linux program, vardelo_exportieren.exe writes the same workbooks from the demo
+# database as the Linux build, and vardelo_zugferd.exe (qpdf) makes the same ZUGFeRD PDF of a
+# demo Gutschrift, byte for byte.  Sourced by scripts/windows after pakete_bauen.
 #
 # Uses QUELLTEXT, BAU, PROTOKOLLE, ZIP, INSTALLER, WINDOWS_WERKZEUGE (the folder holding the
-# cross-built vardelo_exportieren.exe), LINUX_BAU (the Linux build to compare with, made ready by
+# cross-built vardelo_exportieren.exe and vardelo_zugferd.exe), LINUX_BAU (the Linux build to compare with, made ready by
 # linux_bau_vorbereiten), schritt and abbruch.  Everything runs in a
 # Wine prefix of its own under $BAU/wine, made afresh each time, with one Xvfb for the whole check.
 
@@ -35,8 +36,10 @@ pruefung_ausfuehren() {
   pruefwerkzeuge_da
   [ -f "$INSTALLER" ] || abbruch "Der Installer „$INSTALLER“ fehlt."
   [ -f "$ZIP" ] || abbruch "Das Zip-Paket „$ZIP“ fehlt."
-  [ -f "$WINDOWS_WERKZEUGE/vardelo_exportieren.exe" ] \
-    || abbruch "vardelo_exportieren.exe fehlt in „$WINDOWS_WERKZEUGE“."
+  local werkzeug
+  for werkzeug in vardelo_exportieren.exe vardelo_zugferd.exe; do
+    [ -f "$WINDOWS_WERKZEUGE/$werkzeug" ] || abbruch "$werkzeug fehlt in „$WINDOWS_WERKZEUGE“."
+  done
 
   # A server left over from an interrupted run would still hold the old prefix.
   wineserver -k > /dev/null 2>&1 || true
@@ -66,6 +69,8 @@ pruefung_ausfuehren() {
   selbsttest_pruefen "portabel" "$PORTABEL/vardelo.exe"
   dateien_pruefen "$linux_bau/vardelo" "$INSTALLIERT/vardelo.exe" "$pruefung/json"
   export_pruefen "$linux_bau" "$WINDOWS_WERKZEUGE/vardelo_exportieren.exe" "$pruefung/export"
+  zugferd_pruefen "$linux_bau" "$WINDOWS_WERKZEUGE/vardelo_zugferd.exe" "$pruefung/export/demo/export" \
+    "$pruefung/zugferd"
 }
 
 pruefwerkzeuge_da() {
@@ -266,4 +271,56 @@ export_pruefen() {
   "$PRUEF_PYTHON" "$QUELLTEXT/scripts/windows.d/vergleichen.py" xlsx "$ziel/xlsx" "$windows_ziel/xlsx" > "$vergleich" 2>&1 \
     || abbruch "Prüfung Export: die Arbeitsmappen von Windows weichen von denen unter Linux ab. $(tail -1 "$vergleich") Die erste: $(head -1 "$vergleich") (Protokoll: $vergleich, Mappen: $ziel/xlsx und $windows_ziel/xlsx)."
   schritt "Prüfung: Export – $(tail -1 "$vergleich") ($(( $(date +%s) - beginn )) s)"
+}
+
+# A Gutschrift of the demo month (export_pruefen wrote them) with the EN 16931 example invoice,
+# made into a ZUGFeRD PDF by both builds' vardelo_zugferd: the same zlib and qpdf give the same
+# bytes, so Windows must write exactly what Linux writes.  qpdf checks the Windows file and takes
+# the invoice out again; a file that is no PDF is refused under Windows too, with exit code 1.
+zugferd_pruefen() {
+  local linux_bau=$1 windows=$2 gutschriften=$3 ziel=$4
+  local protokoll=$PROTOKOLLE/pruefung-zugferd.log beginn status
+  local windows_ziel=$LAUFWERK_C/zugferd
+  local xml=$QUELLTEXT/tests/erechnung/beispiele/en16931-beispiel.xml
+  beginn=$(date +%s)
+  rm -rf "$ziel" "$windows_ziel"
+  mkdir -p "$ziel" "$windows_ziel"
+  : > "$protokoll"
+  local pdf
+  # A Gutschrift proper (its file name begins with its number), not a dealer's plain statement.
+  pdf=$(find "$gutschriften" -maxdepth 1 -name '*GS-*.pdf' -print | sort | head -1)
+  [ -n "$pdf" ] || abbruch "Prüfung ZUGFeRD: in „$gutschriften“ liegt keine Gutschrift als PDF (Protokoll: $protokoll)."
+  command -v qpdf > /dev/null || abbruch "Für die Prüfung fehlt qpdf (Debian: qpdf)."
+  cp "$pdf" "$windows_ziel/gutschrift.pdf"
+  cp "$xml" "$windows_ziel/factur-x.xml"
+  echo "== $pdf" >> "$protokoll"
+
+  status=0
+  "$linux_bau/vardelo_zugferd" "$pdf" "$xml" "$ziel/linux.pdf" >> "$protokoll" 2>&1 || status=$?
+  [ "$status" = 0 ] \
+    || abbruch "Prüfung ZUGFeRD: vardelo_zugferd unter Linux endete mit Exit-Code $status (Protokoll: $protokoll)."
+  status=0
+  WINEPATH=$(windows_pfad "$INSTALLIERT") \
+    wine_lauf "$protokoll" "$windows" "$(laufwerk_c_pfad "$windows_ziel/gutschrift.pdf")" \
+    "$(laufwerk_c_pfad "$windows_ziel/factur-x.xml")" "$(laufwerk_c_pfad "$windows_ziel/zugferd.pdf")" || status=$?
+  [ "$status" = 0 ] \
+    || abbruch "Prüfung ZUGFeRD: vardelo_zugferd.exe unter Wine endete mit $(status_text "$status") (Protokoll: $protokoll)."
+  cmp "$ziel/linux.pdf" "$windows_ziel/zugferd.pdf" >> "$protokoll" 2>&1 \
+    || abbruch "Prüfung ZUGFeRD: das PDF von Windows weicht von dem unter Linux ab (Protokoll: $protokoll, Dateien: $ziel/linux.pdf und $windows_ziel/zugferd.pdf)."
+  qpdf --check "$windows_ziel/zugferd.pdf" >> "$protokoll" 2>&1 \
+    || abbruch "Prüfung ZUGFeRD: qpdf findet Fehler im PDF von Windows (Protokoll: $protokoll)."
+  qpdf --show-attachment=factur-x.xml "$windows_ziel/zugferd.pdf" > "$ziel/factur-x.xml" 2>> "$protokoll" \
+    && cmp "$ziel/factur-x.xml" "$xml" >> "$protokoll" 2>&1 \
+    || abbruch "Prüfung ZUGFeRD: die eingebettete Rechnung ist nicht die gegebene (Protokoll: $protokoll)."
+
+  # qpdf's exceptions cross the static library under Windows as well: a German message, exit 1.
+  printf 'Gutschrift\n' > "$windows_ziel/kein.pdf"
+  status=0
+  WINEPATH=$(windows_pfad "$INSTALLIERT") \
+    wine_lauf "$protokoll" "$windows" "$(laufwerk_c_pfad "$windows_ziel/kein.pdf")" \
+    "$(laufwerk_c_pfad "$windows_ziel/factur-x.xml")" "$(laufwerk_c_pfad "$windows_ziel/kein-zugferd.pdf")" || status=$?
+  [ "$status" = 1 ] && [ ! -e "$windows_ziel/kein-zugferd.pdf" ] \
+    && grep -q "Das PDF der Gutschrift konnte nicht gelesen werden" "$protokoll" \
+    || abbruch "Prüfung ZUGFeRD: ein kaputtes PDF gab unter Wine $(status_text "$status") statt der Meldung mit Exit-Code 1 (Protokoll: $protokoll)."
+  schritt "Prüfung: ZUGFeRD-PDF von Windows gleicht dem von Linux Byte für Byte ($(( $(date +%s) - beginn )) s)"
 }
