@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QXmlStreamWriter>
 
+#include <new>
 #include <optional>
 #include <regex>
 #include <stdexcept>
@@ -314,6 +315,8 @@ std::string zugferd_pdf(std::string_view pdf, std::string_view xml)
     try {
         return umwandeln(pdf, xml);
     } catch (const ExportFehler&) {
+        throw;
+    } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception&) {
         // qpdf's English report would reach the user; the German message says what failed.
