@@ -60,7 +60,7 @@ std::string freenet_liste(int n, const std::string& marke)
                        "Prozent;Betrag\r\n";
     for (int i = 0; i < n; ++i)
         text += "2026-03;Aktivierung;1;111;" + marke + std::to_string(i) + ";05.03.2026;;0151" +
-                std::to_string(10000000 + i) + ";8949;35400000" + std::to_string(1000000 + i) +
+                std::to_string(10000000 + i) + ";8949;35400000" + std::to_string(1000000 + i) + marke +
                 ";Phone;Anna;Meier " + std::to_string(i) + ";FN;Allnet Flat;100;" + std::to_string(1 + i % 97) +
                 ",50\r\n";
     return text;

@@ -640,7 +640,14 @@ TEST(SitzungImport, FortschrittAbbruchUndEnde)
 {
     Beispiel b;
     const fs::path a = kopie(b.tmp, "csv/freenet_utf8.csv", "a.csv");
-    const fs::path c = kopie(b.tmp, "csv/freenet_cp1252.csv", "c.csv");
+    // The same rows as a.csv a month later: other contract lines, not repetitions.
+    const fs::path c = b.tmp / "c.csv";
+    {
+        std::string text = testhilfe::lies_datei(testhilfe::testdaten("csv/freenet_cp1252.csv"));
+        for (std::size_t p = text.find("2024-03"); p != std::string::npos; p = text.find("2024-03", p))
+            text.replace(p, 7, "2024-04");
+        testhilfe::schreibe_datei(c, text);
+    }
     const fs::path v = kopie(b.tmp, "csv/vodafone.csv", "v.csv");
     const auto s = b.sitzung();
 

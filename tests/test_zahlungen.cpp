@@ -435,9 +435,11 @@ TEST(ZahlungenMigration, Version4BehaeltJedeZeileUndJedenBetrag)
     fs::copy_file(testhilfe::testdaten("provisionen_v4.db"), pfad);
     std::vector<std::string> tabellen;
     std::map<std::string, std::string> vorher;
-    const auto inhalt = [](SQLite::Database& db, const std::string& t) {
+    // Each table in the columns it had: later versions add columns to old tables.
+    std::map<std::string, std::string> spalten;
+    const auto inhalt = [&spalten](SQLite::Database& db, const std::string& t) {
         std::string text;
-        SQLite::Statement q(db, "SELECT * FROM " + t + " ORDER BY 1, 2");
+        SQLite::Statement q(db, "SELECT " + spalten[t] + " FROM " + t + " ORDER BY 1, 2");
         while (q.executeStep()) {
             for (int i = 0; i < q.getColumnCount(); ++i)
                 text += (q.getColumn(i).isNull() ? std::string("NULL") : q.getColumn(i).getString()) + "|";
@@ -452,8 +454,13 @@ TEST(ZahlungenMigration, Version4BehaeltJedeZeileUndJedenBetrag)
         SQLite::Statement q(roh, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
         while (q.executeStep())
             tabellen.push_back(q.getColumn(0).getString());
-        for (const std::string& t : tabellen)
+        for (const std::string& t : tabellen) {
+            SQLite::Statement c(roh, "SELECT name FROM pragma_table_info(?)");
+            c.bind(1, t);
+            while (c.executeStep())
+                spalten[t] += (spalten[t].empty() ? "" : ", ") + c.getColumn(0).getString();
             vorher[t] = inhalt(roh, t);
+        }
         EXPECT_EQ(roh.execAndGet("SELECT count(*) FROM position").getInt(), 270);
         brutto_vorher = roh.execAndGet("SELECT sum(brutto) FROM gutschrift").getInt64();
     }

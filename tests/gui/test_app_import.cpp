@@ -61,7 +61,8 @@ QStringList zeilen_von(QAbstractItemView* t)
     return zeilen;
 }
 
-// A freenet list of n rows; `marke` makes the content (and so the digest) of each file its own.
+// A freenet list of n rows; `marke` makes the content (and so the digest) of each file its own,
+// and its rows other contract lines (contract number and IMEI).
 std::string freenet_liste(int n, const std::string& marke, const std::string& kennung = "111")
 {
     std::string text = "Zeitraum;Verguetungsart;Haendlernummer;Unterhaendler;Vertragsnummer;Aktiv;Deaktiv;"
@@ -69,7 +70,8 @@ std::string freenet_liste(int n, const std::string& marke, const std::string& ke
                        "Prozent;Betrag\r\n";
     for (int i = 0; i < n; ++i)
         text += "2024-03;Aktivierung;1;" + kennung + ";" + marke + std::to_string(i) +
-                ";05.03.2024;;015112345678;8949;354000000000001;Phone;Anna;Meier;FN;Allnet Flat;100;1,00\r\n";
+                ";05.03.2024;;015112345678;8949;" + marke + std::to_string(i) +
+                ";Phone;Anna;Meier;FN;Allnet Flat;100;1,00\r\n";
     return text;
 }
 
@@ -996,4 +998,77 @@ TEST_F(ImportTest, ImportierteDateien)
     EXPECT_EQ(w.titel[1], q("Datei entfernen"));
     ASSERT_EQ(app->sitzung().positionen().size(), 1U);
     EXPECT_EQ(app->sitzung().positionen()[0].anbieter, "vodafone");
+}
+
+// The monthly list over a weekly list through the window: one question naming the rows and where
+// they stand, with its three answers; Escape skips the file, Return takes the default "Nur neue
+// übernehmen", and the report says what became of the repeated rows.  The week's contracts are
+// paid once.
+TEST_F(ImportTest, MonatslisteUeberWochenlisteFragtEinmal)
+{
+    const auto liste = [](const char* zeitraum, std::initializer_list<const char*> nummern) {
+        std::string text = "Zeitraum;Verguetungsart;Haendlernummer;Unterhaendler;Vertragsnummer;Aktiv;Deaktiv;"
+                           "Rufnummer;Kartennummer;IMEI_SN;Geraetename;Kundenvorname;Kundename;Tarif-Kurz;Tarif;"
+                           "Prozent;Betrag\r\n";
+        for (const char* n : nummern)
+            text += std::string(zeitraum) + ";Aktivierung;1;111;V" + n + ";01.12.2026;;" + n +
+                    ";8949;35;Phone;Anna;Meier;FN;Allnet Flat;100;100,00\r\n";
+        return text;
+    };
+    const QString woche = datei("freenet_KW49_2026.csv", liste("2026.11.30-2026.12.06", {"0151001", "0151002"}));
+    const QString monat =
+        datei("freenet_Monatsliste_12-2026.csv", liste("2026.12.01-2026.12.31", {"0151001", "0151002", "0151003"}));
+    {
+        Datenbank db(home / "provisionen.db");
+        db.importieren(db.abrechnung_neu("Dezember 2026"), lies_datei(pfad_aus_utf8(woche.toStdString())));
+    }
+    starten();
+    const QString orte = q("„Dezember 2026“ (aus „freenet_KW49_2026.csv“)");
+    struct Fall {
+        const char* name;
+        Qt::Key taste;
+        std::size_t positionen;  // of the settlement afterwards
+        QString zeile;           // of the report
+    };
+    const Fall faelle[] = {
+        {"Escape überspringt", Qt::Key_Escape, 2,
+         q("freenet_Monatsliste_12-2026.csv|freenet|0||übersprungen: 2 von 3 Positionen stehen schon in ") + orte},
+        {"Return: nur neue", Qt::Key_Return, 3,
+         q("freenet_Monatsliste_12-2026.csv|freenet|1|100,00 €|2 Positionen standen schon in ") + orte +
+             q(" und wurden nicht übernommen")},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        berichte.clear();
+        QString frage;
+        QStringList knoepfe;
+        QString standard;
+        Aufsicht w([&](QWidget* d) {
+            if (bericht_lesen(d))
+                return;
+            frage = dialogtext(d);
+            for (QPushButton* k : d->findChildren<QPushButton*>()) {
+                knoepfe << k->text();
+                if (k->isDefault())
+                    standard = k->text();
+            }
+            QTest::keyClick(d, f.taste);
+        });
+        importieren(QStringList{monat});
+        EXPECT_EQ(w.titel, (QStringList{q("Positionen schon vorhanden"), q("Import abgeschlossen")}));
+        EXPECT_EQ(frage, q("2 von 3 Positionen aus „freenet_Monatsliste_12-2026.csv“ stehen schon in ") + orte +
+                             q("\n\nDoppelt übernommen würden sie zweimal ausgezahlt."));
+        EXPECT_EQ(knoepfe, (QStringList{q("Nur neue übernehmen"), q("Alle übernehmen"), q("Datei überspringen")}));
+        EXPECT_EQ(standard, q("Nur neue übernehmen"));
+        ASSERT_EQ(berichte.size(), 1U);
+        EXPECT_EQ(berichte[0].dateien, QStringList{f.zeile});
+        EXPECT_EQ(app->sitzung().positionen().size(), f.positionen);
+    }
+    // Each contract once: the December total is the three contracts' payouts.
+    Cent summe = 0;
+    for (const PositionsZeile& p : app->sitzung().positionen())
+        summe += p.betrag_orig;
+    EXPECT_EQ(summe, 30000);
+    EXPECT_EQ(gespeicherte_dateien().back().wiederholung,
+              "Nur neue übernommen: 2 von 3 Positionen standen schon in „Dezember 2026“ (aus „freenet_KW49_2026.csv“)");
 }

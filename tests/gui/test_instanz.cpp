@@ -247,7 +247,13 @@ TEST_F(FremdstartTest, HoltNachVornUndImportiertNachDemDialog)
     EXPECT_FALSE(root->isMinimized());
 
     fs::copy_file(testhilfe::testdaten("csv/freenet_utf8.csv"), home / "woche1.csv");
-    fs::copy_file(testhilfe::testdaten("csv/freenet_cp1252.csv"), home / "woche2.csv");
+    // The next week's list: the same rows a month later are other contract lines.
+    {
+        std::string text = testhilfe::lies_datei(testhilfe::testdaten("csv/freenet_cp1252.csv"));
+        for (std::size_t p = text.find("2024-03"); p != std::string::npos; p = text.find("2024-03", p))
+            text.replace(p, 7, "2024-04");
+        testhilfe::schreibe_datei(home / "woche2.csv", text);
+    }
     QString waehrend_des_dialogs;
     std::size_t gespeichert_waehrend = 0;
     Waechter w;

@@ -152,7 +152,7 @@ void Datenbank::touch(std::int64_t id)
 std::vector<DateiZeile> Datenbank::dateien(std::int64_t abrechnung_id) const
 {
     SQLite::Statement q(verbindung(),
-                        "SELECT id, abrechnung_id, dateiname, sha256, format, importiert, anzahl "
+                        "SELECT id, abrechnung_id, dateiname, sha256, format, importiert, anzahl, wiederholung "
                         "FROM abrechnung_datei WHERE abrechnung_id = ? ORDER BY id");
     q.bind(1, abrechnung_id);
     std::vector<DateiZeile> liste;
@@ -165,6 +165,8 @@ std::vector<DateiZeile> Datenbank::dateien(std::int64_t abrechnung_id) const
         d.format = q.getColumn(4).getString();
         d.importiert = q.getColumn(5).getString();
         d.anzahl = q.getColumn(6).getInt64();
+        if (!q.getColumn(7).isNull())
+            d.wiederholung = q.getColumn(7).getString();
         liste.push_back(std::move(d));
     }
     return liste;

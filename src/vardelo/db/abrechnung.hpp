@@ -35,6 +35,8 @@ struct DateiZeile {
     std::string format;
     std::string importiert;
     std::int64_t anzahl = 0;  // positions imported from it
+    // What the user chose for its rows that stood in the store already; empty when none did.
+    std::string wiederholung;
 };
 
 } // namespace vardelo

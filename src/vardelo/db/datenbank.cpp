@@ -22,6 +22,8 @@
 
 #include "vardelo/db/speicherfehler.hpp"
 #include "vardelo/db/transaktion.hpp"
+#include "vardelo/importer/position_felder.hpp"
+#include "vardelo/importer/vertrag.hpp"
 #include "vardelo/pfad.hpp"
 #include "vardelo/plattform/plattform.hpp"
 #include "vardelo/systemfehler.hpp"
@@ -210,7 +212,8 @@ CREATE UNIQUE INDEX IF NOT EXISTS ux_zahlung_beleg_einmal ON zahlung_beleg(gutsc
 // Columns added after the first version, in the order they came: the migration adds each one
 // that a table lacks.  haendler_fest (version 2) is a fixed assignment; version 4 brought the
 // dealers' address, tax and bank data, the settlement's service period and, on a position, the
-// Gutschrift that settled it with the dealer it was settled for.
+// Gutschrift that settled it with the dealer it was settled for; version 6 the contract key of a
+// position and the notes of a repetition taken anyway (position) or of the choice (file).
 struct MigrierteSpalte {
     const char* tabelle;
     const char* name;
@@ -234,6 +237,9 @@ constexpr MigrierteSpalte MIGRIERTE_SPALTEN[] = {
     {"abrechnung", "leistung_bis", "TEXT"},
     {"position", "gutschrift_id", "INTEGER REFERENCES gutschrift(id)"},
     {"position", "haendler_abgerechnet", "INTEGER"},
+    {"position", "vertrag", "INTEGER"},
+    {"position", "wiederholung", "TEXT"},
+    {"abrechnung_datei", "wiederholung", "TEXT"},
 };
 
 // Needs position.gutschrift_id, so it follows the migration.  Only settled positions are in it.
@@ -241,6 +247,10 @@ constexpr const char* NACH_MIGRATION = R"sql(
 CREATE INDEX IF NOT EXISTS ix_position_gutschrift ON position(gutschrift_id)
     WHERE gutschrift_id IS NOT NULL;
 )sql";
+
+// Made after the migration has filled the contract keys: building it once is faster than
+// keeping it up to date through a million updates.
+constexpr const char* VERTRAG_INDEX = "CREATE INDEX IF NOT EXISTS ix_position_vertrag ON position(zeitraum, vertrag)";
 
 // Removed files wait here with their positions, column for column as in their own tables, so
 // that undoing the removal puts them back unchanged.  Made from the tables themselves after the
@@ -258,8 +268,8 @@ constexpr const char* SCHEMA_NAMEN =
     "'position_entfernt', 'ix_position_entfernt', 'gutschrift', 'ix_gutschrift_abr', "
     "'ix_gutschrift_haendler', 'gutschrift_position', 'ix_gutschrift_position', "
     "'gutschrift_dokument', 'nummernkreis', 'ix_position_gutschrift', 'zahlungslauf', 'zahlung', "
-    "'ix_zahlung_lauf', 'zahlung_beleg', 'ux_zahlung_beleg_einmal')";
-constexpr int SCHEMA_ANZAHL = 27;
+    "'ix_zahlung_lauf', 'zahlung_beleg', 'ux_zahlung_beleg_einmal', 'ix_position_vertrag')";
+constexpr int SCHEMA_ANZAHL = 28;
 
 std::string versions_text() { return std::to_string(SCHEMA_VERSION); }
 
@@ -285,6 +295,36 @@ void spalten_angleichen(SQLite::Database& db, const char* tabelle, const char* w
     q.reset();
     for (const auto& [name, art] : fehlend)
         db.exec(fmt::format("ALTER TABLE {} ADD COLUMN {} {}", wartend, name, art));
+}
+
+// Gives every row of the table (position or position_entfernt) without a contract key its key,
+// computed from its stored fields.
+void vertraege_nachtragen(SQLite::Database& db, const char* tabelle)
+{
+    std::string spalten = "id";
+    for (const PositionsFeld& f : POSITIONS_FELDER)
+        spalten += fmt::format(", {}", f.spalte);
+    SQLite::Statement lies(db, fmt::format("SELECT {} FROM {} WHERE vertrag IS NULL", spalten, tabelle));
+    std::vector<std::pair<std::int64_t, std::int64_t>> schluessel;
+    PositionsZeile z;
+    while (lies.executeStep()) {
+        int spalte = 1;
+        for (const PositionsFeld& f : POSITIONS_FELDER) {
+            const SQLite::Column c = lies.getColumn(spalte++);
+            if (f.art == FeldArt::Betrag)
+                z.betrag_orig = c.getInt64();
+            else
+                z.*f.gespeichert = c.isNull() ? std::string() : c.getString();
+        }
+        schluessel.emplace_back(lies.getColumn(0).getInt64(), schluessel_gespeichert(vertragsschluessel(z)));
+    }
+    SQLite::Statement setzen(db, fmt::format("UPDATE {} SET vertrag = ? WHERE id = ?", tabelle));
+    for (const auto& [id, wert] : schluessel) {
+        setzen.bind(1, wert);
+        setzen.bind(2, id);
+        setzen.exec();
+        setzen.reset();
+    }
 }
 
 QString qpfad(const fs::path& p) { return QString::fromStdU16String(p.u16string()); }
@@ -501,6 +541,13 @@ void Datenbank::schema_anlegen()
     // copies the rows back whole, so the waiting rows get the columns their table got since.
     spalten_angleichen(db, "abrechnung_datei", "datei_entfernt");
     spalten_angleichen(db, "position", "position_entfernt");
+    // Positions stored before version 6 get their contract key, so that a statement repeating
+    // them is recognised; removed files' positions too, for the undo that brings them back.
+    if (vorher < 6) {
+        vertraege_nachtragen(db, "position");
+        vertraege_nachtragen(db, "position_entfernt");
+    }
+    db.exec(VERTRAG_INDEX);
     SQLite::Statement setzen(db, "UPDATE meta SET wert = ? WHERE schluessel = 'schema_version'");
     setzen.bind(1, versions_text());
     setzen.exec();

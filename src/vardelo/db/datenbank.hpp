@@ -37,6 +37,7 @@
 #include "vardelo/db/positionszeile.hpp"
 #include "vardelo/db/schritt.hpp"
 #include "vardelo/db/zahlungslauf.hpp"
+#include "vardelo/db/wiederholung.hpp"
 #include "vardelo/db/zuordner.hpp"
 
 namespace SQLite {
@@ -92,8 +93,19 @@ struct ImportErgebnis;
 //   marks a document included again with the user's confirmation; without it a document is in
 //   one transfer at most (unique index ux_zahlung_beleg_einmal).
 //
-// Versions 1 to 4 are migrated.
-inline constexpr int SCHEMA_VERSION = 5;
+// Version 6 recognises a contract line that a statement repeats (wiederholung.hpp):
+//
+// - position: vertrag, the contract key of its statement fields (vertragsschluessel,
+//   importer/vertrag.hpp), filled by the migration for the positions stored before; index
+//   ix_position_vertrag on (zeitraum, vertrag), so that the positions of the periods a file
+//   overlaps are found without reading the others, and new rows of one period land together in
+//   it.  wiederholung: where the position stood already when the user took it anyway (text,
+//   „Dezember 2026“ (aus „freenet_KW49_2026.csv“)), NULL otherwise.
+// - abrechnung_datei: wiederholung, the user's choice for the file's repeated rows (text), NULL
+//   when none repeated.
+//
+// Versions 1 to 5 are migrated.
+inline constexpr int SCHEMA_VERSION = 6;
 
 // A database file that cannot be opened, created, backed up or restored.  The message is German
 // and names the file.
@@ -231,12 +243,21 @@ public:
     // holding settled positions stays: throws PositionAbgerechnet naming their documents.
     void datei_entfernen(std::int64_t datei_id);
 
-    // Stores one read statement file with all its positions in one transaction: each position
+    // The rows of the read file that repeat positions stored in any settlement, with the files
+    // those stand in (wiederholung.hpp).  Only reads; the positions of the periods the file
+    // overlaps are looked at, found through their contract keys.
+    Wiederholungen wiederholungen(const ImportErgebnis& ergebnis) const;
+
+    // Stores one read statement file with its positions in one transaction: each position
     // numbered on after the settlement's highest number, matched to its dealer and paid out by
-    // his percentage.  Returns the number of positions stored.  A settlement that does not
+    // his percentage, with its contract key.  `uebernahme` says what becomes of the rows that
+    // repeat stored positions (left out, or stored with where they stood) and the note the
+    // file's entry keeps; by default every row is stored.  Returns the number of positions
+    // stored.  A settlement that does not
     // exist fails on the foreign key (SQLite::Exception); a fault of the machine (a full disk, a
     // write-protected medium) throws SpeicherFehler naming the file; any failure stores nothing.
-    std::int64_t importieren(std::int64_t abrechnung_id, const ImportErgebnis& ergebnis);
+    std::int64_t importieren(std::int64_t abrechnung_id, const ImportErgebnis& ergebnis,
+                             const Uebernahme& uebernahme = {});
 
     // The settlement's positions ordered by their running number, each with the dealer the
     // matcher assigns now (a settled one: the dealer it was settled for) and the document that

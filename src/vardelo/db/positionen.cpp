@@ -18,6 +18,7 @@
 #include "vardelo/db/transaktion.hpp"
 #include "vardelo/importer/position.hpp"
 #include "vardelo/importer/position_felder.hpp"
+#include "vardelo/importer/vertrag.hpp"
 #include "vardelo/money.hpp"
 #include "vardelo/pfad.hpp"
 #include "vardelo/speicher.hpp"
@@ -118,7 +119,8 @@ std::vector<std::int64_t> einmal(const std::vector<std::int64_t>& ids)
 
 // A fault of the machine while storing (a full disk) is named with the statement file; the
 // transaction is rolled back before the handler runs, so nothing of the file is stored.
-std::int64_t Datenbank::importieren(std::int64_t abrechnung_id, const ImportErgebnis& ergebnis)
+std::int64_t Datenbank::importieren(std::int64_t abrechnung_id, const ImportErgebnis& ergebnis,
+                                   const Uebernahme& uebernahme)
 try {
     SQLite::Database& db = verbindung();
     // The write lock is taken first, so the snapshot, the numbering and the inserts all see the
@@ -134,10 +136,13 @@ try {
     std::int64_t nummer = hoechste.getColumn(0).getInt64();
 
     const std::string jetzt = _now();
-    const auto anzahl = static_cast<std::int64_t>(ergebnis.positionen.size());
+    const std::vector<Wiederholungen::Zeile>& wiederholt = uebernahme.wiederholungen.zeilen;
+    const bool auslassen = uebernahme.art == Uebernahme::Art::NurNeue;
+    const auto anzahl =
+        static_cast<std::int64_t>(ergebnis.positionen.size() - (auslassen ? wiederholt.size() : 0));
     // Ids go on above those of removed files, which an undo may bring back under their own.
     SQLite::Statement datei(db, "INSERT INTO abrechnung_datei (abrechnung_id, dateiname, sha256, "
-                                "format, importiert, anzahl, id) VALUES (?, ?, ?, ?, ?, ?, ?)");
+                                "format, importiert, anzahl, id, wiederholung) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     datei.bind(1, abrechnung_id);
     datei.bind(2, ergebnis.datei);
     datei.bind(3, ergebnis.sha256);
@@ -145,6 +150,10 @@ try {
     datei.bind(5, jetzt);
     datei.bind(6, anzahl);
     datei.bind(7, naechste_id(db, "abrechnung_datei", "datei_entfernt"));
+    if (uebernahme.vermerk.empty())
+        datei.bind(8);
+    else
+        datei.bind(8, uebernahme.vermerk);
     datei.exec();
     const std::int64_t datei_id = db.getLastInsertRowid();
 
@@ -159,11 +168,13 @@ try {
     constexpr int PROZENT = BETRAG + 1;
     constexpr int ROH = BETRAG + 2;
     constexpr int ID = BETRAG + 3;
+    constexpr int VERTRAG = BETRAG + 4;
+    constexpr int WIEDERHOLUNG = BETRAG + 5;
     std::string sql = "INSERT INTO position (abrechnung_id, datei_id, reihenfolge, " + feld_spalten() +
-                      ", betrag, prozent, manuell, roh, haendler_fest, id) VALUES (?1, ?2, ?3";
+                      ", betrag, prozent, manuell, roh, haendler_fest, id, vertrag, wiederholung) VALUES (?1, ?2, ?3";
     for (int i = ERSTES_FELD; i < BETRAG; ++i)
         sql += fmt::format(", ?{}", i);
-    sql += fmt::format(", ?{}, ?{}, 0, ?{}, NULL, ?{})", BETRAG, PROZENT, ROH, ID);
+    sql += fmt::format(", ?{}, ?{}, 0, ?{}, NULL, ?{}, ?{}, ?{})", BETRAG, PROZENT, ROH, ID, VERTRAG, WIEDERHOLUNG);
     // The texts are views into the positions: bound through the C interface, which takes a
     // length.
     sqlite3_stmt* roh_neu = nullptr;
@@ -180,7 +191,18 @@ try {
     zahl(1, abrechnung_id);
     zahl(2, datei_id);
     std::int64_t naechste = naechste_id(db, "position", "position_entfernt");
-    for (const Position& p : ergebnis.positionen) {
+    // The repeated rows come in the order of the positions: one walk through both.
+    auto naechste_wiederholung = wiederholt.begin();
+    std::string ort;
+    for (std::size_t i = 0; i < ergebnis.positionen.size(); ++i) {
+        const Position p = ergebnis.positionen[i];
+        const bool ist_wiederholt = naechste_wiederholung != wiederholt.end() && naechste_wiederholung->position == i;
+        if (ist_wiederholt) {
+            ort = fundort_text(uebernahme.wiederholungen.fundorte.at(naechste_wiederholung->fundort));
+            ++naechste_wiederholung;
+            if (auslassen)
+                continue;
+        }
         const std::int64_t haendler_id = zuordner.finde(p.anbieter, p.kennung, p.name);
         const double prozent = prozente(haendler_id, p.provisionsart);
         zahl(3, ++nummer);
@@ -210,6 +232,11 @@ try {
         p.roh.json_anhaengen(roh);
         text(ROH, roh);
         zahl(ID, naechste++);
+        zahl(VERTRAG, schluessel_gespeichert(vertragsschluessel(p)));
+        if (ist_wiederholt)
+            text(WIEDERHOLUNG, ort);
+        else
+            pruefe(db, sqlite3_bind_null(roh_neu, WIEDERHOLUNG));
         if (const int schritt = sqlite3_step(roh_neu); schritt != SQLITE_DONE)
             pruefe(db, schritt == SQLITE_ROW ? SQLITE_MISUSE : schritt);
         pruefe(db, sqlite3_reset(roh_neu));

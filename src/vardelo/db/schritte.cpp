@@ -403,7 +403,7 @@ std::vector<VerlaufZeile> Datenbank::verlauf(std::int64_t position_id) const
 {
     SQLite::Database& db = verbindung();
     SQLite::Statement p(db, "SELECT p.abrechnung_id, p.betrag, p.prozent, p.manuell, p.haendler_fest, p.anbieter, "
-                            "p.kennung, p.name, d.importiert, p.haendler_abgerechnet FROM position p "
+                            "p.kennung, p.name, d.importiert, p.haendler_abgerechnet, p.wiederholung FROM position p "
                             "LEFT JOIN abrechnung_datei d ON d.id = p.datei_id WHERE p.id = ?");
     p.bind(1, position_id);
     if (!p.executeStep())
@@ -426,7 +426,11 @@ std::vector<VerlaufZeile> Datenbank::verlauf(std::int64_t position_id) const
         std::optional<std::int64_t> fest;
     };
     std::vector<Stand> staende;
-    staende.push_back({p.getColumn(8).isNull() ? std::string() : p.getColumn(8).getString(), "Import", 0,
+    // A repetition the user took anyway says so at its import.
+    const std::string import = p.getColumn(10).isNull()
+                                   ? std::string("Import")
+                                   : "Import, stand schon in " + p.getColumn(10).getString() + ", trotzdem übernommen";
+    staende.push_back({p.getColumn(8).isNull() ? std::string() : p.getColumn(8).getString(), import, 0,
                        std::nullopt, 0, std::nullopt});
     SQLite::Statement q(db, "SELECT s.zeit, s.text, sp.betrag, sp.prozent, sp.manuell, sp.haendler_fest "
                             "FROM schritt s JOIN schritt_position sp ON sp.schritt_id = s.id AND sp.position_id = ?2 "

@@ -30,6 +30,14 @@ enum class Zellart : std::uint8_t {
     Euro,          // the payout (betrag, not the commission) in euros, EURO_FORMAT
 };
 
+// Where a field's value comes from.  Two lines of the same contract differ only in what is not
+// the statement row's own (the repetition check compares the Zeile fields alone).
+enum class Herkunft : std::uint8_t {
+    Zeile,     // the statement row
+    Zeitraum,  // the statement's period, repeated on every row ("Zeitraum", "Abrechnungslauf")
+    Datei,     // the file the row was read from
+};
+
 struct PositionsFeld {
     std::string_view name;    // the member of Position, the key in the JSON of --pruefen
     std::string_view spalte;  // the column of table position, the member of PositionsZeile
@@ -40,20 +48,21 @@ struct PositionsFeld {
     std::string_view ueberschrift = {};
     double breite = 0;
     Zellart zelle = Zellart::Keine;
+    Herkunft herkunft = Herkunft::Zeile;
 };
 
 inline constexpr std::array<PositionsFeld, 16> POSITIONS_FELDER = [] {
     // A text field: its name is its column.
     const auto text = [](std::string_view name, std::string_view Position::*gelesen,
                          std::string PositionsZeile::*gespeichert, std::string_view ueberschrift = {},
-                         double breite = 0, Zellart zelle = Zellart::Keine) {
-        return PositionsFeld{name, name, FeldArt::Text, gelesen, gespeichert, ueberschrift, breite, zelle};
+                         double breite = 0, Zellart zelle = Zellart::Keine, Herkunft herkunft = Herkunft::Zeile) {
+        return PositionsFeld{name, name, FeldArt::Text, gelesen, gespeichert, ueberschrift, breite, zelle, herkunft};
     };
     using P = Position;
     using Z = PositionsZeile;
     return std::array<PositionsFeld, 16>{{
         text("anbieter", &P::anbieter, &Z::anbieter),
-        text("zeitraum", &P::zeitraum, &Z::zeitraum, "Zeitraum", 20, Zellart::Text),
+        text("zeitraum", &P::zeitraum, &Z::zeitraum, "Zeitraum", 20, Zellart::Text, Herkunft::Zeitraum),
         text("provisionsart", &P::provisionsart, &Z::provisionsart, "Provisionsart", 38, Zellart::Text),
         // The provider's number of the dealer, hence the heading.
         text("kennung", &P::kennung, &Z::kennung, "Unterhändler", 11, Zellart::ZahlOderText),
@@ -68,7 +77,7 @@ inline constexpr std::array<PositionsFeld, 16> POSITIONS_FELDER = [] {
         text("netz", &P::netz, &Z::netz, "Netz", 7, Zellart::Text),
         text("dienst", &P::dienst, &Z::dienst, "Dienst", 22, Zellart::Text),
         text("aktionscode", &P::aktionscode, &Z::aktionscode, "Aktionscode", 12, Zellart::Text),
-        text("quelle", &P::quelle, &Z::quelle),
+        text("quelle", &P::quelle, &Z::quelle, {}, 0, Zellart::Keine, Herkunft::Datei),
     }};
 }();
 

@@ -77,22 +77,30 @@ std::chrono::sys_days tage(const Datum& d)
                                        std::chrono::day{static_cast<unsigned>(d.tag)}};
 }
 
-// Two dates joined by a hyphen, a dash or "bis": the month of the middle day.
-std::optional<Monat> monat_spanne(std::string_view s)
+// Two dates joined by a hyphen, a dash or "bis", the earlier first.
+std::optional<Spanne> datum_bis_datum(std::string_view s)
 {
     for (const std::string_view zeichen : {"-", "\xE2\x80\x93", "\xE2\x80\x94", "bis"}) {
         for (std::size_t p = s.find(zeichen); p != std::string_view::npos; p = s.find(zeichen, p + 1)) {
             const std::optional<Datum> von = datum(text::trimme(s.substr(0, p)));
             const std::optional<Datum> bis = datum(text::trimme(s.substr(p + zeichen.size())));
-            if (!von || !bis)
-                continue;
-            const auto a = tage(std::min(*von, *bis));
-            const auto b = tage(std::max(*von, *bis));
-            const std::chrono::year_month_day mitte{a + (b - a) / 2};
-            return monat_aus(static_cast<int>(mitte.year()), static_cast<int>(static_cast<unsigned>(mitte.month())));
+            if (von && bis)
+                return Spanne{std::min(*von, *bis), std::max(*von, *bis)};
         }
     }
     return std::nullopt;
+}
+
+// Two dates: the month of the middle day.
+std::optional<Monat> monat_spanne(std::string_view s)
+{
+    const std::optional<Spanne> spanne = datum_bis_datum(s);
+    if (!spanne)
+        return std::nullopt;
+    const auto a = tage(spanne->von);
+    const auto b = tage(spanne->bis);
+    const std::chrono::year_month_day mitte{a + (b - a) / 2};
+    return monat_aus(static_cast<int>(mitte.year()), static_cast<int>(static_cast<unsigned>(mitte.month())));
 }
 
 // One piece without blanks: a month, a date or a range of two dates.
@@ -152,7 +160,145 @@ std::vector<std::string_view> woerter(std::string_view s)
     return liste;
 }
 
+Datum datum_aus(std::chrono::sys_days t)
+{
+    const std::chrono::year_month_day d{t};
+    return Datum{static_cast<int>(d.year()), static_cast<int>(static_cast<unsigned>(d.month())),
+                 static_cast<int>(static_cast<unsigned>(d.day()))};
+}
+
+Spanne ganzer_monat(const Monat& m)
+{
+    const std::chrono::year_month_day_last letzter{std::chrono::year{m.jahr} / std::chrono::month{static_cast<unsigned>(m.monat)} /
+                                                   std::chrono::last};
+    return Spanne{Datum{m.jahr, m.monat, 1}, Datum{m.jahr, m.monat, static_cast<int>(static_cast<unsigned>(letzter.day()))}};
+}
+
+// Monday to Sunday of ISO week `woche` of `jahr` (the week holding that year's 4 January is 1).
+std::optional<Spanne> iso_woche(int jahr, int woche)
+{
+    if (jahr < 1000 || woche < 1 || woche > 53)
+        return std::nullopt;
+    using namespace std::chrono;
+    const sys_days vierter = year_month_day{year{jahr}, January, day{4}};
+    const sys_days montag1 = vierter - (weekday{vierter} - Monday);
+    const sys_days montag = montag1 + days{7 * (woche - 1)};
+    // Week 53 exists only in years whose last week reaches it.
+    if (woche == 53 && static_cast<int>(year_month_day{montag + days{3}}.year()) != jahr)
+        return std::nullopt;
+    return Spanne{datum_aus(montag), datum_aus(montag + days{6})};
+}
+
+// "KW" in any case, alone or with its number attached.
+bool kw_wort(std::string_view w, std::string_view& rest)
+{
+    if (w.size() < 2 || (w[0] != 'K' && w[0] != 'k') || (w[1] != 'W' && w[1] != 'w'))
+        return false;
+    rest = w.substr(2);
+    return true;
+}
+
+// A week number of one or two digits, possibly followed by a separator and the year.
+bool woche_und_jahr(std::string_view s, int& woche, int& jahr)
+{
+    std::size_t i = 0;
+    while (i < s.size() && i < 2 && ziffer(s[i]))
+        ++i;
+    if (i == 0)
+        return false;
+    woche = zahl(s, 0, i);
+    if (i == s.size())
+        return true;
+    if (!trenner(s[i]) || s.size() != i + 5)
+        return false;
+    jahr = zahl(s, i + 1, 4);
+    return jahr >= 0;
+}
+
+// "KW 49/2026", "KW49/2026", "KW 49 2026", "KW49 2026", "KW 49-2026", "49. KW 2026".
+std::optional<Spanne> kalenderwoche(const std::vector<std::string_view>& liste)
+{
+    for (std::size_t i = 0; i < liste.size(); ++i) {
+        std::string_view rest;
+        int woche = -1;
+        int jahr = -1;
+        std::size_t naechstes = i + 1;
+        if (kw_wort(liste[i], rest)) {
+            if (rest.empty()) {
+                if (naechstes >= liste.size() || !woche_und_jahr(liste[naechstes], woche, jahr))
+                    continue;
+                ++naechstes;
+            } else if (!woche_und_jahr(rest, woche, jahr)) {
+                continue;
+            }
+        } else if (i + 1 < liste.size() && liste[i].size() >= 2 && liste[i].back() == '.' &&
+                   kw_wort(liste[i + 1], rest) && rest.empty()) {
+            if (!woche_und_jahr(liste[i].substr(0, liste[i].size() - 1), woche, jahr) || jahr >= 0)
+                continue;
+            naechstes = i + 2;
+        } else {
+            continue;
+        }
+        if (jahr < 0 && naechstes < liste.size() && liste[naechstes].size() == 4)
+            jahr = zahl(liste[naechstes], 0, 4);
+        if (jahr >= 0)
+            return iso_woche(jahr, woche);
+    }
+    return std::nullopt;
+}
+
+// One piece without blanks as days: a month, a date or a range of two dates.
+std::optional<Spanne> spanne_stueck(std::string_view s)
+{
+    if (const auto m = monat_zahlen(s))
+        return ganzer_monat(*m);
+    if (const auto d = datum(s))
+        return Spanne{*d, *d};
+    return datum_bis_datum(s);
+}
+
 } // namespace
+
+std::optional<Spanne> zeitraum_spanne(std::string_view zeitraum)
+{
+    const std::string_view s = text::trimme(zeitraum);
+    if (s.empty())
+        return std::nullopt;
+    if (const auto sp = spanne_stueck(s))
+        return sp;
+    const std::vector<std::string_view> liste = woerter(s);
+    if (const auto w = kalenderwoche(liste))
+        return w;
+    for (std::size_t i = 0; i < liste.size(); ++i) {
+        if (const auto sp = spanne_stueck(liste[i]))
+            return sp;
+        if (i + 1 < liste.size() && liste[i + 1].size() == 4) {
+            const int monat = monat_name(liste[i]);
+            const int jahr = zahl(liste[i + 1], 0, 4);
+            if (monat > 0 && jahr >= 0)
+                if (const auto m = monat_aus(jahr, monat))
+                    return ganzer_monat(*m);
+        }
+    }
+    return std::nullopt;
+}
+
+GelesenerZeitraum::GelesenerZeitraum(std::string_view zeitraum)
+    : text(text::trimme(zeitraum)), spanne(zeitraum_spanne(zeitraum))
+{
+}
+
+bool ueberlappen(const GelesenerZeitraum& a, const GelesenerZeitraum& b)
+{
+    if (a.text == b.text)
+        return true;
+    return a.spanne && b.spanne && a.spanne->von <= b.spanne->bis && b.spanne->von <= a.spanne->bis;
+}
+
+bool zeitraeume_ueberlappen(std::string_view a, std::string_view b)
+{
+    return ueberlappen(GelesenerZeitraum(a), GelesenerZeitraum(b));
+}
 
 std::optional<Monat> zeitraum_monat(std::string_view zeitraum)
 {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "vardelo/importer/position.hpp"
@@ -31,6 +32,32 @@ struct Monat {
 // When the whole text is none of these, its words are searched for one ("Lauf 10/2026").
 // Texts without a month ("Lauf 3", "KW 41", "") give nullopt.
 std::optional<Monat> zeitraum_monat(std::string_view zeitraum);
+
+// The days a period text covers, first and last (inclusive), as the readers' dates.
+struct Spanne {
+    Datum von;
+    Datum bis;
+    bool operator==(const Spanne&) const = default;
+};
+
+// The days of a period text, or nullopt: what zeitraum_monat reads, a month as its whole month,
+// one date as that day, two dates as the days between them, and a calendar week with its year
+// ("KW 49/2026", "KW49 2026", "49. KW 2026") as Monday to Sunday of that ISO week.  Texts that
+// name no days ("Lauf 3", "KW 41", "") give nullopt.
+std::optional<Spanne> zeitraum_spanne(std::string_view zeitraum);
+
+// Whether two statements' periods overlap: both texts read as days that have one in common
+// (a week lies in its month), or the two texts are the same after trimming (also when neither
+// can be read, and for two empty ones).  A text that cannot be read overlaps no other text.
+bool zeitraeume_ueberlappen(std::string_view a, std::string_view b);
+
+// A period text read once, for comparing it with many others.
+struct GelesenerZeitraum {
+    explicit GelesenerZeitraum(std::string_view zeitraum);
+    std::string text;  // trimmed
+    std::optional<Spanne> spanne;
+};
+bool ueberlappen(const GelesenerZeitraum& a, const GelesenerZeitraum& b);
 
 // Positions per month their period names; positions whose period names no month are left out.
 using MonatsZaehlung = std::map<Monat, std::size_t>;

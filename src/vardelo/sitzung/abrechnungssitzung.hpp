@@ -81,6 +81,30 @@ struct ImportFortschritt {
     double anteil = 0;                  // of the whole run, 0 to 1
 };
 
+// What becomes of a file's rows that stand in the store already (a weekly list's rows in the
+// monthly list, Datenbank::wiederholungen).
+enum class WiederholtAntwort : std::uint8_t {
+    NurNeue,        // "Nur neue übernehmen": the repeated rows are left out
+    Alle,           // "Alle übernehmen": stored as well, marked with where they stood
+    Ueberspringen,  // "Datei überspringen": nothing of the file is stored
+};
+
+// The question before a file whose rows stand in the store already.
+struct WiederholungsFrage {
+    std::string name;             // the file's base name
+    std::size_t wiederholt = 0;   // its rows that stand in the store
+    std::size_t gesamt = 0;       // all its rows
+    std::vector<Fundort> fundorte;
+
+    // "36 von 40 Positionen aus „…“ stehen schon in „Dezember 2026“ (aus „…“, „…“)", then why it
+    // matters.
+    std::string text() const;
+};
+
+// Where repeated rows stand, for the question and the report: each settlement with its files,
+// „November 2026“ (aus „a.csv“) und „Dezember 2026“ (aus „b.csv“, „c.csv“).
+std::string fundorte_text(const std::vector<Fundort>& fundorte);
+
 // What an import run asks its caller while it runs.  Each may wait for the user (a question, a
 // progress window that lets events through); after each, vorbei() is asked.  Empty functions:
 // no file is imported twice, nothing is reported, nothing cancels.
@@ -88,6 +112,10 @@ struct ImportRueckfragen {
     // The file was imported before, into these settlements (one title per earlier import):
     // import it again?
     std::function<bool(const std::string& name, const std::vector<std::string>& titel)> nochmal;
+    // Some of its rows stand in the store already (a file not known byte for byte; for one
+    // that is, nochmal is the one question): what becomes of them?  Empty: only the new ones
+    // are stored.
+    std::function<WiederholtAntwort(const WiederholungsFrage&)> wiederholt;
     std::function<void(const ImportFortschritt&)> fortschritt;
     // The user asked to stop: the file being read is still stored, the rest is not.
     std::function<bool()> abgebrochen;
@@ -175,7 +203,7 @@ public:
 
     // Reads the statement files one by one and stores each whole into the open settlement: a
     // line per file in the order given, saying what became of it (read, skipped, failed and
-    // why).  The settlement is then to be read again (aktualisieren()).  None when vorbei()
+    // why, and which of its rows stood in the store already).  The settlement is then to be read again (aktualisieren()).  None when vorbei()
     // stopped the run (the files stored before stay), or when no settlement is open.  A store
     // that fails throws (SpeicherFehler for a fault of the machine), the files stored before
     // it stay.

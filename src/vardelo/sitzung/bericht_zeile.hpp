@@ -19,7 +19,9 @@ struct BerichtZeile {
     std::string format;      // the importer's format ("freenet", "freenet+vodafone"), NICHT_GELESEN
     std::int64_t anzahl = 0; // positions imported; 0 when skipped or failed (the sum is then not shown)
     Cent summe = 0;          // provider commissions of the imported positions
-    std::string hinweis;     // warnings joined by "; ", "OK", "übersprungen (bereits importiert)", the reason
+    // Warnings joined by "; ", "OK", "übersprungen (bereits importiert)", the reason; rows that
+    // stood in the store already are told after the warnings, with where they stand.
+    std::string hinweis;
 
     // Whether the importer read the file (stored or not, it was a statement).
     bool eingelesen() const { return format != NICHT_GELESEN; }

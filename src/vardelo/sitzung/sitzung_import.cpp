@@ -6,6 +6,8 @@
 #include "vardelo/importer/lesen.hpp"
 #include "vardelo/pfad.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
 #include <new>
@@ -14,6 +16,14 @@
 namespace vardelo {
 
 namespace {
+
+std::string titel_liste(const std::vector<std::string>& titel)
+{
+    std::string text;
+    for (const std::string& t : titel)
+        text += (text.empty() ? "" : ", ") + t;
+    return text;
+}
 
 std::string erste_zeile(const std::string& text)
 {
@@ -33,7 +43,74 @@ double bytes_je_zeile(const std::filesystem::path& pfad)
     return 150;
 }
 
+// "36 von 40 Positionen", "1 von 40 Positionen".
+std::string von_gesamt(std::size_t n, std::size_t gesamt)
+{
+    return fmt::format("{} von {} Positionen", n, gesamt);
+}
+
+// The note of the report line for the file's repeated rows, and what its entry keeps.
+struct WiederholtVermerk {
+    std::string hinweis;
+    std::string datei;
+};
+
+WiederholtVermerk vermerk(WiederholtAntwort antwort, const WiederholungsFrage& f)
+{
+    const std::string orte = fundorte_text(f.fundorte);
+    const bool eine = f.wiederholt == 1;
+    const std::string stand = eine ? "1 Position stand" : fmt::format("{} Positionen standen", f.wiederholt);
+    switch (antwort) {
+    case WiederholtAntwort::NurNeue:
+        if (f.wiederholt < f.gesamt)
+            return {fmt::format("{} schon in {} und {} nicht übernommen", stand, orte, eine ? "wurde" : "wurden"),
+                    fmt::format("Nur neue übernommen: {} standen schon in {}", von_gesamt(f.wiederholt, f.gesamt),
+                                orte)};
+        break;
+    case WiederholtAntwort::Alle:
+        return {fmt::format("{} schon in {} und {} trotzdem übernommen", stand, orte, eine ? "wurde" : "wurden"),
+                fmt::format("Alle übernommen: {} standen schon in {}", von_gesamt(f.wiederholt, f.gesamt), orte)};
+    case WiederholtAntwort::Ueberspringen:
+        break;
+    }
+    // Nothing of the file is stored: skipped, or nothing new in it.
+    return {fmt::format("übersprungen: {} {} schon in {}", von_gesamt(f.wiederholt, f.gesamt),
+                        eine ? "steht" : "stehen", orte),
+            {}};
+}
+
 } // namespace
+
+std::string fundorte_text(const std::vector<Fundort>& fundorte)
+{
+    // Per settlement its files; a long list of weekly files is cut after three.
+    constexpr std::size_t HOECHSTENS = 3;
+    std::vector<std::string> teile;
+    for (std::size_t i = 0; i < fundorte.size();) {
+        std::size_t ende = i;
+        while (ende < fundorte.size() && fundorte[ende].abrechnung_id == fundorte[i].abrechnung_id)
+            ++ende;
+        std::string dateien;
+        for (std::size_t k = i; k < ende && k < i + HOECHSTENS; ++k)
+            dateien += fmt::format("{}„{}“", k == i ? "" : ", ", fundorte[k].dateiname);
+        if (ende - i > HOECHSTENS)
+            dateien += fmt::format(" und {} weiteren", ende - i - HOECHSTENS);
+        teile.push_back(fmt::format("„{}“ (aus {})", fundorte[i].titel, dateien));
+        i = ende;
+    }
+    std::string text;
+    for (std::size_t i = 0; i < teile.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == teile.size() ? " und " : ", ") + teile[i];
+    return text;
+}
+
+std::string WiederholungsFrage::text() const
+{
+    const bool eine = wiederholt == 1;
+    return fmt::format("{} aus „{}“ {} schon in {}\n\nDoppelt übernommen {} sie zweimal ausgezahlt.",
+                       von_gesamt(wiederholt, gesamt), name, eine ? "steht" : "stehen", fundorte_text(fundorte),
+                       eine ? "würde" : "würden");
+}
 
 std::optional<std::vector<BerichtZeile>>
 Abrechnungssitzung::importieren(const std::vector<std::filesystem::path>& dateien, const ImportRueckfragen& fragen)
@@ -118,17 +195,53 @@ Abrechnungssitzung::importieren(const std::vector<std::filesystem::path>& dateie
             }
         }
 
+        // A file not known as a whole may still repeat rows of others (a monthly list over its
+        // weekly lists): asked once, before anything of it is stored.
+        Uebernahme uebernahme;
+        std::optional<WiederholtVermerk> wiederholt;
+        if (frueher.empty()) {
+            uebernahme.wiederholungen = db_->wiederholungen(*gelesen);
+            if (!uebernahme.wiederholungen.leer()) {
+                if (abbruch) {
+                    zeile.hinweis = "abgebrochen";
+                    zeilen.push_back(std::move(zeile));
+                    continue;
+                }
+                const WiederholungsFrage frage{name, uebernahme.wiederholungen.anzahl(), gelesen->positionen.size(),
+                                               uebernahme.wiederholungen.fundorte};
+                const WiederholtAntwort antwort =
+                    fragen.wiederholt ? fragen.wiederholt(frage) : WiederholtAntwort::NurNeue;
+                if (vorbei())
+                    return std::nullopt;
+                wiederholt = vermerk(antwort, frage);
+                if (wiederholt->datei.empty()) {
+                    zeile.hinweis = wiederholt->hinweis;
+                    zeilen.push_back(std::move(zeile));
+                    continue;
+                }
+                uebernahme.art = antwort == WiederholtAntwort::Alle ? Uebernahme::Art::Alle : Uebernahme::Art::NurNeue;
+                uebernahme.vermerk = wiederholt->datei;
+            }
+        } else {
+            uebernahme.vermerk = fmt::format("Noch einmal importiert, bereits in: {}", titel_liste(frueher));
+        }
+
         stand.speichern = true;
         stand.anteil = anteil + 0.95 / n;
         melden(stand);
         if (vorbei())
             return std::nullopt;
         abbruch = abbruch || abgebrochen();
-        zeile.anzahl = db_->importieren(*aid_, *gelesen);
+        zeile.anzahl = db_->importieren(*aid_, *gelesen, uebernahme);
         for (const Position& p : gelesen->positionen)
             zeile.summe += p.betrag_cent;
+        if (uebernahme.art == Uebernahme::Art::NurNeue)
+            for (const Wiederholungen::Zeile& w : uebernahme.wiederholungen.zeilen)
+                zeile.summe -= gelesen->positionen[w.position].betrag_cent;
         for (const std::string& w : gelesen->warnungen)
             zeile.hinweis += (zeile.hinweis.empty() ? "" : "; ") + w;
+        if (wiederholt)
+            zeile.hinweis += (zeile.hinweis.empty() ? "" : "; ") + wiederholt->hinweis;
         if (zeile.hinweis.empty())
             zeile.hinweis = "OK";
         zeilen.push_back(std::move(zeile));

@@ -183,6 +183,9 @@ private:
     void importieren(std::optional<QStringList> dateien = std::nullopt);
     // Drag and drop of statement files onto the main window (called from the event filter).
     bool _ablage(QEvent* ereignis);
+    // Asks what becomes of a file's rows that stand in the store already; `sanduhr(false)` puts
+    // the busy cursor aside while the question waits, `sanduhr(true)` back.
+    WiederholtAntwort _wiederholt_fragen(const WiederholungsFrage& frage, const std::function<void(bool)>& sanduhr);
     // True while an import runs; commands asked for meanwhile (timers) wait until it ends.
     bool _import_laeuft = false;
 

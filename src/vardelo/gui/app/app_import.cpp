@@ -179,6 +179,14 @@ void App::importieren(std::optional<QStringList> liste)
                     sanduhr.an();
                 return ja;
             };
+            fragen.wiederholt = [this, &sanduhr, &vorbei](const WiederholungsFrage& frage) {
+                return _wiederholt_fragen(frage, [&](bool an) {
+                    if (!an)
+                        sanduhr.aus();
+                    else if (!vorbei())
+                        sanduhr.an();
+                });
+            };
             try {
                 zeilen = sitzung_->importieren(dateien, fragen);
             } catch (...) {
@@ -217,6 +225,22 @@ void App::importieren(std::optional<QStringList> liste)
         _bericht_kennung = std::move(gewaehlt);
         befehl_ausfuehren("kennung_aus_bericht");
     }
+}
+
+WiederholtAntwort App::_wiederholt_fragen(const WiederholungsFrage& frage, const std::function<void(bool)>& sanduhr)
+{
+    // The busy cursor steps aside while the user decides.
+    sanduhr(false);
+    const std::optional<int> wahl =
+        auswahl(root, QStringLiteral("Positionen schon vorhanden"), u8(frage.text()),
+                {QStringLiteral("Nur neue übernehmen"), QStringLiteral("Alle übernehmen"),
+                 QStringLiteral("Datei überspringen")},
+                0);
+    sanduhr(true);
+    // Escape and the close box store nothing of the file.
+    if (!wahl || *wahl == 2)
+        return WiederholtAntwort::Ueberspringen;
+    return *wahl == 1 ? WiederholtAntwort::Alle : WiederholtAntwort::NurNeue;
 }
 
 bool App::_ablage(QEvent* ereignis)

@@ -48,6 +48,9 @@ public:
             }
         case Qt::TextAlignmentRole:
             return ausrichtung(index.column());
+        case Qt::ToolTipRole:
+            // What the user chose for its rows that stood in the store already.
+            return d.wiederholung.empty() ? QVariant() : QVariant(QString::fromStdString(d.wiederholung));
         case Qt::UserRole:
             return QVariant::fromValue<qint64>(d.id);
         default:
