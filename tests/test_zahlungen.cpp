@@ -33,7 +33,7 @@ namespace {
 Aussteller betrieb()
 {
     Aussteller a;
-    a.partei = {"Handy-Eck GmbH", "Marktplatz 3", "99084", "Erfurt", "DE", "", "", "151/815/08156", "", false};
+    a.partei = {"Handy-Eck GmbH", "Marktplatz 3", "99084", "Erfurt", "DE", "", "", "151/815/08156", "", false, "", ""};
     a.satz = 19;
     return a;
 }

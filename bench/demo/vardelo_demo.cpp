@@ -3,8 +3,10 @@
 // after last month with the given statement files, a few payouts set by hand, a payout rule
 // applied, and some positions nobody holds.  The month is issued: each dealer's Gutschrift (one
 // dealer without self-billing gets his plain statement, one is a Kleinunternehmer) stored and
-// written into the folder "export" beside the database; the shop's data and that folder stand in
-// the settings file there.  With --offen the month stays open, to try issuing by hand.
+// written into the folder "export" beside the database, and paid: the SEPA transfer file of the
+// month's Gutschriften with its payment list beside them.  The shop's data, its bank account and
+// that folder stand in the settings file there.  With --offen the month stays open, to try
+// issuing and paying by hand.
 //
 //   vardelo_demo [--offen] DATENBANK DATEI …
 //
@@ -38,7 +40,10 @@
 #include "vardelo/plattform/plattform.hpp"
 #include "vardelo/sitzung/gutschrift_versand.hpp"
 #include "vardelo/sitzung/gutschriften.hpp"
+#include "vardelo/gui/druck/zahlungsliste_druck.hpp"
+#include "vardelo/export/sepa.hpp"
 #include "vardelo/sitzung/leistungszeitraum.hpp"
+#include "vardelo/sitzung/zahlungen.hpp"
 
 using namespace vardelo;
 namespace fs = std::filesystem;
@@ -77,6 +82,12 @@ Firmendaten demo_firma()
     f.steuernummer = "22/815/08150";
     f.ust_idnr = "DE264738295";
     return f;
+}
+
+// The shop's account the transfer files pay from.
+sepa::Konto demo_konto()
+{
+    return {"Funkzentrale Nord GmbH", "DE02120300000000202051", "BYLADEM1001", "Hamburg", "DE"};
 }
 
 // The identifiers match DEMO_FREENET and DEMO_VODAFONE of scripts/bench.d/eingaben.py.
@@ -140,6 +151,7 @@ void einstellungen_schreiben(const fs::path& ordner)
     qputenv("VARDELO_HOME", QByteArray::fromStdString(utf8_aus_pfad(ordner)));
     Einstellungen e = load();
     firmendaten_setzen(e, demo_firma());
+    sepa::konto_setzen(e, demo_konto(), true);
     e["export_ordner"] = utf8_aus_pfad(ordner / "export");
     e["assistent_erledigt"] = true;
     save(e);
@@ -169,6 +181,19 @@ void ausstellen(Abrechnungssitzung& sitzung, const fs::path& export_ordner)
         std::cout << (g.nummer.empty() ? std::string("Abrechnung") : g.nummer) << " " << g.haendler_name << ": "
                   << vardelo::fmt(g.brutto) << (pfade.empty() ? std::string() : " → " + utf8_aus_pfad(pfade.front())) << "\n";
     }
+}
+
+// The month's Gutschriften paid as "Überweisungen erstellen…" pays them.
+void bezahlen(Abrechnungssitzung& sitzung, const fs::path& export_ordner)
+{
+    sitzung.aktualisieren();
+    const QDate heute = QDate::currentDate();
+    const Zahlungslauf z = zahlungslauf_erstellen(sitzung, {heute, naechster_werktag(heute), export_ordner, {}},
+                                                  demo_konto(), true, gui::zahlungsliste_pdf);
+    std::cout << z.zahlungen.size() << " Überweisungen über " << vardelo::fmt(z.lauf.summe) << " → "
+              << utf8_aus_pfad(z.datei) << "\n";
+    for (const OffenerBetrag& o : z.nicht_bezahlt)
+        std::cout << "  nicht überwiesen: " << o.name << " (" << o.grund << ")\n";
 }
 
 int demo(const fs::path& pfad, const std::vector<fs::path>& dateien, bool offen)
@@ -241,6 +266,7 @@ int demo(const fs::path& pfad, const std::vector<fs::path>& dateien, bool offen)
     if (!offen) {
         sitzung.oeffnen(aid);
         ausstellen(sitzung, ordner / "export");
+        bezahlen(sitzung, ordner / "export");
     }
     return 0;
 }

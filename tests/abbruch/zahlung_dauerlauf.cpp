@@ -35,7 +35,7 @@ int main(int argc, char** argv)
     std::mt19937 zufall(static_cast<unsigned>(std::atoi(argv[3])));
     const auto zahl = [&](int von, int bis) { return std::uniform_int_distribution<int>(von, bis)(zufall); };
     Aussteller aussteller;
-    aussteller.partei = {"Handy-Eck GmbH", "Marktplatz 3", "99084", "Erfurt", "DE", "", "", "151/815/08156", "", false};
+    aussteller.partei = {"Handy-Eck GmbH", "Marktplatz 3", "99084", "Erfurt", "DE", "", "", "151/815/08156", "", false, "", ""};
     const DokumentErzeuger erzeuger = [](const GutschriftBeleg& b) {
         return std::vector<Dokument>{{"pdf", "", "%TEXT\n" + b.ueberschrift() + "\n"}};
     };

@@ -618,9 +618,9 @@ TEST_F(GutschriftenFenster, ListeFiltertOeffnetUndSpeichertDieGespeichertenBytes
                    }),
                    bestaetigen()});
     EXPECT_EQ(spalten, (QStringList{q("Nummer"), q("Datum"), q("Händler"), q("Abrechnung"), q("Netto"), q("USt"),
-                                    q("Brutto"), q("Status")}));
+                                    q("Brutto"), q("Status"), q("Zahlung")}));
     EXPECT_EQ(zeile0, (QStringList{q(nummer(1).c_str()), HEUTE, q("Müller"), q("Oktober 2026"), q("136,00 €"),
-                                   q("25,84 €"), q("161,84 €"), q("gültig")}));
+                                   q("25,84 €"), q("161,84 €"), q("gültig"), q("offen")}));
     EXPECT_EQ(nach_haendler, 1U);
     EXPECT_EQ(im_jahr, 2U);
     EXPECT_EQ(anderes_jahr, 0U);

@@ -19,7 +19,7 @@
 // app_import.cpp, app_auszahlung.cpp and app_schritte.cpp hold the settlement, import, payout and
 // undo commands; app_export.cpp the export, backup and restore, the database switch, settings and
 // help; app_druck.cpp the printed statements; app_gutschriften.cpp issuing, listing and
-// cancelling the Gutschriften; app_fuehrung.cpp the wizard, tour and tip; app_datenstand.cpp
+// cancelling the Gutschriften; app_zahlungen.cpp the payment runs; app_fuehrung.cpp the wizard, tour and tip; app_datenstand.cpp
 // another writer and faults of the machine; app_instanz.cpp a later start; app_fehler.cpp the
 // error handler, the shutdown and opening files and folders in the system.
 #pragma once
@@ -299,6 +299,12 @@ private:
     // "Gutschriften…" and "Gutschrift stornieren…": every document issued, to open, save again or
     // cancel; for cancelling it starts with the open settlement's valid ones.
     void gutschriften_liste(bool stornieren_zuerst = false);
+
+    // ---- Payment runs (app_zahlungen.cpp) ----
+    // "Überweisungen erstellen…": the dealers with open documents, the transfer file and its
+    // payment list written into the export folder.  `erneut`: documents of earlier runs the user
+    // confirmed to pay again.  True when a run was written.
+    bool ueberweisungen_erstellen(const std::vector<std::int64_t>& erneut = {});
     // The shop as its documents print it and the VAT rate, from the settings.
     Aussteller _aussteller() const;
     // The open settlement without a service period gets the one its statements propose.
@@ -406,6 +412,10 @@ private:
     void _dokument_oeffnen(const GutschriftZeile& g);
     void _dokument_speichern(const GutschriftZeile& g);
     bool _stornieren(const GutschriftZeile& g);
+    // "Überweisungen erstellen…" from the list: a selected document that was paid already is
+    // included again only when the user confirms it, naming the earlier run.  True when a run
+    // was written.
+    bool _ueberweisen_aus_liste(const std::optional<GutschriftZeile>& g);
     // The dealer pane widened so that the names keep their room beside the Gutschrift numbers.
     void haendler_raum_geben();
     // The refresh after a recomputation of n positions caused by a change of dealer data.

@@ -19,6 +19,7 @@
 #include "vardelo/pfad.hpp"
 #include "vardelo/sitzung/gutschrift_versand.hpp"
 #include "vardelo/sitzung/leistungszeitraum.hpp"
+#include "vardelo/sitzung/zahlungen.hpp"
 
 #include <QDate>
 #include <QDir>
@@ -223,6 +224,8 @@ void App::gutschriften_liste(bool stornieren_zuerst)
     aktionen.oeffnen = [this](const GutschriftZeile& g) { _dokument_oeffnen(g); };
     aktionen.speichern = [this](const GutschriftZeile& g) { _dokument_speichern(g); };
     aktionen.stornieren = [this](const GutschriftZeile& g) { return _stornieren(g); };
+    aktionen.zahlungsstand = [this] { return zahlungsstaende(*sitzung_); };
+    aktionen.ueberweisen = [this](const std::optional<GutschriftZeile>& g) { return _ueberweisen_aus_liste(g); };
     QPointer<GutschriftenDialog> dialog =
         new GutschriftenDialog(root, aktionen, stornieren_zuerst ? sitzung_->aid() : std::nullopt, stornieren_zuerst);
     dialog->zeigen();

@@ -58,6 +58,9 @@ std::vector<Befehl> App::befehle_anlegen()
                  .zugriff = Datenzugriff::LiestSelbst, .ausfuehren = [](App& a) { a.gutschriften_liste(true); }});
     t.push_back({.id = "gutschriften", .text = QStringLiteral("Gutschriften…"), .zugriff = Datenzugriff::LiestSelbst,
                  .ausfuehren = [](App& a) { a.gutschriften_liste(false); }});
+    // A payment run is a file with the bank, no undo step: what it paid stays paid.
+    t.push_back({.id = "ueberweisungen", .text = QStringLiteral("Überweisungen erstellen…"),
+                 .zugriff = Datenzugriff::LiestSelbst, .ausfuehren = [](App& a) { a.ueberweisungen_erstellen(); }});
     t.push_back({.id = "sicherung", .text = QStringLiteral("Datensicherung erstellen…"),
                  .zugriff = Datenzugriff::LiestSelbst, .ausfuehren = [](App& a) { a.sicherung(); }});
     t.push_back({.id = "wiederherstellen", .text = QStringLiteral("Datensicherung einspielen…"),
@@ -205,7 +208,7 @@ const std::vector<Menue>& MENUELEISTE()
     static const std::vector<Menue> leiste = {
         {QStringLiteral("Datei"), 0,
          {"neu", "abrechnung_waehlen", "", "importieren", "dateien", "exportieren", "abrechnung_drucken", "",
-          "gutschriften_ausstellen", "gutschrift_stornieren", "gutschriften", "", "sicherung", "wiederherstellen",
+          "gutschriften_ausstellen", "gutschrift_stornieren", "gutschriften", "ueberweisungen", "", "sicherung", "wiederherstellen",
           "einstellungen", "", "beenden"}},
         {QStringLiteral("Bearbeiten"), 0,
          {"rueckgaengig", "wiederholen", "", "betrag_bearbeiten", "prozent", "zuruecksetzen", "", "neu_berechnen"}},

@@ -43,14 +43,17 @@ QString nummer_text(const GutschriftZeile& g)
 
 class GutschriftenModell : public ZeilenModell<GutschriftZeile> {
 public:
-    enum Spalte { Nummer, Datum, Haendler, Abrechnung, Netto, Umsatzsteuer, Brutto, Status, SPALTEN };
+    enum Spalte { Nummer, Datum, Haendler, Abrechnung, Netto, Umsatzsteuer, Brutto, Status, Zahlung, SPALTEN };
 
     explicit GutschriftenModell(QObject* eltern)
         : ZeilenModell({u"Nummer"_s, u"Datum"_s, u"Händler"_s, u"Abrechnung"_s, u"Netto"_s, u"USt"_s, u"Brutto"_s,
-                        u"Status"_s},
+                        u"Status"_s, u"Zahlung"_s},
                        eltern)
     {
     }
+
+    // The documents' states of payment, set before the rows.
+    std::map<std::int64_t, std::string> zahlungsstand;
 
 private:
     QVariant anzeige(const GutschriftZeile& g, int spalte) const override
@@ -72,6 +75,10 @@ private:
             return u8(fmt(g.brutto));
         case Status:
             return u8(g.status_text());
+        case Zahlung: {
+            const auto it = zahlungsstand.find(g.id);
+            return it == zahlungsstand.end() ? QVariant() : QVariant(u8(it->second));
+        }
         default:
             return {};
         }
@@ -125,8 +132,10 @@ GutschriftenDialog::GutschriftenDialog(QWidget* master, GutschriftenAktionen akt
     spalte->addSpacing(8);
 
     modell_ = new GutschriftenModell(this);
-    const ListenTabelle tabelle = listen_tabelle(inhalt, modell_, {110, 80, 190, 120, 90, 80, 90, 190},
-                                                 {GutschriftenModell::Haendler, GutschriftenModell::Status}, 12,
+    const ListenTabelle tabelle = listen_tabelle(inhalt, modell_, {110, 80, 190, 120, 90, 80, 90, 190, 280},
+                                                 {GutschriftenModell::Haendler, GutschriftenModell::Status,
+                                                  GutschriftenModell::Zahlung},
+                                                 12,
                                                  "spalten_gutschriften");
     tabelle_ = oeffnende_liste(tabelle, spalte, [this] { oeffnen(); });
 
@@ -139,6 +148,8 @@ GutschriftenDialog::GutschriftenDialog(QWidget* master, GutschriftenAktionen akt
     knoepfe->addWidget(knopf(inhalt, u"Erneut speichern…"_s, [this] { speichern(); }, {}, 16));
     knopf_stornieren = knopf(inhalt, u"Stornieren…"_s, [this] { stornieren(); }, {}, 12);
     knoepfe->addWidget(knopf_stornieren);
+    knopf_ueberweisen = knopf(inhalt, u"Überweisungen erstellen…"_s, [this] { ueberweisen(); }, {}, 20);
+    knoepfe->addWidget(knopf_ueberweisen);
     knoepfe->addStretch(1);
     knoepfe->addWidget(knopf(inhalt, u"Schließen"_s, [this] { abbrechen(); }, {}, 10));
     spalte->addLayout(knoepfe);
@@ -202,6 +213,7 @@ void GutschriftenDialog::laden()
         f.jahr = j.toInt();
     const std::optional<GutschriftZeile> vorher = gewaehlt();
     std::vector<GutschriftZeile> liste = aktionen_.liste ? aktionen_.liste(f) : std::vector<GutschriftZeile>{};
+    modell_->zahlungsstand = aktionen_.zahlungsstand ? aktionen_.zahlungsstand() : std::map<std::int64_t, std::string>{};
     if (v_status->currentIndex() == 1)
         std::erase_if(liste, [](const GutschriftZeile& g) { return !g.gueltig(); });
     modell_->setzen(std::move(liste));
@@ -253,6 +265,16 @@ void GutschriftenDialog::stornieren()
         result = true;
     }
     laden();
+}
+
+void GutschriftenDialog::ueberweisen()
+{
+    if (!aktionen_.ueberweisen)
+        return;
+    const QPointer<GutschriftenDialog> selbst(this);
+    aktionen_.ueberweisen(gewaehlt());
+    if (selbst && !ist_zerstoert())
+        laden();
 }
 
 } // namespace vardelo::gui

@@ -18,6 +18,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -38,6 +40,11 @@ struct GutschriftenAktionen {
     std::function<void(const GutschriftZeile&)> speichern;
     // Asks and cancels; true when a cancellation was issued.
     std::function<bool(const GutschriftZeile&)> stornieren;
+    // Each document's state of payment by id: "offen", "zur Zahlung übergeben am … („…xml“)",
+    // "verrechnet".
+    std::function<std::map<std::int64_t, std::string>()> zahlungsstand;
+    // "Überweisungen erstellen…" with the selected document, if any; true when a run was written.
+    std::function<bool(const std::optional<GutschriftZeile>&)> ueberweisen;
 };
 
 class GutschriftenDialog : public Dialog {
@@ -57,6 +64,7 @@ public:
     void oeffnen();
     void speichern();
     void stornieren();
+    void ueberweisen();
     // The list read again with the filter as it is set.
     void laden();
 
@@ -73,6 +81,7 @@ public:
     QComboBox* v_jahr = nullptr;        // "Alle" and the years of the issue dates
     QComboBox* v_status = nullptr;      // "Alle" or "Nur gültige"
     QPushButton* knopf_stornieren = nullptr;
+    QPushButton* knopf_ueberweisen = nullptr;
 
 private:
     void filter_fuellen(std::optional<std::int64_t> abrechnung_id);
