@@ -289,7 +289,11 @@ TEST_F(Monate, NieZweimalGezahltAusserMitBestaetigung)
     const std::vector<GutschriftZeile> okt =
         monat("Oktober 2026", "2026-10-01", "2026-10-31", {{"111", 10000}}, "2026-11-03");
     const GutschriftZeile& gs = von(okt, mueller);
+    // A temporary file a crash left before its run was stored goes with the next run.
+    fs::create_directories(ordner);
+    testhilfe::schreibe_datei(ordner / pfad_aus_utf8("~Überweisungen 2026-11-02.xml.tmp"), "<Document/>");
     const Zahlungslauf z1 = zahlen(QDate(2026, 11, 3));
+    EXPECT_FALSE(fs::exists(ordner / pfad_aus_utf8("~Überweisungen 2026-11-02.xml.tmp")));
 
     // A second run has nothing left to pay and writes no file.
     EXPECT_THROW(zahlen(QDate(2026, 11, 3)), UngueltigerWert);

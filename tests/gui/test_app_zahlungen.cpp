@@ -218,3 +218,42 @@ TEST_F(ZahlungenFenster, ErneutOhneBestaetigungSchreibtNichts)
     EXPECT_EQ(dateien_in(export_ordner), vorher);
     EXPECT_EQ(app->sitzung().db().zahlungslaeufe().size(), 1u);
 }
+
+// The execution date as typed: a date of the form TT.MM.JJJJ not before today, else refused with
+// the dialog left open.
+TEST(ZahlungDialogDatum, NurGueltigeDatenAbHeute)
+{
+    QWidget fenster;
+    fenster.show();
+    OffenerBetrag o;
+    o.haendler_id = 1;
+    o.name = "Müller";
+    o.betrag = 11900;
+    const QDate heute(2027, 1, 3);
+    const std::vector<std::pair<QString, std::optional<QDate>>> faelle = {
+        {q("04.01.2027"), QDate(2027, 1, 4)}, {q("03.01.2027"), QDate(2027, 1, 3)},
+        {q("02.01.2027"), std::nullopt},      {q("31.02.2027"), std::nullopt},
+        {q("2027-01-05"), std::nullopt},      {q(""), std::nullopt},
+    };
+    for (const auto& [text, erwartet] : faelle) {
+        ZahlungDialog d(&fenster, {o}, q("Konto"), q("/tmp"), heute);
+        EXPECT_EQ(d.ausfuehrung->text(), q("04.01.2027"));
+        d.ausfuehrung->setText(text);
+        const std::vector<Box> boxen =
+            mit_antworten([&] { d.erstellen(); }, erwartet ? std::vector<Antwort>{} : std::vector<Antwort>{bestaetigen()});
+        const std::optional<ZahlungWahl> wahl = d.wahl();
+        EXPECT_EQ(wahl.has_value(), erwartet.has_value()) << text.toStdString();
+        if (wahl && erwartet) {
+            EXPECT_EQ(wahl->ausfuehrung, *erwartet);
+        }
+        EXPECT_EQ(boxen.size(), erwartet ? 0u : 1u) << text.toStdString();
+    }
+    // Nobody to pay: refused whatever the date.
+    o.betrag = -500;
+    o.grund = "Betrag zu seinen Lasten";
+    ZahlungDialog d(&fenster, {o}, q("Konto"), q("/tmp"), heute);
+    const std::vector<Box> boxen = mit_antworten([&] { d.erstellen(); }, {bestaetigen()});
+    EXPECT_FALSE(d.wahl());
+    ASSERT_EQ(boxen.size(), 1u);
+    EXPECT_TRUE(boxen[0].text.contains(q("Niemandem ist etwas zu überweisen"))) << boxen[0].text.toStdString();
+}

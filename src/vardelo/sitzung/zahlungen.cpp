@@ -101,6 +101,24 @@ void temp_schreiben(const fs::path& temp, const fs::path& ziel, const std::strin
         throw fehler(" (zurückgelesen weicht sie ab)");
 }
 
+// Removes the temporary transfer files a crash left before their run was stored: no run names
+// them (opening the store has finished every run that does), so no bank must ever get them.
+void temps_aufraeumen(const Datenbank& db, const fs::path& ordner)
+{
+    std::set<std::string> benannt;
+    for (const ZahlungslaufZeile& l : db.zahlungslaeufe())
+        if (l.temp)
+            benannt.insert(*l.temp);
+    std::error_code ec;
+    for (fs::directory_iterator it(ordner, ec), ende; !ec && it != ende; it.increment(ec)) {
+        const std::string name = utf8_aus_pfad(it->path().filename());
+        if (name.starts_with("~Überweisungen ") && name.ends_with(".xml.tmp") && !benannt.contains(utf8_aus_pfad(it->path()))) {
+            std::error_code weg;
+            fs::remove(it->path(), weg);
+        }
+    }
+}
+
 } // namespace
 
 std::vector<OffenerBetrag> offene_betraege(const Abrechnungssitzung& sitzung, const std::vector<std::int64_t>& erneut)
@@ -243,6 +261,7 @@ Zahlungslauf zahlungslauf_erstellen(Abrechnungssitzung& sitzung, const Zahlungsl
             break;
     }
     const fs::path temp = wahl.ordner / pfad_aus_utf8("~" + name + ".tmp");
+    temps_aufraeumen(db, wahl.ordner);
 
     const QDateTime jetzt = QDateTime::currentDateTime();
     sepa::Zahlungsdatei datei;

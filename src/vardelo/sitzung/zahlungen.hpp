@@ -104,7 +104,8 @@ using ZahlungslisteErzeuger = std::function<std::string(const sepa::Zahlungsdate
 // Pays every dealer offene_betraege gives with an empty reason: one transfer each, the
 // documents he has open, from the shop's account `auftraggeber`, in one file "Überweisungen
 // {Datum}.xml" (the first free name of the day) in wahl.ordner, and its payment list beside it
-// with the same name as PDF.  The order keeps the invariant above.  Throws UngueltigerWert when
+// with the same name as PDF.  The order keeps the invariant above; temporary transfer files a
+// crash left in the folder before their run was stored are removed.  Throws UngueltigerWert when
 // nobody is to be paid.  `schritt` is told each moment of the run.
 Zahlungslauf zahlungslauf_erstellen(Abrechnungssitzung& sitzung, const ZahlungslaufWahl& wahl,
                                     const sepa::Konto& auftraggeber, bool sammelbuchung,

@@ -126,7 +126,7 @@ bool App::_ueberweisen_aus_liste(const std::optional<GutschriftZeile>& g)
         const auto it = laeufe.find(g->id);
         if (it != laeufe.end() && it->second.brutto > 0) {
             const bool ja = frage(root, TITEL,
-                                  QStringLiteral("„%1“ wurde bereits am %2 mit „%3“ zur Zahlung übergeben.\n\nNoch "
+                                  QStringLiteral("%1 wurde bereits am %2 mit „%3“ zur Zahlung übergeben.\n\nNoch "
                                                  "einmal überweisen? Das ist nur richtig, wenn die Bank diese Datei "
                                                  "nicht ausgeführt hat; sonst wird doppelt gezahlt.")
                                       .arg(u8(g->bezeichnung()), datum_de(it->second.datum), u8(it->second.dateiname)),

@@ -89,6 +89,10 @@ private:
         // What no longer settles anything stands back.
         if (rolle == Qt::ForegroundRole)
             return g.gueltig() ? QVariant() : QVariant(SHADOW);
+        // The state of payment names its file, which a narrow column cuts.
+        if (rolle == Qt::ToolTipRole)
+            if (const auto it = zahlungsstand.find(g.id); it != zahlungsstand.end())
+                return u8(it->second);
         return {};
     }
 
