@@ -121,6 +121,8 @@ TEST_F(ZahlungenFenster, ZweiterLaufBietetNichtsBezahltesAnUndErneutNurNachFrage
     std::vector<Box> boxen = mit_antworten([this] { app->befehl_ausfuehren("ueberweisungen"); },
                                            {im<ZahlungDialog>([&](ZahlungDialog& d) {
                                                 erste = zeilen(d);
+                                                // It fits a screen of 1024 × 768.
+                                                EXPECT_LE(d.sizeHint().width(), 1024);
                                                 EXPECT_EQ(d.ausfuehrung->text(), werktag);
                                                 EXPECT_EQ(d.summe->text(), q("1 Überweisung über ") + mueller_brutto);
                                                 QTest::keyClick(d.ausfuehrung, Qt::Key_A, Qt::ControlModifier);
@@ -171,6 +173,7 @@ TEST_F(ZahlungenFenster, ZweiterLaufBietetNichtsBezahltesAnUndErneutNurNachFrage
                  return s;
              };
              stand = lesen(d);
+             EXPECT_LE(d.sizeHint().width(), 1024);
              d.waehlen(von(mueller).id);
              QTimer::singleShot(0, &d, [&d, &danach, lesen] {
                  d.ueberweisen();

@@ -136,7 +136,7 @@ GutschriftenDialog::GutschriftenDialog(QWidget* master, GutschriftenAktionen akt
     spalte->addSpacing(8);
 
     modell_ = new GutschriftenModell(this);
-    const ListenTabelle tabelle = listen_tabelle(inhalt, modell_, {110, 80, 190, 120, 90, 80, 90, 190, 280},
+    const ListenTabelle tabelle = listen_tabelle(inhalt, modell_, {100, 76, 140, 110, 84, 72, 84, 150, 160},
                                                  {GutschriftenModell::Haendler, GutschriftenModell::Status,
                                                   GutschriftenModell::Zahlung},
                                                  12,

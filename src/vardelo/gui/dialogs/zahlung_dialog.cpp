@@ -74,9 +74,11 @@ private:
 
     QVariant rolle_sonst(const OffenerBetrag& o, int rolle) const override
     {
-        // Who is not paid now stands back; his reason says why.
+        // Who is not paid now stands back; his reason says why, whole in the tooltip.
         if (rolle == Qt::ForegroundRole)
             return o.wird_bezahlt() ? QVariant() : QVariant(SHADOW);
+        if (rolle == Qt::ToolTipRole)
+            return anzeige(o, Hinweis);
         return {};
     }
 
@@ -102,7 +104,7 @@ ZahlungDialog::ZahlungDialog(QWidget* master, std::vector<OffenerBetrag> betraeg
 
     modell_ = new ZahlungModell(this);
     const ListenTabelle tabelle =
-        listen_tabelle(inhalt, modell_, {200, 90, 230, 190, 330}, {ZahlungModell::Belege, ZahlungModell::Hinweis}, 10,
+        listen_tabelle(inhalt, modell_, {170, 90, 160, 190, 260}, {ZahlungModell::Belege, ZahlungModell::Hinweis}, 10,
                        "spalten_ueberweisungen");
     tabelle_ = oeffnende_liste(tabelle, spalte, [] {});
 
