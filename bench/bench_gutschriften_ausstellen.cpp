@@ -52,6 +52,8 @@ int main(int argc, char** argv)
             h.plz = "12345";
             h.ort = "Musterstadt";
             h.steuernummer = "123/456/" + std::to_string(78900 + h.id);
+            h.telefon = "040 7654321";
+            h.email = "info@haendler.de";
             db.haendler_speichern(h, db.kennungen(h.id));
         }
         db.leistungszeitraum_setzen(db.abrechnungen().front().id, "2026-10-01", "2026-10-31");

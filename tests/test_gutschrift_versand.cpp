@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -50,6 +52,7 @@ Position position(const char* kennung, const char* vorname, Cent cent, const cha
 Haendler vollstaendig(const char* name, const char* email)
 {
     Haendler h{0, name, "Jürgen Müller", email, "", 80, true};
+    h.telefon = "040 7654321";
     h.strasse = "Marktstraße 1";
     h.plz = "21073";
     h.ort = "Hamburg";
@@ -178,7 +181,7 @@ TEST(GutschriftVersand, DateienSindDieGespeichertenBytes)
         const std::vector<fs::path> pfade = dokumente_schreiben(*m.sitzung, g[0].id, ziel / "export" / "neu");
         ASSERT_EQ(pfade.size(), 1U);
         EXPECT_EQ(utf8_aus_pfad(pfade[0].filename()), gespeichert[0].dateiname);
-        EXPECT_EQ(utf8_aus_pfad(pfade[0].filename()), g[0].nummer + " Handy-Eck Müller.pdf");
+        EXPECT_EQ(utf8_aus_pfad(pfade[0].filename()), "Handy-Eck Müller - Oktober 2026 - Gutschrift " + g[0].nummer + ".pdf");
         EXPECT_EQ(testhilfe::lies_datei(pfade[0]), gespeichert[0].bytes);
     }
     std::size_t dateien = 0;
@@ -208,7 +211,7 @@ TEST(GutschriftVersand, GueltigSindNurNichtStornierte)
     testhilfe::TempOrdner ziel;
     const std::vector<fs::path> storno = dokumente_schreiben(*m.sitzung, s.storno.id, ziel.pfad());
     ASSERT_EQ(storno.size(), 1U);
-    EXPECT_EQ(utf8_aus_pfad(storno[0].filename()), "Storno " + s.storno.nummer + " Handy-Eck Müller.pdf");
+    EXPECT_EQ(utf8_aus_pfad(storno[0].filename()), "Handy-Eck Müller - Oktober 2026 - Storno-Gutschrift " + s.storno.nummer + ".pdf");
     EXPECT_EQ(testhilfe::lies_datei(storno[0]), dokumente(*m.sitzung, s.storno.id).at(0).bytes);
 }
 
@@ -249,4 +252,143 @@ TEST(GutschriftVersand, EntwurfNenntDieGutschriftUndTraegtSie)
     EXPECT_FALSE(gutschrift_entwurf_schreiben(*m.sitzung, g[0].art == DokumentArt::Gutschrift ? g[0] : g[1],
                                               ziel / "ohne.eml", {}, settings));
     EXPECT_FALSE(fs::exists(ziel / "ohne.eml"));
+}
+
+// Issuing with the e-invoice: the XRechnung stored beside the PDF in the same transaction, named
+// as the export writes it, carrying the PDF as the position list when the settings say so, valid
+// under the official rules for the Gutschrift and its cancellation, its totals the stored cents;
+// the draft carries both files.
+TEST(GutschriftVersand, ERechnungWirdMitAusgestelltGespeichertUndVerschickt)
+{
+    const char* const LESER_XML = R"PY(
+import base64, hashlib, json, sys
+import xml.etree.ElementTree as ET
+ns = {"ram": "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100"}
+aus = []
+for datei in sys.argv[1:]:
+    r = ET.parse(datei).getroot()
+    s = r.find(".//ram:SpecifiedTradeSettlementHeaderMonetarySummation", ns)
+    cent = lambda n: round(float(s.findtext("ram:" + n, namespaces=ns)) * 100)
+    anhang = r.find(".//ram:AttachmentBinaryObject", ns)
+    aus.append({"netto": cent("TaxBasisTotalAmount"), "ust": cent("TaxTotalAmount"), "brutto": cent("GrandTotalAmount"),
+                "verkaeufer": r.findtext(".//ram:SellerTradeParty/ram:ID", namespaces=ns),
+                "iban": r.findtext(".//ram:IBANID", namespaces=ns),
+                "anhang": None if anhang is None else hashlib.sha256(base64.b64decode(anhang.text)).hexdigest()})
+print(json.dumps(aus))
+)PY";
+    for (const bool positionsliste : {true, false}) {
+        SCOPED_TRACE(positionsliste);
+        Monat m;
+        Haendler h = *m.sitzung->db().haendler(m.mueller);
+        h.iban = "DE89370400440532013000";
+        m.sitzung->db().haendler_speichern(h, m.sitzung->db().kennungen(m.mueller));
+        m.sitzung->aktualisieren();
+        // The XRechnung's side: these PDFs are bytes of every value, no PDF to make a ZUGFeRD PDF of.
+        ERechnungWahl wahl;
+        wahl.zugferd = false;
+        wahl.positionsliste = positionsliste;
+        const DokumentErzeuger mit = mit_erechnung(erzeuger, wahl);
+        const std::vector<GutschriftZeile> g =
+            gutschriften_ausstellen(*m.sitzung, {m.mueller, m.weiss}, "2027-01-03", laden(), mit).gutschriften;
+        m.sitzung->aktualisieren();
+        ASSERT_EQ(g.size(), 2U);
+        const GutschriftZeile& gs = g[0].art == DokumentArt::Gutschrift ? g[0] : g[1];
+        const GutschriftZeile& weiss = g[0].art == DokumentArt::Gutschrift ? g[1] : g[0];
+        const std::string stamm = "Handy-Eck Müller - Oktober 2026 - Gutschrift " + gs.nummer;
+        const std::vector<Dokument> d = dokumente(*m.sitzung, gs.id);
+        ASSERT_EQ(d.size(), 2U);
+        EXPECT_EQ(d[0].art, "pdf");
+        EXPECT_EQ(d[0].dateiname, stamm + ".pdf");
+        EXPECT_EQ(d[1].art, "xml");
+        EXPECT_EQ(d[1].dateiname, stamm + ".xml");
+        // A dealer who invoices the shop himself gets no e-invoice of ours.
+        ASSERT_EQ(dokumente(*m.sitzung, weiss.id).size(), 1U);
+        EXPECT_EQ(dokumente(*m.sitzung, weiss.id)[0].dateiname, "Telefonladen Weiß - Oktober 2026 - Abrechnung.pdf");
+
+        const Stornierung s = gutschrift_stornieren(*m.sitzung, gs.id, "2027-01-04", mit);
+        const std::vector<Dokument> sd = dokumente(*m.sitzung, s.storno.id);
+        ASSERT_EQ(sd.size(), 2U);
+        EXPECT_EQ(sd[1].dateiname, "Handy-Eck Müller - Oktober 2026 - Storno-Gutschrift " + s.storno.nummer + ".xml");
+
+        testhilfe::TempOrdner ziel;
+        const std::vector<fs::path> pfade = dokumente_schreiben(*m.sitzung, gs.id, ziel.pfad());
+        ASSERT_EQ(pfade.size(), 2U);
+        const std::vector<fs::path> storno = dokumente_schreiben(*m.sitzung, s.storno.id, ziel.pfad());
+        std::string ausgabe;
+        EXPECT_EQ(testhilfe::pruefen("", {pfade[1], storno.at(1)}, &ausgabe), 0) << ausgabe;
+        EXPECT_NE(ausgabe.find("2 Datei(en) geprüft, 0 mit Fehlern"), std::string::npos) << ausgabe;
+
+        ASSERT_EQ(testhilfe::python(LESER_XML, {pfade[1].string(), storno.at(1).string()}, &ausgabe), 0) << ausgabe;
+        const json x = json::parse(ausgabe);
+        const GutschriftZeile gespeichert = *m.sitzung->db().gutschrift(gs.id);
+        const GutschriftZeile st = *m.sitzung->db().gutschrift(s.storno.id);
+        for (const auto& [xml, zeile, pdf] : {std::tuple{x[0], gespeichert, pfade[0]}, std::tuple{x[1], st, storno.at(0)}}) {
+            EXPECT_EQ(xml["netto"], zeile.netto);
+            EXPECT_EQ(xml["ust"], zeile.ust);
+            EXPECT_EQ(xml["brutto"], zeile.brutto);
+            EXPECT_EQ(xml["verkaeufer"], std::to_string(m.mueller));
+            EXPECT_EQ(xml["iban"], "DE89370400440532013000");
+            if (positionsliste)
+                EXPECT_EQ(xml["anhang"], sha256(pdf));
+            else
+                EXPECT_TRUE(xml["anhang"].is_null());
+        }
+        EXPECT_EQ(st.brutto, -gespeichert.brutto);
+
+        Einstellungen settings = Einstellungen::object();
+        settings[ABSENDER_FIRMA] = "Funkzentrale Nord GmbH";
+        ASSERT_TRUE(gutschrift_entwurf_schreiben(*m.sitzung, gs, ziel / "g.eml", pfade, settings));
+        const json e = lies_entwurf(ziel / "g.eml");
+        ASSERT_EQ(e["anhaenge"].size(), 2U);
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(e["anhaenge"][i]["name"], utf8_aus_pfad(pfade[i].filename()));
+            EXPECT_EQ(e["anhaenge"][i]["sha256"], sha256(pfade[i]));
+        }
+    }
+}
+
+// What the e-invoice asks of the dealer is named before a number is drawn, and nothing is stored.
+TEST(GutschriftVersand, OhneTelefonOderEMailWirdNichtsAusgestellt)
+{
+    Monat m;
+    Haendler h = *m.sitzung->db().haendler(m.mueller);
+    h.telefon.clear();
+    h.email.clear();
+    m.sitzung->db().haendler_speichern(h, m.sitzung->db().kennungen(m.mueller));
+    m.sitzung->aktualisieren();
+    const std::vector<AusstellKandidat> k = ausstell_kandidaten(*m.sitzung, laden());
+    const auto mueller = std::find_if(k.begin(), k.end(), [&](const AusstellKandidat& a) { return a.haendler_id == m.mueller; });
+    ASSERT_NE(mueller, k.end());
+    EXPECT_EQ(mueller->fehlt, (std::vector<std::string>{"Für „Handy-Eck Müller“ fehlt die Telefonnummer für die E-Rechnung.",
+                                                        "Für „Handy-Eck Müller“ fehlt die E-Mail-Adresse für die E-Rechnung."}));
+    try {
+        gutschriften_ausstellen(*m.sitzung, {m.mueller}, "2027-01-03", laden(), mit_erechnung(erzeuger, {}));
+        ADD_FAILURE() << "ausgestellt";
+    } catch (const UngueltigerWert& e) {
+        EXPECT_NE(std::string(e.what()).find("fehlt die Telefonnummer für die E-Rechnung."), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(gutschriften(*m.sitzung).empty());
+    EXPECT_EQ(m.sitzung->db().nummernkreis().naechste_nummer(2027), "GS-2027-0001");
+}
+
+// Documents issued before the e-invoice keep exactly what they were stored with: the export
+// writes their one PDF under its old name, byte for byte, and no XML is made for them.
+TEST(GutschriftVersand, FruehereBelegeBleibenWieAusgestellt)
+{
+    testhilfe::TempOrdner ordner;
+    fs::copy_file(testhilfe::testdaten("provisionen_v4.db"), ordner / "provisionen.db");
+    Abrechnungssitzung sitzung(std::make_unique<Datenbank>(ordner / "provisionen.db"));
+    const std::vector<GutschriftZeile> alle = gutschriften(sitzung);
+    ASSERT_EQ(alle.size(), 5U);
+    for (const GutschriftZeile& g : alle) {
+        SCOPED_TRACE(g.id);
+        const std::vector<Dokument> d = dokumente(sitzung, g.id);
+        ASSERT_EQ(d.size(), 1U);
+        const std::vector<fs::path> pfade = dokumente_schreiben(sitzung, g.id, ordner / "export");
+        ASSERT_EQ(pfade.size(), 1U);
+        EXPECT_EQ(utf8_aus_pfad(pfade[0].filename()),
+                  g.nummer.empty() ? "Abrechnung Dezember 2026 Telefonladen Weißkirchen.pdf"
+                                   : g.nummer + " " + g.haendler_name + ".pdf");
+        EXPECT_EQ(testhilfe::lies_datei(pfade[0]), d[0].bytes);
+    }
 }

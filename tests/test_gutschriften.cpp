@@ -47,6 +47,8 @@ ImportErgebnis datei(const char* name, char digest, std::initializer_list<Positi
 Haendler haendler(const char* name, double prozent, const char* steuernummer)
 {
     Haendler h{0, name, "", "", "", prozent, true};
+    h.telefon = "0361 654321";
+    h.email = "info@haendler.de";
     h.strasse = "Bahnhofstraße 7";
     h.plz = "12345";
     h.ort = "Musterstadt";
@@ -244,10 +246,10 @@ TEST(Gutschriften, AusstellenSpeichertAllesInEinemZug)
     const std::vector<Dokument> d = dokumente(*b.s, m.id);
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0].art, "pdf");
-    EXPECT_EQ(d[0].dateiname, "GS-2027-0001 Müller.pdf");
+    EXPECT_EQ(d[0].dateiname, "Müller - Oktober 2026 - Gutschrift GS-2027-0001.pdf");
     EXPECT_EQ(d[0].bytes, gezeichnet[0]);
     EXPECT_NE(d[0].bytes.find("Gutschrift GS-2027-0001\n"), std::string::npos);
-    EXPECT_EQ(dokumente(*b.s, o.id).at(0).dateiname, "Abrechnung Oktober 2026 Ohne.pdf");
+    EXPECT_EQ(dokumente(*b.s, o.id).at(0).dateiname, "Ohne - Oktober 2026 - Abrechnung.pdf");
 
     // The positions are settled for their dealer with the payouts stated; Lena stays open.
     for (const char* n : {"Anna", "Max", "Ole"}) {
@@ -448,7 +450,7 @@ TEST(Gutschriften, StornierenUndNeuAusstellen)
     EXPECT_NE(gezeichnet[0].find("Storno-Gutschrift GS-2027-0003\nStorno zu Gutschrift GS-2027-0001 vom 03.01.2027\n"),
               std::string::npos);
     EXPECT_NE(gezeichnet[0].find("-13378 -2542 -15920"), std::string::npos);
-    EXPECT_EQ(dokumente(*b.s, s.id).at(0).dateiname, "Storno GS-2027-0003 Müller.pdf");
+    EXPECT_EQ(dokumente(*b.s, s.id).at(0).dateiname, "Müller - Oktober 2026 - Storno-Gutschrift GS-2027-0003.pdf");
     EXPECT_EQ(b.s->db().gutschrift(erste.id)->status_text(), "storniert durch GS-2027-0003");
 
     // The positions are open and editable again, with their payouts; the other dealer's stay settled.

@@ -41,6 +41,8 @@ Haendler haendler(const std::string& name, double prozent, bool gutschriftverfah
     h.plz = "12345";
     h.ort = "Musterstadt";
     h.steuernummer = "21/815/08150";
+    h.telefon = "0361 654321";
+    h.email = "info@haendler.de";
     h.gutschriftverfahren = gutschriftverfahren;
     return h;
 }

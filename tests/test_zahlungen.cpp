@@ -109,6 +109,8 @@ struct Monate : ::testing::Test {
         h.plz = "12345";
         h.ort = "Musterstadt";
         h.steuernummer = "21/815/08150";
+        h.telefon = "0361 654321";
+        h.email = "info@haendler.de";
         h.iban = iban;
         return h;
     }

@@ -54,6 +54,8 @@ void anlegen(const fs::path& pfad)
         d.plz = "12345";
         d.ort = "Musterstadt";
         d.steuernummer = "21/815/08150";
+        d.telefon = "0361 654321";
+        d.email = "info@haendler.de";
         d.iban = IBAN[h];
         d.kleinunternehmer = h == 2;
         db.haendler_speichern(d, {{"freenet", "K" + std::to_string(h)}});

@@ -2,11 +2,11 @@
 // capitals rule, one inactive) with the data their Gutschriften print, one settlement titled
 // after last month with the given statement files, a few payouts set by hand, a payout rule
 // applied, and some positions nobody holds.  The month is issued: each dealer's Gutschrift (one
-// dealer without self-billing gets his plain statement, one is a Kleinunternehmer) stored and
-// written into the folder "export" beside the database, and paid: the SEPA transfer file of the
-// month's Gutschriften with its payment list beside them.  The shop's data, its bank account and
-// that folder stand in the settings file there.  With --offen the month stays open, to try
-// issuing and paying by hand.
+// dealer without self-billing gets his plain statement, one is a Kleinunternehmer) stored with its
+// e-invoice and written into the folder "export" beside the database, and paid: the SEPA transfer
+// file of the month's Gutschriften with its payment list beside them.  The shop's data, its bank
+// account and that folder stand in the settings file there.  With --offen the month stays open,
+// to try issuing and paying by hand.
 //
 //   vardelo_demo [--offen] DATENBANK DATEI …
 //
@@ -173,13 +173,17 @@ void ausstellen(Abrechnungssitzung& sitzung, const fs::path& export_ordner)
     const std::time_t jetzt = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     const std::tm tag = plattform::ortszeit(jetzt);
     const std::string datum = fmt::format("{:04}-{:02}-{:02}", tag.tm_year + 1900, tag.tm_mon + 1, tag.tm_mday);
-    const Ausstellung a = gutschriften_ausstellen(sitzung, ids, datum, aussteller, [](const GutschriftBeleg& b) {
+    const DokumentErzeuger pdf = [](const GutschriftBeleg& b) {
         return std::vector<Dokument>{{"pdf", {}, gui::gutschrift_pdf(b)}};
-    });
+    };
+    // The e-invoices as the window makes them by default.
+    const Ausstellung a = gutschriften_ausstellen(sitzung, ids, datum, aussteller, mit_erechnung(pdf, ERechnungWahl{}));
     for (const GutschriftZeile& g : a.gutschriften) {
         const std::vector<fs::path> pfade = dokumente_schreiben(sitzung, g.id, export_ordner);
         std::cout << (g.nummer.empty() ? std::string("Abrechnung") : g.nummer) << " " << g.haendler_name << ": "
-                  << vardelo::fmt(g.brutto) << (pfade.empty() ? std::string() : " → " + utf8_aus_pfad(pfade.front())) << "\n";
+                  << vardelo::fmt(g.brutto) << "\n";
+        for (const fs::path& p : pfade)
+            std::cout << "  → " << utf8_aus_pfad(p) << "\n";
     }
 }
 

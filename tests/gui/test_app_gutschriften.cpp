@@ -8,6 +8,7 @@
 #include "vardelo/gui/dialogs/abrechnungen_dialog.hpp"
 #include "vardelo/gui/dialogs/ausstell_dialog.hpp"
 #include "vardelo/gui/dialogs/dateien_dialog.hpp"
+#include "vardelo/gui/dialogs/einstellungen_dialog.hpp"
 #include "vardelo/gui/dialogs/export_dialog.hpp"
 #include "vardelo/gui/dialogs/gutschriften_dialog.hpp"
 #include "vardelo/gui/dialogs/haendler_dialog.hpp"
@@ -20,6 +21,7 @@
 #include "vardelo/gui/positionen_modell.hpp"
 #include "vardelo/gui/win95/rollen.hpp"
 #include "vardelo/export/versand.hpp"
+#include "vardelo/export/xrechnung.hpp"
 #include "vardelo/pfad.hpp"
 #include "vardelo/sitzung/gutschriften.hpp"
 
@@ -35,6 +37,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -122,7 +125,8 @@ struct GutschriftenFenster : AppBasis {
                 h.ort = "Hamburg";
             }
             h.steuernummer = "47/123/45678";
-            h.email = id == mueller ? "info@mueller.de" : "";
+            h.email = id == mueller ? "info@mueller.de" : "buero@schulze.de";
+            h.telefon = "040 7654321";
             h.ansprechpartner = id == mueller ? "Jürgen Müller" : "";
             db.haendler_speichern(h, db.kennungen(id));
         }
@@ -231,12 +235,21 @@ TEST_F(GutschriftenFenster, AusstellenSchreibtDieBelegeUndZeigtWasAbgerechnetIst
     const std::vector<GutschriftZeile> g = belege();
     ASSERT_EQ(g.size(), 2U);
     EXPECT_EQ(dateien_in(export_ordner),
-              (std::set<std::string>{nummer(1) + " Müller.pdf", nummer(2) + " Schulze.pdf"}));
+              (std::set<std::string>{"Müller - Oktober 2026 - Gutschrift " + nummer(1) + ".pdf",
+                                     "Müller - Oktober 2026 - Gutschrift " + nummer(1) + ".xml",
+                                     "Schulze - Oktober 2026 - Gutschrift " + nummer(2) + ".pdf",
+                                     "Schulze - Oktober 2026 - Gutschrift " + nummer(2) + ".xml"}));
     for (const GutschriftZeile& b : g) {
         const std::vector<Dokument> d = vardelo::dokumente(app->sitzung(), b.id);
-        ASSERT_EQ(d.size(), 1U);
-        EXPECT_EQ(testhilfe::lies_datei(export_ordner / pfad_aus_utf8(d[0].dateiname)), d[0].bytes);
+        // The PDF and its XRechnung, each in the folder as stored.
+        ASSERT_EQ(d.size(), 2U);
+        for (const Dokument& datei : d)
+            EXPECT_EQ(testhilfe::lies_datei(export_ordner / pfad_aus_utf8(datei.dateiname)), datei.bytes);
         EXPECT_EQ(d[0].bytes.substr(0, 5), "%PDF-");
+        EXPECT_EQ(d[1].art, "xml");
+        EXPECT_EQ(d[1].bytes.substr(0, 5), "<?xml");
+        // By default it carries the PDF as the position list.
+        EXPECT_NE(d[1].bytes.find("filename=\"Positionsliste " + b.nummer + ".pdf\""), std::string::npos);
     }
     EXPECT_EQ(geoeffnet, QStringList{QDir::fromNativeSeparators(q(export_ordner))});
     const auto leistung = app->sitzung().db().abrechnung(aid);
@@ -546,7 +559,7 @@ TEST_F(GutschriftenFenster, StornierenGibtDiePositionenFreiUndNeuAusstellenEineN
         << boxen[2].text.toStdString();
     // Both documents stay; the cancellation beside the original in the export folder.
     EXPECT_EQ(belege().size(), 3U);
-    EXPECT_TRUE(dateien_in(export_ordner).contains("Storno " + nummer(3) + " Müller.pdf"));
+    EXPECT_TRUE(dateien_in(export_ordner).contains("Müller - Oktober 2026 - Storno-Gutschrift " + nummer(3) + ".pdf"));
 
     // Open again: the payout can be changed, the dealer list has no number for him any more.
     EXPECT_FALSE(position("Anna").abgerechnet());
@@ -626,10 +639,10 @@ TEST_F(GutschriftenFenster, ListeFiltertOeffnetUndSpeichertDieGespeichertenBytes
     EXPECT_EQ(anderes_jahr, 0U);
     // Opened: a copy of the stored bytes in the viewer.
     ASSERT_EQ(geoeffnet.size(), 1);
-    EXPECT_TRUE(geoeffnet[0].endsWith(q((nummer(1) + " Müller.pdf").c_str()))) << geoeffnet[0].toStdString();
+    EXPECT_TRUE(geoeffnet[0].endsWith(q(("Müller - Oktober 2026 - Gutschrift " + nummer(1) + ".pdf").c_str()))) << geoeffnet[0].toStdString();
     EXPECT_EQ(testhilfe::lies_datei(pfad_aus_utf8(geoeffnet[0].toStdString())), bytes);
     // Saved again: byte for byte.
-    EXPECT_EQ(testhilfe::lies_datei(wohin / (nummer(1) + " Müller.pdf")), bytes);
+    EXPECT_EQ(testhilfe::lies_datei(wohin / pfad_aus_utf8("Müller - Oktober 2026 - Gutschrift " + nummer(1) + ".pdf")), bytes);
 }
 
 TEST_F(GutschriftenFenster, ExportTraegtDieGutschriftUndIhrEntwurfNenntSie)
@@ -667,7 +680,7 @@ TEST_F(GutschriftenFenster, ExportTraegtDieGutschriftUndIhrEntwurfNenntSie)
                    }),
                    knopf_druecken("OK")});
     // Exporting again writes the stored bytes.
-    EXPECT_EQ(testhilfe::lies_datei(ziel / (nummer(1) + " Müller.pdf")), bytes);
+    EXPECT_EQ(testhilfe::lies_datei(ziel / pfad_aus_utf8("Müller - Oktober 2026 - Gutschrift " + nummer(1) + ".pdf")), bytes);
     const fs::path eml = ziel / pfad_aus_utf8("Müller - Oktober 2026.eml");
     ASSERT_TRUE(fs::exists(eml)) << ::testing::PrintToString(dateien_in(ziel.pfad()));
     std::string ausgabe;
@@ -684,8 +697,159 @@ print(json.dumps({"betreff": str(m["Subject"]), "text": m.get_body(preferencelis
     EXPECT_EQ(e["betreff"], "Gutschrift " + nummer(1) + " – Provisionen Oktober 2026");
     EXPECT_NE(e["text"].get<std::string>().find("Auszuzahlender Betrag: 161,84 €"), std::string::npos) << e["text"];
     const std::vector<std::string> anhaenge = e["anhaenge"];
-    EXPECT_NE(std::find(anhaenge.begin(), anhaenge.end(), nummer(1) + " Müller.pdf"), anhaenge.end()) << ausgabe;
+    EXPECT_NE(std::find(anhaenge.begin(), anhaenge.end(), "Müller - Oktober 2026 - Gutschrift " + nummer(1) + ".pdf"), anhaenge.end()) << ausgabe;
     EXPECT_NE(std::find(anhaenge.begin(), anhaenge.end(), "Müller - freenet - Oktober 2026.xlsx"), anhaenge.end()) << ausgabe;
+    // The e-invoice goes with it.
+    EXPECT_NE(std::find(anhaenge.begin(), anhaenge.end(), "Müller - Oktober 2026 - Gutschrift " + nummer(1) + ".xml"),
+              anhaenge.end())
+        << ausgabe;
+}
+
+// The settings dialog's choice of the position list is what the next issuing puts into the
+// XRechnung; every stored XRechnung passes the official rules.
+TEST_F(GutschriftenFenster, ERechnungFolgtDerEinstellung)
+{
+    vorbereiten();
+    starten();
+    oeffnen_merken();
+    mit_antworten([this] { app->befehl_ausfuehren("einstellungen"); },
+                  {[](Dialog* d) {
+                      auto* e = qobject_cast<EinstellungenDialog*>(d);
+                      ASSERT_TRUE(e);
+                      EXPECT_TRUE(e->positionsliste_box()->isChecked());
+                      e->positionsliste_box()->setChecked(false);
+                      e->ok();
+                  }});
+    const nlohmann::json gespeichert = nlohmann::json::parse(testhilfe::lies_datei(home / "einstellungen.json"));
+    EXPECT_EQ(gespeichert.value(ERECHNUNG_POSITIONSLISTE, true), false);
+    alle_ausstellen();
+    ASSERT_EQ(belege().size(), 2U);
+    testhilfe::TempOrdner ordner;
+    std::vector<fs::path> dateien;
+    for (const GutschriftZeile& g : belege()) {
+        const std::vector<Dokument> d = vardelo::dokumente(app->sitzung(), g.id);
+        ASSERT_EQ(d.size(), 2U);
+        EXPECT_EQ(d[1].art, "xml");
+        EXPECT_EQ(d[1].bytes.find("AttachmentBinaryObject"), std::string::npos);
+        EXPECT_NE(d[1].bytes.find("<ram:ID>" + g.nummer + "</ram:ID>"), std::string::npos);
+        dateien.push_back(ordner / (g.nummer + ".xml"));
+        testhilfe::schreibe_datei(dateien.back(), d[1].bytes);
+    }
+    std::string ausgabe;
+    EXPECT_EQ(testhilfe::pruefen("", dateien, &ausgabe), 0) << ausgabe;
+    EXPECT_NE(ausgabe.find("2 Datei(en) geprüft, 0 mit Fehlern"), std::string::npos) << ausgabe;
+}
+
+// The three forms of the e-invoice, each chosen in the settings dialog before a document is
+// issued: both (the default), the XRechnung only (for a cancellation), the ZUGFeRD PDF only.  A
+// ZUGFeRD PDF carries the Factur-X XML, taken out with qpdf, byte for byte as built again from
+// the stored document and valid under the Factur-X rules; the XRechnung passes its own; the
+// export and its draft carry what was stored.
+TEST_F(GutschriftenFenster, ERechnungsformAusDenEinstellungenBeimAusstellenExportUndEntwurf)
+{
+    vorbereiten();
+    starten();
+    oeffnen_merken();
+    const auto form = [this](QRadioButton* (EinstellungenDialog::*knopf)() const) {
+        mit_antworten([this] { app->befehl_ausfuehren("einstellungen"); },
+                      {[knopf](Dialog* d) {
+                          auto* e = qobject_cast<EinstellungenDialog*>(d);
+                          ASSERT_TRUE(e);
+                          (e->*knopf)()->setChecked(true);
+                          e->ok();
+                      }});
+    };
+    const auto beleg_von = [this](const std::string& nummer) {
+        for (const GutschriftZeile& g : belege())
+            if (g.nummer == nummer)
+                return g;
+        throw std::runtime_error("kein Beleg " + nummer);
+    };
+    alle_ausstellen();                                   // GS 1 Müller, GS 2 Schulze: both forms
+    form(&EinstellungenDialog::nur_xrechnung_knopf);
+    EXPECT_EQ(erechnung_wahl_aus(nlohmann::ordered_json::parse(testhilfe::lies_datei(home / "einstellungen.json"))),
+              (ERechnungWahl{true, false, true}));
+    mit_antworten([this] { app->befehl_ausfuehren("gutschrift_stornieren"); },  // GS 3: the XRechnung only
+                  {im<GutschriftenDialog>([&](GutschriftenDialog& d) {
+                       d.waehlen(beleg_von(nummer(1)).id);
+                       spaeter<GutschriftenDialog>(&d, [](GutschriftenDialog& liste) {
+                           const QPointer<GutschriftenDialog> selbst(&liste);
+                           liste.stornieren();
+                           if (selbst)
+                               liste.abbrechen();
+                       });
+                   }),
+                   knopf_druecken("Stornieren"), bestaetigen()});
+    form(&EinstellungenDialog::nur_zugferd_knopf);
+    alle_ausstellen();                                   // GS 4 Müller again: the ZUGFeRD PDF only
+    ASSERT_EQ(belege().size(), 4U);
+
+    testhilfe::TempOrdner ordner;
+    std::vector<fs::path> xrechnungen;
+    std::vector<fs::path> eingebettete;
+    const struct {
+        int nummer;
+        bool xrechnung;
+        bool zugferd;
+    } FAELLE[] = {{1, true, true}, {2, true, true}, {3, true, false}, {4, false, true}};
+    for (const auto& f : FAELLE) {
+        SCOPED_TRACE(f.nummer);
+        const GutschriftZeile g = beleg_von(nummer(f.nummer));
+        const std::vector<Dokument> d = vardelo::dokumente(app->sitzung(), g.id);
+        ASSERT_EQ(d.size(), f.xrechnung ? 2U : 1U);
+        EXPECT_EQ(d[0].art, "pdf");
+        const fs::path pdf = ordner / (g.nummer + ".pdf");
+        testhilfe::schreibe_datei(pdf, d[0].bytes);
+        std::string ausgabe;
+        if (f.xrechnung) {
+            EXPECT_EQ(d[1].art, "xml");
+            xrechnungen.push_back(ordner / (g.nummer + ".xml"));
+            testhilfe::schreibe_datei(xrechnungen.back(), d[1].bytes);
+        }
+        if (f.zugferd) {
+            ASSERT_EQ(testhilfe::ausfuehren({"qpdf", "--show-attachment=factur-x.xml", pdf.string()}, &ausgabe), 0);
+            const std::optional<GutschriftBeleg> b = gutschrift_beleg(app->sitzung(), g.id);
+            ASSERT_TRUE(b);
+            EXPECT_TRUE(ausgabe == erechnung_xml(*b, ERechnungProfil::FacturX));
+            eingebettete.push_back(ordner / (g.nummer + "-factur-x.xml"));
+            testhilfe::schreibe_datei(eingebettete.back(), ausgabe);
+        } else {
+            testhilfe::ausfuehren({"qpdf", "--list-attachments", pdf.string()}, &ausgabe);
+            EXPECT_EQ(ausgabe.find("factur-x.xml"), std::string::npos) << ausgabe;
+        }
+    }
+    std::string ausgabe;
+    EXPECT_EQ(testhilfe::pruefen("", xrechnungen, &ausgabe), 0) << ausgabe;
+    EXPECT_NE(ausgabe.find("3 Datei(en) geprüft, 0 mit Fehlern"), std::string::npos) << ausgabe;
+    EXPECT_EQ(testhilfe::pruefen("--facturx", eingebettete, &ausgabe), 0) << ausgabe;
+    EXPECT_NE(ausgabe.find("3 Datei(en) geprüft, 0 mit Fehlern"), std::string::npos) << ausgabe;
+
+    // The export writes Müller's valid document as stored, and his draft carries it: no XML.
+    testhilfe::TempOrdner ziel;
+    mit_antworten([this] { app->befehl_ausfuehren("exportieren"); },
+                  {im<ExportDialog>([&](ExportDialog& d) {
+                       d.ordner_feld()->setText(q(ziel.pfad()));
+                       d.entwuerfe_box()->setChecked(true);
+                       d.oeffnen_box()->setChecked(false);
+                       d.exportieren();
+                   }),
+                   knopf_druecken("OK")});
+    const std::string gs4 = "Müller - Oktober 2026 - Gutschrift " + nummer(4);
+    EXPECT_EQ(testhilfe::lies_datei(ziel / pfad_aus_utf8(gs4 + ".pdf")),
+              vardelo::dokumente(app->sitzung(), beleg_von(nummer(4)).id).at(0).bytes);
+    EXPECT_FALSE(fs::exists(ziel / pfad_aus_utf8(gs4 + ".xml")));
+    ASSERT_EQ(testhilfe::python(R"PY(
+import email, email.policy, json, sys
+m = email.message_from_bytes(open(sys.argv[1], "rb").read(), policy=email.policy.default)
+print(json.dumps([t.get_filename() for t in m.iter_attachments()], ensure_ascii=False))
+)PY",
+                                {(ziel / pfad_aus_utf8("Müller - Oktober 2026.eml")).string()}, &ausgabe),
+              0)
+        << ausgabe;
+    const std::vector<std::string> anhaenge = nlohmann::json::parse(ausgabe);
+    EXPECT_NE(std::find(anhaenge.begin(), anhaenge.end(), gs4 + ".pdf"), anhaenge.end()) << ausgabe;
+    for (const std::string& a : anhaenge)
+        EXPECT_FALSE(a.ends_with(".xml")) << a;
 }
 
 // ---- A dealer's deletion ------------------------------------------------------------------------

@@ -84,6 +84,8 @@ struct ZahlungenFenster : AppBasis {
             h.plz = "21073";
             h.ort = "Hamburg";
             h.steuernummer = "47/123/45678";
+            h.telefon = "040 7654321";
+            h.email = "info@haendler.de";
             if (id == mueller)
                 h.iban = "DE89370400440532013000";
             s.db().haendler_speichern(h, s.db().kennungen(id));

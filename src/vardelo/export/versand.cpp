@@ -130,6 +130,31 @@ double ust_satz_aus(const Einstellungen& e)
     return it != e.end() && it->is_number() ? it->get<double>() : UST_SATZ_STANDARD;
 }
 
+ERechnungWahl erechnung_wahl_aus(const Einstellungen& e)
+{
+    ERechnungWahl w;
+    const std::string format = text_einstellung(e, ERECHNUNG_FORMAT, ERECHNUNG_BEIDE);
+    w.xrechnung = format != ERECHNUNG_NUR_ZUGFERD;
+    w.zugferd = format != ERECHNUNG_NUR_XRECHNUNG;
+    w.positionsliste = schalter_einstellung(e, ERECHNUNG_POSITIONSLISTE, w.positionsliste);
+    return w;
+}
+
+bool erechnung_wahl_setzen(Einstellungen& e, const ERechnungWahl& wahl)
+{
+    const ERechnungWahl vorher = erechnung_wahl_aus(e);
+    if (vorher == wahl)
+        return false;
+    // One of the two is always made: neither is taken as both.
+    if (vorher.xrechnung != wahl.xrechnung || vorher.zugferd != wahl.zugferd)
+        e[ERECHNUNG_FORMAT] = wahl.xrechnung == wahl.zugferd ? ERECHNUNG_BEIDE
+                              : wahl.xrechnung               ? ERECHNUNG_NUR_XRECHNUNG
+                                                             : ERECHNUNG_NUR_ZUGFERD;
+    if (vorher.positionsliste != wahl.positionsliste)
+        e[ERECHNUNG_POSITIONSLISTE] = wahl.positionsliste;
+    return true;
+}
+
 Absender absender_aus(const Einstellungen& e)
 {
     const Firmendaten f = firmendaten_aus(e);

@@ -9,6 +9,7 @@
 #include "vardelo/config.hpp"
 #include "vardelo/export/beleg.hpp"
 #include "vardelo/export/gutschrift.hpp"
+#include "vardelo/export/xrechnung.hpp"
 
 namespace vardelo {
 
@@ -34,6 +35,14 @@ inline constexpr const char* UST_SATZ = "ust_satz";
 inline constexpr const char* EXPORT_EXCEL = "export_excel";
 inline constexpr const char* EXPORT_PDF = "export_pdf";
 inline constexpr const char* EXPORT_ENTWUERFE = "export_entwuerfe";
+// The e-invoice of the Gutschriften: its form (text: ERECHNUNG_BEIDE, the default,
+// ERECHNUNG_NUR_XRECHNUNG or ERECHNUNG_NUR_ZUGFERD), and whether the XRechnung carries the
+// Gutschrift's PDF with the positions (boolean, default true).
+inline constexpr const char* ERECHNUNG_FORMAT = "erechnung_format";
+inline constexpr const char* ERECHNUNG_BEIDE = "beide";
+inline constexpr const char* ERECHNUNG_NUR_XRECHNUNG = "xrechnung";
+inline constexpr const char* ERECHNUNG_NUR_ZUGFERD = "zugferd";
+inline constexpr const char* ERECHNUNG_POSITIONSLISTE = "erechnung_positionsliste";
 // The drafts' subject and text with their placeholders (texts; defaults in mail.hpp).
 inline constexpr const char* EMAIL_BETREFF = "email_betreff";
 inline constexpr const char* EMAIL_TEXT = "email_text";
@@ -69,6 +78,11 @@ bool firmendaten_setzen(Einstellungen& e, const Firmendaten& f);
 
 // The VAT rate: UST_SATZ when it is a number, else 19.
 double ust_satz_aus(const Einstellungen& e);
+
+// The e-invoice as the settings choose it; missing keys give ERechnungWahl's defaults.
+ERechnungWahl erechnung_wahl_aus(const Einstellungen& e);
+// Stores the choice; returns whether anything changed.
+bool erechnung_wahl_setzen(Einstellungen& e, const ERechnungWahl& wahl);
 
 // The shop on the statement: the address as one text, from its parts (or as older settings hold
 // it).

@@ -46,6 +46,16 @@ struct ERechnungAnhang {
     std::string bytes;
 };
 
+// What issuing makes of every Gutschrift and cancellation besides its PDF (the settings' choice,
+// versand.hpp erechnung_wahl_aus).
+struct ERechnungWahl {
+    bool xrechnung = true;       // the XRechnung as a file of its own ("xml") beside the PDF
+    bool zugferd = true;         // the PDF as ZUGFeRD PDF with the Factur-X XML inside
+    bool positionsliste = true;  // the XRechnung carries the Gutschrift's PDF with the positions
+
+    bool operator==(const ERechnungWahl&) const = default;
+};
+
 // The document as CII XML (UTF-8).  Throws UngueltigerWert for a plain statement (a dealer
 // without self-billing invoices the shop himself: no e-invoice of ours) and for a document
 // without lines.

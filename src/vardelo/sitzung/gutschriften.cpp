@@ -14,6 +14,7 @@
 
 #include "vardelo/export/ersetzen.hpp"
 #include "vardelo/export/export.hpp"
+#include "vardelo/export/zugferd.hpp"
 #include "vardelo/pfad.hpp"
 
 namespace vardelo {
@@ -39,7 +40,7 @@ std::string partei_json(const Partei& p, const std::string* ansprechpartner = nu
     json j{{"name", p.name},         {"strasse", p.strasse},           {"plz", p.plz},
            {"ort", p.ort},           {"land", p.land},                 {"telefon", p.telefon},
            {"email", p.email},       {"steuernummer", p.steuernummer}, {"ust_idnr", p.ust_idnr},
-           {"kleinunternehmer", p.kleinunternehmer}};
+           {"kleinunternehmer", p.kleinunternehmer}, {"iban", p.iban}, {"bic", p.bic}};
     if (ansprechpartner)
         j["ansprechpartner"] = *ansprechpartner;
     return j.dump();
@@ -61,6 +62,8 @@ Partei partei_lesen(const std::string& text, std::string* ansprechpartner = null
     p.email = feld("email");
     p.steuernummer = feld("steuernummer");
     p.ust_idnr = feld("ust_idnr");
+    p.iban = feld("iban");
+    p.bic = feld("bic");
     p.kleinunternehmer = j.contains("kleinunternehmer") && j["kleinunternehmer"].is_boolean() && j["kleinunternehmer"].get<bool>();
     if (ansprechpartner)
         *ansprechpartner = feld("ansprechpartner");
@@ -78,6 +81,10 @@ double satz_fuer(const Aussteller& aussteller, const Haendler& h)
 std::vector<std::string> fehlt_fuer(const Aussteller& aussteller, const Haendler& h, const AbrechnungZeile& a)
 {
     std::vector<std::string> fehlt = fehlende_angaben(aussteller.partei, partei_aus(h), h.gutschriftverfahren);
+    // Every Gutschrift is also an e-invoice, which asks for the dealer's contact.
+    if (h.gutschriftverfahren)
+        for (std::string& f : erechnung_fehlende_angaben(partei_aus(h)))
+            fehlt.push_back(std::move(f));
     if (h.gutschriftverfahren && (!a.leistung_von || !a.leistung_bis))
         fehlt.push_back(fmt::format("Für die Abrechnung „{}“ fehlt der Leistungszeitraum.", a.titel));
     return fehlt;
@@ -116,6 +123,7 @@ GutschriftBeleg beleg_von(const GutschriftZeile& g, const std::vector<PositionsZ
     a.aussteller = partei_lesen(g.aussteller_json);
     a.leistender = partei_lesen(g.empfaenger_json, &a.ansprechpartner);
     a.satz = g.satz;
+    a.haendler_nummer = std::to_string(g.haendler_id);
     return gutschrift_bauen(a, positionen);
 }
 
@@ -203,6 +211,7 @@ Ausstellung gutschriften_ausstellen(Abrechnungssitzung& sitzung, const std::vect
         a.leistender = partei_aus(e.haendler);
         a.ansprechpartner = e.haendler.ansprechpartner;
         a.satz = satz_fuer(aussteller, e.haendler);
+        a.haendler_nummer = std::to_string(e.haendler.id);
         const GutschriftBeleg beleg = gutschrift_bauen(a, e.positionen);
         GutschriftInhalt inhalt;
         inhalt.netto = beleg.betraege.netto;
@@ -229,7 +238,14 @@ Stornierung gutschrift_stornieren(Abrechnungssitzung& sitzung, std::int64_t guts
 {
     const GutschriftBauen bauen = [&](const GutschriftEntwurf& e) {
         const GutschriftZeile& o = *e.original;
-        const GutschriftBeleg original = beleg_von(o, e.positionen, e.abrechnung.titel);
+        GutschriftBeleg original = beleg_von(o, e.positionen, e.abrechnung.titel);
+        // What the e-invoice asks and a copy from before it did not keep, the dealer's record gives now.
+        for (const auto& [feld, jetzt] : {std::pair{&original.leistender.telefon, &e.haendler.telefon},
+                                          std::pair{&original.leistender.email, &e.haendler.email},
+                                          std::pair{&original.leistender.iban, &e.haendler.iban},
+                                          std::pair{&original.leistender.bic, &e.haendler.bic}})
+            if (feld->empty())
+                *feld = *jetzt;
         if (original.betraege != Steuerbetraege{o.netto, o.ust, o.brutto})
             throw UngueltigerWert(fmt::format("„{}“ wurde nicht storniert: ihre gespeicherten Positionen ergeben nicht "
                                               "ihre Beträge.",
@@ -288,20 +304,49 @@ fs::path dokument_speichern(const Dokument& dokument, const fs::path& ziel)
 
 std::string dokument_dateiname(const GutschriftBeleg& beleg, const std::string& endung)
 {
-    const std::string& haendler = beleg.leistender.name;
-    std::string stamm;
+    std::string stamm = beleg.leistender.name;
+    if (!beleg.beleg.titel.empty())
+        stamm += " - " + beleg.beleg.titel;
     switch (beleg.art) {
     case GutschriftArt::Gutschrift:
-        stamm = beleg.nummer + " " + haendler;
+        stamm += " - Gutschrift " + beleg.nummer;
         break;
     case GutschriftArt::Storno:
-        stamm = "Storno " + beleg.nummer + " " + haendler;
+        stamm += " - Storno-Gutschrift " + beleg.nummer;
         break;
     case GutschriftArt::Abrechnung:
-        stamm = "Abrechnung " + beleg.beleg.titel + " " + haendler;
+        stamm += " - Abrechnung";
         break;
     }
     return dateiname(stamm) + "." + endung;
+}
+
+DokumentErzeuger mit_erechnung(DokumentErzeuger pdf, ERechnungWahl wahl)
+{
+    return [pdf = std::move(pdf), wahl](const GutschriftBeleg& beleg) {
+        std::vector<Dokument> dateien = pdf(beleg);
+        // A dealer without self-billing invoices the shop himself: no e-invoice of ours.
+        if (beleg.art == GutschriftArt::Abrechnung)
+            return dateien;
+        if (const std::vector<std::string> fehlt = erechnung_fehlende_angaben(beleg.leistender); !fehlt.empty())
+            throw UngueltigerWert(zeilen(fehlt));
+        const auto gedruckt = std::find_if(dateien.begin(), dateien.end(), [](const Dokument& d) { return d.art == "pdf"; });
+        if (wahl.xrechnung) {
+            std::optional<ERechnungAnhang> anhang;
+            if (wahl.positionsliste && gedruckt != dateien.end())
+                anhang = ERechnungAnhang{dateiname("Positionsliste " + beleg.nummer) + ".pdf", "Positionsliste",
+                                         "application/pdf", gedruckt->bytes};
+            dateien.push_back({"xml", dokument_dateiname(beleg, "xml"),
+                               erechnung_xml(beleg, ERechnungProfil::XRechnung, anhang)});
+        }
+        // The PDF is the document itself: its Factur-X XML carries no copy of it.
+        if (wahl.zugferd) {
+            const auto pdf_datei = std::find_if(dateien.begin(), dateien.end(), [](const Dokument& d) { return d.art == "pdf"; });
+            if (pdf_datei != dateien.end())
+                pdf_datei->bytes = zugferd_pdf(pdf_datei->bytes, erechnung_xml(beleg, ERechnungProfil::FacturX));
+        }
+        return dateien;
+    };
 }
 
 std::optional<GutschriftBeleg> gutschrift_beleg(const Abrechnungssitzung& sitzung, std::int64_t gutschrift_id)

@@ -38,6 +38,7 @@
 
 #include "vardelo/db/gutschriftzeile.hpp"
 #include "vardelo/export/gutschrift.hpp"
+#include "vardelo/export/xrechnung.hpp"
 #include "vardelo/sitzung/abrechnungssitzung.hpp"
 
 namespace vardelo {
@@ -130,10 +131,21 @@ std::vector<Dokument> dokumente(const Abrechnungssitzung& sitzung, std::int64_t 
 // naming the file.
 std::filesystem::path dokument_speichern(const Dokument& dokument, const std::filesystem::path& ziel);
 
-// The file name of a document's file without folder: "GS-2026-0012 Handy-Eck Müller.pdf",
-// "Storno GS-2027-0003 Handy-Eck Müller.pdf", "Abrechnung Oktober 2026 Handy-Eck Müller.pdf",
-// through the file-name rule (export/export.hpp, dateiname).
+// The file name of a document's file without folder: "Handy-Eck Müller - Oktober 2026 - Gutschrift
+// GS-2026-0012.pdf" (and ".xml"), "… - Storno-Gutschrift GS-2027-0003.pdf", "Handy-Eck Müller -
+// Oktober 2026 - Abrechnung.pdf", through the file-name rule (export/export.hpp, dateiname).
+// Documents issued before these names keep the names they were stored with.
 std::string dokument_dateiname(const GutschriftBeleg& beleg, const std::string& endung = "pdf");
+
+// The files of a document with its e-invoice: what `pdf` draws, and for a Gutschrift or a
+// cancellation, as `wahl` says, the XRechnung beside it ("xml", export/xrechnung.hpp) carrying
+// the PDF as drawn as the position list, and the PDF made a ZUGFeRD PDF with the Factur-X XML
+// inside (export/zugferd.hpp; that XML differs from the XRechnung only in its specification
+// identifier and in carrying no attachment).  Built inside the issuing transaction like the PDF,
+// from the same GutschriftBeleg, so that both state the same cents.  Throws UngueltigerWert when
+// the dealer's contact the e-invoice asks for is missing (erechnung_fehlende_angaben),
+// ExportFehler when the PDF cannot be made a ZUGFeRD PDF.  A plain statement gets its PDF only.
+DokumentErzeuger mit_erechnung(DokumentErzeuger pdf, ERechnungWahl wahl);
 
 // The GutschriftBeleg of a stored document as it was issued (its parties from the copy stored
 // with it, its positions with the payouts it settled), e.g. to show it again; a cancellation's

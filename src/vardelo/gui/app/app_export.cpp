@@ -485,6 +485,7 @@ void App::einstellungen()
                            {utf8(wahl->kontoinhaber), utf8(wahl->iban), utf8(wahl->bic), {}, {}},
                            wahl->sammelbuchung))
         texte_geaendert = true;
+    texte_geaendert = erechnung_wahl_setzen(settings, wahl->erechnung) || texte_geaendert;
     if (wahl->satz != ust_satz_aus(settings)) {
         settings[UST_SATZ] = wahl->satz;
         texte_geaendert = true;

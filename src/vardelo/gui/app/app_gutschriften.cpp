@@ -37,10 +37,11 @@ const QString AUSSTELLEN = QStringLiteral("Gutschriften ausstellen");
 const QString STORNIEREN = QStringLiteral("Gutschrift stornieren");
 
 // The documents' files as the store keeps them: the PDF, drawn once inside the transaction that
-// gives the number.
-std::vector<Dokument> pdf_zeichnen(const GutschriftBeleg& beleg)
+// gives the number, and the e-invoice from the same document as the settings choose it.
+DokumentErzeuger erzeuger(const Einstellungen& settings)
 {
-    return {Dokument{"pdf", {}, gutschrift_pdf(beleg)}};
+    return mit_erechnung([](const GutschriftBeleg& beleg) { return std::vector<Dokument>{{"pdf", {}, gutschrift_pdf(beleg)}}; },
+                         erechnung_wahl_aus(settings));
 }
 
 QString geld(Cent c)
@@ -147,7 +148,7 @@ void App::gutschriften_ausstellen()
     try {
         const Sanduhr sanduhr;
         ergebnis = vardelo::gutschriften_ausstellen(*sitzung_, wahl->ids, wahl->datum.toStdString(), _aussteller(),
-                                                    pdf_zeichnen);
+                                                    erzeuger(settings));
     } catch (const UngueltigerWert& e) {
         // Missing data or a date the series refuses: nothing was stored, no number taken.
         fehler(root, AUSSTELLEN, QStringLiteral("Es wurde keine Gutschrift ausgestellt.\n\n%1").arg(u8(e.what())));
@@ -308,7 +309,7 @@ bool App::_stornieren(const GutschriftZeile& g)
     try {
         const Sanduhr sanduhr;
         ergebnis = vardelo::gutschrift_stornieren(*sitzung_, g.id, QDate::currentDate().toString(Qt::ISODate).toStdString(),
-                                                  pdf_zeichnen);
+                                                  erzeuger(settings));
     } catch (const UngueltigerWert& e) {
         fehler(root, STORNIEREN, QStringLiteral("Es wurde nichts storniert.\n\n%1").arg(u8(e.what())));
         return false;

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -147,6 +148,8 @@ EinstellungenDialog::EinstellungenDialog(QWidget* master, const Einstellungen& e
     rechts->addWidget(firma);
     rechts->addSpacing(8);
     rechts->addWidget(gutschrift_bauen(einstellungen, kreis.value_or(Nummernkreis{NUMMERNFORMAT_STANDARD, std::nullopt, 1})));
+    rechts->addSpacing(8);
+    rechts->addWidget(erechnung_bauen(einstellungen));
     rechts->addStretch(1);
 
     // On a screen smaller than the two columns they scroll above the buttons, which stay in
@@ -302,6 +305,30 @@ QWidget* EinstellungenDialog::bank_bauen(const Einstellungen& einstellungen)
     return g;
 }
 
+QWidget* EinstellungenDialog::erechnung_bauen(const Einstellungen& einstellungen)
+{
+    const ERechnungWahl wahl = erechnung_wahl_aus(einstellungen);
+    QGroupBox* g = gruppe(inhalt, QStringLiteral("E-Rechnung"));
+    auto* spalte = new QVBoxLayout(g);
+    spalte->setSpacing(4);
+    nur_xrechnung_ = new QRadioButton(QStringLiteral("nur XRechnung (XML-Datei neben dem PDF)"), g);
+    nur_zugferd_ = new QRadioButton(QStringLiteral("nur ZUGFeRD (PDF mit eingebetteter XML)"), g);
+    beide_ = new QRadioButton(QStringLiteral("XRechnung und ZUGFeRD"), g);
+    (wahl.xrechnung == wahl.zugferd ? beide_ : wahl.xrechnung ? nur_xrechnung_ : nur_zugferd_)->setChecked(true);
+    for (QRadioButton* r : {beide_, nur_xrechnung_, nur_zugferd_})
+        spalte->addWidget(r);
+    positionsliste_ = new QCheckBox(QStringLiteral("Positionsliste als PDF an die XRechnung anhängen"), g);
+    positionsliste_->setChecked(wahl.positionsliste);
+    spalte->addWidget(positionsliste_);
+    // The position list goes into the XRechnung only.
+    const auto anpassen = [this] { positionsliste_->setEnabled(!nur_zugferd_->isChecked()); };
+    connect(nur_zugferd_, &QRadioButton::toggled, this, anpassen);
+    anpassen();
+    spalte->addWidget(notiz(g, QStringLiteral("Jede Gutschrift und jedes Storno erhält beim Ausstellen seine "
+                                              "E-Rechnung;\nschon ausgestellte Belege bleiben, wie sie sind.")));
+    return g;
+}
+
 std::optional<EinstellungenWahl> EinstellungenDialog::wahl() const
 {
     return ergebnis_als<EinstellungenWahl>();
@@ -393,6 +420,9 @@ void EinstellungenDialog::ok()
     w.naechste = naechste;
     w.kontoinhaber = kontoinhaber_->text().trimmed();
     w.sammelbuchung = sammelbuchung_->isChecked();
+    w.erechnung.xrechnung = !nur_zugferd_->isChecked();
+    w.erechnung.zugferd = !nur_xrechnung_->isChecked();
+    w.erechnung.positionsliste = positionsliste_->isChecked();
     result = QVariant::fromValue(w);
     destroy();
 }

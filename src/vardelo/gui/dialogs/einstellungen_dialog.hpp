@@ -1,5 +1,6 @@
 // "Einstellungen": the location of the database file, the choice between the self-drawn
-// Windows-95 title bar and the system's own, the subject and text of the e-mail drafts, and in a
+// Windows-95 title bar and the system's own, the subject and text of the e-mail drafts, what the
+// e-invoice of every Gutschrift carries, and in a
 // second column the shop's own data (the sender of the statements and the issuer of the
 // Gutschriften: name, address, telephone, e-mail, Steuernummer, USt-IdNr.) with what its
 // Gutschriften need: the VAT rate and the number format with the next number; and the shop's
@@ -21,6 +22,7 @@
 
 #include "vardelo/config.hpp"
 #include "vardelo/db/nummernkreis.hpp"
+#include "vardelo/export/xrechnung.hpp"
 #include "vardelo/gui/win95/dialog.hpp"
 
 #include <QMetaType>
@@ -35,6 +37,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QRadioButton;
 
 namespace vardelo::gui {
 
@@ -63,6 +66,7 @@ struct EinstellungenWahl {
     QString iban;               // compact, in capitals; empty: none
     QString bic;                // in capitals; empty: none
     bool sammelbuchung = true;
+    ERechnungWahl erechnung;
 };
 
 class EinstellungenDialog : public Dialog {
@@ -90,6 +94,11 @@ public:
 
     QLineEdit* pfad_feld() const { return pfad_feld_; }
     QCheckBox* klassisch_box() const { return klassisch_; }
+    QCheckBox* positionsliste_box() const { return positionsliste_; }
+    // The e-invoice's form: both (the default), the XRechnung only, the ZUGFeRD PDF only.
+    QRadioButton* beide_knopf() const { return beide_; }
+    QRadioButton* nur_xrechnung_knopf() const { return nur_xrechnung_; }
+    QRadioButton* nur_zugferd_knopf() const { return nur_zugferd_; }
     QLineEdit* firma_feld() const { return firma_; }
     QLineEdit* strasse_feld() const { return strasse_; }
     QLineEdit* plz_feld() const { return plz_; }
@@ -116,12 +125,17 @@ private:
     QWidget* gutschrift_bauen(const Einstellungen& einstellungen, const Nummernkreis& kreis);
     QWidget* entwurf_bauen(const Einstellungen& einstellungen);
     QWidget* bank_bauen(const Einstellungen& einstellungen);
+    QWidget* erechnung_bauen(const Einstellungen& einstellungen);
     void vorschau_zeigen();
 
     Dateiwahl dateiwahl_;
     Nummernpruefung pruefung_;
     QLineEdit* pfad_feld_ = nullptr;
     QCheckBox* klassisch_ = nullptr;
+    QCheckBox* positionsliste_ = nullptr;
+    QRadioButton* beide_ = nullptr;
+    QRadioButton* nur_xrechnung_ = nullptr;
+    QRadioButton* nur_zugferd_ = nullptr;
     QLineEdit* firma_ = nullptr;
     QLineEdit* strasse_ = nullptr;
     QLineEdit* plz_ = nullptr;
