@@ -6,8 +6,10 @@
 //                 session, one workbook per provider (16 files), as the export command writes them
 //   ausstellen    gutschriften_ausstellen for the 8 dealers, from the call to its return: the
 //                 positions read in the store's transaction, each dealer's number drawn, his
-//                 Gutschrift built and drawn to PDF (gui::gutschrift_pdf), the document with its
-//                 positions, payouts and PDF stored, the positions marked, the commit
+//                 Gutschrift built and drawn to PDF (gui::gutschrift_pdf) with its e-invoice as the
+//                 window makes it by default (mit_erechnung: the XRechnung carrying the PDF, the
+//                 ZUGFeRD PDF), the document with its positions, payouts and files stored, the
+//                 positions marked, the commit
 //
 //   build/bench/bench_gutschriften_ausstellen [runs]      (default 3; the two alternate, medians compared)
 //
@@ -63,9 +65,9 @@ int main(int argc, char** argv)
     Aussteller aussteller;
     aussteller.partei = {"Handy-Eck GmbH", "Marktplatz 3", "99084", "Erfurt", "DE", "0361 123456",
                          "info@handy-eck.de", "151/815/08156", "DE811111111", false};
-    const DokumentErzeuger pdf = [](const GutschriftBeleg& g) {
-        return std::vector<Dokument>{{"pdf", "", gui::gutschrift_pdf(g)}};
-    };
+    const DokumentErzeuger pdf = mit_erechnung(
+        [](const GutschriftBeleg& g) { return std::vector<Dokument>{{"pdf", "", gui::gutschrift_pdf(g)}}; },
+        ERechnungWahl{});
 
     std::vector<double> mappen, ausstellen, mappen_cpu, ausstellen_cpu;
     std::size_t positionen = 0, gutschriften = 0, dateien_mappen = 0;

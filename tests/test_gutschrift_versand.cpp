@@ -391,4 +391,22 @@ TEST(GutschriftVersand, FruehereBelegeBleibenWieAusgestellt)
                                    : g.nummer + " " + g.haendler_name + ".pdf");
         EXPECT_EQ(testhilfe::lies_datei(pfade[0]), d[0].bytes);
     }
+    // Their cancellation is a new document and gets its e-invoice; what the old copy of the
+    // dealer did not keep (his account) comes from his record now.
+    const GutschriftZeile original = *std::find_if(alle.begin(), alle.end(), [](const GutschriftZeile& g) {
+        return g.nummer == "GS-2027-0003";
+    });
+    ERechnungWahl wahl;
+    wahl.zugferd = false;
+    const Stornierung s = gutschrift_stornieren(sitzung, original.id, "2027-01-05", mit_erechnung(erzeuger, wahl));
+    const std::vector<Dokument> d = dokumente(sitzung, s.storno.id);
+    ASSERT_EQ(d.size(), 2U);
+    EXPECT_EQ(d[1].dateiname, "Handy-Eck Müller - Dezember 2026 - Storno-Gutschrift " + s.storno.nummer + ".xml");
+    EXPECT_NE(d[1].bytes.find("<ram:IBANID>" + sitzung.db().haendler(original.haendler_id)->iban + "</ram:IBANID>"),
+              std::string::npos);
+    testhilfe::schreibe_datei(ordner / "storno.xml", d[1].bytes);
+    std::string ausgabe;
+    EXPECT_EQ(testhilfe::pruefen("", {ordner / "storno.xml"}, &ausgabe), 0) << ausgabe;
+    // The original keeps its one PDF.
+    EXPECT_EQ(dokumente(sitzung, original.id).size(), 1U);
 }

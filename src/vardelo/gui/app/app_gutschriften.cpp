@@ -313,6 +313,10 @@ bool App::_stornieren(const GutschriftZeile& g)
     } catch (const UngueltigerWert& e) {
         fehler(root, STORNIEREN, QStringLiteral("Es wurde nichts storniert.\n\n%1").arg(u8(e.what())));
         return false;
+    } catch (const ExportFehler& e) {
+        fehler(root, STORNIEREN,
+               QStringLiteral("Es wurde nichts storniert: Das PDF konnte nicht erzeugt werden.\n\n%1").arg(u8(e.what())));
+        return false;
     }
     _anwenden(ergebnis.aenderung);
     if (_schliesst)
