@@ -23,6 +23,10 @@ const Einstellungen& DEFAULTS();
 // Text key outside the defaults: the folder of the last backup written or restored, where the
 // file dialog for restoring a backup starts.  Missing until the first backup.
 inline constexpr const char* SICHERUNG_ORDNER = "sicherung_ordner";
+// Object key outside the defaults: the settlement open at the last end, {"datenbank": the
+// database file, "id": its id}, or null when none was open.  The start opens it when it is still
+// in that file.
+inline constexpr const char* LETZTE_ABRECHNUNG = "letzte_abrechnung";
 
 // The application folder: $VARDELO_HOME, else %APPDATA%\Vardelo on Windows, else
 // ~/.config/Vardelo.  Created with its parents on every call; throws

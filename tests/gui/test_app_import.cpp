@@ -288,7 +288,8 @@ TEST_F(ImportTest, ImportOhneAbrechnungFragtErstNachDemTitel)
         EXPECT_EQ(w.titel, (QStringList{q("Neue Abrechnung"), q("Import abgeschlossen")}));
     }
     ASSERT_TRUE(app->sitzung().aid());
-    EXPECT_EQ(app->sitzung().db().abrechnung(*app->sitzung().aid())->titel, vorschlag_titel(QDate::currentDate()).toStdString());
+    // The title proposed is the month the file names, not the month before today.
+    EXPECT_EQ(app->sitzung().db().abrechnung(*app->sitzung().aid())->titel, "März 2024");
     EXPECT_EQ(app->sitzung().positionen().size(), 3U);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
@@ -299,7 +300,7 @@ TEST_F(ImportTest, DieselbeDateiZweimalMitNein)
 {
     {
         Datenbank db(home / "provisionen.db");
-        db.abrechnung_neu("Oktober 2026");
+        db.abrechnung_neu("März 2024");
     }
     starten();
     const QString liste = kopie("csv/freenet_utf8.csv", "liste.csv");
@@ -313,7 +314,7 @@ TEST_F(ImportTest, DieselbeDateiZweimalMitNein)
     });
     importieren(QStringList{liste, liste});
     EXPECT_EQ(w.titel, (QStringList{q("Bereits importiert"), q("Import abgeschlossen")}));
-    EXPECT_EQ(frage, q("„liste.csv“ wurde bereits importiert (in: Oktober 2026).\n\nTrotzdem noch einmal importieren? "
+    EXPECT_EQ(frage, q("„liste.csv“ wurde bereits importiert (in: März 2024).\n\nTrotzdem noch einmal importieren? "
                        "Die Positionen wären dann doppelt."));
     ASSERT_EQ(berichte.size(), 1U);
     EXPECT_EQ(berichte[0].dateien,
@@ -329,10 +330,10 @@ TEST_F(ImportTest, FrageNenntBeideAbrechnungenUndJaImportiertNochmal)
     {
         Datenbank db(home / "provisionen.db");
         const ImportErgebnis e = lies_datei(pfad_aus_utf8(liste.toStdString()));
-        db.importieren(db.abrechnung_neu("September 2026"), e);
-        db.importieren(db.abrechnung_neu("Oktober 2026"), e);
+        db.importieren(db.abrechnung_neu("Februar 2024"), e);
+        db.importieren(db.abrechnung_neu("März 2024"), e);
     }
-    starten(); // opens "Oktober 2026", changed last
+    starten(); // opens "März 2024", changed last
     QString frage;
     Aufsicht w([&](QWidget* d) {
         if (bericht_lesen(d))
@@ -346,7 +347,7 @@ TEST_F(ImportTest, FrageNenntBeideAbrechnungenUndJaImportiertNochmal)
     });
     importieren(QStringList{liste});
     EXPECT_TRUE(frage.startsWith(q("„woche.csv“ wurde bereits importiert (in: ")));
-    EXPECT_TRUE(frage.contains(q("(in: September 2026, Oktober 2026)")) || frage.contains(q("(in: Oktober 2026, September 2026)")))
+    EXPECT_TRUE(frage.contains(q("(in: Februar 2024, März 2024)")) || frage.contains(q("(in: März 2024, Februar 2024)")))
         << frage.toStdString();
     ASSERT_EQ(berichte.size(), 1U);
     EXPECT_EQ(berichte[0].dateien, QStringList{q("woche.csv|freenet|3|1.259,56 €|OK")});
@@ -357,7 +358,7 @@ TEST_F(ImportTest, FehlerhafteDateienZwischenGuten)
 {
     {
         Datenbank db(home / "provisionen.db");
-        db.abrechnung_neu("Oktober 2026");
+        db.abrechnung_neu("März 2024");
     }
     starten();
     const QStringList dateien = {
@@ -389,7 +390,7 @@ TEST_F(ImportTest, BerichtNenntDieGanzeMeldungUndObEtwasEingelesenWurde)
 {
     {
         Datenbank db(home / "provisionen.db");
-        db.abrechnung_neu("Oktober 2026");
+        db.abrechnung_neu("März 2024");
     }
     starten();
     std::string liste = freenet_liste(3, "K");
@@ -445,7 +446,7 @@ TEST_F(ImportTest, BerichtNenntAuchFruehereUnzugeordneteUndLeereKennung)
     {
         Datenbank db(home / "provisionen.db");
         db.haendler_speichern(Haendler{0, "Müller", "", "", "", 80, true}, {{"freenet", "111"}});
-        const std::int64_t aid = db.abrechnung_neu("Oktober 2026");
+        const std::int64_t aid = db.abrechnung_neu("März 2024");
         db.importieren(aid, lies_datei(testhilfe::testdaten("csv/drei_ohne_kennung.csv")));
     }
     starten();
@@ -493,7 +494,7 @@ TEST_F(ImportTest, OhneDateienOeffnetSichDieDateiwahl)
 {
     {
         Datenbank db(home / "provisionen.db");
-        db.abrechnung_neu("Oktober 2026");
+        db.abrechnung_neu("März 2024");
     }
     const QString liste = kopie("csv/freenet_utf8.csv", "liste.csv");
     testhilfe::TempOrdner anderer;
@@ -566,7 +567,7 @@ TEST_F(ImportTest, AbbruchMittenImDritteilLauf)
 {
     {
         Datenbank db(home / "provisionen.db");
-        db.abrechnung_neu("Oktober 2026");
+        db.abrechnung_neu("März 2024");
     }
     starten();
     // Every report shows, so the rows of the first file are seen however fast it is read.
@@ -603,7 +604,7 @@ TEST_F(ImportTest, SpeicherfehlerGehtAnDenFehlerHandlerOhneHalbeDatei)
 {
     {
         Datenbank db(home / "provisionen.db");
-        db.abrechnung_neu("Oktober 2026");
+        db.abrechnung_neu("März 2024");
     }
     {
         SQLite::Database roh((home / "provisionen.db").string(), SQLite::OPEN_READWRITE);
@@ -648,7 +649,7 @@ TEST_F(ImportTest, AbgelegteDateienInIhrerReihenfolge)
 {
     {
         Datenbank db(home / "provisionen.db");
-        db.abrechnung_neu("Oktober 2026");
+        db.abrechnung_neu("März 2024");
     }
     starten();
     const QString b = kopie("csv/freenet_cp1252.csv", "b.csv");
@@ -713,7 +714,7 @@ TEST_F(ImportTest, StartdateienNurDieVorhandenen)
 {
     {
         Datenbank db(home / "provisionen.db");
-        db.abrechnung_neu("Oktober 2026");
+        db.abrechnung_neu("März 2024");
     }
     const QString da = kopie("csv/freenet_utf8.csv", "da.csv");
     QProcess programm;
@@ -752,7 +753,7 @@ TEST_F(ImportTest, StartImportNimmtDieDateienEinmal)
 {
     {
         Datenbank db(home / "provisionen.db");
-        db.abrechnung_neu("Oktober 2026");
+        db.abrechnung_neu("März 2024");
     }
     starten();
     app->start_dateien = {kopie("csv/freenet_utf8.csv", "liste.csv")};
@@ -775,7 +776,7 @@ TEST_F(ImportTest, BefehleWartenBisDerImportEndet)
 {
     {
         Datenbank db(home / "provisionen.db");
-        db.abrechnung_neu("Oktober 2026");
+        db.abrechnung_neu("März 2024");
     }
     starten();
     std::vector<bool> waehrend;

@@ -33,6 +33,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A statement fixture written under that name with its period moved into October 2026, the
+// month of the example settlement, so that it goes there without a question.
+void im_oktober(const char* fixture, const fs::path& ziel, const std::string& zeitraum = "2026-10")
+{
+    std::string text = testhilfe::lies_datei(testhilfe::testdaten(fixture));
+    for (std::size_t p = text.find("2024-03"); p != std::string::npos; p = text.find("2024-03", p + zeitraum.size()))
+        text.replace(p, 7, zeitraum);
+    testhilfe::schreibe_datei(ziel, text);
+}
+
 // A later start in a thread of its own, while this thread's event loop answers as the running
 // program's does.
 struct ZweiterStart {
@@ -173,7 +183,7 @@ struct ProgrammTest : AppBasis {
 TEST_F(ProgrammTest, ZweiterStartImportiertInsOffeneFenster)
 {
     beispiel();
-    fs::copy_file(testhilfe::testdaten("csv/freenet_utf8.csv"), home / "woche1.csv");
+    im_oktober("csv/freenet_utf8.csv", home / "woche1.csv");
     const fs::path db = home / "provisionen.db";
     QProcess* erste = programm(home, {}, &prozesse);
     ASSERT_TRUE(erste->waitForStarted());
@@ -246,14 +256,9 @@ TEST_F(FremdstartTest, HoltNachVornUndImportiertNachDemDialog)
     app->fremdstart({});
     EXPECT_FALSE(root->isMinimized());
 
-    fs::copy_file(testhilfe::testdaten("csv/freenet_utf8.csv"), home / "woche1.csv");
-    // The next week's list: the same rows a month later are other contract lines.
-    {
-        std::string text = testhilfe::lies_datei(testhilfe::testdaten("csv/freenet_cp1252.csv"));
-        for (std::size_t p = text.find("2024-03"); p != std::string::npos; p = text.find("2024-03", p))
-            text.replace(p, 7, "2024-04");
-        testhilfe::schreibe_datei(home / "woche2.csv", text);
-    }
+    // Two weeks of October: the same rows in weeks that do not overlap are other contract lines.
+    im_oktober("csv/freenet_utf8.csv", home / "woche1.csv", "2026.10.01-2026.10.07");
+    im_oktober("csv/freenet_cp1252.csv", home / "woche2.csv", "2026.10.08-2026.10.14");
     QString waehrend_des_dialogs;
     std::size_t gespeichert_waehrend = 0;
     Waechter w;

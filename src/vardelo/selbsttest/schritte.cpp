@@ -155,9 +155,12 @@ std::vector<Schritt> schritte_haupt(_Szenario& s, const std::filesystem::path& b
         {auf_seite(s, 3),
          [&s, csv] {
              Einrichtungsassistent& a = assistent(s);
-             // As "Dateien hinzufügen…" would add it, without the system's file dialog.
+             // As "Dateien hinzufügen…" would add it, without the system's file dialog, with the
+             // title it proposes for it: the month the sample statement names.
              if (!a.dateien.contains(csv))
                  a.dateien << csv;
+             if (a.v_titel)
+                 a.v_titel->setText(u8("Oktober 2026"));
              a.v_rundgang = false;
              a._weiter();
          },

@@ -48,6 +48,10 @@
 
 namespace vardelo {
 
+// Where a file of another month goes (sitzung/abrechnungsmonat.hpp).
+struct Monatsziel;
+enum class MonatsAntwort;
+
 // What a command did to the open settlement.
 struct Aenderung {
     enum class Art {
@@ -121,6 +125,10 @@ struct ImportRueckfragen {
     std::function<bool()> abgebrochen;
     // Whoever asked goes away (the window is shutting down): the run stops where it is.
     std::function<bool()> vorbei;
+    // The file's period names another month than the open settlement (Monatsziel::passt is
+    // false): where it goes.  Asked before any other question about the file.  Empty: into the
+    // open one.
+    std::function<MonatsAntwort(const std::string& name, const Monatsziel& ziel)> anderer_monat;
 };
 
 // What restoring a backup did.
@@ -188,6 +196,9 @@ public:
     void oeffnen(std::optional<std::int64_t> aid);
     // Opens the settlement changed last, or none when there is none.
     void neueste_oeffnen();
+    // Opens that settlement (the one open at the last end) when it is still stored, else the
+    // one changed last (sitzung_monat.cpp).
+    void letzte_oeffnen(std::optional<std::int64_t> aid);
     // Whether another connection (another PC, another program) has committed since the last
     // refresh, so that what was read may be outdated.
     bool fremd_geschrieben() const;
@@ -201,9 +212,11 @@ public:
 
     // ---- Import (sitzung_import.cpp) ----
 
-    // Reads the statement files one by one and stores each whole into the open settlement: a
-    // line per file in the order given, saying what became of it (read, skipped, failed and
-    // why, and which of its rows stood in the store already).  The settlement is then to be read again (aktualisieren()).  None when vorbei()
+    // Reads the statement files one by one and stores each whole into the open settlement, or,
+    // for a file of another month, where anderer_monat chooses (the settlement chosen is the
+    // open one from then on): a line per file in the order given, saying what became of it
+    // (read, skipped, failed and why, which of its rows stood in the store already, the
+    // settlement it went into).  The settlement is then to be read again (aktualisieren()).  None when vorbei()
     // stopped the run (the files stored before stay), or when no settlement is open.  A store
     // that fails throws (SpeicherFehler for a fault of the machine), the files stored before
     // it stay.
@@ -267,6 +280,12 @@ private:
     // is not among them or changed more than its payout.
     Aenderung uebernehmen(std::vector<SchrittStand> neu, std::int64_t anzahl);
     SchrittTausch tauschen(bool rueck);
+    // Before a read file is stored: a file of another month goes where the user chooses
+    // (anderer_monat), into the settlement of its month or a new one, which becomes the open
+    // one; its records are read with the refresh after the run.  After a cancel (abgebrochen)
+    // nothing is asked.  Returns the note of a file that is skipped, none when it is stored.
+    std::optional<std::string> in_seinen_monat(const std::string& name, const ImportErgebnis& gelesen,
+                                               const ImportRueckfragen& fragen, bool abgebrochen);
     PositionsZeile* position_mut(std::int64_t id);
 
     std::unique_ptr<Datenbank> db_;

@@ -22,6 +22,7 @@ struct BerichtZeile {
     // Warnings joined by "; ", "OK", "übersprungen (bereits importiert)", the reason; rows that
     // stood in the store already are told after the warnings, with where they stand.
     std::string hinweis;
+    std::string abrechnung;  // the title of the settlement it was imported into; empty when not imported
 
     // Whether the importer read the file (stored or not, it was a statement).
     bool eingelesen() const { return format != NICHT_GELESEN; }

@@ -176,6 +176,15 @@ Abrechnungssitzung::importieren(const std::vector<std::filesystem::path>& dateie
             continue;
         }
         zeile.format = gelesen->format;
+        if (const std::optional<std::string> nicht = in_seinen_monat(name, *gelesen, fragen, abbruch)) {
+            if (vorbei())
+                return std::nullopt;
+            zeile.hinweis = *nicht;
+            zeilen.push_back(std::move(zeile));
+            continue;
+        }
+        if (vorbei())
+            return std::nullopt;
 
         const std::vector<std::string> frueher = db_->datei_schon_importiert(gelesen->sha256);
         if (!frueher.empty()) {
@@ -233,6 +242,7 @@ Abrechnungssitzung::importieren(const std::vector<std::filesystem::path>& dateie
             return std::nullopt;
         abbruch = abbruch || abgebrochen();
         zeile.anzahl = db_->importieren(*aid_, *gelesen, uebernahme);
+        zeile.abrechnung = abrechnung_ ? abrechnung_->titel : std::string();
         for (const Position& p : gelesen->positionen)
             zeile.summe += p.betrag_cent;
         if (uebernahme.art == Uebernahme::Art::NurNeue)

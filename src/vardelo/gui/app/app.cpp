@@ -111,8 +111,8 @@ App::App(QWidget* root_) : QObject(root_), root(root_)
         gespeichert = u8(fenster->get<std::string>());
     rahmen->geometrie_setzen(gespeichert, als_bool(settings, "maximiert", false));
 
-    // The settlement changed last, or the empty state.
-    sitzung_->neueste_oeffnen();
+    // The settlement open at the last end, else the one changed last, or the empty state.
+    sitzung_->letzte_oeffnen(_letzte_abrechnung());
     _anzeigen();
     // The keys of the payouts (F2, F4, Return) act in the table: it starts with the focus, and
     // every dialog gives it back there.

@@ -173,7 +173,8 @@ private:
     QString _vorschlag_titel() const;
     // The proposal on the given day: the month before, in January December of the year before.
     static QString _vorschlag_titel(const QDate& heute);
-    bool neu();
+    // The new-settlement box, prefilled with `vorschlag` (none: _vorschlag_titel()).
+    bool neu(const std::optional<QString>& vorschlag = std::nullopt);
     void abrechnung_waehlen();
     void dateien();
 
@@ -188,6 +189,17 @@ private:
     WiederholtAntwort _wiederholt_fragen(const WiederholungsFrage& frage, const std::function<void(bool)>& sanduhr);
     // True while an import runs; commands asked for meanwhile (timers) wait until it ends.
     bool _import_laeuft = false;
+
+    // ---- The month of a statement file (app_monat.cpp) ----
+    // A settlement to import these files into: the open one, else the settlement of the files'
+    // month (asked) or a new one proposed with the title of their month. False: none, stop.
+    bool _abrechnung_fuer_import(const QStringList& pfade);
+    // A file of another month than the open settlement: the user says where it goes.
+    MonatsAntwort _anderer_monat(const std::string& name, const Monatsziel& ziel);
+    // The settlement open at the last end, from the settings, when it was in this database.
+    std::optional<std::int64_t> _letzte_abrechnung() const;
+    // The open settlement into the settings, for the next start.
+    void _letzte_abrechnung_merken();
 
     // ---- Guidance: wizard, tour, tip of the day (app_fuehrung.cpp) ----
     void assistent();

@@ -20,11 +20,12 @@ QString App::_vorschlag_titel(const QDate& heute)
     return vorschlag_titel(heute);
 }
 
-bool App::neu()
+bool App::neu(const std::optional<QString>& vorschlag)
 {
     const std::optional<QString> titel =
         eingabe(root, QStringLiteral("Neue Abrechnung"),
-                QStringLiteral("Bezeichnung der Abrechnung (z. B. Abrechnungsmonat):"), _vorschlag_titel());
+                QStringLiteral("Bezeichnung der Abrechnung (z. B. Abrechnungsmonat):"),
+                vorschlag.value_or(_vorschlag_titel()));
     if (!titel || titel->trimmed().isEmpty() || _schliesst)
         return false;
     // A second settlement of the same title looks, once open, as if the data had vanished: the

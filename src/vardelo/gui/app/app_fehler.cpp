@@ -142,6 +142,7 @@ void App::beenden()
         settings["fenster"] = rahmen->normale_geometrie().toStdString();
         settings["maximiert"] = rahmen->klassisch ? rahmen->maximiert() : root->isMaximized();
         spalten_merken();
+        _letzte_abrechnung_merken();
         save(settings);
     } catch (const std::exception&) {
         // The geometry is a convenience; the program ends in any case.

@@ -1,6 +1,7 @@
 // The import command: statement files from the file dialog, the command line or a drop onto the
 // window go to the session, which reads and stores them one by one into the open settlement; the
-// window asks before a file imported before, shows the progress and then the report.
+// window asks where a file of another month goes (app_monat.cpp) and before a file imported
+// before, shows the progress and then the report.
 #include "vardelo/gui/app/app.hpp"
 #include "vardelo/utf8.hpp"
 
@@ -10,6 +11,7 @@
 #include "vardelo/gui/dialogs/import_bericht.hpp"
 #include "vardelo/importer/lesen.hpp"
 #include "vardelo/pfad.hpp"
+#include "vardelo/sitzung/abrechnungsmonat.hpp"
 
 #include <QApplication>
 #include <QDir>
@@ -131,9 +133,10 @@ void App::importieren(std::optional<QStringList> liste)
         }
         // The folder for the next file dialog; saved with the next save of the settings.
         settings["import_ordner"] = QDir::toNativeSeparators(QFileInfo(pfade.front()).absolutePath()).toStdString();
-        // A settlement to import into.
-        if (!_brauche_abrechnung() || vorbei())
+        // A settlement to import into; without one, the files' month is proposed.
+        if (!_abrechnung_fuer_import(pfade) || vorbei())
             return;
+        const std::optional<std::int64_t> vorher = sitzung_->aid();
 
         std::optional<std::vector<BerichtZeile>> zeilen;
         {
@@ -187,6 +190,13 @@ void App::importieren(std::optional<QStringList> liste)
                         sanduhr.an();
                 });
             };
+            fragen.anderer_monat = [this, &sanduhr, &vorbei](const std::string& name, const Monatsziel& ziel) {
+                sanduhr.aus();
+                const MonatsAntwort antwort = _anderer_monat(name, ziel);
+                if (!vorbei())
+                    sanduhr.an();
+                return antwort;
+            };
             try {
                 zeilen = sitzung_->importieren(dateien, fragen);
             } catch (...) {
@@ -204,7 +214,10 @@ void App::importieren(std::optional<QStringList> liste)
         if (vorbei() || !zeilen)
             return;
 
-        // The window, and the identifiers no dealer holds (earlier imports included).
+        // The window, and the identifiers no dealer holds (earlier imports included); a
+        // settlement the files' month chose is shown whole.
+        if (sitzung_->aid() != vorher)
+            ansicht = ALLE;
         _aktualisieren();
         std::vector<UnzugeordneteKennung> offen = sitzung_->unzugeordnete_kennungen();
 

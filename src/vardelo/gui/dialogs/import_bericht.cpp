@@ -145,15 +145,30 @@ bool etwas_eingelesen(const std::vector<BerichtZeile>& zeilen)
     return std::any_of(zeilen.begin(), zeilen.end(), [](const BerichtZeile& z) { return z.eingelesen(); });
 }
 
+// The settlements the files went into, each once, in the order of the lines.
+QStringList abrechnungen_von(const std::vector<BerichtZeile>& zeilen)
+{
+    QStringList titel;
+    for (const BerichtZeile& z : zeilen)
+        if (!z.abrechnung.empty() && !titel.contains(u8(z.abrechnung)))
+            titel << u8(z.abrechnung);
+    return titel;
+}
+
 } // namespace
 
 // One line per chosen file.
 class BerichtModell : public ZeilenModell<BerichtZeile> {
 public:
-    enum Spalte { Datei, Format, Anzahl, Summe, Hinweis, SPALTEN };
+    // Abrechnung: only when the files went into different settlements.
+    enum Spalte { Datei, Format, Anzahl, Summe, Hinweis, Abrechnung, SPALTEN };
 
-    BerichtModell(QObject* eltern, std::vector<BerichtZeile> zeilen)
-        : ZeilenModell({u"Datei"_s, u"Format"_s, u"Pos."_s, u"Summe"_s, u"Hinweis"_s}, eltern, std::move(zeilen))
+    BerichtModell(QObject* eltern, std::vector<BerichtZeile> zeilen, bool mit_abrechnung)
+        : ZeilenModell(mit_abrechnung ? std::vector<QString>{u"Datei"_s, u"Format"_s, u"Pos."_s, u"Summe"_s,
+                                                             u"Hinweis"_s, u"Abrechnung"_s}
+                                      : std::vector<QString>{u"Datei"_s, u"Format"_s, u"Pos."_s, u"Summe"_s,
+                                                             u"Hinweis"_s},
+                       eltern, std::move(zeilen))
     {
     }
 
@@ -165,7 +180,9 @@ public:
         if (rolle == Qt::TextAlignmentRole)
             return ausrichtung(index.column());
         // A text longer than its column: the whole of it under the pointer.
-        if (rolle == Qt::ToolTipRole && (index.column() == Datei || index.column() == Format || index.column() == Hinweis))
+        if (rolle == Qt::ToolTipRole
+            && (index.column() == Datei || index.column() == Format || index.column() == Hinweis
+                || index.column() == Abrechnung))
             return data(index, Qt::DisplayRole);
         if (rolle != Qt::DisplayRole)
             return {};
@@ -181,6 +198,8 @@ public:
             return z.anzahl == 0 ? QString() : u8(fmt(z.summe));
         case Hinweis:
             return u8(z.hinweis);
+        case Abrechnung:
+            return u8(z.abrechnung);
         default:
             return {};
         }
@@ -247,10 +266,16 @@ ImportBericht::ImportBericht(QWidget* master, std::vector<BerichtZeile> zeilen,
     spalte->addWidget(einleitung_);
     spalte->addSpacing(2);
     const int datei_zeilen = std::clamp(static_cast<int>(zeilen.size()), MIN_ZEILEN, MAX_ZEILEN);
-    bericht_modell_ = new BerichtModell(this, std::move(zeilen));
-    const ListenTabelle dateien = listen_tabelle(inhalt, bericht_modell_, {220, 70, 50, 90, 260},
-                                                 {BerichtModell::Datei, BerichtModell::Hinweis},
-                                                 datei_zeilen, "spalten_bericht");
+    // Where the files went: one settlement under the table, several per file in a column.
+    const QStringList abrechnungen = abrechnungen_von(zeilen);
+    const bool je_datei = abrechnungen.size() > 1;
+    bericht_modell_ = new BerichtModell(this, std::move(zeilen), je_datei);
+    const ListenTabelle dateien =
+        je_datei ? listen_tabelle(inhalt, bericht_modell_, {220, 70, 50, 90, 260, 140},
+                                  {BerichtModell::Datei, BerichtModell::Hinweis, BerichtModell::Abrechnung},
+                                  datei_zeilen, "spalten_bericht_abrechnungen")
+                 : listen_tabelle(inhalt, bericht_modell_, {220, 70, 50, 90, 260},
+                                  {BerichtModell::Datei, BerichtModell::Hinweis}, datei_zeilen, "spalten_bericht");
     dateien_ = dateien.ansicht;
     // Only the identifiers are chosen from; the file lines are to be read, every word of them.
     dateien_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -258,6 +283,12 @@ ImportBericht::ImportBericht(QWidget* master, std::vector<BerichtZeile> zeilen,
     // No stretch factors: they would share the height by factor, not by requested rows; both
     // tables start at their rows and share what the user adds.
     spalte->addWidget(dateien.rahmen);
+    if (abrechnungen.size() == 1) {
+        spalte->addSpacing(4);
+        abrechnung_ = new QLabel(u"Importiert in die Abrechnung „%1“."_s.arg(abrechnungen.front()), inhalt);
+        abrechnung_->setObjectName(u"abrechnung"_s);
+        spalte->addWidget(abrechnung_);
+    }
 
     const bool mit_kennungen = !unzugeordnet.empty();
     if (mit_kennungen) {
@@ -335,6 +366,8 @@ QString ImportBericht::als_text() const
 {
     QStringList zeilen{windowTitle(), einleitung_->text()};
     zeilen << als_zeilen(*bericht_modell_);
+    if (abrechnung_)
+        zeilen << abrechnung_->text();
     if (kennungen_modell_)
         zeilen << QString() << kennungen_titel_->text() << als_zeilen(*kennungen_modell_);
     return zeilen.join(u'\n') + u'\n';

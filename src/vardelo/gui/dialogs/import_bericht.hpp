@@ -1,8 +1,10 @@
 // "Import abgeschlossen": the report after every import run, one line per chosen file, and the
 // settlement's identifiers that no dealer holds, one of which the user may pass on to the
 // identifier assignment. When the importer read none of the files it says so instead ("Import
-// fehlgeschlagen"). A note is shown whole: its row wraps, its tooltip holds it, and "Kopieren"
-// or Strg+C puts the whole report on the clipboard as text, to be passed on.
+// fehlgeschlagen"). It names the settlement the files went into: below the table when it is
+// one, in a column of its own when they went into several. A note is shown whole: its row
+// wraps, its tooltip holds it, and "Kopieren" or Strg+C puts the whole report on the clipboard
+// as text, to be passed on.
 //
 // The report owns copies of its lines and entries and touches no stored data. Its outcome is
 // the chosen (provider key, identifier): `result` holds it as the list {anbieter, kennung},
@@ -61,6 +63,8 @@ public:
 
 private:
     QLabel* einleitung_ = nullptr;
+    // "Importiert in die Abrechnung „…“.": when every imported file went into one settlement.
+    QLabel* abrechnung_ = nullptr;
     QLabel* kennungen_titel_ = nullptr;
     BerichtModell* bericht_modell_ = nullptr;
     UnzugeordnetModell* kennungen_modell_ = nullptr;
