@@ -41,7 +41,8 @@ Monatsziel monatsziel(const MonatsZaehlung& monate, const std::optional<Abrechnu
 
 class Abrechnungssitzung;
 
-// The same seen from the session's open settlement, among the settlements of its store.
+// The same seen from the session's open settlement, among the settlements of its store; while
+// the open one is the month's (passt), no other is looked for (abrechnung stays empty).
 Monatsziel monatsziel(const Abrechnungssitzung& sitzung, const MonatsZaehlung& monate);
 
 // What the user chose for a file of another month.

@@ -19,6 +19,13 @@ Monatsziel monatsziel(const Abrechnungssitzung& sitzung, const MonatsZaehlung& m
     std::optional<AbrechnungZeile> offen = sitzung.abrechnung();
     if (sitzung.aid() && !offen)
         offen = sitzung.db().abrechnung(*sitzung.aid());
+    // The list of every settlement only when it is looked into: a file of the open month, the
+    // usual case, costs no query.
+    if (offen) {
+        Monatsziel ziel = monatsziel(monate, offen, {});
+        if (ziel.passt)
+            return ziel;
+    }
     return monatsziel(monate, offen, sitzung.db().abrechnungen());
 }
 
