@@ -103,7 +103,7 @@ TEST(ZahlungslisteDruck, AngabenJeFall)
           "Jürgen Özdemir", "DE02 1203 0000 0000 2020 51", "BYLADEM1001", "1.234,56 €",
           "Verwendungszweck: Gutschrift GS-2026-0012 Provision November 2026", "Müller & Söhne „Handy-Eck“",
           "DE89 3704 0044 0532 0130 00", "300,00 €", "Café Crème", "AT61 1904 3002 3457 3201", "BKAUATWW",
-          "100,00 €", "Saint Lucia Mobile", "LC55 HEMM 0001 0001 0012 0012", "0002 3015", "0,01 €",
+          "100,00 €", "Saint Lucia Mobile", "LC55 HEMM 0001 0001 0012 0012", "0,01 €",
           "Summe (4 Überweisungen)", "1.634,57 €", "Seite 1 von 1",
           "Zahlungsliste UEB-2027-01-03-1 – Ausführung am 04.01.2027"},
          // The remittance text is cut where the bank's field ends: 140 characters.
@@ -121,6 +121,26 @@ TEST(ZahlungslisteDruck, AngabenJeFall)
             EXPECT_NE(text.find(s), std::string::npos) << f.was << ": " << s << "\n" << text;
         for (const std::string& s : f.steht_nicht)
             EXPECT_EQ(text.find(s), std::string::npos) << f.was << ": " << s << "\n" << text;
+    }
+    // The longest IBAN wraps between its groups, wherever the font puts the break: its last groups
+    // stand whole after the first line, none is split.
+    {
+        const std::string text = pdf_text(zahlungsliste_pdf(faelle.front().datei), ordner);
+        const std::size_t anfang = text.find("LC55 HEMM 0001 0001 0012 0012");
+        ASSERT_NE(anfang, std::string::npos) << text;
+        std::size_t nach = anfang;
+        for (const std::string gruppe : {"0002", "3015"}) {
+            const auto ganz = [&](std::size_t p) {
+                const auto trenner = [](char c) { return c == ' ' || c == '\n'; };
+                return p != std::string::npos && trenner(text[p - 1]) &&
+                       (p + gruppe.size() == text.size() || trenner(text[p + gruppe.size()]));
+            };
+            std::size_t p = text.find(gruppe, nach);
+            while (p != std::string::npos && !ganz(p))
+                p = text.find(gruppe, p + 1);
+            ASSERT_TRUE(ganz(p)) << gruppe << "\n" << text;
+            nach = p + gruppe.size();
+        }
     }
     // The long remittance text wraps under its transfer and keeps every word up to its 140th
     // character ("für Händle" is where it ends).
