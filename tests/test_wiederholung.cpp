@@ -153,8 +153,8 @@ TEST(Wiederholung, VertragsschluesselIstStabilUndOhneZeitraumUndDatei)
     Position p = testhilfe::position("freenet", "111", "Aktivierung", "Anna", "Meier", 12345, KW49);
     p.rufnummer = "015112345678";
     p.quelle = "woche.csv";
-    // FNV-1a over the fields' lengths and bytes, as computed apart from the program.
-    EXPECT_EQ(vertragsschluessel(p), 0x49cbfad90d522848ull);
+    // The fields' lengths and bytes in words, as computed apart from the program (Python).
+    EXPECT_EQ(vertragsschluessel(p), 0x1797aca0d3527739ull);
 
     Position anders = p;
     anders.zeitraum = DEZEMBER;
@@ -516,6 +516,13 @@ TEST(Wiederholung, Version4BekommtVertragsschluessel)
             EXPECT_EQ(inhalt(roh, tabelle, alte), vorher[tabelle]) << tabelle;
         EXPECT_EQ(roh.execAndGet("SELECT count(*) FROM position WHERE vertrag IS NULL").getInt(), 0);
         EXPECT_EQ(roh.execAndGet("SELECT count(*) FROM position WHERE wiederholung IS NOT NULL").getInt(), 0);
+        // Each file names the periods of its rows.
+        SQLite::Statement z(roh, "SELECT dateiname, zeitraeume FROM abrechnung_datei ORDER BY id");
+        std::vector<std::string> zeitraeume;
+        while (z.executeStep())
+            zeitraeume.push_back(z.getColumn(0).getString() + " " + z.getColumn(1).getString());
+        EXPECT_EQ(zeitraeume, (std::vector<std::string>{"freenet_2026-12.csv [\"2026.12.01-2026.12.31\"]",
+                                                        "vodafone_2026-12.xlsx [\"Lauf 2026-12\"]"}));
         EXPECT_EQ(roh.execAndGet("PRAGMA integrity_check").getString(), "ok");
 
         // The keys are those of the fields as stored.

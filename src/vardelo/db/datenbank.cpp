@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <random>
 #include <system_error>
 
@@ -213,7 +214,8 @@ CREATE UNIQUE INDEX IF NOT EXISTS ux_zahlung_beleg_einmal ON zahlung_beleg(gutsc
 // that a table lacks.  haendler_fest (version 2) is a fixed assignment; version 4 brought the
 // dealers' address, tax and bank data, the settlement's service period and, on a position, the
 // Gutschrift that settled it with the dealer it was settled for; version 6 the contract key of a
-// position and the notes of a repetition taken anyway (position) or of the choice (file).
+// position, the periods of a file and the notes of a repetition taken anyway (position) or of
+// the choice (file).
 struct MigrierteSpalte {
     const char* tabelle;
     const char* name;
@@ -240,6 +242,7 @@ constexpr MigrierteSpalte MIGRIERTE_SPALTEN[] = {
     {"position", "vertrag", "INTEGER"},
     {"position", "wiederholung", "TEXT"},
     {"abrechnung_datei", "wiederholung", "TEXT"},
+    {"abrechnung_datei", "zeitraeume", "TEXT"},
 };
 
 // Needs position.gutschrift_id, so it follows the migration.  Only settled positions are in it.
@@ -248,9 +251,6 @@ CREATE INDEX IF NOT EXISTS ix_position_gutschrift ON position(gutschrift_id)
     WHERE gutschrift_id IS NOT NULL;
 )sql";
 
-// Made after the migration has filled the contract keys: building it once is faster than
-// keeping it up to date through a million updates.
-constexpr const char* VERTRAG_INDEX = "CREATE INDEX IF NOT EXISTS ix_position_vertrag ON position(zeitraum, vertrag)";
 
 // Removed files wait here with their positions, column for column as in their own tables, so
 // that undoing the removal puts them back unchanged.  Made from the tables themselves after the
@@ -268,8 +268,8 @@ constexpr const char* SCHEMA_NAMEN =
     "'position_entfernt', 'ix_position_entfernt', 'gutschrift', 'ix_gutschrift_abr', "
     "'ix_gutschrift_haendler', 'gutschrift_position', 'ix_gutschrift_position', "
     "'gutschrift_dokument', 'nummernkreis', 'ix_position_gutschrift', 'zahlungslauf', 'zahlung', "
-    "'ix_zahlung_lauf', 'zahlung_beleg', 'ux_zahlung_beleg_einmal', 'ix_position_vertrag')";
-constexpr int SCHEMA_ANZAHL = 28;
+    "'ix_zahlung_lauf', 'zahlung_beleg', 'ux_zahlung_beleg_einmal')";
+constexpr int SCHEMA_ANZAHL = 27;
 
 std::string versions_text() { return std::to_string(SCHEMA_VERSION); }
 
@@ -321,6 +321,27 @@ void vertraege_nachtragen(SQLite::Database& db, const char* tabelle)
     SQLite::Statement setzen(db, fmt::format("UPDATE {} SET vertrag = ? WHERE id = ?", tabelle));
     for (const auto& [id, wert] : schluessel) {
         setzen.bind(1, wert);
+        setzen.bind(2, id);
+        setzen.exec();
+        setzen.reset();
+    }
+}
+
+// Gives every file row (abrechnung_datei or datei_entfernt) without them the periods of its
+// positions, each once, in the order of their first position.  One pass over the positions.
+void zeitraeume_nachtragen(SQLite::Database& db, const char* dateien, const char* positionen)
+{
+    std::map<std::int64_t, std::vector<std::string>> je_datei;
+    SQLite::Statement lies(db, fmt::format("SELECT datei_id, zeitraum, min(id) FROM {} WHERE datei_id IN "
+                                           "(SELECT id FROM {} WHERE zeitraeume IS NULL) "
+                                           "GROUP BY datei_id, zeitraum ORDER BY datei_id, 3",
+                                           positionen, dateien));
+    while (lies.executeStep())
+        je_datei[lies.getColumn(0).getInt64()].push_back(lies.getColumn(1).isNull() ? std::string()
+                                                                                     : lies.getColumn(1).getString());
+    SQLite::Statement setzen(db, fmt::format("UPDATE {} SET zeitraeume = ? WHERE id = ?", dateien));
+    for (const auto& [id, texte] : je_datei) {
+        setzen.bind(1, zeitraeume_text(texte));
         setzen.bind(2, id);
         setzen.exec();
         setzen.reset();
@@ -541,13 +562,13 @@ void Datenbank::schema_anlegen()
     // copies the rows back whole, so the waiting rows get the columns their table got since.
     spalten_angleichen(db, "abrechnung_datei", "datei_entfernt");
     spalten_angleichen(db, "position", "position_entfernt");
-    // Positions stored before version 6 get their contract key, so that a statement repeating
-    // them is recognised; removed files' positions too, for the undo that brings them back.
-    if (vorher < 6) {
-        vertraege_nachtragen(db, "position");
-        vertraege_nachtragen(db, "position_entfernt");
-    }
-    db.exec(VERTRAG_INDEX);
+    // Positions stored before version 6 get their contract key and their files the periods of
+    // their rows, so that a statement repeating them is recognised; removed files too, for the
+    // undo that brings them back.  Only rows without them are touched.
+    vertraege_nachtragen(db, "position");
+    vertraege_nachtragen(db, "position_entfernt");
+    zeitraeume_nachtragen(db, "abrechnung_datei", "position");
+    zeitraeume_nachtragen(db, "datei_entfernt", "position_entfernt");
     SQLite::Statement setzen(db, "UPDATE meta SET wert = ? WHERE schluessel = 'schema_version'");
     setzen.bind(1, versions_text());
     setzen.exec();

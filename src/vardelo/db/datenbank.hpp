@@ -96,13 +96,13 @@ struct ImportErgebnis;
 // Version 6 recognises a contract line that a statement repeats (wiederholung.hpp):
 //
 // - position: vertrag, the contract key of its statement fields (vertragsschluessel,
-//   importer/vertrag.hpp), filled by the migration for the positions stored before; index
-//   ix_position_vertrag on (zeitraum, vertrag), so that the positions of the periods a file
-//   overlaps are found without reading the others, and new rows of one period land together in
-//   it.  wiederholung: where the position stood already when the user took it anyway (text,
+//   importer/vertrag.hpp), filled by the migration for the positions stored before.
+//   wiederholung: where the position stood already when the user took it anyway (text,
 //   „Dezember 2026“ (aus „freenet_KW49_2026.csv“)), NULL otherwise.
 // - abrechnung_datei: wiederholung, the user's choice for the file's repeated rows (text), NULL
-//   when none repeated.
+//   when none repeated; zeitraeume, the periods of its rows (zeitraeume_text), so that only the
+//   positions of files overlapping a new one's periods are read, and a new month costs no
+//   index on the million positions.
 //
 // Versions 1 to 5 are migrated.
 inline constexpr int SCHEMA_VERSION = 6;

@@ -142,7 +142,8 @@ try {
         static_cast<std::int64_t>(ergebnis.positionen.size() - (auslassen ? wiederholt.size() : 0));
     // Ids go on above those of removed files, which an undo may bring back under their own.
     SQLite::Statement datei(db, "INSERT INTO abrechnung_datei (abrechnung_id, dateiname, sha256, "
-                                "format, importiert, anzahl, id, wiederholung) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+                                "format, importiert, anzahl, id, wiederholung, zeitraeume) "
+                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     datei.bind(1, abrechnung_id);
     datei.bind(2, ergebnis.datei);
     datei.bind(3, ergebnis.sha256);
@@ -154,6 +155,19 @@ try {
         datei.bind(8);
     else
         datei.bind(8, uebernahme.vermerk);
+    {
+        // The periods of its rows, for the check of a later file's repeated rows.
+        std::vector<std::string> zeitraeume;
+        std::unordered_set<std::string_view> gesehen;
+        std::string_view letzter;
+        for (const Position& p : ergebnis.positionen) {
+            // Rows of a list mostly repeat the period of the row before.
+            if ((zeitraeume.empty() || p.zeitraum != letzter) && gesehen.insert(p.zeitraum).second)
+                zeitraeume.emplace_back(p.zeitraum);
+            letzter = p.zeitraum;
+        }
+        datei.bind(9, zeitraeume_text(zeitraeume));
+    }
     datei.exec();
     const std::int64_t datei_id = db.getLastInsertRowid();
 

@@ -49,6 +49,12 @@ struct Uebernahme {
     std::string vermerk;
 };
 
+// The periods of a file's rows as its entry keeps them (abrechnung_datei.zeitraeume): each text
+// once, in the order of their first row, as a JSON array; and back (an empty list for a text
+// that is none).  The check looks at the positions of the files whose periods overlap only.
+std::string zeitraeume_text(const std::vector<std::string>& texte);
+std::vector<std::string> zeitraeume_aus(const std::string& text);
+
 // Where a repeated row stood, as a position's history names it: „Dezember 2026“ (aus
 // „freenet_KW49_2026.csv“).
 std::string fundort_text(const Fundort& ort);

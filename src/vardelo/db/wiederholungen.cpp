@@ -1,9 +1,9 @@
 // Rows of a read statement that repeat stored positions (see wiederholung.hpp).
 //
-// The index on (zeitraum, vertrag) does the work: the store's distinct period texts are walked
-// with one seek each, those overlapping one of the file's periods are kept, and their positions'
-// contract keys are read from the index alone.  Only rows whose key meets one of these are
-// compared field by field with the stored position, which settles a collision of keys.
+// Each file's entry names the periods of its rows, so the files whose periods overlap one of the
+// read file's are found among a few hundred rows; only their positions' contract keys are read.
+// A month that is new to the store costs no more than that.  Only rows whose key meets one of
+// these are compared field by field with the stored position, which settles a collision of keys.
 
 #include <algorithm>
 #include <map>
@@ -11,12 +11,14 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "vardelo/db/datenbank.hpp"
 #include "vardelo/importer/position.hpp"
@@ -25,6 +27,22 @@
 #include "vardelo/importer/zeitraum.hpp"
 
 namespace vardelo {
+
+std::string zeitraeume_text(const std::vector<std::string>& texte)
+{
+    return nlohmann::json(texte).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::vector<std::string> zeitraeume_aus(const std::string& text)
+{
+    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    std::vector<std::string> texte;
+    if (j.is_array())
+        for (const nlohmann::json& t : j)
+            if (t.is_string())
+                texte.push_back(t.get<std::string>());
+    return texte;
+}
 
 std::string fundort_text(const Fundort& ort)
 {
@@ -63,35 +81,47 @@ Wiederholungen Datenbank::wiederholungen(const ImportErgebnis& ergebnis) const
         zeitraum_der_zeile[i] = it->second;
     }
 
-    // The stored periods overlapping one of them; the walk seeks each distinct text once.
+    // The stored files with a period overlapping one of them, by settlement; each stored
+    // period text is read once.
     std::vector<GelesenerZeitraum> gespeichert;
-    std::vector<std::string> texte;
+    std::unordered_map<std::string, std::size_t> gespeichert_index;
+    const auto gelesener = [&](const std::string& t) {
+        auto [it, neu] = gespeichert_index.try_emplace(t, gespeichert.size());
+        if (neu)
+            gespeichert.emplace_back(t);
+        return it->second;
+    };
+    const auto trifft = [&](std::size_t k) {
+        return std::any_of(eigene.begin(), eigene.end(),
+                           [&](const GelesenerZeitraum& e) { return ueberlappen(e, gespeichert[k]); });
+    };
+    std::map<std::int64_t, std::unordered_set<std::int64_t>> dateien_je_abrechnung;
     {
-        SQLite::Statement q(db, "WITH RECURSIVE z(t) AS (SELECT (SELECT min(zeitraum) FROM position) "
-                                "UNION ALL SELECT (SELECT min(zeitraum) FROM position WHERE zeitraum > z.t) "
-                                "FROM z WHERE z.t IS NOT NULL) SELECT t FROM z WHERE t IS NOT NULL");
+        SQLite::Statement q(db, "SELECT id, abrechnung_id, zeitraeume FROM abrechnung_datei");
         while (q.executeStep()) {
-            std::string t = q.getColumn(0).getString();
-            GelesenerZeitraum g(t);
-            if (std::any_of(eigene.begin(), eigene.end(), [&](const GelesenerZeitraum& e) { return ueberlappen(e, g); })) {
-                gespeichert.push_back(std::move(g));
-                texte.push_back(std::move(t));
-            }
+            const std::vector<std::string> texte =
+                zeitraeume_aus(q.getColumn(2).isNull() ? std::string() : q.getColumn(2).getString());
+            if (std::any_of(texte.begin(), texte.end(), [&](const std::string& t) { return trifft(gelesener(t)); }))
+                dateien_je_abrechnung[q.getColumn(1).getInt64()].insert(q.getColumn(0).getInt64());
         }
     }
-    if (gespeichert.empty())
+    if (dateien_je_abrechnung.empty())
         return aus;
 
-    // Their positions' keys, sorted for the lookup.
+    // Their positions' keys, sorted for the lookup; one pass over each settlement.
     std::vector<Kandidat> kandidaten;
     {
-        SQLite::Statement q(db, "SELECT vertrag, id FROM position WHERE zeitraum = ?");
-        for (std::size_t k = 0; k < texte.size(); ++k) {
+        SQLite::Statement q(db, "SELECT vertrag, id, datei_id, zeitraum FROM position WHERE abrechnung_id = ?");
+        for (const auto& [aid, dateien] : dateien_je_abrechnung) {
             q.reset();
-            q.bind(1, texte[k]);
-            while (q.executeStep())
-                if (!q.getColumn(0).isNull())
+            q.bind(1, aid);
+            while (q.executeStep()) {
+                if (q.getColumn(0).isNull() || q.getColumn(2).isNull() || !dateien.count(q.getColumn(2).getInt64()))
+                    continue;
+                const std::size_t k = gelesener(q.getColumn(3).getString());
+                if (trifft(k))
                     kandidaten.push_back({q.getColumn(0).getInt64(), q.getColumn(1).getInt64(), k, false});
+            }
         }
     }
     std::sort(kandidaten.begin(), kandidaten.end(), [](const Kandidat& a, const Kandidat& b) {

@@ -3,13 +3,15 @@
 // agree in every field the row itself delivers (Herkunft::Zeile in POSITIONS_FELDER): not its
 // period, which a weekly and a monthly list state differently, and not the file it came from.
 //
-// vertragsschluessel is the 64-bit FNV-1a hash of those fields' canonical bytes: each field in
-// the table's order as its length (4 bytes, little-endian) and its bytes; a date as ISO text
-// (empty for none), the commission as 8 bytes little-endian.  It is stored with every position
-// and must stay the same across versions and platforms, hence no std::hash.  Equal keys are a
-// hint only; gleicher_vertrag decides.
+// vertragsschluessel is a 64-bit hash of those fields' canonical bytes: each field in the
+// table's order as its length (4 bytes, little-endian) and its bytes; a date as ISO text (empty
+// for none), the commission as 8 bytes little-endian.  The bytes are taken in 8-byte words, as
+// xxHash64 takes a short input (vertrag.cpp), which costs an import of 100,000 rows some
+// milliseconds.  It is stored with every position and must stay the same across versions and
+// platforms, hence no std::hash.  Equal keys are a hint only; gleicher_vertrag decides.
 
 #include <cstdint>
+#include <optional>
 
 #include "vardelo/db/positionszeile.hpp"
 #include "vardelo/importer/position.hpp"
