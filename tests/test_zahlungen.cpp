@@ -353,13 +353,20 @@ TEST_F(Monate, AbgebrocheneLaeufeWerdenBeimOeffnenAbgeglichen)
     // One with its temporary file only, one with neither file.
     const ZahlungslaufZeile a = s->db().zahlungslauf_speichern(lauf("a.xml", offen_vorher[0]));
     testhilfe::schreibe_datei(ordner / "~a.xml.tmp", "<Document/>");
+    testhilfe::schreibe_datei(ordner / "~a.pdf.tmp", "%PDF");
     const ZahlungslaufZeile b = s->db().zahlungslauf_speichern(lauf("b.xml", offen_vorher[1]));
+    // b's list was written, its file was not (a temporary file gone by another hand).
+    testhilfe::schreibe_datei(ordner / "~b.pdf.tmp", "%PDF");
     EXPECT_TRUE(s->db().offene_belege().empty());
     s.reset();
 
     Datenbank db(pfad);
     EXPECT_TRUE(fs::exists(ordner / "a.xml"));
     EXPECT_FALSE(fs::exists(ordner / "~a.xml.tmp"));
+    EXPECT_EQ(testhilfe::lies_datei(ordner / "a.pdf"), "%PDF");
+    EXPECT_FALSE(fs::exists(ordner / "~a.pdf.tmp"));
+    EXPECT_FALSE(fs::exists(ordner / "~b.pdf.tmp"));
+    EXPECT_FALSE(fs::exists(ordner / "b.pdf"));
     EXPECT_TRUE(db.zahlungslauf(a.id)->fertig());
     EXPECT_FALSE(db.zahlungslauf(b.id));
     ASSERT_EQ(db.offene_belege().size(), 1u);

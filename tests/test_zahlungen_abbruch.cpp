@@ -194,11 +194,16 @@ TEST(ZahlungenAbbruch, KeinLaufOhneDateiUndKeinBelegZweimalNachSigkill)
     EXPECT_EQ(wert(db, "SELECT count(*) FROM pragma_foreign_key_check"), 0);
     EXPECT_EQ(wert(db, "SELECT count(*) FROM zahlungslauf WHERE temp IS NOT NULL"), 0);
 
-    // Every run has its file, which states exactly the run's transfers; every file is a run's.
+    // Every run has its file, which states exactly the run's transfers, and its payment list;
+    // every file and list is a run's.
     std::set<std::string> dateien;
-    for (const fs::directory_entry& d : fs::directory_iterator(ordner))
+    std::set<std::string> listen;
+    for (const fs::directory_entry& d : fs::directory_iterator(ordner)) {
         if (d.path().extension() == ".xml")
             dateien.insert(utf8_aus_pfad(d.path().filename()));
+        if (d.path().extension() == ".pdf")
+            listen.insert(utf8_aus_pfad(fs::path(d.path()).replace_extension(".xml").filename()));
+    }
     std::set<std::string> laeufe;
     std::vector<fs::path> zu_pruefen;
     SQLite::Statement q(db, "SELECT id, dateiname, pfad, nachricht_id FROM zahlungslauf");
@@ -216,9 +221,11 @@ TEST(ZahlungenAbbruch, KeinLaufOhneDateiUndKeinBelegZweimalNachSigkill)
             erwartet.push_back({zq.getColumn(0).getString(), zq.getColumn(1).getString(), zq.getColumn(2).getInt64()});
         const auto [msg_id, ueberweisungen] = lies(datei);
         EXPECT_EQ(msg_id, q.getColumn(3).getString()) << name;
+        EXPECT_EQ(testhilfe::lies_datei(fs::path(datei).replace_extension(".pdf")), "%LISTE " + msg_id + "\n") << name;
         EXPECT_EQ(ueberweisungen, erwartet) << name;
     }
     EXPECT_EQ(dateien, laeufe);
+    EXPECT_EQ(listen, laeufe);
     ASSERT_GE(laeufe.size(), 5u) << "zu wenig Läufe, um etwas zu zeigen";
     std::vector<fs::path> alle(zu_pruefen.begin(), zu_pruefen.end());
     std::string ausgabe;

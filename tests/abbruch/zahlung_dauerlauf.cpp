@@ -40,6 +40,8 @@ int main(int argc, char** argv)
         return std::vector<Dokument>{{"pdf", "", "%TEXT\n" + b.ueberschrift() + "\n"}};
     };
     const sepa::Konto konto{"Handy-Eck GmbH", "DE02120300000000202051", "", "Erfurt", "DE"};
+    // The payment list's stand-in: the message id it belongs to.
+    const ZahlungslisteErzeuger liste = [](const sepa::Zahlungsdatei& d) { return "%LISTE " + d.nachricht_id + "\n"; };
     const auto warten = [&](ZahlungsSchritt schritt) {
         if (static_cast<int>(schritt) == halt && --bis_zum_halt == 0) {
             std::printf("HALT\n");
@@ -73,8 +75,8 @@ int main(int argc, char** argv)
             for (const OffenerBetrag& o : offene_betraege(sitzung, erneut))
                 jemand = jemand || o.wird_bezahlt();
             if (jemand)
-                zahlungslauf_erstellen(sitzung, {QDate(2027, 1, 3), QDate(2027, 1, 4), argv[2], erneut}, konto, true, {},
-                                       warten);
+                zahlungslauf_erstellen(sitzung, {QDate(2027, 1, 3), QDate(2027, 1, 4), argv[2], erneut}, konto, true,
+                                       liste, warten);
         } else {
             std::vector<GutschriftZeile> gueltige;
             for (const GutschriftZeile& g : gutschriften(sitzung))

@@ -61,6 +61,18 @@ bool vorhanden(const std::string& pfad)
 
 } // namespace
 
+fs::path liste_zu(const fs::path& datei)
+{
+    std::string name = utf8_aus_pfad(datei.filename());
+    if (name.ends_with(".xml.tmp"))
+        name.replace(name.size() - 8, 8, ".pdf.tmp");
+    else if (name.ends_with(".xml"))
+        name.replace(name.size() - 4, 4, ".pdf");
+    else
+        name += ".pdf";
+    return datei.parent_path() / pfad_aus_utf8(name);
+}
+
 std::vector<GutschriftZeile> Datenbank::offene_belege() const
 {
     std::set<std::int64_t> offen;
@@ -266,13 +278,25 @@ std::pair<int, int> Datenbank::zahlungslaeufe_abgleichen()
         // The temporary file exists only complete (it was written before the run was stored):
         // the rename is finished.  Without it, the final file shows that the rename was done.
         // A rename that fails now (the folder locked) leaves the run for the next opening.
+        const fs::path temp = pfad_aus_utf8(*l.temp);
+        const fs::path ziel = pfad_aus_utf8(l.pfad);
+        std::error_code ec;
         bool da = false;
         if (vorhanden(*l.temp)) {
-            if (plattform::ersetzen(pfad_aus_utf8(*l.temp), pfad_aus_utf8(l.pfad)))
+            // The list first, as the run itself renames them.
+            if (fs::exists(liste_zu(temp), ec))
+                plattform::ersetzen(liste_zu(temp), liste_zu(ziel));
+            if (plattform::ersetzen(temp, ziel))
                 continue;
             da = true;
         } else {
             da = vorhanden(l.pfad);
+            if (fs::exists(liste_zu(temp), ec)) {
+                if (da)
+                    plattform::ersetzen(liste_zu(temp), liste_zu(ziel));
+                else
+                    fs::remove(liste_zu(temp), ec);
+            }
         }
         SQLite::Statement q(db, da ? "UPDATE zahlungslauf SET temp = NULL WHERE id = ?"
                                    : "DELETE FROM zahlungslauf WHERE id = ?");

@@ -8,11 +8,14 @@
 // stored, stores the run naming both paths, renames, then marks the run complete (temp NULL).
 // Opening the store reconciles a run a crash left incomplete: the rename is finished when the
 // temporary file is still there, the run is marked complete when only the final file is, and it
-// is dropped (its documents open again) when neither is.  A document is in at most one run unless
+// is dropped (its documents open again) when neither is.  The run's payment list travels with
+// its file under the names liste_zu gives, written before the run is stored and renamed before
+// the file, so that a finished run has its list too.  A document is in at most one run unless
 // it was included again with the user's confirmation (erneut): a partial unique index on
 // zahlung_beleg refuses a second plain inclusion whatever the caller does.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,6 +25,11 @@
 #include "vardelo/money.hpp"
 
 namespace vardelo {
+
+// The payment list that goes with a transfer file or its temporary file: "Überweisungen
+// 2027-01-03.xml" → "Überweisungen 2027-01-03.pdf", "~Überweisungen 2027-01-03.xml.tmp" →
+// "~Überweisungen 2027-01-03.pdf.tmp".
+std::filesystem::path liste_zu(const std::filesystem::path& datei);
 
 // One transfer as the caller builds it: the dealer's account as written into the file, the
 // amount (the sum of the documents' gross amounts, above 0) and the documents it consists of.

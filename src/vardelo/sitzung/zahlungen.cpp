@@ -112,7 +112,13 @@ void temps_aufraeumen(const Datenbank& db, const fs::path& ordner)
     std::error_code ec;
     for (fs::directory_iterator it(ordner, ec), ende; !ec && it != ende; it.increment(ec)) {
         const std::string name = utf8_aus_pfad(it->path().filename());
-        if (name.starts_with("~Überweisungen ") && name.ends_with(".xml.tmp") && !benannt.contains(utf8_aus_pfad(it->path()))) {
+        const bool liste = name.ends_with(".pdf.tmp");
+        if (!name.starts_with("~Überweisungen ") || !(name.ends_with(".xml.tmp") || liste))
+            continue;
+        // A list's temporary file belongs to the run whose file's temporary name has its stem.
+        const fs::path xml = liste ? it->path().parent_path() / pfad_aus_utf8(name.substr(0, name.size() - 8) + ".xml.tmp")
+                                   : it->path();
+        if (!benannt.contains(utf8_aus_pfad(xml))) {
             std::error_code weg;
             fs::remove(it->path(), weg);
         }
@@ -302,23 +308,39 @@ Zahlungslauf zahlungslauf_erstellen(Abrechnungssitzung& sitzung, const Zahlungsl
     // The file whole beside its target first, then the run naming it, then the rename: a crash
     // in between leaves a run whose file the next opening finishes, or a stray temporary file
     // that no run names and no bank takes.
+    // The list is drawn from the same transfers and travels with the file: both are written
+    // before the run is stored, and the list is renamed first.
+    const fs::path liste_temp = liste_zu(temp);
+    const auto temps_weg = [&] {
+        std::error_code ec;
+        fs::remove(temp, ec);
+        fs::remove(liste_temp, ec);
+    };
     temp_schreiben(temp, ziel, bytes);
+    if (liste) {
+        try {
+            temp_schreiben(liste_temp, liste_zu(ziel), liste(datei));
+        } catch (...) {
+            temps_weg();
+            throw;
+        }
+    }
     if (schritt)
         schritt(ZahlungsSchritt::DateiGeschrieben);
     try {
         ergebnis.lauf = db.zahlungslauf_speichern(entwurf);
     } catch (...) {
-        std::error_code ec;
-        fs::remove(temp, ec);
+        temps_weg();
         throw;
     }
     if (schritt)
         schritt(ZahlungsSchritt::Gespeichert);
+    if (liste && !plattform::ersetzen(liste_temp, liste_zu(ziel)))
+        ergebnis.liste = liste_zu(ziel);
     if (const std::error_code fehler = plattform::ersetzen(temp, ziel)) {
-        // Without its file the run must not stay: the temporary file goes, and the store drops
+        // Without its file the run must not stay: the temporary files go, and the store drops
         // the run that names neither file.
-        std::error_code ec;
-        fs::remove(temp, ec);
+        temps_weg();
         db.zahlungslaeufe_abgleichen();
         throw ExportFehler(fmt::format("Die Datei „{}“ konnte nicht geschrieben werden: {}.", utf8_aus_pfad(ziel),
                                        fehler.message()),
@@ -330,15 +352,6 @@ Zahlungslauf zahlungslauf_erstellen(Abrechnungssitzung& sitzung, const Zahlungsl
     ergebnis.lauf = *db.zahlungslauf(ergebnis.lauf.id);
     ergebnis.zahlungen = db.zahlungen(ergebnis.lauf.id);
     ergebnis.datei = ziel;
-
-    // The list is drawn from the same transfers; it is a copy for the eye, written after the
-    // file that counts.
-    if (liste) {
-        const std::string pdf = liste(datei);
-        const fs::path pdf_ziel = fs::path(ziel).replace_extension(".pdf");
-        export_datei::ersetze_vollstaendig(pdf_ziel, [&](const fs::path& t) { temp_schreiben(t, pdf_ziel, pdf); });
-        ergebnis.liste = pdf_ziel;
-    }
     return ergebnis;
 }
 

@@ -93,7 +93,7 @@ struct Zahlungslauf {
     ZahlungslaufZeile lauf;
     std::vector<ZahlungZeile> zahlungen;
     std::filesystem::path datei;  // the transfer file
-    std::filesystem::path liste;  // the payment list (PDF); empty without one
+    std::filesystem::path liste;  // the payment list (PDF); empty without one or when its rename failed
     std::vector<OffenerBetrag> nicht_bezahlt;  // the dealers left open, with their reasons
 };
 
@@ -104,7 +104,8 @@ using ZahlungslisteErzeuger = std::function<std::string(const sepa::Zahlungsdate
 // Pays every dealer offene_betraege gives with an empty reason: one transfer each, the
 // documents he has open, from the shop's account `auftraggeber`, in one file "Überweisungen
 // {Datum}.xml" (the first free name of the day) in wahl.ordner, and its payment list beside it
-// with the same name as PDF.  The order keeps the invariant above; temporary transfer files a
+// with the same name as PDF (liste_zu).  The order keeps the invariant above, for the list too;
+// temporary transfer files a
 // crash left in the folder before their run was stored are removed.  Throws UngueltigerWert when
 // nobody is to be paid.  `schritt` is told each moment of the run.
 Zahlungslauf zahlungslauf_erstellen(Abrechnungssitzung& sitzung, const ZahlungslaufWahl& wahl,
