@@ -511,7 +511,7 @@ TEST(Wiederholung, Version4BekommtVertragsschluessel)
     {
         Datenbank db(pfad);
         SQLite::Database roh(pfad.string(), SQLite::OPEN_READONLY);
-        EXPECT_EQ(roh.execAndGet("SELECT wert FROM meta WHERE schluessel = 'schema_version'").getString(), "6");
+        EXPECT_EQ(roh.execAndGet("SELECT wert FROM meta WHERE schluessel = 'schema_version'").getString(), std::to_string(SCHEMA_VERSION));
         for (const auto& [tabelle, alte] : spalten)
             EXPECT_EQ(inhalt(roh, tabelle, alte), vorher[tabelle]) << tabelle;
         EXPECT_EQ(roh.execAndGet("SELECT count(*) FROM position WHERE vertrag IS NULL").getInt(), 0);

@@ -251,6 +251,29 @@ CREATE INDEX IF NOT EXISTS ix_position_gutschrift ON position(gutschrift_id)
     WHERE gutschrift_id IS NOT NULL;
 )sql";
 
+// The full-text index of the fields a search across all settlements looks in (version 7).  It
+// holds no copy of the texts (content='position'), only their three-character pieces, and the
+// triggers keep it with the positions: an import, a removed file and its undo, a deleted
+// settlement.  Opening a file without it fills it from the positions there.
+constexpr const char* SUCHINDEX = R"sql(
+CREATE VIRTUAL TABLE IF NOT EXISTS position_suche USING fts5(
+    vorname, name, rufnummer, kennung, content='position', content_rowid='id', tokenize='trigram');
+CREATE TRIGGER IF NOT EXISTS tr_position_suche_neu AFTER INSERT ON position BEGIN
+    INSERT INTO position_suche (rowid, vorname, name, rufnummer, kennung)
+        VALUES (new.id, new.vorname, new.name, new.rufnummer, new.kennung);
+END;
+CREATE TRIGGER IF NOT EXISTS tr_position_suche_weg AFTER DELETE ON position BEGIN
+    INSERT INTO position_suche (position_suche, rowid, vorname, name, rufnummer, kennung)
+        VALUES ('delete', old.id, old.vorname, old.name, old.rufnummer, old.kennung);
+END;
+CREATE TRIGGER IF NOT EXISTS tr_position_suche_aendern
+    AFTER UPDATE OF id, vorname, name, rufnummer, kennung ON position BEGIN
+    INSERT INTO position_suche (position_suche, rowid, vorname, name, rufnummer, kennung)
+        VALUES ('delete', old.id, old.vorname, old.name, old.rufnummer, old.kennung);
+    INSERT INTO position_suche (rowid, vorname, name, rufnummer, kennung)
+        VALUES (new.id, new.vorname, new.name, new.rufnummer, new.kennung);
+END;
+)sql";
 
 // Removed files wait here with their positions, column for column as in their own tables, so
 // that undoing the removal puts them back unchanged.  Made from the tables themselves after the
@@ -268,8 +291,9 @@ constexpr const char* SCHEMA_NAMEN =
     "'position_entfernt', 'ix_position_entfernt', 'gutschrift', 'ix_gutschrift_abr', "
     "'ix_gutschrift_haendler', 'gutschrift_position', 'ix_gutschrift_position', "
     "'gutschrift_dokument', 'nummernkreis', 'ix_position_gutschrift', 'zahlungslauf', 'zahlung', "
-    "'ix_zahlung_lauf', 'zahlung_beleg', 'ux_zahlung_beleg_einmal')";
-constexpr int SCHEMA_ANZAHL = 27;
+    "'ix_zahlung_lauf', 'zahlung_beleg', 'ux_zahlung_beleg_einmal', 'position_suche', "
+    "'tr_position_suche_neu', 'tr_position_suche_weg', 'tr_position_suche_aendern')";
+constexpr int SCHEMA_ANZAHL = 31;
 
 std::string versions_text() { return std::to_string(SCHEMA_VERSION); }
 
@@ -550,6 +574,10 @@ void Datenbank::schema_anlegen()
         if (!hat_spalte(db, s.tabelle, s.name))
             db.exec(fmt::format("ALTER TABLE {} ADD COLUMN {} {}", s.tabelle, s.name, s.art));
     db.exec(NACH_MIGRATION);
+    const bool suche_neu = !db.tableExists("position_suche");
+    db.exec(SUCHINDEX);
+    if (suche_neu)
+        db.exec("INSERT INTO position_suche (position_suche) VALUES ('rebuild')");
     // Before version 3 "Auszahlung 0 € (nicht auszahlen)" left an ordinary computed position
     // that the next recomputation paid again.  Such zeros become what they always meant: the
     // user's decision.  Amounts stay as they are.

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "vardelo/db/abrechnung.hpp"
+#include "vardelo/db/auswertung.hpp"
 #include "vardelo/db/gutschriftzeile.hpp"
 #include "vardelo/db/haendler.hpp"
 #include "vardelo/db/nummernkreis.hpp"
@@ -104,8 +105,12 @@ struct ImportErgebnis;
 //   positions of files overlapping a new one's periods are read, and a new month costs no
 //   index on the million positions.
 //
-// Versions 1 to 5 are migrated.
-inline constexpr int SCHEMA_VERSION = 6;
+// Version 7 adds position_suche, the full-text index (FTS5, three-character pieces) of each
+// position's customer first name and name, phone number and identifier, kept by triggers on
+// table position; it holds no copy of the texts.
+//
+// Versions 1 to 6 are migrated.
+inline constexpr int SCHEMA_VERSION = 7;
 
 // A database file that cannot be opened, created, backed up or restored.  The message is German
 // and names the file.
@@ -390,6 +395,19 @@ public:
         std::int64_t dokumente = 0;
     };
     Verwendung haendler_verwendung(std::int64_t haendler_id) const;
+
+    // ---- Across settlements (auswertung.cpp) ----
+
+    // Per settlement of the list and dealer holding positions in it, their totals (see
+    // AbrechnungsSumme); unassigned positions under UNZUGEORDNET.  Ordered by settlement id,
+    // then dealer id.  Two queries whatever the number of settlements: the positions summed up
+    // in SQL per what decides their dealer, the documents per settlement and dealer.
+    std::vector<AbrechnungsSumme> abrechnungs_summen(const std::vector<std::int64_t>& abrechnung_ids) const;
+
+    // The positions of every settlement that hold all words of suchbegriffe(text), newest
+    // imported first, at most `hoechstens`; empty when the text has no word to look for.  Uses
+    // the full-text index position_suche, so it does not read every position.
+    std::vector<SuchTreffer> positionen_suchen(const std::string& text, std::size_t hoechstens) const;
 
     // ---- Payment runs (zahlungen.cpp) ----
 
