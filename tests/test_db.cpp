@@ -64,7 +64,7 @@ const std::vector<std::string> POSITION_SPALTEN = {
     "id", "abrechnung_id", "datei_id", "reihenfolge", "anbieter", "zeitraum", "provisionsart",
     "kennung", "datum", "rufnummer", "imei", "geraet", "vorname", "name", "tarif", "netz",
     "dienst", "aktionscode", "quelle", "betrag_orig", "betrag", "prozent", "manuell", "roh",
-    "haendler_fest", "gutschrift_id", "haendler_abgerechnet", "vertrag", "wiederholung"};
+    "haendler_fest", "gutschrift_id", "haendler_abgerechnet", "vertrag", "wiederholung", "ursprung_id"};
 
 const std::vector<std::string> HAENDLER_SPALTEN = {
     "id", "name", "ansprechpartner", "email", "notiz", "standard_prozent", "aktiv", "strasse", "plz", "ort",
@@ -143,7 +143,7 @@ TEST(DatenbankDatei, NeueDateiHatDasGanzeSchema)
     EXPECT_TRUE(roh.execAndGet("SELECT count(*) FROM sqlite_master WHERE type = 'index' "
                                "AND name = 'ix_position_abr' AND tbl_name = 'position'")
                     .getInt() == 1);
-    EXPECT_EQ(schema_version(roh), "7");
+    EXPECT_EQ(schema_version(roh), "8");
     EXPECT_EQ(roh.execAndGet("SELECT count(*) FROM meta").getInt(), 1);
     EXPECT_EQ(spalten(roh, "position"), POSITION_SPALTEN);
     EXPECT_EQ(roh.execAndGet("PRAGMA page_size").getInt(), 16384);
@@ -172,7 +172,7 @@ TEST(DatenbankDatei, Version1WirdMigriertUndErneutesOeffnenAendertNichts)
     {
         SQLite::Database roh(pfad, SQLite::OPEN_READONLY);
         EXPECT_EQ(spalten(roh, "position"), POSITION_SPALTEN);
-        EXPECT_EQ(schema_version(roh), "7");
+        EXPECT_EQ(schema_version(roh), "8");
         EXPECT_EQ(roh.execAndGet("SELECT count(*) FROM position WHERE haendler_fest IS NULL")
                       .getInt(),
                   2);
@@ -212,7 +212,7 @@ TEST(DatenbankDatei, Version2WirdMigriertNullAuszahlungenBleibenEntscheidungen)
     Datenbank db(pfad);
     {
         SQLite::Database roh(pfad, SQLite::OPEN_READONLY);
-        EXPECT_EQ(schema_version(roh), "7");
+        EXPECT_EQ(schema_version(roh), "8");
     }
     const struct {
         std::int64_t id;
@@ -335,7 +335,7 @@ TEST(DatenbankDatei, Version3BehaeltJedenBetragUndSchrittUndBekommtDieNeuenSpalt
     Datenbank db(pfad);
     {
         SQLite::Database roh(pfad, SQLite::OPEN_READONLY);
-        EXPECT_EQ(schema_version(roh), "7");
+        EXPECT_EQ(schema_version(roh), "8");
         for (const std::string& t : TABELLEN)
             EXPECT_EQ(inhalt(roh, t, alte_spalten[t]), vorher[t]) << t;
         EXPECT_EQ(spalten(roh, "position"), POSITION_SPALTEN);
@@ -494,7 +494,7 @@ TEST(DatenbankDatei, FehlendeMetaZeileWirdAngelegt)
     }
     { Datenbank db(pfad); }
     SQLite::Database roh(pfad, SQLite::OPEN_READONLY);
-    EXPECT_EQ(schema_version(roh), "7");
+    EXPECT_EQ(schema_version(roh), "8");
 }
 
 TEST(DatenbankDatei, OeffnenScheitertMitKlarerMeldungUndLaesstNichtsZurueck)

@@ -184,6 +184,46 @@ TEST(ApplyPercent, RundetKaufmaennisch)
         EXPECT_EQ(apply_percent(f.cent, f.prozent), f.aus) << f.cent << " × " << f.prozent;
 }
 
+// Whole percentages are a ratio of whole numbers: both ways round alike, over random amounts
+// and percentages with up to two decimals (p / 100 % = p / 10000).
+TEST(ApplyPercent, GleichWieDasVerhaeltnisBeiGanzenHundertstelProzent)
+{
+    std::mt19937_64 zufall(20270103);
+    for (int i = 0; i < 200000; ++i) {
+        const auto cent = static_cast<Cent>(zufall() % 2000000000001) - 1000000000000;
+        const auto hundertstel = static_cast<Cent>(zufall() % 100001);  // 0 to 1000 %
+        const double prozent = static_cast<double>(hundertstel) / 100.0;
+        ASSERT_EQ(apply_percent(cent, prozent), apply_ratio(cent, hundertstel, 10000)) << cent << " × " << prozent;
+    }
+}
+
+TEST(ApplyRatio, RundetWieApplyPercent)
+{
+    constexpr Cent MAX = std::numeric_limits<Cent>::max();
+    constexpr Cent MIN = std::numeric_limits<Cent>::min();
+    const struct {
+        Cent cent;
+        Cent zaehler;
+        Cent nenner;
+        Cent aus;
+    } faelle[] = {
+        {14760, 18000, 18000, 14760},  // the whole contract: exactly its payout
+        {14760, -18000, 18000, -14760},
+        {0, -18000, 18000, 0},          // nothing paid, nothing charged
+        {100, 1, 3, 33},    {200, 1, 3, 67},    {-200, 1, 3, -67},   {200, -1, 3, -67},
+        {200, 1, -3, -67},  {-200, -1, -3, -67}, {1, 1, 2, 1},       {-1, 1, 2, -1},
+        {3, 1, 2, 2},       {5, 1, 2, 3},        {1, 1, 3, 0},       {14760, -6000, 18000, -4920},
+        {1, 49999, 100000, 0}, {1, 50000, 100000, 1},  // just below and at the half
+        {MAX, MAX, MAX, MAX}, {MIN, 1, 1, MIN},  {MIN, 1, 2, MIN / 2}, {MAX, MIN, MIN, MAX},
+        {MAX, 2, 3, 6148914691236517205},  // 2/3 of the largest amount, the product beyond 64 bits
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(apply_ratio(f.cent, f.zaehler, f.nenner), f.aus) << f.cent << " × " << f.zaehler << " / " << f.nenner;
+    EXPECT_THROW(apply_ratio(100, 1, 0), UngueltigerWert);
+    EXPECT_THROW(apply_ratio(MAX, 2, 1), UngueltigerWert);
+    EXPECT_THROW(apply_ratio(MIN, -1, 1), UngueltigerWert);
+}
+
 TEST(ApplyPercent, UeberlaufUndNaNWerdenAbgelehnt)
 {
     EXPECT_THROW(apply_percent(std::numeric_limits<Cent>::max(), 200), UngueltigerWert);

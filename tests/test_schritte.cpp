@@ -352,7 +352,7 @@ std::map<std::int64_t, SchrittStand> zustaende(Datenbank& db, std::int64_t aid)
 {
     std::map<std::int64_t, SchrittStand> z;
     for (const PositionsZeile& p : db.positionen(aid, false))
-        z[p.id] = SchrittStand{p.id, p.betrag, p.prozent, p.manuell, p.haendler_fest};
+        z[p.id] = SchrittStand{p.id, p.betrag, p.prozent, p.manuell, p.haendler_fest, p.ursprung_id};
     return z;
 }
 
@@ -505,7 +505,7 @@ TEST(SchrittArtTest, SchluesselBleibenUndAlteDateienLesen)
                              "(1, {0}, '2025-03-01 10:00:00', 'fest', 'Händler fest: keiner'), "
                              "(2, {0}, '2025-03-01 10:01:00', 'gutschrift', 'Gutschrift')",
                              aid));
-        roh.exec(fmt::format("INSERT INTO schritt_position VALUES (1, {0}, 1000, 100.0, 0, NULL), "
+        roh.exec(fmt::format("INSERT INTO schritt_position (schritt_id, position_id, betrag, prozent, manuell, haendler_fest) VALUES (1, {0}, 1000, 100.0, 0, NULL), "
                              "(2, {0}, 555, NULL, 1, 0)",
                              pid));
         roh.exec(fmt::format("UPDATE position SET betrag = 7, prozent = NULL, manuell = 1, haendler_fest = 0 "

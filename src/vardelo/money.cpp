@@ -138,6 +138,15 @@ std::optional<Cent> mit_vorzeichen(u128 betrag, bool negativ)
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(betrag));
 }
 
+// zaehler / nenner (nenner > 0) rounded to whole cents, half away from zero, with the sign: the
+// one rounding of amounts by a share (apply_percent, apply_ratio).  nullopt outside 64 bits.
+std::optional<Cent> gerundeter_quotient(u128 zaehler, u128 nenner, bool negativ)
+{
+    const u128 ganz = zaehler / nenner;
+    const u128 rest = zaehler % nenner;
+    return mit_vorzeichen(rest >= nenner - rest ? ganz + 1 : ganz, negativ);
+}
+
 // Cents of a decimal numeral: × 100, rounded, in the 64-bit range.
 std::optional<Cent> cent_aus_dezimal(const Dezimal& d)
 {
@@ -317,27 +326,43 @@ Cent apply_percent(Cent cent, double prozent)
     const auto p = std::isfinite(prozent) ? lies_dezimal(kuerzester_text(prozent)) : std::nullopt;
     if (!p)
         throw UngueltigerWert("Prozentwert außerhalb des gültigen Bereichs");
-    // cents × digits fits 128 bits: |cents| < 2^63, the shortest text has at most 17 digits.
-    Dezimal produkt;
-    produkt.negativ = (cent < 0) != p->negativ;
-    const u128 betrag = betrag_von(cent);
+    // cents × digits × 10^(exponent − 2) as a quotient of whole numbers.  cents × digits fits
+    // 128 bits: |cents| <= 2^63, the shortest text has at most 17 digits.
     u128 ziffern_wert = 0;
     for (const char c : p->ziffern)
         ziffern_wert = ziffern_wert * 10 + static_cast<unsigned>(c - '0');
-    u128 wert = betrag * ziffern_wert;
-    std::string text;
-    while (wert > 0) {
-        text.insert(text.begin(), static_cast<char>('0' + static_cast<int>(wert % 10)));
-        wert /= 10;
+    u128 zaehler = betrag_von(cent) * ziffern_wert;
+    u128 nenner = 1;
+    std::int64_t k = p->exponent - 2;
+    std::optional<Cent> ergebnis;
+    const bool negativ = (cent < 0) != p->negativ;
+    if (k < -38) {
+        // A divisor beyond 10^38 (which 128 bits still hold) leaves less than a hundredth.
+        ergebnis = 0;
+    } else {
+        for (; k > 0 && zaehler <= INT64_BETRAG_MAX + 1; --k)
+            zaehler *= 10;
+        for (; k < 0; ++k)
+            nenner *= 10;
+        if (k == 0)
+            ergebnis = gerundeter_quotient(zaehler, nenner, negativ);
     }
-    produkt.ziffern = text;
-    produkt.exponent = p->exponent;
-    // ÷ 100 is a shift of the exponent by -2.
-    const auto gerundet = runde_betrag(produkt, -2, INT64_BETRAG_MAX + 1);
-    const auto ergebnis = gerundet ? mit_vorzeichen(*gerundet, produkt.negativ) : std::nullopt;
     if (!ergebnis)
         throw UngueltigerWert(fmt::format("Ungültiger Betrag: {} × {} %", cent,
                                           kuerzester_text(prozent)));
+    return *ergebnis;
+}
+
+Cent apply_ratio(Cent cent, Cent zaehler, Cent nenner)
+{
+    if (nenner == 0)
+        throw UngueltigerWert(fmt::format("Ungültiger Betrag: {} × {} / 0", cent, zaehler));
+    // |cents × zaehler| < 2^126 fits; the sign is the product of the three.
+    const bool negativ = ((cent < 0) != (zaehler < 0)) != (nenner < 0);
+    const std::optional<Cent> ergebnis =
+        gerundeter_quotient(betrag_von(cent) * betrag_von(zaehler), betrag_von(nenner), negativ);
+    if (!ergebnis)
+        throw UngueltigerWert(fmt::format("Ungültiger Betrag: {} × {} / {}", cent, zaehler, nenner));
     return *ergebnis;
 }
 

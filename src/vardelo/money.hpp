@@ -29,6 +29,11 @@ Cent parse_cent_eingabe(const std::string& text);
 // leaves the 64-bit range.
 Cent apply_percent(Cent cent, double prozent);
 
+// cents × zaehler ÷ nenner, exactly, rounded as apply_percent rounds (half away from zero): for
+// a share a double cannot carry, such as a third of a contract cancelled.  Throws
+// UngueltigerWert for nenner 0 or a result outside the 64-bit range.
+Cent apply_ratio(Cent cent, Cent zaehler, Cent nenner);
+
 // "1.234,56 €" (or "1.234,56" without symbol); empty text for no amount.
 std::string fmt(std::optional<Cent> cent, bool mit_symbol = true);
 

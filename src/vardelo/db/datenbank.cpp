@@ -215,7 +215,8 @@ CREATE UNIQUE INDEX IF NOT EXISTS ux_zahlung_beleg_einmal ON zahlung_beleg(gutsc
 // dealers' address, tax and bank data, the settlement's service period and, on a position, the
 // Gutschrift that settled it with the dealer it was settled for; version 6 the contract key of a
 // position, the periods of a file and the notes of a repetition taken anyway (position) or of
-// the choice (file).
+// the choice (file); version 8 the original a cancellation follows, on the position and in the
+// undo steps.
 struct MigrierteSpalte {
     const char* tabelle;
     const char* name;
@@ -243,12 +244,21 @@ constexpr MigrierteSpalte MIGRIERTE_SPALTEN[] = {
     {"position", "wiederholung", "TEXT"},
     {"abrechnung_datei", "wiederholung", "TEXT"},
     {"abrechnung_datei", "zeitraeume", "TEXT"},
+    {"position", "ursprung_id", "INTEGER"},
+    {"schritt_position", "ursprung_id", "INTEGER"},
 };
 
 // Needs position.gutschrift_id, so it follows the migration.  Only settled positions are in it.
+// The originals a cancellation may follow are looked up by phone number (written without blanks,
+// slashes and hyphens, as ursprung.cpp compares them) among the positive positions; the linked
+// cancellations of a settlement by their settlement.
 constexpr const char* NACH_MIGRATION = R"sql(
 CREATE INDEX IF NOT EXISTS ix_position_gutschrift ON position(gutschrift_id)
     WHERE gutschrift_id IS NOT NULL;
+CREATE INDEX IF NOT EXISTS ix_position_rufnummer
+    ON position(replace(replace(replace(rufnummer, ' ', ''), '/', ''), '-', ''))
+    WHERE betrag_orig > 0;
+CREATE INDEX IF NOT EXISTS ix_position_ursprung ON position(abrechnung_id) WHERE ursprung_id IS NOT NULL;
 )sql";
 
 // The full-text index of the fields a search across all settlements looks in (version 7).  It
@@ -292,8 +302,9 @@ constexpr const char* SCHEMA_NAMEN =
     "'ix_gutschrift_haendler', 'gutschrift_position', 'ix_gutschrift_position', "
     "'gutschrift_dokument', 'nummernkreis', 'ix_position_gutschrift', 'zahlungslauf', 'zahlung', "
     "'ix_zahlung_lauf', 'zahlung_beleg', 'ux_zahlung_beleg_einmal', 'position_suche', "
-    "'tr_position_suche_neu', 'tr_position_suche_weg', 'tr_position_suche_aendern')";
-constexpr int SCHEMA_ANZAHL = 31;
+    "'tr_position_suche_neu', 'tr_position_suche_weg', 'tr_position_suche_aendern', "
+    "'ix_position_rufnummer', 'ix_position_ursprung')";
+constexpr int SCHEMA_ANZAHL = 33;
 
 std::string versions_text() { return std::to_string(SCHEMA_VERSION); }
 

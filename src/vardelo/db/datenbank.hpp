@@ -28,6 +28,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "vardelo/db/abrechnung.hpp"
@@ -49,6 +50,7 @@ class Statement;
 namespace vardelo {
 
 struct ImportErgebnis;
+struct Rechenzeile;
 
 // Schema version of the files this program writes; stored as text in table meta.  Version 3
 // marks a percentage the user chose with manuell = 2 and keeps the undo steps with the history
@@ -109,8 +111,16 @@ struct ImportErgebnis;
 // position's customer first name and name, phone number and identifier, kept by triggers on
 // table position; it holds no copy of the texts.
 //
-// Versions 1 to 6 are migrated.
-inline constexpr int SCHEMA_VERSION = 7;
+// Version 8 links a cancellation to the contract it cancels:
+//
+// - position: ursprung_id, the id of the positive position (of the same dealer, provider, phone
+//   number and commission type, in this or an earlier settlement) whose payout the cancellation
+//   takes back; NULL for every other position and a cancellation without original.  No foreign
+//   key: the original may wait with its removed file for the undo of the removal.
+// - schritt_position: ursprung_id, the link as the step keeps it with the other payout state.
+//
+// Versions 1 to 7 are migrated.
+inline constexpr int SCHEMA_VERSION = 8;
 
 // A database file that cannot be opened, created, backed up or restored.  The message is German
 // and names the file.
@@ -293,6 +303,22 @@ public:
     // values change and returns their number.  Settled positions are passed over.
     std::int64_t neu_berechnen(std::int64_t abrechnung_id, bool auch_manuelle = false);
 
+    // "Auf Regel zurücksetzen": each given position computed as an import or recomputation of
+    // today computes it, ending the user's decisions: by its dealer's percentage, a cancellation
+    // by the original it follows.  Refuses a list holding a settled position whole, as the
+    // operations above.  Returns the number of positions reached.
+    std::int64_t nach_regel_berechnen(const std::vector<std::int64_t>& position_ids);
+
+    // Cancellations and the contracts they take back (ursprung.hpp tells the rule).  Every
+    // operation that computes a payout by the rules (importieren, haendler_zuweisen,
+    // neu_berechnen, nach_regel_berechnen) gives a cancellation of a dealer the share of its
+    // original's payout that it cancels, and stores the link; a stored link is kept while its
+    // original still qualifies.  A cancellation without original is computed by the percentage.
+    //
+    // The settlement's linked cancellations with their originals, by cancellation id; a link whose
+    // original is no longer stored is left out.
+    std::unordered_map<std::int64_t, StornoUrsprung> ursprunge(std::int64_t abrechnung_id) const;
+
     // ---- Undo steps and history (schritte.cpp; a command records its step with a
     //      SchrittAufnahme around its operations) ----
 
@@ -453,6 +479,10 @@ private:
     // Keeps what else the step stored under `schluessel` (JSON text), the first value winning.
     void schritt_daten(const std::string& schluessel, const std::string& json);
     SchrittErgebnis tauschen(std::int64_t abrechnung_id, bool rueck);
+    // Computes every row meant to be computed by the current rules and writes each through
+    // position_schreiben, the others first, then the cancellations (matched to their originals
+    // in one search over what is written by then).  Returns how many positions were written.
+    std::int64_t nach_regeln_schreiben(std::vector<Rechenzeile>& zeilen, const Zuordner& zuordner);
 
     SQLite::Database& verbindung() const;
     // Inside a write transaction: throws FremdGeaendert when the stand read is outdated.

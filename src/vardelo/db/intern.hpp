@@ -45,13 +45,56 @@ void binden(SQLite::Statement& q, int index, const std::optional<T>& wert)
         q.bind(index);
 }
 
-// A position's payout state from the first four columns of a row: betrag, prozent, manuell,
-// haendler_fest.  The mark is kept as stored, also a value of a later version, so that a step
-// gives back exactly what was there.
-inline SchrittStand stand_aus(SQLite::Statement& q, std::int64_t position_id)
+// A position's payout state from the first five columns of a row (STAND_SPALTEN): betrag,
+// prozent, manuell, haendler_fest, ursprung_id.  The mark is kept as stored, also a value of a
+// later version, so that a step gives back exactly what was there.
+inline constexpr const char* STAND_SPALTEN = "betrag, prozent, manuell, haendler_fest, ursprung_id";
+inline constexpr int STAND_ANZAHL = 5;
+inline SchrittStand stand_aus(SQLite::Statement& q, std::int64_t position_id, int erste = 0)
 {
-    return SchrittStand{position_id, q.getColumn(0).getInt64(), real_oder_null(q.getColumn(1)),
-                        static_cast<Manuell>(q.getColumn(2).getInt()), ganzzahl_oder_null(q.getColumn(3))};
+    return SchrittStand{position_id,
+                        q.getColumn(erste).getInt64(),
+                        real_oder_null(q.getColumn(erste + 1)),
+                        static_cast<Manuell>(q.getColumn(erste + 2).getInt()),
+                        ganzzahl_oder_null(q.getColumn(erste + 3)),
+                        ganzzahl_oder_null(q.getColumn(erste + 4))};
+}
+
+// A position an operation computes by the current rules (Datenbank::nach_regeln_schreiben): its
+// state before, the state it is to get with the operation's own change in it (a fixed dealer),
+// and what the rules look at.
+struct Rechenzeile {
+    SchrittStand vorher;
+    SchrittStand neu;
+    std::int64_t abrechnung_id = 0;
+    std::string anbieter;
+    std::string kennung;
+    std::string name;
+    std::string provisionsart;
+    std::string rufnummer;
+    std::int64_t betrag_orig = 0;
+    // False: neu is written as it stands (the user's decision kept with the operation's own
+    // change, or a payout the operation has computed already).
+    bool rechnen = true;
+};
+// The columns Rechenzeile reads after STAND_SPALTEN, and the row read from them (rechnen true).
+inline constexpr const char* RECHEN_SPALTEN =
+    "betrag, prozent, manuell, haendler_fest, ursprung_id, id, abrechnung_id, anbieter, kennung, name, "
+    "provisionsart, rufnummer, betrag_orig, gutschrift_id";
+inline constexpr int RECHEN_GUTSCHRIFT = 13;  // the column of gutschrift_id
+inline Rechenzeile rechenzeile_aus(SQLite::Statement& q)
+{
+    Rechenzeile r;
+    r.vorher = stand_aus(q, q.getColumn(5).getInt64());
+    r.neu = r.vorher;
+    r.abrechnung_id = q.getColumn(6).getInt64();
+    r.anbieter = q.getColumn(7).getString();
+    r.kennung = q.getColumn(8).getString();
+    r.name = q.getColumn(9).getString();
+    r.provisionsart = q.getColumn(10).getString();
+    r.rufnummer = q.getColumn(11).getString();
+    r.betrag_orig = q.getColumn(12).getInt64();
+    return r;
 }
 
 // The stored decision mark; a value a later version may write counts as the user's decision

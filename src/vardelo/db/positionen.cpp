@@ -16,6 +16,7 @@
 #include "vardelo/db/intern.hpp"
 #include "vardelo/db/speicherfehler.hpp"
 #include "vardelo/db/transaktion.hpp"
+#include "vardelo/db/ursprung.hpp"
 #include "vardelo/importer/position.hpp"
 #include "vardelo/importer/position_felder.hpp"
 #include "vardelo/importer/vertrag.hpp"
@@ -205,6 +206,9 @@ try {
     zahl(1, abrechnung_id);
     zahl(2, datei_id);
     std::int64_t naechste = naechste_id(db, "position", "position_entfernt");
+    // The file's cancellations of a dealer, to be matched to their contracts once all its rows
+    // are stored (an original may stand in the same file).
+    std::vector<Rechenzeile> stornos;
     // The repeated rows come in the order of the positions: one walk through both.
     auto naechste_wiederholung = wiederholt.begin();
     std::string ort;
@@ -219,6 +223,18 @@ try {
         }
         const std::int64_t haendler_id = zuordner.finde(p.anbieter, p.kennung, p.name);
         const double prozent = prozente(haendler_id, p.provisionsart);
+        if (haendler_id != 0 && p.betrag_cent < 0) {
+            Rechenzeile& r = stornos.emplace_back();
+            r.vorher = SchrittStand{naechste, apply_percent(p.betrag_cent, prozent), prozent, Manuell::Nein, {}, {}};
+            r.neu = r.vorher;
+            r.abrechnung_id = abrechnung_id;
+            r.anbieter = p.anbieter;
+            r.kennung = p.kennung;
+            r.name = p.name;
+            r.provisionsart = p.provisionsart;
+            r.rufnummer = p.rufnummer;
+            r.betrag_orig = p.betrag_cent;
+        }
         zahl(3, ++nummer);
         int index = ERSTES_FELD;
         for (const PositionsFeld& f : POSITIONS_FELDER) {
@@ -255,6 +271,7 @@ try {
             pruefe(db, schritt == SQLITE_ROW ? SQLITE_MISUSE : schritt);
         pruefe(db, sqlite3_reset(roh_neu));
     }
+    nach_regeln_schreiben(stornos, zuordner);
 
     SQLite::Statement stempel(db, "UPDATE abrechnung SET geaendert = ? WHERE id = ?");
     stempel.bind(1, jetzt);
@@ -294,10 +311,10 @@ std::vector<PositionsZeile> Datenbank::positionen(std::int64_t abrechnung_id, bo
     constexpr int ERSTES_FELD = 4;
     constexpr int BETRAG = ERSTES_FELD + static_cast<int>(POSITIONS_FELDER.size());
     const std::string sql = "SELECT id, abrechnung_id, datei_id, reihenfolge, " + feld_spalten() +
-                            (mit_roh ? ", betrag, prozent, manuell, roh, haendler_fest, gutschrift_id, haendler_abgerechnet "
+                            (mit_roh ? ", betrag, prozent, manuell, roh, haendler_fest, gutschrift_id, haendler_abgerechnet, "
                                      : ", betrag, prozent, manuell, NULL, haendler_fest, gutschrift_id, "
-                                       "haendler_abgerechnet ") +
-                            "FROM position WHERE abrechnung_id = ? ORDER BY reihenfolge, id";
+                                       "haendler_abgerechnet, ") +
+                            "ursprung_id FROM position WHERE abrechnung_id = ? ORDER BY reihenfolge, id";
     if (sqlite3_prepare_v2(db.getHandle(), sql.c_str(), -1, &roh_q, nullptr) != SQLITE_OK)
         throw SQLite::Exception(db.getHandle());
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> q(roh_q, sqlite3_finalize);
@@ -312,6 +329,7 @@ std::vector<PositionsZeile> Datenbank::positionen(std::int64_t abrechnung_id, bo
             return std::nullopt;
         return sqlite3_column_int64(roh_q, spalte);
     };
+    bool verknuepft = false;
     int rc;
     while ((rc = sqlite3_step(roh_q)) == SQLITE_ROW) {
         PositionsZeile& p = liste.emplace_back();
@@ -335,9 +353,25 @@ std::vector<PositionsZeile> Datenbank::positionen(std::int64_t abrechnung_id, bo
         p.haendler_fest = zahl_oder_null(BETRAG + 4);
         p.gutschrift_id = zahl_oder_null(BETRAG + 5);
         p.haendler_id = zuordner.finde(p.anbieter, p.kennung, p.name, p.haendler_fest, zahl_oder_null(BETRAG + 6));
+        p.ursprung_id = zahl_oder_null(BETRAG + 7);
+        verknuepft = verknuepft || p.ursprung_id;
     }
     if (rc != SQLITE_DONE)
         throw SQLite::Exception(db.getHandle(), rc);
+    // A link to an original that waits with its removed file names no original.
+    if (verknuepft) {
+        SQLite::Statement weg(db, "SELECT s.id FROM position s INDEXED BY ix_position_ursprung "
+                                  "WHERE s.abrechnung_id = ? AND s.ursprung_id IS NOT NULL AND NOT EXISTS "
+                                  "(SELECT 1 FROM position o WHERE o.id = s.ursprung_id)");
+        weg.bind(1, abrechnung_id);
+        std::unordered_set<std::int64_t> ohne;
+        while (weg.executeStep())
+            ohne.insert(weg.getColumn(0).getInt64());
+        if (!ohne.empty())
+            for (PositionsZeile& p : liste)
+                if (ohne.count(p.id))
+                    p.ursprung_id.reset();
+    }
     return liste;
 }
 
@@ -356,6 +390,7 @@ bool Datenbank::position_schreiben(const SchrittStand& vorher, const SchrittStan
         binden(q, 4, vorher.prozent);
         q.bind(5, static_cast<int>(vorher.manuell));
         binden(q, 6, vorher.haendler_fest);
+        binden(q, 7, vorher.ursprung_id);
         q.exec();
         q.reset();
         schritt_geaendert_ = true;
@@ -364,8 +399,8 @@ bool Datenbank::position_schreiben(const SchrittStand& vorher, const SchrittStan
     // document (the caller's transaction, and with it the step, is then rolled back whole).
     if (!schreib_)
         schreib_ = std::make_unique<SQLite::Statement>(
-            verbindung(), "UPDATE position SET betrag = ?, prozent = ?, manuell = ?, haendler_fest = ? "
-                          "WHERE id = ? AND gutschrift_id IS NULL");
+            verbindung(), "UPDATE position SET betrag = ?, prozent = ?, manuell = ?, haendler_fest = ?, "
+                          "ursprung_id = ? WHERE id = ? AND gutschrift_id IS NULL");
     SQLite::Statement& q = *schreib_;
     // A statement whose last run failed is reset before it is bound again (tryReset: reset
     // would report that failure once more).
@@ -374,7 +409,8 @@ bool Datenbank::position_schreiben(const SchrittStand& vorher, const SchrittStan
     binden(q, 2, neu.prozent);
     q.bind(3, static_cast<int>(neu.manuell));
     binden(q, 4, neu.haendler_fest);
-    q.bind(5, vorher.position_id);
+    binden(q, 5, neu.ursprung_id);
+    q.bind(6, vorher.position_id);
     const int geschrieben = q.exec();
     q.reset();
     if (geschrieben == 0) {
@@ -384,6 +420,57 @@ bool Datenbank::position_schreiben(const SchrittStand& vorher, const SchrittStan
             throw abgerechnet_fehler(verbindung(), {vorher.position_id}, Sperranlass::Auswahl);
     }
     return true;
+}
+
+std::int64_t Datenbank::nach_regeln_schreiben(std::vector<Rechenzeile>& zeilen, const Zuordner& zuordner)
+{
+    Prozente prozente(*this);
+    // Ordinary positions first: a cancellation whose original is computed in the same operation
+    // takes the original's new payout, which the search reads back in this transaction.
+    std::int64_t geschrieben = 0;
+    std::vector<std::pair<Rechenzeile*, std::int64_t>> stornos;
+    for (Rechenzeile& r : zeilen) {
+        if (r.rechnen) {
+            const std::int64_t haendler = zuordner.finde(r.anbieter, r.kennung, r.name, r.neu.haendler_fest);
+            if (haendler != 0 && r.betrag_orig < 0) {
+                stornos.emplace_back(&r, haendler);
+                continue;
+            }
+            const double prozent = prozente(haendler, r.provisionsart);
+            r.neu.betrag = apply_percent(r.betrag_orig, prozent);
+            r.neu.prozent = prozent;
+            r.neu.manuell = Manuell::Nein;
+            r.neu.ursprung_id.reset();
+        }
+        geschrieben += position_schreiben(r.vorher, r.neu);
+    }
+    if (stornos.empty())
+        return geschrieben;
+
+    std::vector<std::string_view> nummern;
+    nummern.reserve(stornos.size());
+    for (const auto& [r, haendler] : stornos)
+        nummern.push_back(r->rufnummer);
+    const Ursprungssuche suche(verbindung(), zuordner, nummern);
+    for (const auto& [r, haendler] : stornos) {
+        const Ursprungssuche::Wahl wahl =
+            suche.waehlen({r->abrechnung_id, r->anbieter, r->rufnummer, r->provisionsart, haendler}, r->vorher.ursprung_id);
+        if (wahl.ursprung) {
+            const StornoAuszahlung a = nach_ursprung(r->betrag_orig, *wahl.ursprung);
+            r->neu.betrag = a.betrag;
+            r->neu.prozent = a.prozent;
+            r->neu.ursprung_id = wahl.ursprung->id;
+        } else {
+            // Without an original a cancellation is paid like any other position.
+            const double prozent = prozente(haendler, r->provisionsart);
+            r->neu.betrag = apply_percent(r->betrag_orig, prozent);
+            r->neu.prozent = prozent;
+            r->neu.ursprung_id.reset();
+        }
+        r->neu.manuell = Manuell::Nein;
+        geschrieben += position_schreiben(r->vorher, r->neu);
+    }
+    return geschrieben;
 }
 
 void Datenbank::haendler_zuweisen(const std::vector<std::int64_t>& position_ids,
@@ -396,27 +483,18 @@ void Datenbank::haendler_zuweisen(const std::vector<std::int64_t>& position_ids,
     // The matcher is given each position's new fixed assignment; the user's decisions (typed
     // amounts and percentages) stay with the position wherever it goes.
     const Zuordner zuordner = this->zuordner();
-    Prozente prozente(*this);
-    SQLite::Statement lies(db, "SELECT betrag, prozent, manuell, haendler_fest, anbieter, kennung, name, "
-                               "provisionsart, betrag_orig, gutschrift_id FROM position WHERE id = ?");
+    SQLite::Statement lies(db, std::string("SELECT ") + RECHEN_SPALTEN + " FROM position WHERE id = ?");
     Gesperrte gesperrte;
+    std::vector<Rechenzeile> zeilen;
     for (const std::int64_t id : einmal(position_ids)) {
-        const std::optional<SchrittStand> vorher = gesperrte.vorher(lies, id, 9);
-        if (!vorher)
+        if (!gesperrte.vorher(lies, id, RECHEN_GUTSCHRIFT))
             continue;
-        SchrittStand neu = *vorher;
-        neu.haendler_fest = haendler_id;
-        if (neu.manuell == Manuell::Nein) {
-            const std::int64_t haendler =
-                zuordner.finde(lies.getColumn(4).getString(), lies.getColumn(5).getString(),
-                               lies.getColumn(6).getString(), neu.haendler_fest);
-            const double prozent = prozente(haendler, lies.getColumn(7).getString());
-            neu.betrag = apply_percent(lies.getColumn(8).getInt64(), prozent);
-            neu.prozent = prozent;
-        }
-        position_schreiben(*vorher, neu);
+        Rechenzeile& r = zeilen.emplace_back(rechenzeile_aus(lies));
+        r.neu.haendler_fest = haendler_id;
+        r.rechnen = r.vorher.manuell == Manuell::Nein;
     }
     gesperrte.ablehnen(db);
+    nach_regeln_schreiben(zeilen, zuordner);
     t.commit();
 }
 
@@ -424,9 +502,9 @@ void Datenbank::betrag_setzen(std::int64_t position_id, std::int64_t cent)
 {
     SQLite::Database& db = verbindung();
     Transaktion t(db, im_schritt());
-    SQLite::Statement lies(db, "SELECT betrag, prozent, manuell, haendler_fest, gutschrift_id FROM position WHERE id = ?");
+    SQLite::Statement lies(db, std::string("SELECT ") + STAND_SPALTEN + ", gutschrift_id FROM position WHERE id = ?");
     Gesperrte gesperrte;
-    if (const std::optional<SchrittStand> vorher = gesperrte.vorher(lies, position_id, 4)) {
+    if (const std::optional<SchrittStand> vorher = gesperrte.vorher(lies, position_id, STAND_ANZAHL)) {
         SchrittStand neu = *vorher;
         neu.betrag = cent;
         neu.prozent = std::nullopt;
@@ -442,19 +520,19 @@ std::int64_t Datenbank::prozent_anwenden(const std::vector<std::int64_t>& positi
 {
     SQLite::Database& db = verbindung();
     Transaktion t(db, im_schritt());
-    SQLite::Statement lies(db, "SELECT betrag, prozent, manuell, haendler_fest, betrag_orig, gutschrift_id "
-                               "FROM position WHERE id = ?");
+    SQLite::Statement lies(db, std::string("SELECT ") + STAND_SPALTEN + ", betrag_orig, gutschrift_id "
+                                                                        "FROM position WHERE id = ?");
     Gesperrte gesperrte;
     // A percentage is either the rule's or the user's; it is never a typed amount.
     const Manuell marke = art == Manuell::Nein ? Manuell::Nein : Manuell::Prozent;
     std::int64_t geaendert = 0;
     for (const std::int64_t id : einmal(position_ids)) {
-        const std::optional<SchrittStand> vorher = gesperrte.vorher(lies, id, 5);
+        const std::optional<SchrittStand> vorher = gesperrte.vorher(lies, id, STAND_ANZAHL + 1);
         if (!vorher || (vorher->manuell != Manuell::Nein && !auch_manuelle))
             continue;
         // A percentage applied again is written as nothing and is no event of the step.
         SchrittStand neu = *vorher;
-        neu.betrag = apply_percent(lies.getColumn(4).getInt64(), prozent);
+        neu.betrag = apply_percent(lies.getColumn(STAND_ANZAHL).getInt64(), prozent);
         neu.prozent = prozent;
         neu.manuell = marke;
         position_schreiben(*vorher, neu);
@@ -465,42 +543,122 @@ std::int64_t Datenbank::prozent_anwenden(const std::vector<std::int64_t>& positi
     return geaendert;
 }
 
+std::int64_t Datenbank::nach_regel_berechnen(const std::vector<std::int64_t>& position_ids)
+{
+    SQLite::Database& db = verbindung();
+    Transaktion t(db, im_schritt());
+    const Zuordner zuordner = this->zuordner();
+    SQLite::Statement lies(db, std::string("SELECT ") + RECHEN_SPALTEN + " FROM position WHERE id = ?");
+    Gesperrte gesperrte;
+    std::vector<Rechenzeile> zeilen;
+    for (const std::int64_t id : einmal(position_ids))
+        if (gesperrte.vorher(lies, id, RECHEN_GUTSCHRIFT))
+            zeilen.push_back(rechenzeile_aus(lies));
+    gesperrte.ablehnen(db);
+    nach_regeln_schreiben(zeilen, zuordner);
+    t.commit();
+    return static_cast<std::int64_t>(zeilen.size());
+}
+
 std::int64_t Datenbank::neu_berechnen(std::int64_t abrechnung_id, bool auch_manuelle)
 {
     SQLite::Database& db = verbindung();
     Transaktion t(db, im_schritt());
     const Zuordner zuordner = this->zuordner();
-    Prozente prozente(*this);
 
     // Collected first and written after the read: the read runs over the rows being changed.
     // Settled positions are passed over: they keep the payout their document states.
-    std::vector<std::pair<SchrittStand, SchrittStand>> aenderungen;
+    std::vector<Rechenzeile> zeilen;
     {
-        SQLite::Statement q(db, "SELECT betrag, prozent, manuell, haendler_fest, id, anbieter, kennung, name, "
-                                "provisionsart, betrag_orig FROM position "
-                                "WHERE abrechnung_id = ? AND gutschrift_id IS NULL ORDER BY reihenfolge, id");
+        SQLite::Statement q(db, std::string("SELECT ") + RECHEN_SPALTEN +
+                                    " FROM position WHERE abrechnung_id = ? AND gutschrift_id IS NULL "
+                                    "ORDER BY reihenfolge, id");
         q.bind(1, abrechnung_id);
+        // An ordinary position is computed here without copying its texts, and kept only when it
+        // changes; a cancellation is kept whole, to be matched once all are known.
+        Prozente prozente(*this);
+        const auto text = [&](int spalte) {
+            const SQLite::Column c = q.getColumn(spalte);
+            return std::string_view(c.getText(), static_cast<std::size_t>(c.getBytes()));
+        };
         while (q.executeStep()) {
-            const SchrittStand vorher = stand_aus(q, q.getColumn(4).getInt64());
+            const SchrittStand vorher = stand_aus(q, q.getColumn(5).getInt64());
             if (vorher.manuell != Manuell::Nein && !auch_manuelle)
                 continue;
-            const std::int64_t haendler =
-                zuordner.finde(q.getColumn(5).getString(), q.getColumn(6).getString(),
-                               q.getColumn(7).getString(), vorher.haendler_fest);
-            const double prozent = prozente(haendler, q.getColumn(8).getString());
+            const std::int64_t betrag_orig = q.getColumn(12).getInt64();
+            const std::int64_t haendler = zuordner.finde(text(7), text(8), text(9), vorher.haendler_fest);
+            if (haendler != 0 && betrag_orig < 0) {
+                zeilen.push_back(rechenzeile_aus(q));
+                continue;
+            }
             SchrittStand neu = vorher;
-            neu.betrag = apply_percent(q.getColumn(9).getInt64(), prozent);
+            const double prozent = prozente(haendler, text(10));
+            neu.betrag = apply_percent(betrag_orig, prozent);
             neu.prozent = prozent;
             neu.manuell = Manuell::Nein;
+            neu.ursprung_id.reset();
             if (neu != vorher)
-                aenderungen.emplace_back(vorher, neu);
+                zeilen.push_back(Rechenzeile{vorher, neu, 0, {}, {}, {}, {}, {}, betrag_orig, false});
         }
     }
-
-    for (const auto& [vorher, neu] : aenderungen)
-        position_schreiben(vorher, neu);
+    const std::int64_t geaendert = nach_regeln_schreiben(zeilen, zuordner);
     t.commit();
-    return static_cast<std::int64_t>(aenderungen.size());
+    return geaendert;
+}
+
+std::unordered_map<std::int64_t, StornoUrsprung> Datenbank::ursprunge(std::int64_t abrechnung_id) const
+{
+    SQLite::Database& db = verbindung();
+    std::unordered_map<std::int64_t, StornoUrsprung> liste;
+    // The cancellations and their originals, found by the index of the linked positions.
+    SQLite::Statement q(db, "SELECT s.id, s.anbieter, s.kennung, s.name, s.haendler_fest, s.haendler_abgerechnet, "
+                            "s.rufnummer, s.provisionsart, o.id, o.abrechnung_id, a.titel, coalesce(o.datum, ''), "
+                            "o.vorname, o.name, o.betrag_orig, coalesce(gp.betrag, o.betrag) FROM position s "
+                            "INDEXED BY ix_position_ursprung JOIN position o ON o.id = s.ursprung_id "
+                            "JOIN abrechnung a ON a.id = o.abrechnung_id "
+                            "LEFT JOIN gutschrift_position gp ON gp.gutschrift_id = o.gutschrift_id "
+                            "AND gp.position_id = o.id "
+                            "WHERE s.abrechnung_id = ? AND s.ursprung_id IS NOT NULL");
+    q.bind(1, abrechnung_id);
+    struct Storno {
+        std::int64_t id;
+        std::string anbieter, rufnummer, provisionsart;
+        std::int64_t haendler;
+    };
+    std::vector<Storno> stornos;
+    const Zuordner zuordner = this->zuordner();
+    while (q.executeStep()) {
+        StornoUrsprung u;
+        u.position_id = q.getColumn(8).getInt64();
+        u.abrechnung_id = q.getColumn(9).getInt64();
+        u.abrechnung_titel = q.getColumn(10).getString();
+        u.datum = q.getColumn(11).getString();
+        u.vorname = q.getColumn(12).getString();
+        u.name = q.getColumn(13).getString();
+        u.betrag_orig = q.getColumn(14).getInt64();
+        u.ausgezahlt = q.getColumn(15).getInt64();
+        const std::int64_t id = q.getColumn(0).getInt64();
+        const std::string anbieter = q.getColumn(1).getString();
+        stornos.push_back({id, anbieter, q.getColumn(6).getString(), q.getColumn(7).getString(),
+                           zuordner.finde(anbieter, q.getColumn(2).getString(), q.getColumn(3).getString(),
+                                          ganzzahl_oder_null(q.getColumn(4)), ganzzahl_oder_null(q.getColumn(5)))});
+        liste.emplace(id, std::move(u));
+    }
+    if (stornos.empty())
+        return liste;
+    // How many contracts qualify now, so that a choice among several can be named.
+    std::vector<std::string_view> nummern;
+    for (const Storno& s : stornos)
+        nummern.push_back(s.rufnummer);
+    const Ursprungssuche suche(db, zuordner, nummern);
+    for (const Storno& s : stornos) {
+        const Ursprungssuche::Wahl wahl =
+            suche.waehlen({abrechnung_id, s.anbieter, s.rufnummer, s.provisionsart, s.haendler}, std::nullopt);
+        StornoUrsprung& u = liste[s.id];
+        u.kandidaten = wahl.kandidaten;
+        u.neuester = wahl.ursprung && wahl.ursprung->id == u.position_id;
+    }
+    return liste;
 }
 
 } // namespace vardelo

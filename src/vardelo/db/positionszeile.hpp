@@ -48,11 +48,32 @@ struct PositionsZeile {
     // is open.  A settled position is locked: haendler_id is the dealer it was settled for, and
     // its payout stays until the document is cancelled.
     std::optional<std::int64_t> gutschrift_id;
+    // A cancellation that follows a contract: the positive position whose payout it takes back
+    // (Datenbank::ursprunge names it).  Empty for every other position, and for a cancellation
+    // whose original is not stored (none found, or removed with its file since).
+    std::optional<std::int64_t> ursprung_id;
 
     // The payout is the user's decision (amount or percentage), not the rule's.
     bool von_hand() const { return manuell != Manuell::Nein; }
     // Settled by an issued document and therefore locked.
     bool abgerechnet() const { return gutschrift_id.has_value(); }
+};
+
+// The original a cancellation follows, as the window names it: "Storno zu 12.11.2026 · Jürgen
+// Wagner · ausgezahlt 0,00 € (November 2026)".
+struct StornoUrsprung {
+    std::int64_t position_id = 0;  // the original
+    std::int64_t abrechnung_id = 0;
+    std::string abrechnung_titel;
+    std::string datum;  // ISO, empty without
+    std::string vorname;
+    std::string name;
+    std::int64_t betrag_orig = 0;
+    std::int64_t ausgezahlt = 0;  // as its Gutschrift states it, else its payout now
+    // How many contracts qualify as its original now; with more than one the most recent was
+    // taken when the link was made.
+    int kandidaten = 1;
+    bool neuester = true;  // it is the most recent of them (a link is kept when a newer one comes)
 };
 
 // A payout a dealer gets that deserves a second look before it is exported: more than the
@@ -67,6 +88,20 @@ inline bool auffaellig(const PositionsZeile& p)
     if ((p.betrag > 0 && p.betrag_orig < 0) || (p.betrag < 0 && p.betrag_orig > 0))
         return true;
     return p.manuell == Manuell::Betrag && p.betrag_orig == 0 && p.betrag != 0;
+}
+
+// A negative commission of a dealer: a cancellation, whose payout follows the contract it
+// cancels when one is found.
+inline bool ist_storno(const PositionsZeile& p)
+{
+    return p.haendler_id != 0 && p.betrag_orig < 0;
+}
+
+// A cancellation computed by today's rule because no original was found: worth a look before
+// the export.  A payout the user decided, and a settled one, are no longer in question.
+inline bool storno_ohne_ursprung(const PositionsZeile& p)
+{
+    return ist_storno(p) && !p.ursprung_id && !p.von_hand() && !p.abgerechnet();
 }
 
 } // namespace vardelo

@@ -59,13 +59,15 @@ struct SchrittZeile {
     bool rueckgaengig = false;
 };
 
-// A position's payout state as a step leaves it.
+// A position's payout state as a step leaves it.  A cancellation's payout follows its original
+// (ursprung_id), so the link is part of it.
 struct SchrittStand {
     std::int64_t position_id = 0;
     std::int64_t betrag = 0;
     std::optional<double> prozent;
     Manuell manuell = Manuell::Nein;
     std::optional<std::int64_t> haendler_fest;
+    std::optional<std::int64_t> ursprung_id;
 
     bool operator==(const SchrittStand&) const = default;
 };

@@ -152,7 +152,7 @@ SchrittAufnahme::SchrittAufnahme(Datenbank& db, std::int64_t abrechnung_id, Schr
         db_.schritt_geaendert_ = false;
         db_.merken_ = std::make_unique<SQLite::Statement>(
             c, "INSERT OR IGNORE INTO schritt_position (schritt_id, position_id, betrag, prozent, manuell, "
-               "haendler_fest) VALUES (?, ?, ?, ?, ?, ?)");
+               "haendler_fest, ursprung_id) VALUES (?, ?, ?, ?, ?, ?, ?)");
     } catch (...) {
         db_.merken_.reset();
         db_.schritt_.reset();
@@ -315,20 +315,17 @@ SchrittErgebnis Datenbank::tauschen(std::int64_t abrechnung_id, bool rueck)
     // The positions: the step's values go to the positions, theirs into the step.
     std::vector<std::pair<SchrittStand, SchrittStand>> paare;
     {
-        SQLite::Statement q(db, "SELECT sp.betrag, sp.prozent, sp.manuell, sp.haendler_fest, "
-                                "p.betrag, p.prozent, p.manuell, p.haendler_fest, sp.position_id FROM schritt_position sp "
-                                "JOIN position p ON p.id = sp.position_id WHERE sp.schritt_id = ?");
+        SQLite::Statement q(db, "SELECT sp.betrag, sp.prozent, sp.manuell, sp.haendler_fest, sp.ursprung_id, "
+                                "p.betrag, p.prozent, p.manuell, p.haendler_fest, p.ursprung_id, sp.position_id "
+                                "FROM schritt_position sp JOIN position p ON p.id = sp.position_id WHERE sp.schritt_id = ?");
         q.bind(1, s->id);
         while (q.executeStep()) {
-            const std::int64_t id = q.getColumn(8).getInt64();
-            paare.emplace_back(stand_aus(q, id),
-                               SchrittStand{id, q.getColumn(4).getInt64(), real_oder_null(q.getColumn(5)),
-                                            static_cast<Manuell>(q.getColumn(6).getInt()),
-                                            ganzzahl_oder_null(q.getColumn(7))});
+            const std::int64_t id = q.getColumn(2 * STAND_ANZAHL).getInt64();
+            paare.emplace_back(stand_aus(q, id), stand_aus(q, id, STAND_ANZAHL));
         }
     }
     SQLite::Statement schritt(db, "UPDATE schritt_position SET betrag = ?, prozent = ?, manuell = ?, "
-                                  "haendler_fest = ? WHERE schritt_id = ? AND position_id = ?");
+                                  "haendler_fest = ?, ursprung_id = ? WHERE schritt_id = ? AND position_id = ?");
     // A rule changes no position by itself; an identifier or a file changes which positions
     // there are and whose they are.
     SchrittErgebnis ergebnis{s, false, {}, !daten.contains("kennung") && !daten.contains("datei")};
@@ -336,7 +333,7 @@ SchrittErgebnis Datenbank::tauschen(std::int64_t abrechnung_id, bool rueck)
     for (const auto& [gemerkt, jetzt] : paare) {
         ergebnis.positionen.push_back({gemerkt.position_id, gemerkt.betrag, gemerkt.prozent,
                                        manuell_aus(static_cast<int>(gemerkt.manuell), gemerkt.prozent.has_value()),
-                                       gemerkt.haendler_fest});
+                                       gemerkt.haendler_fest, gemerkt.ursprung_id});
         ergebnis.nur_auszahlungen = ergebnis.nur_auszahlungen && gemerkt.haendler_fest == jetzt.haendler_fest;
         // Through the one write of a position as well; no step is being recorded here (the
         // transaction is this one's own), so it records nothing.
@@ -345,8 +342,9 @@ SchrittErgebnis Datenbank::tauschen(std::int64_t abrechnung_id, bool rueck)
         binden(schritt, 2, jetzt.prozent);
         schritt.bind(3, static_cast<int>(jetzt.manuell));
         binden(schritt, 4, jetzt.haendler_fest);
-        schritt.bind(5, s->id);
-        schritt.bind(6, jetzt.position_id);
+        binden(schritt, 5, jetzt.ursprung_id);
+        schritt.bind(6, s->id);
+        schritt.bind(7, jetzt.position_id);
         schritt.exec();
         schritt.reset();
     }

@@ -2,6 +2,7 @@
 #include "vardelo/utf8.hpp"
 
 #include "vardelo/gui/win95/win95.hpp"
+#include "vardelo/sitzung/abrechnungssitzung.hpp"
 
 #include <QCollator>
 #include <QLocale>
@@ -132,6 +133,8 @@ Stil stil_von(const PositionsZeile& p)
         return Stil::Abgerechnet;
     if (p.von_hand())
         return Stil::Manuell;
+    if (storno_ohne_ursprung(p))
+        return Stil::OhneUrsprung;
     if (p.betrag != p.betrag_orig)
         return Stil::Abweichend;
     return Stil::Keiner;
@@ -386,6 +389,8 @@ QVariant PositionenModell::positions_daten(const PositionsZeile& p, int spalte, 
             return farbe(Rolle::Abweichend);
         case Stil::Abgerechnet:
             return farbe(Rolle::Abgerechnet);
+        case Stil::OhneUrsprung:
+            return farbe(Rolle::StornoOhneUrsprung);
         case Stil::Keiner:
             return {};
         }
@@ -399,6 +404,12 @@ QVariant PositionenModell::positions_daten(const PositionsZeile& p, int spalte, 
                    + QStringLiteral("Von Hand festgelegt: %1 – bleibt beim Neuberechnen erhalten; "
                                     "„Auf Regel zurücksetzen“ hebt es auf.")
                          .arg(u8(fmt_percent(p.prozent)));
+        if (p.ursprung_id) {
+            if (const auto u = ursprunge_.find(p.id); u != ursprunge_.end())
+                tipp = (tipp.isEmpty() ? QString() : tipp + u'\n') + u->second;
+        } else if (storno_ohne_ursprung(p)) {
+            tipp = (tipp.isEmpty() ? QString() : tipp + u'\n') + u8(ohne_ursprung_text(p));
+        }
         if (p.gutschrift_id) {
             const auto beleg = belege_.find(*p.gutschrift_id);
             tipp = (tipp.isEmpty() ? QString() : tipp + u'\n')

@@ -52,9 +52,10 @@ bool innerhalb_sortieren(std::vector<Gruppe>& gruppen, int spalte, Qt::SortOrder
 
 // Row look of a position: green when an issued Gutschrift has settled it (it is locked then,
 // whatever it was before), blue when the payout is the user's decision (a typed amount, a zero
-// payout, a chosen percentage), dark red when it differs from the commission. An implausible
+// payout, a chosen percentage), purple for a cancellation without its contract
+// (`storno_ohne_ursprung`), dark red when the payout differs from the commission. An implausible
 // payout (`auffaellig`) gets a yellow background besides.
-enum class Stil { Keiner, Manuell, Abweichend, Abgerechnet };
+enum class Stil { Keiner, Manuell, Abweichend, Abgerechnet, OhneUrsprung };
 Stil stil_von(const PositionsZeile& p);
 
 // Why a payout is implausible, in the user's words; empty when it is not.
@@ -86,6 +87,9 @@ public:
     // How the tooltip of a settled position names its document ("Gutschrift GS-2026-0012 vom
     // 03.01.2027"), by document id; set before the fill that shows them.
     void set_belege(std::unordered_map<std::int64_t, QString> belege) { belege_ = std::move(belege); }
+    // What the tooltip of a cancellation says of the contract it follows ("Storno zu …"), by
+    // position id; set before the fill that shows them.
+    void set_ursprunge(std::unordered_map<std::int64_t, QString> ursprunge) { ursprunge_ = std::move(ursprunge); }
     const std::vector<Gruppe>& gruppen() const { return gruppen_; }
 
     // The position of a position row, null for a group row or an invalid index.
@@ -112,6 +116,7 @@ private:
 
     std::vector<Gruppe> gruppen_;
     std::unordered_map<std::int64_t, QString> belege_;
+    std::unordered_map<std::int64_t, QString> ursprunge_;
     // Position id → (group, row); built on the first lookup after a fill.
     mutable QHash<std::int64_t, std::pair<int, int>> orte_;
 };

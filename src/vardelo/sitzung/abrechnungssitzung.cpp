@@ -57,8 +57,11 @@ void Abrechnungssitzung::aktualisieren()
     if (aid_)
         abrechnung = db_->abrechnung(*aid_);
     std::vector<PositionsZeile> positionen;
-    if (abrechnung)
+    std::unordered_map<std::int64_t, StornoUrsprung> ursprunge;
+    if (abrechnung) {
         positionen = db_->positionen(*aid_, false);
+        ursprunge = db_->ursprunge(*aid_);
+    }
 
     // Everything read: the records change only now, all together.
     haendler_ = std::move(haendler);
@@ -67,7 +70,20 @@ void Abrechnungssitzung::aktualisieren()
     if (!abrechnung_)
         aid_.reset();
     positionen_ = std::move(positionen);
+    ursprunge_ = std::move(ursprunge);
     index_.clear();
+}
+
+const StornoUrsprung* Abrechnungssitzung::ursprung(std::int64_t position_id) const
+{
+    const auto it = ursprunge_.find(position_id);
+    return it != ursprunge_.end() ? &it->second : nullptr;
+}
+
+std::int64_t Abrechnungssitzung::stornos_ohne_ursprung() const
+{
+    return std::count_if(positionen_.begin(), positionen_.end(),
+                         [](const PositionsZeile& p) { return storno_ohne_ursprung(p); });
 }
 
 void Abrechnungssitzung::oeffnen(std::optional<std::int64_t> aid)

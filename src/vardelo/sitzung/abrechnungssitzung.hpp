@@ -142,6 +142,14 @@ struct Wiederherstellung {
     std::optional<std::string> ungueltig;
 };
 
+// What a cancellation's tooltip and its history say of its original: "Storno zu 12.11.2026 ·
+// Jürgen Wagner · ausgezahlt 0,00 € (November 2026)", and when several contracts qualify, among
+// how many it was chosen.
+std::string ursprung_text(const StornoUrsprung& u);
+// Why a cancellation is computed by today's rule (storno_ohne_ursprung): "Storno ohne Ursprung:
+// …", naming the percentage.
+std::string ohne_ursprung_text(const PositionsZeile& p);
+
 // A dealer's payout rule for one commission type.
 struct Regel {
     std::int64_t haendler_id = 0;
@@ -188,6 +196,13 @@ public:
     QString name_von(std::int64_t haendler_id) const;
     // How many positions carry a decision of the user (a typed amount, a chosen percentage).
     std::int64_t von_hand() const;
+    // The original a cancellation of the open settlement follows, as read at the last refresh;
+    // nullptr for a position without one.
+    const StornoUrsprung* ursprung(std::int64_t position_id) const;
+    const std::unordered_map<std::int64_t, StornoUrsprung>& ursprunge() const { return ursprunge_; }
+    // How many cancellations are computed by today's rule for want of an original
+    // (storno_ohne_ursprung).
+    std::int64_t stornos_ohne_ursprung() const;
 
     // Reads dealers, the settlement and its positions again; a settlement deleted meanwhile is
     // closed.  The store's stand is remembered with it.
@@ -294,6 +309,7 @@ private:
     std::vector<PositionsZeile> positionen_;
     std::vector<Haendler> haendler_;
     std::map<std::int64_t, QString> haendler_namen_;
+    std::unordered_map<std::int64_t, StornoUrsprung> ursprunge_;
     // Index of positionen_ by id, made on the first lookup after a refresh.
     mutable std::unordered_map<std::int64_t, std::size_t> index_;
 };

@@ -2,7 +2,6 @@
 // each returning what the store now holds of what it changed.
 #include "vardelo/sitzung/abrechnungssitzung.hpp"
 
-#include <map>
 #include <utility>
 
 namespace vardelo {
@@ -15,9 +14,9 @@ Aenderung Abrechnungssitzung::uebernehmen(std::vector<SchrittStand> neu, std::in
     ziele.reserve(neu.size());
     for (const SchrittStand& s : neu) {
         PositionsZeile* p = position_mut(s.position_id);
-        // Not read here, or moved to another dealer: the records show another state than the
-        // one changed.
-        if (!p || p->haendler_fest != s.haendler_fest)
+        // Not read here, moved to another dealer, or following another original: the records
+        // show another state than the one changed.
+        if (!p || p->haendler_fest != s.haendler_fest || p->ursprung_id != s.ursprung_id)
             return alles;
         ziele.emplace_back(p, &s);
     }
@@ -46,6 +45,16 @@ Aenderung Abrechnungssitzung::prozent_setzen(const std::vector<std::int64_t>& pi
         db_->regel_setzen(regel->haendler_id, regel->provisionsart, prozent);
     const std::int64_t n =
         db_->prozent_anwenden(pids, prozent, auch_manuelle, regel ? Manuell::Nein : Manuell::Prozent);
+    // A rule is what the positions follow from then on; a cancellation that follows its contract
+    // follows that instead, as every later recomputation would compute it.
+    if (regel) {
+        std::vector<std::int64_t> stornos;
+        for (const std::int64_t id : pids)
+            if (const PositionsZeile* p = position(id); p && p->ursprung_id && (auch_manuelle || !p->von_hand()))
+                stornos.push_back(id);
+        if (!stornos.empty())
+            db_->nach_regel_berechnen(stornos);
+    }
     db_->touch(*aid_);
     std::vector<SchrittStand> neu = db_->schritt_aenderungen();
     schritt.abschliessen();
@@ -58,25 +67,10 @@ Aenderung Abrechnungssitzung::auf_regel(const std::vector<std::int64_t>& pids)
 {
     if (!aid_ || pids.empty())
         return {};
-    // The percentage that applies now, per dealer and commission type; positions of equal
-    // percentage are written together.
-    std::map<std::pair<std::int64_t, std::string>, double> prozente;
-    std::map<double, std::vector<std::int64_t>> je_prozent;
-    for (const std::int64_t id : pids) {
-        const PositionsZeile* p = position(id);
-        if (!p)
-            continue;
-        const auto schluessel = std::pair{p->haendler_id, p->provisionsart};
-        auto it = prozente.find(schluessel);
-        if (it == prozente.end())
-            it = prozente.emplace(schluessel, db_->prozent_fuer(p->haendler_id, p->provisionsart)).first;
-        je_prozent[it->second].push_back(p->id);
-    }
     SchrittAufnahme schritt(*db_, *aid_, SchrittArt::Regel, "Auf Regel zurückgesetzt");
-    std::int64_t n = 0;
-    // The rule's percentage ends every decision of the user on these positions.
-    for (const auto& [prozent, ids] : je_prozent)
-        n += db_->prozent_anwenden(ids, prozent, true, Manuell::Nein);
+    // The rule's percentage, or a cancellation's original, ends every decision of the user on
+    // these positions.
+    const std::int64_t n = db_->nach_regel_berechnen(pids);
     db_->touch(*aid_);
     std::vector<SchrittStand> neu = db_->schritt_aenderungen();
     schritt.abschliessen();

@@ -486,19 +486,22 @@ void App::statusleiste_bauen(QWidget* eltern)
     auto* zeile = new QHBoxLayout(unten);
     zeile->setContentsMargins(0, 0, 0, 0);
     zeile->setSpacing(0);
-    // Beside the total, what the shop pays (the unassigned positions are never exported) and how
-    // many payouts deserve a second look.
+    // Beside the total, what the shop pays (the unassigned positions are never exported), how
+    // many payouts deserve a second look and how many cancellations found no contract.
     status = new Statusleiste(unten, {{QStringLiteral("info"), 0}, {QStringLiteral("pos"), 16},
                                       {QStringLiteral("orig"), 22}, {QStringLiteral("ausz"), 22},
-                                      {QStringLiteral("haendler"), 34}, {QStringLiteral("auffaellig"), 26}});
+                                      {QStringLiteral("haendler"), 34}, {QStringLiteral("auffaellig"), 26},
+                                      {QStringLiteral("storno"), 28}});
     status->setObjectName(QStringLiteral("statusleiste"));
     status->setAccessibleName(QStringLiteral("Statusleiste"));
     for (const auto& [feld, name] : {std::pair{"info", "Status: Abrechnung"}, std::pair{"pos", "Status: Positionen"},
                                       std::pair{"orig", "Status: Provision"}, std::pair{"ausz", "Status: Auszahlung"},
                                       std::pair{"haendler", "Status: Auszahlung an Händler"},
-                                      std::pair{"auffaellig", "Status: Auffällige Auszahlungen"}})
+                                      std::pair{"auffaellig", "Status: Auffällige Auszahlungen"},
+                                      std::pair{"storno", "Status: Stornos ohne Ursprung"}})
         status->feld(QString::fromLatin1(feld))->setAccessibleName(QString::fromUtf8(name));
     text_faerben(status->feld(QStringLiteral("auffaellig")), Rolle::AuffaelligHinweis);
+    text_faerben(status->feld(QStringLiteral("storno")), Rolle::StornoOhneUrsprung);
     zeile->addWidget(status, 1);
     if (QWidget* griff = rahmen->griff(unten))
         zeile->addWidget(griff, 0, Qt::AlignRight | Qt::AlignBottom);

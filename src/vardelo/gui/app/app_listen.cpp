@@ -88,6 +88,10 @@ void App::_anzeigen()
         for (const auto& [id, g] : stand_.gutschriften)
             belege.emplace(id, u8(g.bezeichnung()));
         pmodell->set_belege(std::move(belege));
+        std::unordered_map<std::int64_t, QString> ursprunge;
+        for (const auto& [id, u] : sitzung_->ursprunge())
+            ursprunge.emplace(id, u8(ursprung_text(u)));
+        pmodell->set_ursprunge(std::move(ursprunge));
         suchtexte_.clear();
         reihenfolge_ = sortiert_zeiger(sitzung_->positionen());
         _haendlerliste();
@@ -126,7 +130,9 @@ void App::_haendlerliste()
     std::unordered_map<std::int64_t, Summe> je_haendler;
     Summe alle;
     Summe auffaellige;
+    std::int64_t ohne_ursprung = 0;
     for (const PositionsZeile& p : sitzung_->positionen()) {
+        ohne_ursprung += storno_ohne_ursprung(p);
         Summe& s = je_haendler[p.haendler_id];
         ++s.anzahl;
         s.betrag += p.betrag;
@@ -179,6 +185,8 @@ void App::_haendlerliste()
     // Shown only while there are any, so that the other fields keep their room.
     status->set(QStringLiteral("auffaellig"), _auffaellig_text(auffaellige.anzahl));
     status->feld(QStringLiteral("auffaellig"))->setVisible(auffaellige.anzahl > 0);
+    status->set(QStringLiteral("storno"), QStringLiteral(" Stornos ohne Ursprung: %1").arg(zahl(ohne_ursprung)));
+    status->feld(QStringLiteral("storno"))->setVisible(ohne_ursprung > 0);
 
     // The refill's own selection is not the user's choice of a view.
     haendler_fuellen_ = true;

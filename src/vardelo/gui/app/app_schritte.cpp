@@ -84,8 +84,13 @@ void App::verlauf(const std::optional<QString>& iid)
     }
     // A copy: the list may be refilled while the dialog is open.
     const PositionsZeile position = *p;
-    QPointer<VerlaufDialog> dialog =
-        new VerlaufDialog(root, position, sitzung_->db().verlauf(position.id), sitzung_->haendler_namen());
+    QString ursprung;
+    if (const StornoUrsprung* u = position.ursprung_id ? sitzung_->ursprung(position.id) : nullptr)
+        ursprung = u8(ursprung_text(*u));
+    else if (storno_ohne_ursprung(position))
+        ursprung = u8(ohne_ursprung_text(position));
+    QPointer<VerlaufDialog> dialog = new VerlaufDialog(root, position, sitzung_->db().verlauf(position.id),
+                                                       sitzung_->haendler_namen(), ursprung);
     dialog->zeigen();
     delete dialog.data();
 }

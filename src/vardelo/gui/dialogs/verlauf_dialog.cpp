@@ -79,7 +79,7 @@ public:
 };
 
 VerlaufDialog::VerlaufDialog(QWidget* master, const PositionsZeile& p, std::vector<VerlaufZeile> verlauf,
-                             const std::map<std::int64_t, QString>& haendler_namen)
+                             const std::map<std::int64_t, QString>& haendler_namen, const QString& ursprung)
     : Dialog(master, u"Verlauf"_s, true)
 {
     std::vector<Zeile> zeilen;
@@ -102,12 +102,15 @@ VerlaufDialog::VerlaufDialog(QWidget* master, const PositionsZeile& p, std::vect
     auto* spalte = new QVBoxLayout(inhalt);
     spalte->setContentsMargins(10, 10, 10, 10);
     spalte->setSpacing(0);
-    auto* kopf = new QLabel(u"%1 · %2 · Kennung %3\nProvision laut Abrechnung: %4"_s.arg(
-                                _kunde(p), u8(p.provisionsart.empty() ? "(ohne Provisionsart)" : p.provisionsart),
-                                u8(p.kennung.empty() ? "(leer)" : p.kennung), u8(fmt(p.betrag_orig))),
-                            inhalt);
-    kopf->setTextFormat(Qt::PlainText);
-    spalte->addWidget(kopf);
+    QString kopf = u"%1 · %2 · Kennung %3\nProvision laut Abrechnung: %4"_s.arg(
+        _kunde(p), u8(p.provisionsart.empty() ? "(ohne Provisionsart)" : p.provisionsart),
+        u8(p.kennung.empty() ? "(leer)" : p.kennung), u8(fmt(p.betrag_orig)));
+    if (!ursprung.isEmpty())
+        kopf += u'\n' + ursprung;
+    kopf_ = new QLabel(kopf, inhalt);
+    kopf_->setObjectName(u"verlauf_kopf"_s);
+    kopf_->setTextFormat(Qt::PlainText);
+    spalte->addWidget(kopf_);
     spalte->addSpacing(8);
 
     modell_ = new VerlaufModell(std::move(zeilen), this);
@@ -127,6 +130,11 @@ VerlaufDialog::VerlaufDialog(QWidget* master, const PositionsZeile& p, std::vect
 }
 
 VerlaufDialog::~VerlaufDialog() = default;
+
+QString VerlaufDialog::kopf_text() const
+{
+    return kopf_->text();
+}
 
 QStringList VerlaufDialog::zeilen_text() const
 {

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+class QLabel;
+
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -21,17 +23,21 @@ class VerlaufModell;
 class VerlaufDialog : public Dialog {
     Q_OBJECT
 public:
-    // `zeilen` oldest first, as the store gives them; `haendler_namen` by dealer id.
+    // `zeilen` oldest first, as the store gives them; `haendler_namen` by dealer id; `ursprung`
+    // what a cancellation follows ("Storno zu …"), shown under the heading, empty for none.
     VerlaufDialog(QWidget* master, const PositionsZeile& position, std::vector<VerlaufZeile> zeilen,
-                  const std::map<std::int64_t, QString>& haendler_namen);
+                  const std::map<std::int64_t, QString>& haendler_namen, const QString& ursprung = {});
     ~VerlaufDialog() override;
 
     ListenAnsicht* tabelle() const { return tabelle_; }
+    // The heading as shown: the position, its commission and what a cancellation follows.
+    QString kopf_text() const;
     // The text of every line as shown, cells joined by " | ", newest first.
     QStringList zeilen_text() const;
 
 private:
     VerlaufModell* modell_ = nullptr;
+    QLabel* kopf_ = nullptr;
     ListenAnsicht* tabelle_ = nullptr;
 };
 

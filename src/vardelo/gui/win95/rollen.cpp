@@ -32,6 +32,8 @@ QColor farbe(Rolle rolle)
         return {0xe4, 0xe4, 0xe4};
     case Rolle::Abgerechnet:
         return {0x00, 0x70, 0x30};
+    case Rolle::StornoOhneUrsprung:
+        return {0x80, 0x00, 0x80};
     }
     return {};
 }

@@ -25,6 +25,8 @@ enum class Rolle {
     DruckLinie,        // pen of a printed Beleg: rules and text
     DruckKopf,         // ground of a table heading on a printed Beleg
     Abgerechnet,       // text of a position an issued Gutschrift has settled (locked)
+    StornoOhneUrsprung, // text of a cancellation computed by today's rule for want of its contract;
+                        // the status field that counts them
 };
 
 QColor farbe(Rolle rolle);
