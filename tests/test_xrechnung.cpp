@@ -122,6 +122,7 @@ std::vector<Fall> faelle()
     for (std::int64_t i = 0; i < 2000; ++i)
         viele.push_back(position(i % 3 ? "freenet" : "vodafone", ARTEN[i % 4], i, (i % 4 == 3 ? -1 : 1) * (1000 + i * 7)));
     f.push_back({"2000_positionen", bauen(haendler("Großmann Kommunikation GmbH"), viele), true});
+    f.push_back({"storno_kleinunternehmer", storno_bauen(f[1].beleg, "GS-2027-0008", "2027-01-04")});
     return f;
 }
 
@@ -271,6 +272,8 @@ TEST(XRechnung, JederFallBestehtDieRegelnUndNenntDieGespeichertenCent)
     EXPECT_LT(liste[4].beleg.betraege.brutto, 0);
     EXPECT_EQ(liste[5].beleg.betraege.brutto, -liste[0].beleg.betraege.brutto);
     EXPECT_EQ(liste[7].beleg.beleg.positionen, 2000U);
+    EXPECT_TRUE(liste[8].beleg.leistender.kleinunternehmer);
+    EXPECT_EQ(liste[8].beleg.betraege.netto, -liste[1].beleg.betraege.netto);
 }
 
 TEST(XRechnung, DerPrueferFindetEineFalscheSteuersumme)
