@@ -230,7 +230,16 @@ TEST(Dateiname, Regel)
         {"nul.txt", "nul_.txt"},
         {"Com1", "Com1_"},
         {"LPT9 ", "LPT9_"},
-        {"COM0", "COM0"},
+        {"COM0", "COM0_"},    // Windows reserves port 0 and the superscript ports too
+        {"lpt0.x", "lpt0_.x"},
+        {"COM\u00B9", "COM\u00B9_"},
+        {"com\u00B2 ", "com\u00B2_"},
+        {"LPT\u00B3.pdf", "LPT\u00B3_.pdf"},
+        {"CONIN$", "CONIN$_"},
+        {"conout$.eml", "conout$_.eml"},
+        {"COM10", "COM10"},
+        {"COM\u00B4", "COM\u00B4"},
+        {"CONIN", "CONIN"},
         {"CONSOLE", "CONSOLE"},
         {"Aux-Shop", "Aux-Shop"},
     };

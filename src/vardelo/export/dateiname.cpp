@@ -17,11 +17,16 @@ bool ist_geraetename(std::string_view stamm)
     std::string gross;
     for (const char c : stamm)
         gross += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    static const std::array<std::string_view, 4> EINFACH = {"CON", "PRN", "AUX", "NUL"};
+    static const std::array<std::string_view, 6> EINFACH = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
     if (std::find(EINFACH.begin(), EINFACH.end(), gross) != EINFACH.end())
         return true;
-    return gross.size() == 4 && (gross.starts_with("COM") || gross.starts_with("LPT"))
-           && gross[3] >= '1' && gross[3] <= '9';
+    if (!gross.starts_with("COM") && !gross.starts_with("LPT"))
+        return false;
+    // The ports 0 to 9, and 1 to 3 written as superscripts (¹ ² ³), which Windows takes as digits.
+    const std::string_view nummer = std::string_view(gross).substr(3);
+    static const std::array<std::string_view, 3> HOCH = {"\u00B9", "\u00B2", "\u00B3"};
+    return (nummer.size() == 1 && nummer[0] >= '0' && nummer[0] <= '9')
+           || std::find(HOCH.begin(), HOCH.end(), nummer) != HOCH.end();
 }
 
 } // namespace
