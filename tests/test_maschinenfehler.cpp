@@ -11,9 +11,12 @@
 #include "vardelo/config.hpp"
 #include "vardelo/db/datenbank.hpp"
 #include "vardelo/db/speicherfehler.hpp"
+#include "vardelo/export/ersetzen.hpp"
 #include "vardelo/export/export.hpp"
+#include "vardelo/export/mail.hpp"
 #include "vardelo/importer/lesen.hpp"
 #include "vardelo/money.hpp"
+#include "vardelo/sitzung/gutschriften.hpp"
 #include "vardelo/systemfehler.hpp"
 
 #include "laufwerk.hpp"
@@ -349,6 +352,68 @@ TEST(VollesLaufwerk, ExportLaesstKeineHalbeArbeitsmappe)
         EXPECT_EQ(testhilfe::lies_datei(alt), alter_inhalt);
         EXPECT_EQ(dateien_in(laufwerk.pfad()), (std::vector<std::string>{"Meier - freenet - März.xlsx", "fueller"}));
     }
+}
+
+// Every document writer on a full disk: a fault with the cause named, last month's file of that
+// name unchanged, no temporary file; with room again the same call writes the whole file.
+TEST(VollesLaufwerk, JedesDokumentGanzOderGarNicht)
+{
+    LAUFWERK_ODER_UEBERSPRINGEN();
+    const std::string gross(96 * KIB, 'd');
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> schreiben;
+    } schreiber[] = {
+        {"Beleg.pdf", [&](const fs::path& z) { export_datei::schreibe_ganz(z, "%PDF-1.4\n" + gross + "\nstartxref\n9\n%%EOF\n"); }},
+        {"Entwurf.eml",
+         [&](const fs::path& z) {
+             MailEntwurf m;
+             m.von_adresse = "laden@example.com";
+             m.an_adresse = "haendler@example.com";
+             m.betreff = "Abrechnung";
+             m.text = gross;
+             schreibe_entwurf(z, m);
+         }},
+        {"Gutschrift.xml", [&](const fs::path& z) { dokument_speichern(Dokument{"xml", "Gutschrift.xml", gross}, z); }},
+    };
+    for (const auto& s : schreiber) {
+        SCOPED_TRACE(s.name);
+        for (const std::size_t frei : {std::size_t{0}, 20 * KIB, 60 * KIB}) {
+            SCOPED_TRACE("frei " + std::to_string(frei));
+            KleinesLaufwerk laufwerk(MIB);
+            const fs::path ziel = laufwerk / s.name;
+            testhilfe::schreibe_datei(ziel, "vom letzten Monat");
+            laufwerk.fuellen(frei);
+            try {
+                s.schreiben(ziel);
+                ADD_FAILURE() << "kein Fehler";
+            } catch (const ExportFehler& e) {
+                EXPECT_EQ(e.grund(), "Das Laufwerk ist voll.") << e.what();
+                EXPECT_EQ(e.datei(), ziel);
+            }
+            EXPECT_EQ(testhilfe::lies_datei(ziel), "vom letzten Monat");
+            EXPECT_EQ(dateien_in(laufwerk.pfad()), (std::vector<std::string>{s.name, "fueller"}));
+            laufwerk.leeren();
+            s.schreiben(ziel);
+            EXPECT_GE(fs::file_size(ziel), gross.size());
+        }
+    }
+}
+
+TEST(Dokumente, PdfNurGanz)
+{
+    const std::pair<std::string, bool> faelle[] = {
+        {"%PDF-1.4\n1 0 obj\nendobj\nstartxref\n9\n%%EOF\n", true},
+        {"%PDF-1.4\n1 0 obj\nendobj\nstartxref\n9\n%%EOF", true},
+        {"%PDF-1.4\n1 0 obj\nendobj\nstartxref\n9\n%%EOF\r\n", true},
+        {"%PDF-1.4\n1 0 obj\nendobj\nstartxref\n9\n%%EO", false},
+        {"%PDF-1.4\n1 0 obj\nendobj\n", false},
+        {"%PDF-1.4\n1 0 obj\nendobj\n%%EOF\n", false},
+        {"", false},
+        {"PK\x03\x04 startxref 9 %%EOF", false},
+    };
+    for (const auto& [bytes, ganz] : faelle)
+        EXPECT_EQ(export_datei::pdf_vollstaendig(bytes), ganz) << bytes;
 }
 
 TEST(VollesLaufwerk, SicherungErsetztDieAlteNurGanz)

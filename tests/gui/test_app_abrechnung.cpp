@@ -180,8 +180,8 @@ TEST_F(AppAbrechnungTest, NurPdf)
                                  + q("\n\nMüller - Oktober 2026.pdf\nSchulze - Oktober 2026.pdf"));
 }
 
-// A PDF target that cannot be replaced gives the box of a locked workbook; the files written
-// before stay, the locked one keeps its content.
+// A PDF target that cannot be replaced gives the box of a locked workbook, with what was written
+// below it; the locked one keeps its content.
 TEST_F(AppAbrechnungTest, GesperrtesPdfWieGesperrteArbeitsmappe)
 {
     vorbereiten();
@@ -196,7 +196,11 @@ TEST_F(AppAbrechnungTest, GesperrtesPdfWieGesperrteArbeitsmappe)
     ASSERT_EQ(boxen.size(), 2U);
     EXPECT_EQ(boxen[1].titel, q("Export"));
     EXPECT_EQ(boxen[1].text, q("Die Datei konnte nicht geschrieben werden:\n") + q(gesperrt)
-                                 + q("\n\nIst sie vielleicht noch in Excel geöffnet?"));
+                                 + q("\n\nIst sie vielleicht noch in Excel geöffnet?\n\n3 Datei(en) gespeichert in:\n")
+                                 + q(ordner)
+                                 + q("\n\nMüller - freenet - Oktober 2026.xlsx\nMüller - Oktober 2026.pdf\n"
+                                     "Schulze - Vodafone - Oktober 2026.xlsx\n\n1 E-Mail-Entwurf vorbereitet (.eml).\n"
+                                     "Ohne E-Mail-Adresse, daher ohne Entwurf: Schulze"));
     EXPECT_EQ(testhilfe::lies_datei(gesperrt), "alt");
     EXPECT_EQ(dateien_in(ordner), (std::set<std::string>{"Müller - freenet - Oktober 2026.xlsx",
                                                          "Müller - Oktober 2026.pdf", "Müller - Oktober 2026.eml",

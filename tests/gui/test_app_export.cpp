@@ -332,8 +332,8 @@ TEST_F(AppExportTest, EineDateiJeHaendlerOhneAnbieterTeilung)
 }
 
 // The target of the second dealer is read-only (as if Excel held it): the box names it, the
-// first dealer's workbooks stay, nothing else is written, and the options are saved all the same.
-TEST_F(AppExportTest, GesperrteDateiNenntDieDateiUndHaeltAn)
+// other workbooks are written all the same and listed below it, and the options are saved.
+TEST_F(AppExportTest, GesperrteDateiNenntDieDateiUndDieAnderenFolgen)
 {
     beispiel(3);  // list order: Anton, zeta, Ölmühle
     starten();
@@ -348,16 +348,24 @@ TEST_F(AppExportTest, GesperrteDateiNenntDieDateiUndHaeltAn)
     ASSERT_EQ(boxen.size(), 2U);
     EXPECT_EQ(boxen[1].titel, q("Export"));
     EXPECT_EQ(boxen[1].text, q("Die Datei konnte nicht geschrieben werden:\n") + q(gesperrt)
-                                 + q("\n\nIst sie vielleicht noch in Excel geöffnet?"));
+                                 + q("\n\nIst sie vielleicht noch in Excel geöffnet?")
+                                 + q("\n\n5 Datei(en) gespeichert in:\n") + q(ordner)
+                                 + q("\n\nAnton - freenet - Oktober 2026.xlsx\nAnton - Vodafone - Oktober 2026.xlsx\n"
+                                     "zeta - freenet - Oktober 2026.xlsx\nÖlmühle - freenet - Oktober 2026.xlsx\n"
+                                     "Ölmühle - Vodafone - Oktober 2026.xlsx"));
     EXPECT_EQ(testhilfe::lies_datei(gesperrt), "alter Inhalt");
     EXPECT_EQ(dateien_in(ordner), (std::set<std::string>{"Anton - freenet - Oktober 2026.xlsx",
                                                          "Anton - Vodafone - Oktober 2026.xlsx",
                                                          "zeta - freenet - Oktober 2026.xlsx",
-                                                         "zeta - Vodafone - Oktober 2026.xlsx"}));
-    // Heading, the positions (Anton 2 + 2, zeta 1 freenet), an empty row and the sum.
+                                                         "zeta - Vodafone - Oktober 2026.xlsx",
+                                                         "Ölmühle - freenet - Oktober 2026.xlsx",
+                                                         "Ölmühle - Vodafone - Oktober 2026.xlsx"}));
+    // Heading, the positions (Anton 2 + 2, zeta 1 freenet, Ölmühle 3 + 2), an empty row and the sum.
     const std::pair<const char*, std::size_t> mappen[] = {{"Anton - freenet - Oktober 2026.xlsx", 5},
                                                           {"Anton - Vodafone - Oktober 2026.xlsx", 5},
-                                                          {"zeta - freenet - Oktober 2026.xlsx", 4}};
+                                                          {"zeta - freenet - Oktober 2026.xlsx", 4},
+                                                          {"Ölmühle - freenet - Oktober 2026.xlsx", 6},
+                                                          {"Ölmühle - Vodafone - Oktober 2026.xlsx", 5}};
     for (const auto& [name, zeilen] : mappen)
         EXPECT_EQ(lies_workbook(ordner / pfad_aus_utf8(name)).at("zeilen").size(), zeilen) << name;
     const json s = gespeichert();
@@ -367,8 +375,8 @@ TEST_F(AppExportTest, GesperrteDateiNenntDieDateiUndHaeltAn)
 }
 
 // Any other failure (here the target name is taken by a folder): the same kind of box, the file
-// named, earlier workbooks stay, no half-written workbook and no temporary file anywhere.
-TEST_F(AppExportTest, AndererSchreibfehlerNenntDieDateiUndHaeltAn)
+// named, the other workbooks written, no half-written workbook and no temporary file anywhere.
+TEST_F(AppExportTest, AndererSchreibfehlerNenntDieDateiUndDieAnderenFolgen)
 {
     beispiel(3);
     starten();
@@ -382,11 +390,17 @@ TEST_F(AppExportTest, AndererSchreibfehlerNenntDieDateiUndHaeltAn)
     EXPECT_TRUE(boxen[1].text.startsWith(q("Die Datei konnte nicht geschrieben werden:\n") + q(besetzt) + q("\n\n")))
         << boxen[1].text.toStdString();
     EXPECT_FALSE(boxen[1].text.contains(q("Excel")));
+    EXPECT_TRUE(boxen[1].text.contains(q("\n\n5 Datei(en) gespeichert in:\n"))) << boxen[1].text.toStdString();
     EXPECT_EQ(dateien_in(ordner), (std::set<std::string>{"Anton - freenet - Oktober 2026.xlsx",
                                                          "Anton - Vodafone - Oktober 2026.xlsx",
-                                                         "zeta - freenet - Oktober 2026.xlsx"}));
+                                                         "zeta - freenet - Oktober 2026.xlsx",
+                                                         "zeta - Vodafone - Oktober 2026.xlsx",
+                                                         "Ölmühle - freenet - Oktober 2026.xlsx",
+                                                         "Ölmühle - Vodafone - Oktober 2026.xlsx"}));
     EXPECT_EQ(dateien_in(besetzt), std::set<std::string>{"inhalt"});
-    for (const char* name : {"Anton - freenet - Oktober 2026.xlsx", "Anton - Vodafone - Oktober 2026.xlsx"})
+    for (const char* name : {"Anton - freenet - Oktober 2026.xlsx", "Anton - Vodafone - Oktober 2026.xlsx",
+                             "zeta - Vodafone - Oktober 2026.xlsx", "Ölmühle - freenet - Oktober 2026.xlsx",
+                             "Ölmühle - Vodafone - Oktober 2026.xlsx"})
         EXPECT_TRUE(lies_workbook(ordner / pfad_aus_utf8(name)).contains("zeilen")) << name;
     EXPECT_FALSE(fs::exists(home / "fehler.log"));
 }

@@ -24,9 +24,13 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <SQLiteCpp/Database.h>
+
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
+#include <set>
 
 using namespace vardelo;
 using namespace vardelo::gui;
@@ -154,8 +158,8 @@ TEST_F(SpeicherTest, EinstellungenAufVollemLaufwerk)
     EXPECT_FALSE(fs::exists(home / "einstellungen.json.tmp"));
 }
 
-// The export's folder on a full disk or a write-protected medium: the message names the workbook
-// and the cause, not Excel; last month's workbook of that name stays as it was.
+// The export's folder on a full disk or a write-protected medium: the message names every workbook
+// with the cause, not Excel; last month's workbook of that name stays as it was.
 TEST_F(SpeicherTest, ExportAufVollemOderSchreibgeschuetztemLaufwerk)
 {
     LAUFWERK_ODER_UEBERSPRINGEN();
@@ -192,15 +196,118 @@ TEST_F(SpeicherTest, ExportAufVollemOderSchreibgeschuetztemLaufwerk)
         }, bestaetigen()});
         ASSERT_EQ(boxen.size(), 2U) << f.grund;
         EXPECT_EQ(boxen[1].titel, q("Export"));
-        EXPECT_EQ(boxen[1].text, q("Die Datei konnte nicht geschrieben werden:\n") + nativ(ordner / pfad_aus_utf8(name)) +
-                                     q("\n\n") + q(f.grund) +
-                                     q("\n\nBereits geschriebene Arbeitsmappen bleiben vollständig erhalten; eine "
-                                       "frühere Datei dieses Namens ist unverändert."));
+        EXPECT_EQ(boxen[1].text, q("2 Dateien konnten nicht geschrieben werden:\n") + nativ(ordner / pfad_aus_utf8(name)) +
+                                     q("\n    ") + q(f.grund) + q("\n") +
+                                     nativ(ordner / pfad_aus_utf8("Schulze - Vodafone - Oktober 2026.xlsx")) +
+                                     q("\n    ") + q(f.grund) +
+                                     q("\n\nGeschriebene Dateien sind vollständig; eine frühere Datei eines dieser "
+                                       "Namen ist unverändert."));
         EXPECT_EQ(testhilfe::lies_datei(ordner / pfad_aus_utf8(name)), "Mappe vom letzten Monat");
         std::size_t dateien = 0;
         for ([[maybe_unused]] const auto& e : fs::directory_iterator(ordner))
             ++dateien;
         EXPECT_EQ(dateien, ordner == voll.pfad() ? 2U : 1U) << "no temporary file is left";
+    }
+}
+
+// Reads each document back as its reader does and prints the files that are not whole, one per
+// line with the reason: a PDF by qpdf's check, a workbook by openpyxl, a draft by Python's MIME
+// parser down to its closing boundary.
+const char* const GANZ = R"PY(
+import email, email.policy, subprocess, sys, openpyxl
+for pfad in sys.argv[1:]:
+    try:
+        if pfad.endswith(".pdf"):
+            r = subprocess.run(["qpdf", "--check", pfad], capture_output=True)
+            if r.returncode != 0:
+                raise Exception("qpdf %d" % r.returncode)
+        elif pfad.endswith(".xlsx"):
+            openpyxl.load_workbook(pfad)
+        elif pfad.endswith(".eml"):
+            roh = open(pfad, "rb").read()
+            m = email.message_from_bytes(roh, policy=email.policy.default)
+            if m.defects or not m.is_multipart() or not roh.rstrip().endswith(("--" + m.get_boundary() + "--").encode()):
+                raise Exception("unvollständig")
+    except Exception as e:
+        print(pfad, e)
+)PY";
+
+// Each of the export's files on a full disk is written whole or not at all: last month's file of
+// that name then stays as it was, the box names every file that failed, and counts only what was
+// written; no temporary file is left.
+TEST_F(SpeicherTest, ExportAufVollemLaufwerkSchreibtJedesDokumentGanzOderGarNicht)
+{
+    LAUFWERK_ODER_UEBERSPRINGEN();
+    beispiel();
+    {
+        SQLite::Database db((home / "provisionen.db").string(), SQLite::OPEN_READWRITE);
+        db.exec("UPDATE haendler SET email = 'abrechnung@example.com'");
+    }
+    starten();
+    const auto exportieren = [](const fs::path& ordner) -> Antwort {
+        return [ordner](Dialog* d) {
+            auto* e = qobject_cast<ExportDialog*>(d);
+            ASSERT_TRUE(e);
+            e->ordner_feld()->setText(q(ordner));
+            e->excel_box()->setChecked(true);
+            e->pdf_box()->setChecked(true);
+            e->entwuerfe_box()->setChecked(true);
+            e->oeffnen_box()->setChecked(false);
+            e->exportieren();
+        };
+    };
+    const std::set<std::string> namen = {"Müller - freenet - Oktober 2026.xlsx", "Müller - Oktober 2026.pdf",
+                                         "Müller - Oktober 2026.eml", "Schulze - Vodafone - Oktober 2026.xlsx",
+                                         "Schulze - Oktober 2026.pdf", "Schulze - Oktober 2026.eml"};
+    for (const std::size_t frei : {std::size_t{0}, 20 * KIB, 60 * KIB, 120 * KIB}) {
+        SCOPED_TRACE("frei " + std::to_string(frei));
+        testhilfe::KleinesLaufwerk laufwerk(MIB);
+        // Last month's export, complete, under the names the new one takes.
+        aus_dem_menue(app, "exportieren", {exportieren(laufwerk.pfad()), bestaetigen()});
+        std::map<std::string, std::string> vorher;
+        for (const std::string& name : namen)
+            vorher[name] = testhilfe::lies_datei(laufwerk / name);
+        ASSERT_EQ(dateien_in(laufwerk.pfad()), namen);
+        laufwerk.fuellen(frei);
+
+        const std::vector<Box> boxen = aus_dem_menue(app, "exportieren", {exportieren(laufwerk.pfad()), bestaetigen()});
+        ASSERT_EQ(boxen.size(), 2U);
+        const QString& text = boxen[1].text;
+        std::set<std::string> erwartet = namen;
+        erwartet.insert("fueller");
+        EXPECT_EQ(dateien_in(laufwerk.pfad()), erwartet) << "no temporary file is left";
+
+        std::vector<std::string> pfade;
+        std::size_t gescheitert = 0;
+        for (const std::string& name : namen) {
+            pfade.push_back((laufwerk / name).string());
+            if (text.contains(nativ(laufwerk / name))) {
+                ++gescheitert;
+                EXPECT_EQ(testhilfe::lies_datei(laufwerk / name), vorher[name]) << name;
+            }
+        }
+        std::string kaputt;
+        EXPECT_EQ(testhilfe::python(GANZ, pfade, &kaputt), 0);
+        EXPECT_EQ(kaputt, "");
+        if (gescheitert == 0) {
+            EXPECT_EQ(boxen[1].titel, q("Export"));
+            EXPECT_TRUE(text.startsWith(q("4 Datei(en) gespeichert"))) << text.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(text.contains(q("Das Laufwerk ist voll."))) << text.toStdString();
+        // Drafts are counted apart from the files.
+        const std::size_t gespeichert = namen.size() - gescheitert;
+        const std::size_t entwuerfe = text.contains(q("2 E-Mail-Entwürfe")) ? 2 : text.contains(q("1 E-Mail-Entwurf")) ? 1 : 0;
+        if (gespeichert > 0) {
+            EXPECT_TRUE(text.contains(q("\n\n%1 Datei(en) gespeichert in:\n").arg(gespeichert - entwuerfe)))
+                << text.toStdString();
+        } else {
+            EXPECT_FALSE(text.contains(q("gespeichert in:"))) << text.toStdString();
+        }
+        if (gescheitert > 1) {
+            EXPECT_TRUE(text.startsWith(q("%1 Dateien konnten nicht geschrieben werden:\n").arg(gescheitert)))
+                << text.toStdString();
+        }
     }
 }
 

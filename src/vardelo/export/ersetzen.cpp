@@ -23,6 +23,17 @@ fs::path temp_name(const fs::path& ordner)
     return ordner / fmt::format("~vardelo-{:016x}.tmp", nummer);
 }
 
+// The ExportFehler for a failed write of ziel's content.
+ExportFehler schreibfehler(const fs::path& ziel, const std::error_code& fehler)
+{
+    const std::string name = utf8_aus_pfad(ziel);
+    if (const std::optional<std::string> grund = systemfehler_grund(fehler))
+        return ExportFehler(fmt::format("Die Datei „{}“ konnte nicht geschrieben werden: {}", name, *grund), ziel, false,
+                            *grund);
+    return ExportFehler(fmt::format("Die Datei „{}“ konnte nicht geschrieben werden ({}).", name, fehler.message()),
+                        ziel, ist_zugriffsfehler(fehler));
+}
+
 } // namespace
 
 bool ist_zugriffsfehler(const std::error_code& fehler)
@@ -65,6 +76,10 @@ void ersetze_vollstaendig(const fs::path& ziel, const std::function<void(const f
     const fs::path temp = temp_name(ordner);
     try {
         schreiben(temp);
+        // On the disk before it replaces anything: a crash after the rename must not leave an
+        // empty file where the old one was.
+        if (const std::error_code gesichert = plattform::datei_sichern(temp))
+            throw schreibfehler(ziel, gesichert);
     } catch (...) {
         fs::remove(temp, fehler);
         throw;
@@ -83,6 +98,40 @@ void ersetze_vollstaendig(const fs::path& ziel, const std::function<void(const f
                                        verschoben.message()),
                            ziel, false);
     }
+}
+
+} // namespace vardelo::export_datei
+
+namespace vardelo::export_datei {
+
+void ganz_schreiben(const fs::path& temp, const fs::path& ziel, std::string_view bytes)
+{
+    if (const std::error_code fehler = plattform::datei_schreiben(temp, bytes))
+        throw schreibfehler(ziel, fehler);
+    // Read back the size: a file system that took less than it said must not replace ziel.
+    std::error_code fehler;
+    const std::uintmax_t groesse = fs::file_size(temp, fehler);
+    if (fehler)
+        throw schreibfehler(ziel, fehler);
+    if (groesse != bytes.size())
+        throw schreibfehler(ziel, std::make_error_code(std::errc::no_space_on_device));
+}
+
+void schreibe_ganz(const fs::path& ziel, std::string_view bytes)
+{
+    ersetze_vollstaendig(ziel, [&](const fs::path& temp) { ganz_schreiben(temp, ziel, bytes); });
+}
+
+bool pdf_vollstaendig(std::string_view bytes)
+{
+    if (!bytes.starts_with("%PDF-"))
+        return false;
+    while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r' || bytes.back() == ' '))
+        bytes.remove_suffix(1);
+    if (!bytes.ends_with("%%EOF"))
+        return false;
+    const std::size_t startxref = bytes.rfind("startxref");
+    return startxref != std::string_view::npos && startxref > 5;
 }
 
 } // namespace vardelo::export_datei

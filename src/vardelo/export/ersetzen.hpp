@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string_view>
 #include <system_error>
 
 namespace vardelo::export_datei {
@@ -13,11 +14,26 @@ namespace vardelo::export_datei {
 bool ist_zugriffsfehler(const std::error_code& fehler);
 
 // Creates ziel's folder with its missing parents, lets schreiben produce the new content at the
-// temporary path it is given, then moves it over ziel.  The temporary file is removed whenever
+// temporary path it is given, flushes it to the disk, then moves it over ziel.  The temporary file is removed whenever
 // this fails; ziel then stays as it was.  Throws ExportFehler naming ziel when the folder cannot
 // be created, ziel is read-only, or the move fails (for example because another program holds
 // ziel open); whatever schreiben throws passes through.
 void ersetze_vollstaendig(const std::filesystem::path& ziel,
                           const std::function<void(const std::filesystem::path& temp)>& schreiben);
+
+// Writes bytes as the whole content of temp, flushed to the disk, and reads its size back.
+// Throws ExportFehler naming ziel (the file temp is to become) when any of it fails; a full disk
+// with the cause "Das Laufwerk ist voll.".
+void ganz_schreiben(const std::filesystem::path& temp, const std::filesystem::path& ziel, std::string_view bytes);
+
+// The one way a document of the program reaches the disk: bytes as ziel's whole new content, by
+// ersetze_vollstaendig, the temporary file flushed and its size read back before the rename.  A
+// full disk throws ExportFehler with the cause "Das Laufwerk ist voll."; ziel then stays as it
+// was and no temporary file is left.
+void schreibe_ganz(const std::filesystem::path& ziel, std::string_view bytes);
+
+// Whether bytes are a whole PDF: the header at the start and the end-of-file mark after the last
+// cross-reference offset at the end.  What a writer left short lacks its end.
+bool pdf_vollstaendig(std::string_view bytes);
 
 } // namespace vardelo::export_datei

@@ -378,14 +378,7 @@ std::string mime_nachricht(const MailEntwurf& entwurf)
 void schreibe_entwurf(const fs::path& ziel, const MailEntwurf& entwurf)
 {
     const std::string nachricht = mime_nachricht(entwurf);
-    export_datei::ersetze_vollstaendig(ziel, [&](const fs::path& temp) {
-        std::ofstream aus(temp, std::ios::binary | std::ios::trunc);
-        aus.write(nachricht.data(), static_cast<std::streamsize>(nachricht.size()));
-        aus.close();
-        if (!aus)
-            throw ExportFehler(fmt::format("Die Datei „{}“ konnte nicht geschrieben werden.", utf8_aus_pfad(ziel)),
-                               ziel, false);
-    });
+    export_datei::schreibe_ganz(ziel, nachricht);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -75,6 +76,14 @@ std::string schmaler_pfad(const std::filesystem::path& pfad);
 // rename elsewhere).  ziel is unchanged when it fails.  On Windows a read-only ziel is refused
 // with an access error, as Windows itself does (not every implementation of the call does).
 std::error_code ersetzen(const std::filesystem::path& quelle, const std::filesystem::path& ziel);
+
+// Writes bytes as the whole content of the file pfad (created, or cut to nothing first), flushes
+// it to the disk (fsync, FlushFileBuffers) and closes it.  The first error of these steps: a
+// write that stops short for lack of space is an error, never a shorter file reported as whole.
+std::error_code datei_schreiben(const std::filesystem::path& pfad, std::string_view bytes);
+
+// Flushes a file written by someone else (a library) to the disk.
+std::error_code datei_sichern(const std::filesystem::path& pfad);
 
 // Whether the error of ersetzen means that ziel is held by another program or may not be
 // written (besides the portable permission codes: Windows' access, sharing and lock violation).

@@ -4,11 +4,14 @@
 #include "vardelo/pfad.hpp"
 #include "vardelo/plattform/plattform.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <locale.h>
+#include <unistd.h>
 #ifdef __APPLE__
 #include <xlocale.h>
 #endif
@@ -91,6 +94,55 @@ std::error_code ersetzen(const fs::path& quelle, const fs::path& ziel)
     std::error_code fehler;
     fs::rename(quelle, ziel, fehler);
     return fehler;
+}
+
+namespace {
+
+std::error_code errno_fehler()
+{
+    return {errno, std::generic_category()};
+}
+
+// fsync and close; the first error of both.
+std::error_code sichern_und_schliessen(int fd)
+{
+    std::error_code fehler;
+    if (::fsync(fd) != 0)
+        fehler = errno_fehler();
+    if (::close(fd) != 0 && !fehler)
+        fehler = errno_fehler();
+    return fehler;
+}
+
+} // namespace
+
+std::error_code datei_schreiben(const fs::path& pfad, std::string_view bytes)
+{
+    const int fd = ::open(pfad.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno_fehler();
+    std::size_t geschrieben = 0;
+    while (geschrieben < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + geschrieben, bytes.size() - geschrieben);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // A write of nothing with no error code is a full disk as well.
+            const std::error_code fehler = n < 0 ? errno_fehler() : std::make_error_code(std::errc::no_space_on_device);
+            ::close(fd);
+            return fehler;
+        }
+        geschrieben += static_cast<std::size_t>(n);
+    }
+    return sichern_und_schliessen(fd);
+}
+
+std::error_code datei_sichern(const fs::path& pfad)
+{
+    const int fd = ::open(pfad.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return errno_fehler();
+    return sichern_und_schliessen(fd);
 }
 
 bool ist_sperrfehler(const std::error_code&)

@@ -3,6 +3,7 @@
 
 #include "vardelo/plattform/plattform.hpp"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <fcntl.h>
@@ -196,6 +197,56 @@ std::error_code ersetzen(const fs::path& quelle, const fs::path& ziel)
     if (!MoveFileExW(quelle.c_str(), ziel.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return std::error_code(static_cast<int>(GetLastError()), std::system_category());
     return {};
+}
+
+namespace {
+
+std::error_code letzter_fehler()
+{
+    return {static_cast<int>(GetLastError()), std::system_category()};
+}
+
+// FlushFileBuffers and CloseHandle; the first error of both.
+std::error_code sichern_und_schliessen(HANDLE datei)
+{
+    std::error_code fehler;
+    if (!FlushFileBuffers(datei))
+        fehler = letzter_fehler();
+    if (!CloseHandle(datei) && !fehler)
+        fehler = letzter_fehler();
+    return fehler;
+}
+
+} // namespace
+
+std::error_code datei_schreiben(const fs::path& pfad, std::string_view bytes)
+{
+    const HANDLE datei = CreateFileW(pfad.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (datei == INVALID_HANDLE_VALUE)
+        return letzter_fehler();
+    std::size_t geschrieben = 0;
+    while (geschrieben < bytes.size()) {
+        const DWORD stueck = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - geschrieben, 1U << 30));
+        DWORD n = 0;
+        if (!WriteFile(datei, bytes.data() + geschrieben, stueck, &n, nullptr) || n == 0) {
+            const std::error_code fehler =
+                n == 0 && GetLastError() == ERROR_SUCCESS ? std::error_code(ERROR_DISK_FULL, std::system_category())
+                                                          : letzter_fehler();
+            CloseHandle(datei);
+            return fehler;
+        }
+        geschrieben += n;
+    }
+    return sichern_und_schliessen(datei);
+}
+
+std::error_code datei_sichern(const fs::path& pfad)
+{
+    const HANDLE datei = CreateFileW(pfad.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (datei == INVALID_HANDLE_VALUE)
+        return letzter_fehler();
+    return sichern_und_schliessen(datei);
 }
 
 bool ist_sperrfehler(const std::error_code& fehler)

@@ -283,13 +283,7 @@ fs::path dokument_speichern(const Dokument& dokument, const fs::path& ziel)
             return ExportFehler(fmt::format("Die Datei „{}“ konnte nicht geschrieben werden{}.", utf8_aus_pfad(ziel), was),
                                 ziel, false);
         };
-        {
-            std::ofstream aus(temp, std::ios::binary | std::ios::trunc);
-            aus.write(dokument.bytes.data(), static_cast<std::streamsize>(dokument.bytes.size()));
-            aus.close();
-            if (!aus)
-                throw fehler("");
-        }
+        export_datei::ganz_schreiben(temp, ziel, dokument.bytes);
         // Read back before it replaces anything: what is renamed over the target is the stored
         // document, byte for byte.
         std::ifstream ein(temp, std::ios::binary);

@@ -88,12 +88,11 @@ void temp_schreiben(const fs::path& temp, const fs::path& ziel, const std::strin
     };
     std::error_code ec;
     fs::create_directories(ziel.parent_path(), ec);
-    {
-        std::ofstream aus(temp, std::ios::binary | std::ios::trunc);
-        aus.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        aus.close();
-        if (!aus)
-            throw fehler("");
+    try {
+        export_datei::ganz_schreiben(temp, ziel, bytes);
+    } catch (...) {
+        fs::remove(temp, ec);
+        throw;
     }
     std::ifstream ein(temp, std::ios::binary);
     const std::string gelesen((std::istreambuf_iterator<char>(ein)), std::istreambuf_iterator<char>());

@@ -15,6 +15,7 @@
 #include "vardelo/gui/druck/beleg_druck.hpp"
 #include "vardelo/pfad.hpp"
 #include "vardelo/sitzung/gutschrift_versand.hpp"
+#include "vardelo/sitzung/gutschriften.hpp"
 
 #include <QApplication>
 #include <QDate>
@@ -26,6 +27,7 @@
 #include <SQLiteCpp/Exception.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <unordered_map>
 
@@ -124,10 +126,18 @@ void sicherung_ordner_merken(Einstellungen& settings, const fs::path& datei)
     settings[SICHERUNG_ORDNER] = utf8_aus_pfad((fehler ? datei : absolut).parent_path());
 }
 
+// A file of the export that could not be written, and why.
+struct Fehlschlag {
+    fs::path datei;
+    std::string grund;  // a fault of the machine, empty for others
+    bool zugriff = false;
+    std::string meldung;
+};
+
 // What the export loop leaves behind.
 struct ExportLauf {
     std::vector<fs::path> dateien;
-    std::optional<ExportFehler> fehler;
+    std::vector<Fehlschlag> fehler;
     bool abgebrochen = false;
     std::size_t entwuerfe = 0;
     QStringList ohne_adresse;  // dealers for whom no draft could be prepared
@@ -235,63 +245,97 @@ void App::exportieren()
                 lauf.abgebrochen = true;
                 break;
             }
-            try {
-                const std::string name = haendler_name.toStdString();
-                std::vector<fs::path> pfade;
-                if (wahl->excel)
-                    pfade = exportiere_haendler(ordner, name, je_id[id], dateititel, optionen);
-                // One document per dealer with a table per provider, beside the workbooks.
-                if (wahl->pdf) {
-                    const fs::path pdf = ordner / pfad_aus_utf8(export_dateiname(name, {}, dateititel) + ".pdf");
+            const std::string name = haendler_name.toStdString();
+            std::vector<fs::path> pfade;
+            // Each file by itself: one that fails is listed, and the others are written all the same.
+            const auto versuchen = [&](const std::function<void()>& schreiben) {
+                try {
+                    schreiben();
+                    return true;
+                } catch (const ExportFehler& e) {
+                    lauf.fehler.push_back({e.datei(), e.grund(), e.zugriff_verweigert(), e.what()});
+                    return false;
+                }
+            };
+            if (wahl->excel)
+                for (const AnbieterGruppe& gruppe : anbieter_gruppen(je_id[id], optionen.pro_anbieter))
+                    versuchen([&] {
+                        std::vector<PositionsZeile> teil;
+                        teil.reserve(gruppe.positionen.size());
+                        for (const PositionsZeile* p : gruppe.positionen)
+                            teil.push_back(*p);
+                        const fs::path ziel = ordner / pfad_aus_utf8(export_dateiname(name, gruppe.anbieter, dateititel) + ".xlsx");
+                        schreibe_xlsx(ziel, teil, {optionen.kopfzeile, optionen.summe, "Tabelle1"});
+                        pfade.push_back(ziel);
+                    });
+            // One document per dealer with a table per provider, beside the workbooks.
+            if (wahl->pdf) {
+                const fs::path pdf = ordner / pfad_aus_utf8(export_dateiname(name, {}, dateititel) + ".pdf");
+                versuchen([&] {
                     schreibe_beleg_pdf(pdf, sitzung_->beleg(id, name, je_id[id], settings,
                                                             QDate::currentDate().toString(Qt::ISODate).toStdString()));
                     pfade.push_back(pdf);
+                });
+            }
+            // His issued documents go with them, as stored: exporting again writes the same bytes.
+            const std::vector<GutschriftZeile> belege = gueltige_dokumente(*sitzung_, id);
+            for (const GutschriftZeile& g : belege)
+                for (const Dokument& d : dokumente(*sitzung_, g.id)) {
+                    const fs::path ziel = ordner / pfad_aus_utf8(d.dateiname);
+                    versuchen([&] { pfade.push_back(dokument_speichern(d, ziel)); });
                 }
-                // His issued documents go with them, as stored: exporting again writes the same bytes.
-                const std::vector<GutschriftZeile> belege = gueltige_dokumente(*sitzung_, id);
-                for (const GutschriftZeile& g : belege) {
-                    const std::vector<fs::path> gespeichert = dokumente_schreiben(*sitzung_, g.id, ordner);
-                    pfade.insert(pfade.end(), gespeichert.begin(), gespeichert.end());
-                }
-                lauf.dateien.insert(lauf.dateien.end(), pfade.begin(), pfade.end());
-                if (wahl->entwuerfe) {
-                    const fs::path entwurf = ordner / pfad_aus_utf8(export_dateiname(name, {}, dateititel) + ".eml");
-                    // The draft of a dealer with a Gutschrift names it and what it pays out.
-                    if (belege.empty() ? sitzung_->entwurf_schreiben(id, name, entwurf, pfade, settings)
-                                       : gutschrift_entwurf_schreiben(*sitzung_, belege.back(), entwurf, pfade, settings))
+            lauf.dateien.insert(lauf.dateien.end(), pfade.begin(), pfade.end());
+            if (wahl->entwuerfe) {
+                const fs::path entwurf = ordner / pfad_aus_utf8(export_dateiname(name, {}, dateititel) + ".eml");
+                // The draft of a dealer with a Gutschrift names it and what it pays out.
+                bool mit_adresse = true;
+                if (versuchen([&] {
+                        mit_adresse = belege.empty()
+                                          ? sitzung_->entwurf_schreiben(id, name, entwurf, pfade, settings)
+                                          : gutschrift_entwurf_schreiben(*sitzung_, belege.back(), entwurf, pfade, settings);
+                    })) {
+                    if (mit_adresse)
                         ++lauf.entwuerfe;
                     else
                         lauf.ohne_adresse << haendler_name;
                 }
-            } catch (const ExportFehler& e) {
-                lauf.fehler = e;
-                break;
             }
         }
     }
     if (_schliesst)
         return;
 
-    if (lauf.fehler) {
-        // The workbooks written before stay; no summary, the folder stays closed.
-        const QString datei = text_von(lauf.fehler->datei());
-        if (lauf.fehler->zugriff_verweigert())
-            fehler(root, QStringLiteral("Export"),
-                   QStringLiteral("Die Datei konnte nicht geschrieben werden:\n%1\n\n"
-                                  "Ist sie vielleicht noch in Excel geöffnet?")
-                       .arg(datei));
-        else if (!lauf.fehler->grund().empty())
-            fehler(root, QStringLiteral("Export"),
-                   QStringLiteral("Die Datei konnte nicht geschrieben werden:\n%1\n\n%2\n\nBereits geschriebene "
-                                  "Arbeitsmappen bleiben vollständig erhalten; eine frühere Datei dieses Namens ist "
-                                  "unverändert.")
-                       .arg(datei, u8(lauf.fehler->grund())));
+    // The summary of what was written; failures come first, each file with its cause.
+    QString fehlertext;
+    if (lauf.fehler.size() == 1) {
+        const Fehlschlag& f = lauf.fehler.front();
+        const QString datei = text_von(f.datei);
+        if (f.zugriff)
+            fehlertext = QStringLiteral("Die Datei konnte nicht geschrieben werden:\n%1\n\n"
+                                        "Ist sie vielleicht noch in Excel geöffnet?")
+                             .arg(datei);
+        else if (!f.grund.empty())
+            fehlertext = QStringLiteral("Die Datei konnte nicht geschrieben werden:\n%1\n\n%2\n\nBereits geschriebene "
+                                        "Arbeitsmappen bleiben vollständig erhalten; eine frühere Datei dieses Namens ist "
+                                        "unverändert.")
+                             .arg(datei, u8(f.grund));
         else
-            fehler(root, QStringLiteral("Export"),
-                   QStringLiteral("Die Datei konnte nicht geschrieben werden:\n%1\n\n"
-                                  "Ist der Zielordner noch erreichbar und auf dem Laufwerk genug Platz frei?")
-                       .arg(datei));
-        return;
+            fehlertext = QStringLiteral("Die Datei konnte nicht geschrieben werden:\n%1\n\n"
+                                        "Ist der Zielordner noch erreichbar und auf dem Laufwerk genug Platz frei?")
+                             .arg(datei);
+    } else if (!lauf.fehler.empty()) {
+        fehlertext = QStringLiteral("%1 Dateien konnten nicht geschrieben werden:").arg(lauf.fehler.size());
+        for (std::size_t i = 0; i < lauf.fehler.size() && i < MAX_NAMEN; ++i) {
+            const Fehlschlag& f = lauf.fehler[i];
+            const QString grund = f.zugriff            ? QStringLiteral("Ist sie vielleicht noch in Excel geöffnet?")
+                                  : !f.grund.empty() ? u8(f.grund)
+                                                     : u8(f.meldung);
+            fehlertext += QStringLiteral("\n%1\n    %2").arg(text_von(f.datei), grund);
+        }
+        if (lauf.fehler.size() > MAX_NAMEN)
+            fehlertext += QStringLiteral("\n…");
+        fehlertext += QStringLiteral("\n\nGeschriebene Dateien sind vollständig; eine frühere Datei eines dieser Namen "
+                                     "ist unverändert.");
     }
 
     // The summary.
@@ -311,6 +355,11 @@ void App::exportieren()
     }
     if (lauf.abgebrochen)
         text = QStringLiteral("Der Export wurde abgebrochen.\n\n") + text;
+    if (!lauf.fehler.empty()) {
+        // Nothing written at all: the failures alone.
+        fehler(root, QStringLiteral("Export"), lauf.dateien.empty() ? fehlertext : fehlertext + QStringLiteral("\n\n") + text);
+        return;
+    }
     bool ordner_offen = false;
 #ifdef Q_OS_LINUX
     // No mail program opens a draft by itself here: the folder with the drafts is one click away.

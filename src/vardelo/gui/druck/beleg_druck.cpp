@@ -16,7 +16,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 
 namespace vardelo::gui {
@@ -56,16 +55,12 @@ std::string beleg_pdf(const Beleg& beleg, const std::string& datum, PdfArt art)
 
 void schreibe_pdf(const std::filesystem::path& ziel, const std::string& bytes)
 {
-    export_datei::ersetze_vollstaendig(ziel, [&](const std::filesystem::path& temp) {
-        std::ofstream aus(temp, std::ios::binary | std::ios::trunc);
-        aus.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        aus.close();
-        // Read back the size: a full disk can leave a short file behind a stream that reported no error.
-        std::error_code fehler;
-        if (!aus || std::filesystem::file_size(temp, fehler) != bytes.size() || fehler)
-            throw ExportFehler(fmt::format("Die Datei „{}“ konnte nicht geschrieben werden.", utf8_aus_pfad(ziel)),
-                               ziel, false);
-    });
+    // The PDF writer reports no failure of its own device: what it left short is caught here,
+    // before it could replace anything.
+    if (!export_datei::pdf_vollstaendig(bytes))
+        throw ExportFehler(fmt::format("Das PDF „{}“ ist unvollständig und wurde nicht gespeichert.", utf8_aus_pfad(ziel)),
+                           ziel, false);
+    export_datei::schreibe_ganz(ziel, bytes);
 }
 
 void schreibe_beleg_pdf(const std::filesystem::path& ziel, const Beleg& beleg)
