@@ -331,6 +331,119 @@ TEST_F(AppExportTest, EineDateiJeHaendlerOhneAnbieterTeilung)
     EXPECT_EQ(gespeichert().value("export_pro_anbieter", true), false);
 }
 
+// Dealers whose names give the same file name ("A/B", "A:B" and "A?B"; on Windows also names that
+// differ in case only): each file gets a name of its own, each holds its own dealer's positions,
+// and the summary counts the files that are there.
+TEST_F(AppExportTest, GleicheDateinamenBekommenEinenZaehler)
+{
+    {
+        Datenbank db(home / "provisionen.db");
+        const std::vector<std::string> namen = {"A/B", "A:B", "A?B"};
+        for (std::size_t i = 0; i < namen.size(); ++i)
+            ids.push_back(db.haendler_speichern(Haendler{0, namen[i], "", "", "", 50, true},
+                                                {{"freenet", "F" + std::to_string(i)}}));
+        const std::int64_t aid = db.abrechnung_neu("Oktober 2026");
+        ImportErgebnis f;
+        f.datei = "freenet.csv";
+        f.sha256 = std::string(64, 'a');
+        f.format = "freenet";
+        for (std::size_t i = 0; i < namen.size(); ++i)
+            for (std::size_t k = 0; k <= i; ++k)
+                f.positionen.push_back(position(f, "freenet", "F" + std::to_string(i), "Aktivierung", "Kunde", 1000));
+        db.importieren(aid, f);
+    }
+    starten();
+    const fs::path ordner = ziel / "gleich";
+    const auto boxen = mit_antworten([&] { app->befehl_ausfuehren("exportieren"); },
+                                     {[&](Dialog* d) {
+                                          auto* e = qobject_cast<ExportDialog*>(d);
+                                          ASSERT_TRUE(e);
+                                          e->ordner_feld()->setText(q(ordner));
+                                          e->excel_box()->setChecked(true);
+                                          e->pdf_box()->setChecked(true);
+                                          e->entwuerfe_box()->setChecked(false);
+                                          e->oeffnen_box()->setChecked(false);
+                                          e->exportieren();
+                                      },
+                                      OK});
+    ASSERT_EQ(boxen.size(), 2U);
+    const std::vector<std::string> erwartet = {"A_B - freenet - Oktober 2026.xlsx", "A_B - Oktober 2026.pdf",
+                                               "A_B - freenet - Oktober 2026 (2).xlsx", "A_B - Oktober 2026 (2).pdf",
+                                               "A_B - freenet - Oktober 2026 (3).xlsx", "A_B - Oktober 2026 (3).pdf"};
+    EXPECT_EQ(dateien_in(ordner), std::set<std::string>(erwartet.begin(), erwartet.end()));
+    QString text = q("6 Datei(en) gespeichert in:\n") + q(ordner) + q("\n\n");
+    for (const std::string& name : erwartet)
+        text += QString::fromStdString(name) + (name == erwartet.back() ? QString() : q("\n"));
+    EXPECT_EQ(boxen[1].text, text);
+    // The list is ordered by name: "A/B", "A:B", "A?B"; each workbook holds its dealer's rows.
+    for (std::size_t i = 0; i < 3; ++i) {
+        const json wb = lies_workbook(ordner / pfad_aus_utf8(erwartet[2 * i]));
+        ASSERT_TRUE(wb.contains("zeilen")) << erwartet[2 * i];
+        const json& zeilen = wb.at("zeilen");
+        ASSERT_EQ(zeilen.size(), i + 3) << erwartet[2 * i];  // rows, empty row, sum
+        for (std::size_t r = 0; r <= i; ++r)
+            EXPECT_EQ(zeilen[r][2], "F" + std::to_string(i)) << erwartet[2 * i];
+    }
+}
+
+// A dealer name of 300 characters: his files are named shortened to fit the file system, with title
+// and extension kept, the summary says so, and the dealer after him gets his files all the same.
+TEST_F(AppExportTest, LangerNameWirdGekuerztUndDieAnderenFolgen)
+{
+    const std::string lang = std::string(150, 'L') + std::string(150, 'x');
+    {
+        Datenbank db(home / "provisionen.db");
+        ids.push_back(db.haendler_speichern(Haendler{0, lang, "", "", "", 50, true}, {{"freenet", "F0"}}));
+        ids.push_back(db.haendler_speichern(Haendler{0, "Zander", "", "", "", 50, true}, {{"freenet", "F1"}}));
+        const std::int64_t aid = db.abrechnung_neu("Oktober 2026");
+        ImportErgebnis f;
+        f.datei = "freenet.csv";
+        f.sha256 = std::string(64, 'a');
+        f.format = "freenet";
+        f.positionen.push_back(position(f, "freenet", "F0", "Aktivierung", "Kunde", 1000));
+        f.positionen.push_back(position(f, "freenet", "F1", "Aktivierung", "Kunde", 1000));
+        db.importieren(aid, f);
+    }
+    starten();
+    const fs::path ordner = ziel / "lang";
+    const auto boxen = mit_antworten([&] { app->befehl_ausfuehren("exportieren"); },
+                                     {[&](Dialog* d) {
+                                          auto* e = qobject_cast<ExportDialog*>(d);
+                                          ASSERT_TRUE(e);
+                                          e->ordner_feld()->setText(q(ordner));
+                                          e->excel_box()->setChecked(true);
+                                          e->pdf_box()->setChecked(true);
+                                          e->entwuerfe_box()->setChecked(false);
+                                          e->oeffnen_box()->setChecked(false);
+                                          e->exportieren();
+                                      },
+                                      OK});
+    ASSERT_EQ(boxen.size(), 2U);
+    const std::set<std::string> da = dateien_in(ordner);
+    ASSERT_EQ(da.size(), 4U) << boxen[1].text.toStdString();
+    EXPECT_TRUE(da.contains("Zander - freenet - Oktober 2026.xlsx"));
+    EXPECT_TRUE(da.contains("Zander - Oktober 2026.pdf"));
+    std::vector<std::string> gekuerzt;
+    for (const std::string& name : da) {
+        EXPECT_LE(name.size(), 255U) << name;
+        if (name.starts_with("LLLL")) {
+            gekuerzt.push_back(name);
+            EXPECT_TRUE(name.ends_with(" - freenet - Oktober 2026.xlsx") || name.ends_with(" - Oktober 2026.pdf")) << name;
+            EXPECT_TRUE(name.starts_with(std::string(150, 'L'))) << name;
+        }
+    }
+    ASSERT_EQ(gekuerzt.size(), 2U);
+    // In the order written: the workbook, then the PDF.
+    if (gekuerzt[0].ends_with(".pdf"))
+        std::swap(gekuerzt[0], gekuerzt[1]);
+    EXPECT_EQ(boxen[1].titel, q("Export"));
+    EXPECT_TRUE(boxen[1].text.startsWith(q("4 Datei(en) gespeichert in:\n"))) << boxen[1].text.toStdString();
+    EXPECT_TRUE(boxen[1].text.endsWith(q("\n\nZu lange Namen, gekürzt, damit sie auf das Laufwerk passen:\n")
+                                       + QString::fromStdString(gekuerzt[0]) + u'\n' + QString::fromStdString(gekuerzt[1])))
+        << boxen[1].text.toStdString();
+    EXPECT_TRUE(lies_workbook(ordner / pfad_aus_utf8(gekuerzt[0])).contains("zeilen"));
+}
+
 // The target of the second dealer is read-only (as if Excel held it): the box names it, the
 // other workbooks are written all the same and listed below it, and the options are saved.
 TEST_F(AppExportTest, GesperrteDateiNenntDieDateiUndDieAnderenFolgen)

@@ -5,6 +5,7 @@
 
 #include "vardelo/export/export.hpp"
 #include "vardelo/export/mail.hpp"
+#include "vardelo/export/namen.hpp"
 #include "vardelo/export/versand.hpp"
 #include "vardelo/export/sepa.hpp"
 #include "vardelo/gui/win95/dialog.hpp"
@@ -139,6 +140,7 @@ struct ExportLauf {
     std::vector<fs::path> dateien;
     std::vector<Fehlschlag> fehler;
     bool abgebrochen = false;
+    QStringList gekuerzt;  // names cut to fit the file system
     std::size_t entwuerfe = 0;
     QStringList ohne_adresse;  // dealers for whom no draft could be prepared
 };
@@ -231,6 +233,8 @@ void App::exportieren()
     const std::string dateititel = wahl->titel.toStdString();
     const ExportOptionen optionen{wahl->pro_anbieter, wahl->kopfzeile, wahl->summe};
     ExportLauf lauf;
+    // Within this export every file gets a name of its own.
+    Dateinamen vergabe(ordner);
     {
         Sanduhr sanduhr;
         FortschrittDialog fortschritt(root, QStringLiteral("Export"), hooks_.export_fortschritt_ms);
@@ -247,6 +251,12 @@ void App::exportieren()
             }
             const std::string name = haendler_name.toStdString();
             std::vector<fs::path> pfade;
+            const auto name_fuer = [&](const std::string& stamm, const std::string& endung) {
+                const Dateinamen::Name n = vergabe.vergeben(stamm, endung, name);
+                if (n.gekuerzt)
+                    lauf.gekuerzt << u8(utf8_aus_pfad(n.pfad.filename()));
+                return n.pfad;
+            };
             // Each file by itself: one that fails is listed, and the others are written all the same.
             const auto versuchen = [&](const std::function<void()>& schreiben) {
                 try {
@@ -264,13 +274,13 @@ void App::exportieren()
                         teil.reserve(gruppe.positionen.size());
                         for (const PositionsZeile* p : gruppe.positionen)
                             teil.push_back(*p);
-                        const fs::path ziel = ordner / pfad_aus_utf8(export_dateiname(name, gruppe.anbieter, dateititel) + ".xlsx");
+                        const fs::path ziel = name_fuer(export_dateiname(name, gruppe.anbieter, dateititel), ".xlsx");
                         schreibe_xlsx(ziel, teil, {optionen.kopfzeile, optionen.summe, "Tabelle1"});
                         pfade.push_back(ziel);
                     });
             // One document per dealer with a table per provider, beside the workbooks.
             if (wahl->pdf) {
-                const fs::path pdf = ordner / pfad_aus_utf8(export_dateiname(name, {}, dateititel) + ".pdf");
+                const fs::path pdf = name_fuer(export_dateiname(name, {}, dateititel), ".pdf");
                 versuchen([&] {
                     schreibe_beleg_pdf(pdf, sitzung_->beleg(id, name, je_id[id], settings,
                                                             QDate::currentDate().toString(Qt::ISODate).toStdString()));
@@ -281,12 +291,13 @@ void App::exportieren()
             const std::vector<GutschriftZeile> belege = gueltige_dokumente(*sitzung_, id);
             for (const GutschriftZeile& g : belege)
                 for (const Dokument& d : dokumente(*sitzung_, g.id)) {
-                    const fs::path ziel = ordner / pfad_aus_utf8(d.dateiname);
+                    const fs::path gespeichert = pfad_aus_utf8(d.dateiname);
+                    const fs::path ziel = name_fuer(utf8_aus_pfad(gespeichert.stem()), utf8_aus_pfad(gespeichert.extension()));
                     versuchen([&] { pfade.push_back(dokument_speichern(d, ziel)); });
                 }
             lauf.dateien.insert(lauf.dateien.end(), pfade.begin(), pfade.end());
             if (wahl->entwuerfe) {
-                const fs::path entwurf = ordner / pfad_aus_utf8(export_dateiname(name, {}, dateititel) + ".eml");
+                const fs::path entwurf = name_fuer(export_dateiname(name, {}, dateititel), ".eml");
                 // The draft of a dealer with a Gutschrift names it and what it pays out.
                 bool mit_adresse = true;
                 if (versuchen([&] {
@@ -353,6 +364,8 @@ void App::exportieren()
             text += QStringLiteral("\nOhne E-Mail-Adresse, daher ohne Entwurf: %1")
                         .arg(lauf.ohne_adresse.join(QStringLiteral(", ")));
     }
+    if (!lauf.gekuerzt.isEmpty())
+        text += QStringLiteral("\n\nZu lange Namen, gekürzt, damit sie auf das Laufwerk passen:\n") + lauf.gekuerzt.join(u'\n');
     if (lauf.abgebrochen)
         text = QStringLiteral("Der Export wurde abgebrochen.\n\n") + text;
     if (!lauf.fehler.empty()) {
