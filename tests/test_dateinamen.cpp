@@ -1,6 +1,7 @@
 // The names of one export's files: each its own as the target system compares names, cut to fit
-// the file system and Windows' paths with title and extension kept; and the files written under
-// them on a real folder, each whole.
+// the file system and Windows' paths with title and extension kept; the files written under them
+// on a real folder; and what a killed run left under the program's temporary names.
+#include "vardelo/export/ersetzen.hpp"
 #include "vardelo/export/export.hpp"
 #include "vardelo/export/namen.hpp"
 #include "vardelo/pfad.hpp"
@@ -123,4 +124,42 @@ TEST(Dateinamen, GekuerzterNameLaesstSichSchreiben)
     const Dateinamen::Name n = namen.vergeben(export_dateiname(haendler, "freenet", "Oktober 2026"), ".eml", haendler);
     testhilfe::schreibe_datei(n.pfad, "Inhalt");
     EXPECT_EQ(testhilfe::lies_datei(n.pfad), "Inhalt");
+}
+
+// What a killed run left: only the program's own temporary names go, never a file under a final
+// name, nor a folder or a link under a temporary one.
+TEST(Reste, NurDieEigenenTemporaerenNamen)
+{
+    testhilfe::TempOrdner ordner;
+    const std::vector<std::pair<std::string, bool>> dateien = {
+        {"~vardelo-0123456789abcdef.tmp", true},
+        {"~vardelo-FEDCBA9876543210.tmp", true},
+        {"einstellungen.json.tmp", true},  // named by the caller
+        {"~vardelo-0123456789abcde.tmp", false},
+        {"~vardelo-0123456789abcdefa.tmp", false},
+        {"~vardelo-0123456789abcdeg.tmp", false},
+        {"~vardelo-0123456789abcdef.tmp.pdf", false},
+        {"~Vardelo-0123456789abcdef.tmp", false},
+        {"vardelo-0123456789abcdef.tmp", false},
+        {"einstellungen.json", false},
+        {"Müller - Oktober 2026.pdf", false},
+        {"Müller - Oktober 2026.tmp", false},
+        {"~Überweisungen 2026-10-05.xml.tmp", false},
+    };
+    for (const auto& [name, weg] : dateien)
+        testhilfe::schreibe_datei(ordner / pfad_aus_utf8(name), "x");
+    fs::create_directory(ordner / "~vardelo-aaaaaaaaaaaaaaaa.tmp");
+    fs::create_symlink(ordner / pfad_aus_utf8("Müller - Oktober 2026.pdf"), ordner / "~vardelo-bbbbbbbbbbbbbbbb.tmp");
+
+    EXPECT_EQ(export_datei::reste_entfernen(ordner.pfad(), {"einstellungen.json.tmp"}), 3U);
+    for (const auto& [name, weg] : dateien)
+        EXPECT_EQ(fs::exists(ordner / pfad_aus_utf8(name)), !weg) << name;
+    EXPECT_TRUE(fs::is_directory(ordner / "~vardelo-aaaaaaaaaaaaaaaa.tmp"));
+    EXPECT_TRUE(fs::is_symlink(ordner / "~vardelo-bbbbbbbbbbbbbbbb.tmp"));
+    EXPECT_EQ(testhilfe::lies_datei(ordner / pfad_aus_utf8("Müller - Oktober 2026.pdf")), "x");
+    // Without names of its own the settings' temporary file stays.
+    testhilfe::schreibe_datei(ordner / "einstellungen.json.tmp", "x");
+    EXPECT_EQ(export_datei::reste_entfernen(ordner.pfad()), 0U);
+    EXPECT_TRUE(fs::exists(ordner / "einstellungen.json.tmp"));
+    EXPECT_EQ(export_datei::reste_entfernen(ordner / "fehlt"), 0U);
 }

@@ -444,6 +444,38 @@ TEST_F(AppExportTest, LangerNameWirdGekuerztUndDieAnderenFolgen)
     EXPECT_TRUE(lies_workbook(ordner / pfad_aus_utf8(gekuerzt[0])).contains("zeilen"));
 }
 
+// A run killed while writing leaves its temporary files: the next start removes those in the
+// application folder, the next export those in its folder; files under final names stay.
+TEST_F(AppExportTest, ResteEinesAbgebrochenenLaufsVerschwinden)
+{
+    beispiel(1);
+    const fs::path ordner = ziel / "reste";
+    fs::create_directories(ordner);
+    const std::vector<fs::path> reste = {home / "einstellungen.json.tmp", home / "~vardelo-00112233445566ff.tmp",
+                                         ordner / "~vardelo-8899aabbccddeeff.tmp"};
+    const std::vector<fs::path> bleiben = {home / "einstellungen.json", home / "provisionen.db",
+                                           home / "~vardelo-kein-eigener.tmp", ordner / "einstellungen.json.tmp",
+                                           ordner / pfad_aus_utf8("Zander - Oktober 2026.pdf")};
+    for (const fs::path& p : reste)
+        testhilfe::schreibe_datei(p, "halb");
+    for (const fs::path& p : {bleiben[2], bleiben[3], bleiben[4]})
+        testhilfe::schreibe_datei(p, "fremd");
+    const std::string einstellungen = testhilfe::lies_datei(home / "einstellungen.json");
+    starten();
+    EXPECT_FALSE(fs::exists(reste[0]));
+    EXPECT_FALSE(fs::exists(reste[1]));
+    EXPECT_TRUE(fs::exists(reste[2])) << "another folder is left alone until an export goes there";
+    EXPECT_EQ(testhilfe::lies_datei(home / "einstellungen.json"), einstellungen);
+
+    const auto boxen = mit_antworten([&] { app->befehl_ausfuehren("exportieren"); }, {exportieren(ordner), OK});
+    ASSERT_EQ(boxen.size(), 2U);
+    EXPECT_FALSE(fs::exists(reste[2]));
+    for (const fs::path& p : bleiben)
+        EXPECT_TRUE(fs::exists(p)) << p;
+    for (const fs::path& p : {bleiben[2], bleiben[3], bleiben[4]})
+        EXPECT_EQ(testhilfe::lies_datei(p), "fremd") << p;
+}
+
 // The target of the second dealer is read-only (as if Excel held it): the box names it, the
 // other workbooks are written all the same and listed below it, and the options are saved.
 TEST_F(AppExportTest, GesperrteDateiNenntDieDateiUndDieAnderenFolgen)

@@ -1,5 +1,6 @@
 #include "vardelo/export/ersetzen.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <random>
 
@@ -120,6 +121,30 @@ void ganz_schreiben(const fs::path& temp, const fs::path& ziel, std::string_view
 void schreibe_ganz(const fs::path& ziel, std::string_view bytes)
 {
     ersetze_vollstaendig(ziel, [&](const fs::path& temp) { ganz_schreiben(temp, ziel, bytes); });
+}
+
+bool ist_temp_name(std::string_view name)
+{
+    constexpr std::string_view VORNE = "~vardelo-";
+    constexpr std::string_view HINTEN = ".tmp";
+    if (name.size() != VORNE.size() + 16 + HINTEN.size() || !name.starts_with(VORNE) || !name.ends_with(HINTEN))
+        return false;
+    const std::string_view nummer = name.substr(VORNE.size(), 16);
+    return nummer.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+}
+
+std::size_t reste_entfernen(const fs::path& ordner, std::initializer_list<std::string_view> dazu)
+{
+    std::size_t entfernt = 0;
+    std::error_code fehler;
+    for (fs::directory_iterator it(ordner, fehler), ende; !fehler && it != ende; it.increment(fehler)) {
+        const std::string name = utf8_aus_pfad(it->path().filename());
+        const bool eigener = ist_temp_name(name) || std::find(dazu.begin(), dazu.end(), name) != dazu.end();
+        std::error_code egal;
+        if (eigener && it->is_regular_file(egal) && !it->is_symlink(egal) && fs::remove(it->path(), egal))
+            ++entfernt;
+    }
+    return entfernt;
 }
 
 bool pdf_vollstaendig(std::string_view bytes)

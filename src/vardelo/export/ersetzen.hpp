@@ -3,7 +3,9 @@
 // in the target's folder and then moved over the target in one step.
 
 #include <filesystem>
+#include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <string_view>
 #include <system_error>
 
@@ -31,6 +33,15 @@ void ganz_schreiben(const std::filesystem::path& temp, const std::filesystem::pa
 // full disk throws ExportFehler with the cause "Das Laufwerk ist voll."; ziel then stays as it
 // was and no temporary file is left.
 void schreibe_ganz(const std::filesystem::path& ziel, std::string_view bytes);
+
+// Whether name is a temporary name that ersetze_vollstaendig gives: "~vardelo-", 16 hex digits,
+// ".tmp".
+bool ist_temp_name(std::string_view name);
+
+// Removes what a killed run of the program left in ordner: regular files under its temporary
+// names (ist_temp_name) and under the names in dazu.  Nothing under any other name is touched.
+// The number of files removed; a folder that cannot be read removes nothing.
+std::size_t reste_entfernen(const std::filesystem::path& ordner, std::initializer_list<std::string_view> dazu = {});
 
 // Whether bytes are a whole PDF: the header at the start and the end-of-file mark after the last
 // cross-reference offset at the end.  What a writer left short lacks its end.

@@ -4,6 +4,7 @@
 #include "vardelo/gui/app/befehle.hpp"
 #include "vardelo/utf8.hpp"
 
+#include "vardelo/export/ersetzen.hpp"
 #include "vardelo/gui/dateiwahl.hpp"
 #include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/gui/gruppen_delegate.hpp"
@@ -59,6 +60,9 @@ Begruessung begruessung(const Einstellungen& settings, bool hat_haendler)
 
 App::App(QWidget* root_) : QObject(root_), root(root_)
 {
+    // What a killed run left in the application folder goes first: the lock of the one running
+    // copy is held, so no other writer is at work there.
+    export_datei::reste_entfernen(app_dir(), {"einstellungen.json.tmp"});
     // Settings and database; no settlement yet.
     settings = load();
     sitzung_ = std::make_unique<Abrechnungssitzung>(datenbank_oeffnen());

@@ -3,6 +3,7 @@
 #include "vardelo/gui/app/app.hpp"
 #include "vardelo/utf8.hpp"
 
+#include "vardelo/export/ersetzen.hpp"
 #include "vardelo/export/export.hpp"
 #include "vardelo/export/mail.hpp"
 #include "vardelo/export/namen.hpp"
@@ -235,6 +236,8 @@ void App::exportieren()
     ExportLauf lauf;
     // Within this export every file gets a name of its own.
     Dateinamen vergabe(ordner);
+    // Temporary files an earlier export left when it was killed.
+    export_datei::reste_entfernen(ordner);
     {
         Sanduhr sanduhr;
         FortschrittDialog fortschritt(root, QStringLiteral("Export"), hooks_.export_fortschritt_ms);
