@@ -334,6 +334,26 @@ const std::vector<Fall> FAELLE{
          p.erwarte(pl::ist_sperrfehler(fehler), "kein Sperrfehler: " + std::to_string(fehler.value()));
          p.erwarte(lies(ziel) == "alt", "Ziel enthält: " + lies(ziel));
      }},
+    {"Ganz schreiben: neu, über eine längere Datei, leer; sichern",
+     [](Pruefung& p) {
+         const fs::path ordner = testordner("ganz");
+         const fs::path ziel = ordner / pfad_aus_utf8("Müller – Oktober.pdf");
+         const std::string gross(3 << 20, 'x');
+         for (const std::string& inhalt : {gross, std::string("kurz"), std::string()}) {
+             const std::error_code fehler = pl::datei_schreiben(ziel, inhalt);
+             p.erwarte(!fehler, "Fehler: " + fehler.message());
+             p.erwarte(lies(ziel) == inhalt, "Größe " + std::to_string(lies(ziel).size()) + " statt " +
+                                                 std::to_string(inhalt.size()));
+         }
+         p.erwarte(!pl::datei_sichern(ziel), "nicht gesichert");
+         p.erwarte(static_cast<bool>(pl::datei_sichern(ordner / "fehlt.pdf")), "eine fehlende Datei gesichert");
+         // A file another program holds without sharing is refused with a lock error.
+         const HANDLE offen = CreateFileW(ziel.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                          nullptr);
+         const std::error_code fehler = pl::datei_schreiben(ziel, "neu");
+         CloseHandle(offen);
+         p.erwarte(pl::ist_sperrfehler(fehler), "kein Sperrfehler: " + std::to_string(fehler.value()));
+     }},
     {"Sperrfehler: Zugriff, Freigabe, Sperre ja; fehlende Datei nein",
      [](Pruefung& p) {
          for (const DWORD code : {ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION})
