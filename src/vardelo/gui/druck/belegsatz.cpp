@@ -1,6 +1,7 @@
 // The drawing that the statement and the Gutschrift share (see belegsatz.hpp).
 #include "vardelo/gui/druck/belegsatz.hpp"
 
+#include "vardelo/export/ersetzen.hpp"
 #include "vardelo/export/export.hpp"
 #include "vardelo/gui/druck/beleg_druck.hpp"
 #include "vardelo/gui/win95/rollen.hpp"
@@ -592,7 +593,11 @@ std::string pdf_bytes(const QString& titel, const std::string& datum,
     erstellungsdatum_setzen(bytes, datum);
     if (art == PdfArt::A1b)
         kennung_setzen(bytes);
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    std::string pdf(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    // The writer does not report a failure of its device: a PDF without its end is no PDF.
+    if (!export_datei::pdf_vollstaendig(pdf))
+        throw ExportFehler(fmt::format("Das PDF „{}“ konnte nicht erstellt werden.", utf8(titel)), {}, false);
+    return pdf;
 }
 
 } // namespace vardelo::gui::belegsatz
