@@ -58,6 +58,10 @@ class QMenu;
 class QModelIndex;
 class QTreeView;
 
+namespace vardelo {
+struct Jahresuebersicht;
+}
+
 namespace vardelo::gui {
 
 struct AssistentUmgebung;
@@ -134,6 +138,8 @@ public:
         Dateiwahl sicherung_quelle_waehlen;
         Dateiwahl export_ordner_waehlen;
         Dateiwahl db_datei_waehlen;
+        // Where the year overview's workbook or PDF goes (the proposal ends in .xlsx or .pdf).
+        Dateiwahl jahr_ziel_waehlen;
         // Starts the file manager on a folder, or the system's viewer on a file (path text with
         // forward slashes, not waited for); false when it cannot be started.
         std::function<bool(const QString& ordner)> ordner_zeigen;
@@ -302,6 +308,16 @@ private:
     void einstellungen();
     void hilfe();
     void info_zeigen();
+
+    // ---- Across all settlements (app_jahr.cpp) ----
+    // "Jahresübersicht…": dealers × months of a chosen year with the shop's margin and the chart,
+    // saved as workbook or PDF.
+    void jahresuebersicht();
+    void _jahr_speichern(const Jahresuebersicht& u, bool pdf);
+    // "In allen Abrechnungen suchen…": the hit chosen is opened in its settlement at its position.
+    void alle_suchen();
+    // Opens the settlement with all its positions in view and selects the position.
+    void _position_zeigen(std::int64_t aid, std::int64_t pid);
 
     // ---- Gutschriften (app_gutschriften.cpp) ----
     // "Gutschriften ausstellen…": the open settlement's dealers with open positions, the chosen

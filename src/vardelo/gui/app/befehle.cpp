@@ -61,6 +61,12 @@ std::vector<Befehl> App::befehle_anlegen()
     // A payment run is a file with the bank, no undo step: what it paid stays paid.
     t.push_back({.id = "ueberweisungen", .text = QStringLiteral("Überweisungen erstellen…"),
                  .zugriff = Datenzugriff::LiestSelbst, .ausfuehren = [](App& a) { a.ueberweisungen_erstellen(); }});
+    // Across all settlements: reads the store itself, changes nothing.
+    t.push_back({.id = "jahresuebersicht", .text = QStringLiteral("Jahresübersicht…"),
+                 .zugriff = Datenzugriff::LiestSelbst, .ausfuehren = [](App& a) { a.jahresuebersicht(); }});
+    t.push_back({.id = "alle_suchen", .text = QStringLiteral("In allen Abrechnungen suchen…"),
+                 .tasten = {{QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_F), B::Ueberall}},
+                 .zugriff = Datenzugriff::LiestSelbst, .ausfuehren = [](App& a) { a.alle_suchen(); }});
     t.push_back({.id = "sicherung", .text = QStringLiteral("Datensicherung erstellen…"),
                  .zugriff = Datenzugriff::LiestSelbst, .ausfuehren = [](App& a) { a.sicherung(); }});
     t.push_back({.id = "wiederherstellen", .text = QStringLiteral("Datensicherung einspielen…"),
@@ -208,7 +214,7 @@ const std::vector<Menue>& MENUELEISTE()
     static const std::vector<Menue> leiste = {
         {QStringLiteral("Datei"), 0,
          {"neu", "abrechnung_waehlen", "", "importieren", "dateien", "exportieren", "abrechnung_drucken", "",
-          "gutschriften_ausstellen", "gutschrift_stornieren", "gutschriften", "ueberweisungen", "", "sicherung", "wiederherstellen",
+          "gutschriften_ausstellen", "gutschrift_stornieren", "gutschriften", "ueberweisungen", "", "jahresuebersicht", "alle_suchen", "", "sicherung", "wiederherstellen",
           "einstellungen", "", "beenden"}},
         {QStringLiteral("Bearbeiten"), 0,
          {"rueckgaengig", "wiederholen", "", "betrag_bearbeiten", "prozent", "zuruecksetzen", "", "neu_berechnen"}},

@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QString>
 
+#include <cstddef>
+
 class QFont;
 class QFontMetrics;
 class QPlainTextEdit;
@@ -30,6 +32,10 @@ enum class Rolle {
 };
 
 QColor farbe(Rolle rolle);
+
+// Fill of the chart's series i (a dealer in the year overview's bars): the look's sixteen
+// colours without grey, black and white, taken in turn; never the colour of the ground.
+QColor reihen_farbe(std::size_t reihe);
 
 // Gives the widget's text (QPalette::WindowText) the role's colour.
 void text_faerben(QWidget* widget, Rolle rolle);
