@@ -1,12 +1,12 @@
-// A small shop's month for screenshots and trying the program out: six dealers (one holding the
-// capitals rule, one inactive) with the data their Gutschriften print, one settlement titled
-// after last month with the given statement files, a few payouts set by hand, a payout rule
-// applied, and some positions nobody holds.  The month is issued: each dealer's Gutschrift (one
-// dealer without self-billing gets his plain statement, one is a Kleinunternehmer) stored with its
-// e-invoice and written into the folder "export" beside the database, and paid: the SEPA transfer
-// file of the month's Gutschriften with its payment list beside them.  The shop's data, its bank
-// account and that folder stand in the settings file there.  With --offen the month stays open,
-// to try issuing and paying by hand.
+// A small shop's months for screenshots and trying the program out: six dealers (one holding the
+// capitals rule, one inactive) with the data their Gutschriften print, and one settlement per
+// month the given statement files name (titled after it), each with a few payouts set by hand, a
+// payout rule applied, and some positions nobody holds.  Every month is issued: each dealer's
+// Gutschrift (one dealer without self-billing gets his plain statement, one is a
+// Kleinunternehmer) stored with its e-invoice and written into the folder "export" beside the
+// database, and paid: the SEPA transfer file of the Gutschriften with its payment list beside
+// them.  The shop's data, its bank account and that folder stand in the settings file there.
+// With --offen the last month stays open, to try issuing and paying by hand.
 //
 //   vardelo_demo [--offen] DATENBANK DATEI …
 //
@@ -36,6 +36,7 @@
 #include "vardelo/fehler.hpp"
 #include "vardelo/gui/druck/gutschrift_druck.hpp"
 #include "vardelo/importer/lesen.hpp"
+#include "vardelo/importer/zeitraum.hpp"
 #include "vardelo/pfad.hpp"
 #include "vardelo/plattform/plattform.hpp"
 #include "vardelo/sitzung/gutschrift_versand.hpp"
@@ -117,20 +118,32 @@ const std::vector<DemoHaendler>& demo_haendler()
     return liste;
 }
 
-// "November 2026" on any day of December 2026; December of the year before in January.
-std::string titel_letzter_monat()
+// Last month: November on any day of December; December of the year before in January.
+Monat letzter_monat()
+{
+    const std::time_t jetzt = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    const std::tm tag = plattform::ortszeit(jetzt);
+    if (tag.tm_mon == 0)
+        return {tag.tm_year + 1900 - 1, 12};
+    return {tag.tm_year + 1900, tag.tm_mon};
+}
+
+// "Dezember 2026".
+std::string titel_von(const Monat& m)
 {
     static const char* const MONATE[] = {"Januar", "Februar", "März", "April", "Mai", "Juni", "Juli",
                                          "August", "September", "Oktober", "November", "Dezember"};
-    const std::time_t jetzt = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    const std::tm tag = plattform::ortszeit(jetzt);
-    int monat = tag.tm_mon - 1;
-    int jahr = tag.tm_year + 1900;
-    if (monat < 0) {
-        monat = 11;
-        --jahr;
-    }
-    return fmt::format("{} {}", MONATE[monat], jahr);
+    return fmt::format("{} {}", MONATE[m.monat - 1], m.jahr);
+}
+
+// The statement files by the month most of their rows name (last month for a file naming none),
+// oldest month first: each month becomes a settlement of its own.
+std::map<Monat, std::vector<fs::path>> nach_monat(const std::vector<fs::path>& dateien)
+{
+    std::map<Monat, std::vector<fs::path>> monate;
+    for (const fs::path& datei : dateien)
+        monate[haeufigster_monat(zeitraum_monate(datei)).value_or(letzter_monat())].push_back(datei);
+    return monate;
 }
 
 // The first `anzahl` positions of a dealer with this commission type, in settlement order.
@@ -200,38 +213,11 @@ void bezahlen(Abrechnungssitzung& sitzung, const fs::path& export_ordner)
         std::cout << "  nicht überwiesen: " << o.name << " (" << o.grund << ")\n";
 }
 
-int demo(const fs::path& pfad, const std::vector<fs::path>& dateien, bool offen)
+// One month's settlement: its files imported, a few payouts changed as the user would in the
+// table, its service period set as the window proposes it.  Returns its id.
+std::int64_t monat_anlegen(Datenbank& db, std::map<std::string, std::int64_t>& id, const std::string& titel,
+                           const std::vector<fs::path>& dateien, const fs::path& pfad)
 {
-    if (fs::exists(pfad)) {
-        std::cerr << "Die Datenbank „" << pfad.string() << "“ gibt es schon; bitte erst löschen.\n";
-        return 2;
-    }
-    Abrechnungssitzung sitzung(std::make_unique<Datenbank>(pfad));
-    Datenbank& db = sitzung.db();
-
-    std::map<std::string, std::int64_t> id;
-    for (const DemoHaendler& d : demo_haendler()) {
-        Haendler h;
-        h.name = d.name;
-        h.ansprechpartner = d.ansprechpartner;
-        h.email = d.email;
-        h.standard_prozent = d.prozent;
-        h.aktiv = d.aktiv;
-        h.strasse = d.strasse;
-        h.plz = d.plz;
-        h.ort = d.ort;
-        h.telefon = d.telefon;
-        h.steuernummer = d.steuernummer;
-        h.ust_idnr = d.ust_idnr;
-        h.iban = d.iban;
-        h.kleinunternehmer = d.kleinunternehmer;
-        h.gutschriftverfahren = d.gutschriftverfahren;
-        id[d.name] = db.haendler_speichern(h, d.kennungen);
-    }
-    // A rule stored before the import: the dealer's special bonus is paid out at half.
-    db.regel_setzen(id["Großmann Kommunikation GmbH"], "Sonderbonus Aktion", 50);
-
-    const std::string titel = titel_letzter_monat();
     const std::int64_t aid = db.abrechnung_neu(titel);
     for (const fs::path& datei : dateien) {
         const ImportErgebnis e = lies_datei(datei);
@@ -265,13 +251,53 @@ int demo(const fs::path& pfad, const std::vector<fs::path>& dateien, bool offen)
     std::cout << "Abrechnung „" << titel << "“ mit " << positionen.size() << " Positionen, davon "
               << ohne_haendler << " nicht zugeordnet: " << pfad.string() << "\n";
 
+    return aid;
+}
+
+int demo(const fs::path& pfad, const std::vector<fs::path>& dateien, bool offen)
+{
+    if (fs::exists(pfad)) {
+        std::cerr << "Die Datenbank „" << pfad.string() << "“ gibt es schon; bitte erst löschen.\n";
+        return 2;
+    }
+    Abrechnungssitzung sitzung(std::make_unique<Datenbank>(pfad));
+    Datenbank& db = sitzung.db();
+
+    std::map<std::string, std::int64_t> id;
+    for (const DemoHaendler& d : demo_haendler()) {
+        Haendler h;
+        h.name = d.name;
+        h.ansprechpartner = d.ansprechpartner;
+        h.email = d.email;
+        h.standard_prozent = d.prozent;
+        h.aktiv = d.aktiv;
+        h.strasse = d.strasse;
+        h.plz = d.plz;
+        h.ort = d.ort;
+        h.telefon = d.telefon;
+        h.steuernummer = d.steuernummer;
+        h.ust_idnr = d.ust_idnr;
+        h.iban = d.iban;
+        h.kleinunternehmer = d.kleinunternehmer;
+        h.gutschriftverfahren = d.gutschriftverfahren;
+        id[d.name] = db.haendler_speichern(h, d.kennungen);
+    }
+    // A rule stored before the import: the dealer's special bonus is paid out at half.
+    db.regel_setzen(id["Großmann Kommunikation GmbH"], "Sonderbonus Aktion", 50);
+
     const fs::path ordner = fs::absolute(pfad).parent_path();
     einstellungen_schreiben(ordner);
-    if (!offen) {
-        sitzung.oeffnen(aid);
-        ausstellen(sitzung, ordner / "export");
-        bezahlen(sitzung, ordner / "export");
+    const std::map<Monat, std::vector<fs::path>> monate = nach_monat(dateien);
+    for (auto it = monate.begin(); it != monate.end(); ++it) {
+        const std::int64_t aid = monat_anlegen(db, id, titel_von(it->first), it->second, pfad);
+        // The months before are settled; with --offen the last one waits to be issued by hand.
+        if (!offen || std::next(it) != monate.end()) {
+            sitzung.oeffnen(aid);
+            ausstellen(sitzung, ordner / "export");
+        }
     }
+    if (!offen)
+        bezahlen(sitzung, ordner / "export");
     return 0;
 }
 

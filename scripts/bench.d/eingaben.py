@@ -5,10 +5,11 @@
                               (XlsxWriter) and vodafone.xls (xlwt; a legacy sheet holds at most
                               65,536 rows, so 65,535 data rows); 100,000 rows each, or
                               $BENCH_ZEILEN
-  eingaben.py --demo ZIEL [--freenet N] [--vodafone N] [--monat JJJJ-MM]
+  eingaben.py --demo ZIEL [--freenet N] [--vodafone N] [--monat JJJJ-MM] [--vormonate N]
                               a small month for trying the program out: freenet_JJJJ-MM.csv and
                               vodafone_JJJJ-MM.xlsx of the given month (default: last month) with
-                              the identifiers of the demo dealers (bench/demo/vardelo_demo.cpp)
+                              the identifiers of the demo dealers (bench/demo/vardelo_demo.cpp),
+                              and as many months before it, each with rows of its own
 """
 import argparse
 import calendar
@@ -198,11 +199,11 @@ def letzter_monat():
     return (heute.year - 1, 12) if heute.month == 1 else (heute.year, heute.month - 1)
 
 
-def demo(ziel, freenet, vodafone, jahr, monat):
+def demo(ziel, freenet, vodafone, jahr, monat, saat=2611):
     schreibe_freenet_csv(os.path.join(ziel, f"freenet_{jahr}-{monat:02d}.csv"),
-                         demo_freenet_zeilen(random.Random(2611), freenet, jahr, monat))
+                         demo_freenet_zeilen(random.Random(saat), freenet, jahr, monat))
     schreibe_vodafone_xlsx(os.path.join(ziel, f"vodafone_{jahr}-{monat:02d}.xlsx"),
-                           demo_vodafone_zeilen(random.Random(2612), vodafone, jahr, monat))
+                           demo_vodafone_zeilen(random.Random(saat + 1), vodafone, jahr, monat))
 
 
 def main():
@@ -212,11 +213,16 @@ def main():
     p.add_argument("--freenet", type=int, default=150)
     p.add_argument("--vodafone", type=int, default=120)
     p.add_argument("--monat", help="JJJJ-MM, für --demo")
+    p.add_argument("--vormonate", type=int, default=0, help="so viele Monate davor, für --demo")
     a = p.parse_args()
     os.makedirs(a.ziel, exist_ok=True)
     if a.demo:
         jahr, monat = map(int, a.monat.split("-")) if a.monat else letzter_monat()
         demo(a.ziel, a.freenet, a.vodafone, jahr, monat)
+        # The months before with seeds of their own; the last month keeps its rows.
+        for k in range(1, a.vormonate + 1):
+            j, m = (jahr, monat - k) if monat > k else (jahr - 1, monat - k + 12)
+            demo(a.ziel, a.freenet, a.vodafone, j, m, saat=2611 + 10 * k)
     else:
         bench(a.ziel, int(os.environ.get("BENCH_ZEILEN", "100000")))
 

@@ -115,7 +115,7 @@ JahresDialog::JahresDialog(QWidget* master, const std::vector<int>& jahre, Jahre
     const ListenTabelle m = listen_tabelle(inhalt, margen_modell_, breiten, {0}, 5);
     marge = m.ansicht;
     marge->setObjectName(u"jahresmarge"_s);
-    spalte->addWidget(m.rahmen, 1);
+    spalte->addWidget(m.rahmen, 0);
     spalte->addSpacing(8);
 
     diagramm = new JahresDiagramm(inhalt);
