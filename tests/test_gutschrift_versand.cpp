@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include <SQLiteCpp/Database.h>
 #include <nlohmann/json.hpp>
 
 #include "testhilfe.hpp"
@@ -409,4 +410,33 @@ TEST(GutschriftVersand, FruehereBelegeBleibenWieAusgestellt)
     EXPECT_EQ(testhilfe::pruefen("", {ordner / "storno.xml"}, &ausgabe), 0) << ausgabe;
     // The original keeps its one PDF.
     EXPECT_EQ(dokumente(sitzung, original.id).size(), 1U);
+}
+
+// A dealer name of 300 characters: his documents are written under names the file system takes,
+// cut in his name, with the document's number and extension kept, byte for byte as stored.
+TEST(GutschriftVersand, LangerHaendlernameWirdGekuerzt)
+{
+    Monat m;
+    const std::string lang = std::string(150, 'H') + std::string(150, 'y');
+    {
+        SQLite::Database db(utf8_aus_pfad(m.sitzung->db().path()), SQLite::OPEN_READWRITE);
+        SQLite::Statement umbenennen(db, "UPDATE haendler SET name = ? WHERE id = ?");
+        umbenennen.bind(1, lang);
+        umbenennen.bind(2, m.mueller);
+        umbenennen.exec();
+    }
+    m.sitzung->aktualisieren();
+    const GutschriftZeile g = m.ausstellen({m.mueller}).at(0);
+    testhilfe::TempOrdner ziel;
+    const std::vector<fs::path> pfade = dokumente_schreiben(*m.sitzung, g.id, ziel.pfad());
+    const std::vector<Dokument> gespeichert = dokumente(*m.sitzung, g.id);
+    ASSERT_EQ(pfade.size(), gespeichert.size());
+    for (std::size_t i = 0; i < pfade.size(); ++i) {
+        const std::string name = utf8_aus_pfad(pfade[i].filename());
+        EXPECT_LE(name.size(), 255U) << name;
+        EXPECT_TRUE(name.starts_with(std::string(150, 'H'))) << name;
+        EXPECT_TRUE(name.ends_with(" - Gutschrift " + g.nummer + utf8_aus_pfad(pfad_aus_utf8(gespeichert[i].dateiname).extension())))
+            << name;
+        EXPECT_EQ(testhilfe::lies_datei(pfade[i]), gespeichert[i].bytes) << name;
+    }
 }

@@ -2,6 +2,7 @@
 #include "vardelo/sitzung/gutschrift_versand.hpp"
 
 #include "vardelo/export/mail.hpp"
+#include "vardelo/export/namen.hpp"
 #include "vardelo/export/versand.hpp"
 #include "vardelo/pfad.hpp"
 #include "vardelo/sitzung/gutschriften.hpp"
@@ -15,9 +16,17 @@ namespace fs = std::filesystem;
 std::vector<fs::path> dokumente_schreiben(const Abrechnungssitzung& sitzung, std::int64_t gutschrift_id,
                                           const fs::path& ordner)
 {
+    // Names too long for the file system are cut in the dealer's part; the number stays.
+    const std::optional<GutschriftZeile> g = sitzung.db().gutschrift(gutschrift_id);
+    const std::string haendler = g ? g->haendler_name : std::string();
+    Dateinamen vergabe(ordner);
     std::vector<fs::path> pfade;
-    for (const Dokument& d : dokumente(sitzung, gutschrift_id))
-        pfade.push_back(dokument_speichern(d, ordner / pfad_aus_utf8(d.dateiname)));
+    for (const Dokument& d : dokumente(sitzung, gutschrift_id)) {
+        const fs::path name = pfad_aus_utf8(d.dateiname);
+        const fs::path ziel =
+            vergabe.vergeben(utf8_aus_pfad(name.stem()), utf8_aus_pfad(name.extension()), haendler).pfad;
+        pfade.push_back(dokument_speichern(d, ziel));
+    }
     return pfade;
 }
 
