@@ -15,6 +15,7 @@
 #include "testhilfe.hpp"
 #include "vardelo/db/datenbank.hpp"
 #include "vardelo/export/export.hpp"
+#include "vardelo/export/mail.hpp"
 #include "vardelo/export/versand.hpp"
 #include "vardelo/pfad.hpp"
 #include "vardelo/sitzung/abrechnungssitzung.hpp"
@@ -253,6 +254,62 @@ TEST(GutschriftVersand, EntwurfNenntDieGutschriftUndTraegtSie)
     EXPECT_FALSE(gutschrift_entwurf_schreiben(*m.sitzung, g[0].art == DokumentArt::Gutschrift ? g[0] : g[1],
                                               ziel / "ohne.eml", {}, settings));
     EXPECT_FALSE(fs::exists(ziel / "ohne.eml"));
+}
+
+// An address that reached the store or the settings file past the dialogs (an older or shared
+// database, a hand-edited file) never makes a draft with another header or recipient: the draft
+// is refused with the reason, nothing is written.  With a plain address the same document goes out
+// to exactly that one recipient.
+TEST(GutschriftVersand, AdresseDieKeineIstGibtKeinenEntwurf)
+{
+    struct Fall {
+        const char* haendler;
+        const char* absender;
+        const char* meldung_beginnt;
+    };
+    const Fall faelle[] = {
+        {"a@example.com\r\nBcc: x@example.com", "info@funkzentrale.de", "Die Empfängeradresse „a@example.com"},
+        {"b@example.com>, c@example.com", "info@funkzentrale.de", "Die Empfängeradresse „b@example.com>, c@example.com“"},
+        {"a@example.com", "info@funkzentrale.de\r\nBcc: x@example.com", "Die Absenderadresse „info@funkzentrale.de"},
+        {"a@example.com", "info@funkzentrale.de>, c@example.com", "Die Absenderadresse „info@funkzentrale.de>, c"},
+        {"a@example.com", "info@funkzentrale.de", nullptr},
+    };
+    Monat m;
+    const std::vector<GutschriftZeile> g = m.ausstellen({m.mueller});
+    ASSERT_EQ(g.size(), 1U);
+    testhilfe::TempOrdner ziel;
+    const std::vector<fs::path> pfade = dokumente_schreiben(*m.sitzung, g[0].id, ziel.pfad());
+    for (const Fall& f : faelle) {
+        Haendler h = *m.sitzung->db().haendler(m.mueller);
+        h.email = f.haendler;
+        m.sitzung->db().haendler_speichern(h, m.sitzung->db().kennungen(m.mueller));
+        Einstellungen settings = Einstellungen::object();
+        settings[ABSENDER_EMAIL] = f.absender;
+        const fs::path eml = ziel / "entwurf.eml";
+        fs::remove(eml);
+        if (!f.meldung_beginnt) {
+            ASSERT_TRUE(gutschrift_entwurf_schreiben(*m.sitzung, g[0], eml, pfade, settings));
+            std::string ausgabe;
+            ASSERT_EQ(testhilfe::python(R"PY(
+import email, email.policy, json, sys
+m = email.message_from_bytes(open(sys.argv[1], "rb").read(), policy=email.policy.default)
+print(json.dumps({"bcc": m["Bcc"] is not None, "an": [a.addr_spec for a in m["To"].addresses],
+                  "von": [a.addr_spec for a in m["From"].addresses]}))
+)PY",
+                                        {eml.string()}, &ausgabe),
+                      0)
+                << ausgabe;
+            EXPECT_EQ(json::parse(ausgabe), json({{"bcc", false}, {"an", {"a@example.com"}}, {"von", {"info@funkzentrale.de"}}}));
+            continue;
+        }
+        try {
+            gutschrift_entwurf_schreiben(*m.sitzung, g[0], eml, pfade, settings);
+            ADD_FAILURE() << "geschrieben:\n" << testhilfe::lies_datei(eml);
+        } catch (const MailAdressFehler& fehler) {
+            EXPECT_TRUE(std::string(fehler.what()).starts_with(f.meldung_beginnt)) << fehler.what();
+        }
+        EXPECT_FALSE(fs::exists(eml)) << f.haendler << " / " << f.absender;
+    }
 }
 
 // Issuing with the e-invoice: the XRechnung stored beside the PDF in the same transaction, named

@@ -205,9 +205,113 @@ TEST(Mail, AdressPruefung)
         {"<max@beispiel.de>", false},
         {"max@beispiel.de,", false},
         {"", false},
+        {"o'neill@beispiel.de", true},
+        // Line breaks and controls beyond ASCII, and bytes that are no UTF-8.
+        {"max\xC2\x85@beispiel.de", false},
+        {"max\xE2\x80\xA8@beispiel.de", false},
+        {"max\xFF@beispiel.de", false},
+        {"max\xC3@beispiel.de", false},
+        {"max\xC2\xA0mustermann@beispiel.de", false},
     };
     for (const auto& [adresse, gueltig] : faelle)
         EXPECT_EQ(ist_email_adresse(adresse), gueltig) << adresse;
+}
+
+// A stored address or the sender from the settings can hold anything: the writer itself refuses
+// what is no plain address, says why, and writes nothing.
+TEST(Mail, AdresseDieKeineIstSchreibtKeinenEntwurf)
+{
+    struct Fall {
+        const char* von;
+        const char* an;
+        const char* meldung;
+    };
+    const Fall faelle[] = {
+        {"", "a@example.com\r\nBcc: x@example.com",
+         "Die Empfängeradresse „a@example.com\xEF\xBF\xBD\xEF\xBF\xBD" "Bcc: x@example.com“ enthält einen Zeilenumbruch."},
+        {"", "b@example.com>, c@example.com", "Die Empfängeradresse „b@example.com>, c@example.com“ enthält das Zeichen „>“."},
+        {"", "b@example.com, c@example.com", "Die Empfängeradresse „b@example.com, c@example.com“ enthält das Zeichen „,“."},
+        {"", "b@example.com;c@example.com", "Die Empfängeradresse „b@example.com;c@example.com“ enthält das Zeichen „;“."},
+        {"", "\"b\"@example.com", "Die Empfängeradresse „\"b\"@example.com“ enthält das Zeichen „\"“."},
+        {"", "a@example.com\nBcc: x@example.com",
+         "Die Empfängeradresse „a@example.com\xEF\xBF\xBD" "Bcc: x@example.com“ enthält einen Zeilenumbruch."},
+        {"", "a@example.com\xE2\x80\xA8" "Bcc: x@example.com",
+         "Die Empfängeradresse „a@example.com\xEF\xBF\xBD" "Bcc: x@example.com“ enthält einen Zeilenumbruch."},
+        {"", "a\tb@example.com", "Die Empfängeradresse „a\xEF\xBF\xBD" "b@example.com“ enthält ein Steuerzeichen."},
+        {"", "a b@example.com", "Die Empfängeradresse „a b@example.com“ enthält ein Leerzeichen."},
+        {"", "a\xFF@example.com", "Die Empfängeradresse „a\xEF\xBF\xBD@example.com“ ist kein gültiger UTF-8-Text."},
+        {"", "a@b@example.com", "Die Empfängeradresse „a@b@example.com“ enthält mehr als ein „@“."},
+        {"", "example.com", "Die Empfängeradresse „example.com“ enthält kein „@“."},
+        {"", "a@example", "Die Empfängeradresse „a@example“ hat nach dem „@“ keinen gültigen Domainnamen."},
+        {"info@handy-eck.de\r\nBcc: x@example.com", "a@example.com",
+         "Die Absenderadresse „info@handy-eck.de\xEF\xBF\xBD\xEF\xBF\xBD" "Bcc: x@example.com“ enthält einen Zeilenumbruch."},
+        {"info@handy-eck.de>, c@example.com", "a@example.com",
+         "Die Absenderadresse „info@handy-eck.de>, c@example.com“ enthält das Zeichen „>“."},
+    };
+    testhilfe::TempOrdner ordner;
+    for (const Fall& f : faelle) {
+        MailEntwurf e;
+        e.von_adresse = f.von;
+        e.an_adresse = f.an;
+        e.betreff = "Test";
+        const fs::path ziel = ordner / "entwurf.eml";
+        try {
+            schreibe_entwurf(ziel, e);
+            ADD_FAILURE() << "geschrieben: " << f.an << " / " << f.von << "\n" << testhilfe::lies_datei(ziel);
+        } catch (const MailAdressFehler& fehler) {
+            EXPECT_EQ(std::string(fehler.what()), f.meldung);
+        }
+        EXPECT_FALSE(fs::exists(ziel)) << f.an;
+        EXPECT_TRUE(fs::is_empty(ordner.pfad())) << f.an;
+        fs::remove(ziel);
+    }
+}
+
+// Names, subject and attachment names are written encoded or quoted: whatever they hold, a mail
+// program reads no header and no recipient more than the draft has.
+TEST(Mail, NamenUndBetreffFuegenKeineKoepfeEin)
+{
+    testhilfe::TempOrdner ordner;
+    const fs::path anhang = ordner / "beleg.pdf";
+    testhilfe::schreibe_datei(anhang, "%PDF-1.4\n");
+    MailEntwurf e;
+    e.von_name = "Shop\"\r\nBcc: y@example.com";
+    e.von_adresse = "info@handy-eck.de";
+    e.an_name = "Eva\r\nBcc: x@example.com, z@example.com";
+    e.an_adresse = "eva@example.com";
+    e.betreff = "Abrechnung\r\nBcc: w@example.com";
+    e.anhaenge = {{anhang, "a\"b\r\nBcc: v@example.com.pdf"}};
+    const fs::path ziel = ordner / "entwurf.eml";
+    schreibe_entwurf(ziel, e);
+    std::string ausgabe;
+    ASSERT_EQ(testhilfe::python(R"PY(
+import email, email.policy, json, sys
+m = email.message_from_bytes(open(sys.argv[1], "rb").read(), policy=email.policy.default)
+teile = list(m.iter_attachments())
+print(json.dumps({
+    "koepfe": sorted(set(k.lower() for k in m.keys())),
+    "an": [a.addr_spec for a in m["To"].addresses], "an_name": m["To"].addresses[0].display_name,
+    "von": [a.addr_spec for a in m["From"].addresses], "von_name": m["From"].addresses[0].display_name,
+    "betreff": str(m["Subject"]),
+    "anhang_koepfe": sorted(set(k.lower() for t in teile for k in t.keys())),
+    "anhang_name": teile[0].get_param("name"), "anhang_datei": teile[0].get_filename(),
+}, ensure_ascii=False))
+)PY",
+                                {ziel.string()}, &ausgabe),
+              0)
+        << ausgabe;
+    const json m = json::parse(ausgabe);
+    EXPECT_EQ(m["koepfe"], json({"content-type", "date", "from", "message-id", "mime-version", "subject", "to",
+                                 "x-unsent"}));
+    EXPECT_EQ(m["an"], json({"eva@example.com"}));
+    EXPECT_EQ(m["von"], json({"info@handy-eck.de"}));
+    EXPECT_EQ(m["anhang_koepfe"], json({"content-disposition", "content-transfer-encoding", "content-type"}));
+    // Each is one line: a line break in a name or subject becomes a blank.
+    EXPECT_EQ(m["an_name"], "Eva Bcc: x@example.com, z@example.com");
+    EXPECT_EQ(m["von_name"], "Shop\" Bcc: y@example.com");
+    EXPECT_EQ(m["betreff"], "Abrechnung Bcc: w@example.com");
+    EXPECT_EQ(m["anhang_datei"], "a\"b Bcc: v@example.com.pdf");
+    EXPECT_EQ(m["anhang_name"], "a\"b Bcc: v@example.com.pdf");
 }
 
 TEST(Mail, VorlagenUndKopfText)

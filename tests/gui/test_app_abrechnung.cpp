@@ -165,6 +165,90 @@ TEST_F(AppAbrechnungTest, ExportMitPdfUndEntwuerfen)
     EXPECT_FALSE(fs::exists(home / "fehler.log"));
 }
 
+// A stored address that is no plain address (from an older or shared database) or such a sender
+// in a hand-edited settings file: that dealer's draft is not written, the others' are, and the
+// summary names him and why.
+struct AdressFall {
+    const char* mueller;
+    std::set<std::string> entwuerfe;
+    const char* ende;
+};
+
+struct AppAdresseTest : AppAbrechnungTest {
+    // Schulze gets a plain address; the settings file may carry another sender.
+    void vorbereiten(const char* absender)
+    {
+        AppAbrechnungTest::vorbereiten();
+        Datenbank db(home / "provisionen.db");
+        Haendler s = *db.haendler(schulze);
+        s.email = "info@schulze.de";
+        db.haendler_speichern(s, db.kennungen(schulze));
+        if (absender)
+            einstellungen(nlohmann::json({{"assistent_erledigt", true}, {"tipps_beim_start", false},
+                                          {"absender_firma", "Handy-Eck"}, {"absender_email", absender}})
+                              .dump());
+        starten();
+        ansicht(ALLE);
+    }
+
+    void pruefen(const AdressFall& f, const fs::path& ordner)
+    {
+        Haendler m = *app->sitzung().db().haendler(mueller);
+        m.email = f.mueller;
+        app->sitzung().db().haendler_speichern(m, app->sitzung().db().kennungen(mueller));
+        const auto boxen = mit_antworten([&] { app->befehl_ausfuehren("exportieren"); },
+                                         {exportieren(ordner, true, false, true), knopf_druecken("OK")});
+        ASSERT_EQ(boxen.size(), 2U) << f.mueller;
+        EXPECT_TRUE(boxen[1].text.endsWith(q(f.ende))) << boxen[1].text.toStdString();
+        std::set<std::string> entwuerfe;
+        for (const std::string& datei : dateien_in(ordner))
+            if (datei.ends_with(".eml"))
+                entwuerfe.insert(datei);
+        EXPECT_EQ(entwuerfe, f.entwuerfe) << f.mueller;
+        // The workbooks are written all the same.
+        EXPECT_TRUE(fs::exists(ordner / pfad_aus_utf8("Müller - freenet - Oktober 2026.xlsx")));
+        EXPECT_FALSE(fs::exists(home / "fehler.log"));
+    }
+};
+
+TEST_F(AppAdresseTest, HaendlerAdresseDieKeineIst)
+{
+    const AdressFall faelle[] = {
+        {"a@example.com\r\nBcc: x@example.com", {"Schulze - Oktober 2026.eml"},
+         "\n\n1 E-Mail-Entwurf vorbereitet (.eml).\nKein Entwurf für Müller: Die Empfängeradresse "
+         "„a@example.com\xEF\xBF\xBD\xEF\xBF\xBD" "Bcc: x@example.com“ enthält einen Zeilenumbruch."},
+        {"b@example.com>, c@example.com", {"Schulze - Oktober 2026.eml"},
+         "\n\n1 E-Mail-Entwurf vorbereitet (.eml).\nKein Entwurf für Müller: Die Empfängeradresse "
+         "„b@example.com>, c@example.com“ enthält das Zeichen „>“."},
+    };
+    vorbereiten(nullptr);
+    int n = 0;
+    for (const AdressFall& f : faelle)
+        pruefen(f, ziel / std::to_string(++n));
+}
+
+TEST_F(AppAdresseTest, AbsenderAdresseDieKeineIst)
+{
+    vorbereiten("info@handy-eck.de>, c@example.com");
+    pruefen({"joerg@mueller-mobil.de", {},
+             "\n\n0 E-Mail-Entwürfe vorbereitet (.eml).\n"
+             "Kein Entwurf für Müller: Die Absenderadresse „info@handy-eck.de>, c@example.com“ enthält das Zeichen „>“.\n"
+             "Kein Entwurf für Schulze: Die Absenderadresse „info@handy-eck.de>, c@example.com“ enthält das Zeichen „>“."},
+            ziel / "1");
+}
+
+TEST_F(AppAdresseTest, AbsenderMitZeilenumbruch)
+{
+    vorbereiten("info@handy-eck.de\r\nBcc: x@example.com");
+    pruefen({"joerg@mueller-mobil.de", {},
+             "\n\n0 E-Mail-Entwürfe vorbereitet (.eml).\n"
+             "Kein Entwurf für Müller: Die Absenderadresse „info@handy-eck.de\xEF\xBF\xBD\xEF\xBF\xBD"
+             "Bcc: x@example.com“ enthält einen Zeilenumbruch.\n"
+             "Kein Entwurf für Schulze: Die Absenderadresse „info@handy-eck.de\xEF\xBF\xBD\xEF\xBF\xBD"
+             "Bcc: x@example.com“ enthält einen Zeilenumbruch."},
+            ziel / "1");
+}
+
 // Only the PDF: no workbook is written, the same statement as PDF, and the summary without
 // drafts is the plain message.
 TEST_F(AppAbrechnungTest, NurPdf)

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <optional>
 #include <random>
+#include <utility>
 #include <sstream>
 
 #include <fmt/format.h>
@@ -224,20 +225,79 @@ bool label_zeichen(unsigned char c)
 
 } // namespace
 
-bool ist_email_adresse(std::string_view text)
+namespace {
+
+// The code point at text[i] and its length in bytes; length 0 for a byte that starts no valid
+// UTF-8 sequence (overlong forms and surrogates included).
+std::pair<char32_t, std::size_t> utf8_zeichen(std::string_view text, std::size_t i)
 {
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    if (b0 < 0x80)
+        return {b0, 1};
+    std::size_t n = 0;
+    char32_t c = 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        n = 2;
+        c = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        n = 3;
+        c = b0 & 0x0F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        n = 4;
+        c = b0 & 0x07;
+    } else {
+        return {0, 0};
+    }
+    if (i + n > text.size())
+        return {0, 0};
+    for (std::size_t k = 1; k < n; ++k) {
+        const auto b = static_cast<unsigned char>(text[i + k]);
+        if ((b & 0xC0) != 0x80)
+            return {0, 0};
+        c = (c << 6) | (b & 0x3F);
+    }
+    if ((n == 3 && c < 0x800) || (n == 4 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF))
+        return {0, 0};
+    return {c, n};
+}
+
+bool steuerzeichen(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+} // namespace
+
+std::string adresse_mangel(std::string_view text)
+{
+    if (text.empty())
+        return "ist leer";
+    // What could end the header or add a recipient first, so that the message says that.
+    for (std::size_t i = 0; i < text.size();) {
+        const auto [c, n] = utf8_zeichen(text, i);
+        if (n == 0)
+            return "ist kein gültiger UTF-8-Text";
+        if (c == '\r' || c == '\n' || c == 0x85 || c == 0x2028 || c == 0x2029)
+            return "enthält einen Zeilenumbruch";
+        if (steuerzeichen(c))
+            return "enthält ein Steuerzeichen";
+        if (c == ' ' || c == 0xA0)
+            return "enthält ein Leerzeichen";
+        if (c < 0x80 && std::string_view("\"<>(),;:\\[]").find(static_cast<char>(c)) != std::string_view::npos)
+            return fmt::format("enthält das Zeichen „{}“", static_cast<char>(c));
+        i += n;
+    }
+    if (text.size() > 254)
+        return "ist länger als 254 Zeichen";
     const std::size_t at = text.find('@');
-    if (at == std::string_view::npos || text.find('@', at + 1) != std::string_view::npos)
-        return false;
+    if (at == std::string_view::npos)
+        return "enthält kein „@“";
+    if (text.find('@', at + 1) != std::string_view::npos)
+        return "enthält mehr als ein „@“";
     const std::string_view lokal = text.substr(0, at);
     const std::string_view domain = text.substr(at + 1);
     if (lokal.empty() || lokal.front() == '.' || lokal.back() == '.' || lokal.find("..") != std::string_view::npos)
-        return false;
-    for (const char c : lokal) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b <= 0x20 || b == 0x7f || std::string_view("\"<>(),;:\\[]").find(c) != std::string_view::npos)
-            return false;
-    }
+        return "hat vor dem „@“ keinen gültigen Namen";
     std::vector<std::string_view> labels;
     std::size_t anfang = 0;
     while (true) {
@@ -247,22 +307,46 @@ bool ist_email_adresse(std::string_view text)
             break;
         anfang = punkt + 1;
     }
-    if (labels.size() < 2)
+    const auto domain_falsch = [&] {
+        if (labels.size() < 2)
+            return true;
+        for (const std::string_view label : labels) {
+            if (label.empty() || label.front() == '-' || label.back() == '-')
+                return true;
+            for (const char c : label)
+                if (!label_zeichen(static_cast<unsigned char>(c)))
+                    return true;
+        }
+        const std::string_view tld = labels.back();
+        if (tld.size() < 2)
+            return true;
+        for (const char c : tld)
+            if (static_cast<unsigned char>(c) < 0x80 && !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+                return true;
         return false;
-    for (const std::string_view label : labels) {
-        if (label.empty() || label.front() == '-' || label.back() == '-')
-            return false;
-        for (const char c : label)
-            if (!label_zeichen(static_cast<unsigned char>(c)))
-                return false;
+    };
+    if (domain_falsch())
+        return "hat nach dem „@“ keinen gültigen Domainnamen";
+    return {};
+}
+
+bool ist_email_adresse(std::string_view text)
+{
+    return adresse_mangel(text).empty();
+}
+
+std::string adresse_zum_zeigen(std::string_view text)
+{
+    std::string aus;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto [c, n] = utf8_zeichen(text, i);
+        if (n == 0 || steuerzeichen(c))
+            aus += "\xEF\xBF\xBD";
+        else
+            aus.append(text.substr(i, n));
+        i += n == 0 ? 1 : n;
     }
-    const std::string_view tld = labels.back();
-    if (tld.size() < 2)
-        return false;
-    for (const char c : tld)
-        if (static_cast<unsigned char>(c) < 0x80 && !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
-            return false;
-    return true;
+    return aus;
 }
 
 MailZeit mail_zeit_jetzt()
@@ -309,6 +393,38 @@ std::string mail_datum(const MailZeit& zeit)
                        versatz / 60, versatz % 60);
 }
 
+namespace {
+
+// A name or subject is one line: each run of line breaks and control characters becomes one
+// blank, before it is quoted or encoded (a decoded CR or LF in a name is refused by careful mail
+// readers, and a careless one might take it for a line end).
+std::string eine_zeile(std::string_view text)
+{
+    std::string aus;
+    aus.reserve(text.size());
+    bool luecke = false;
+    for (std::size_t i = 0; i < text.size();) {
+        auto [c, n] = utf8_zeichen(text, i);
+        if (n == 0) {
+            // Not UTF-8: the byte stays, the encoding carries it as it is.
+            c = static_cast<unsigned char>(text[i]);
+            n = 1;
+        } else if (steuerzeichen(c)) {
+            if (!luecke)
+                aus += ' ';
+            luecke = true;
+            i += n;
+            continue;
+        }
+        luecke = false;
+        aus.append(text.substr(i, n));
+        i += n;
+    }
+    return aus;
+}
+
+} // namespace
+
 std::string kopf_text(std::string_view text)
 {
     if (nur_ascii(text) && text.find("=?") == std::string_view::npos && text.size() <= 60)
@@ -318,6 +434,16 @@ std::string kopf_text(std::string_view text)
 
 std::string mime_nachricht(const MailEntwurf& entwurf)
 {
+    // An address is written as it is, so only a plain one may be: anything else could end the
+    // header and start another (a Bcc) or add a recipient.
+    const auto pruefen = [](std::string_view wer, const std::string& adresse) {
+        if (adresse.empty())
+            return;
+        if (const std::string mangel = adresse_mangel(adresse); !mangel.empty())
+            throw MailAdressFehler(fmt::format("Die {} „{}“ {}.", wer, adresse_zum_zeigen(adresse), mangel));
+    };
+    pruefen("Absenderadresse", entwurf.von_adresse);
+    pruefen("Empfängeradresse", entwurf.an_adresse);
     const std::string grenze = "=_Vardelo_" + zufall_hex(24);
     std::string domain = "vardelo.invalid";
     if (const std::size_t at = entwurf.von_adresse.rfind('@');
@@ -333,10 +459,10 @@ std::string mime_nachricht(const MailEntwurf& entwurf)
     };
     kopf("Date", mail_datum(entwurf.zeit));
     if (!entwurf.von_adresse.empty())
-        kopf("From", mailbox(entwurf.von_name, entwurf.von_adresse));
+        kopf("From", mailbox(eine_zeile(entwurf.von_name), entwurf.von_adresse));
     if (!entwurf.an_adresse.empty())
-        kopf("To", mailbox(entwurf.an_name, entwurf.an_adresse));
-    kopf("Subject", kopf_text(entwurf.betreff));
+        kopf("To", mailbox(eine_zeile(entwurf.an_name), entwurf.an_adresse));
+    kopf("Subject", kopf_text(eine_zeile(entwurf.betreff)));
     kopf("Message-ID", message_id);
     kopf("X-Unsent", "1");
     kopf("MIME-Version", "1.0");
@@ -360,13 +486,15 @@ std::string mime_nachricht(const MailEntwurf& entwurf)
     m += base64_zeilen(text);
 
     for (const MailAnhang& anhang : entwurf.anhaenge) {
-        const std::string name = anhang.name.empty() ? utf8_aus_pfad(anhang.datei.filename()) : anhang.name;
+        const std::string name = eine_zeile(anhang.name.empty() ? utf8_aus_pfad(anhang.datei.filename()) : anhang.name);
         const std::string inhalt = lies_anhang(anhang.datei);
         m += "\r\n--" + grenze + "\r\n";
         // A long type goes on a line of its own.
         const std::string typ = mime_typ(anhang.datei);
+        // Inside the quoted parameter a quote or backslash would end or bend it: such a name is encoded.
+        const bool quotbar = name.find_first_of("\"\\") == std::string::npos;
         m += std::string("Content-Type:") + (typ.size() > 60 ? "\r\n " : " ") + typ + ";\r\n name=\""
-             + kopf_text(name) + "\"\r\n";
+             + (quotbar ? kopf_text(name) : kodierte_woerter(name)) + "\"\r\n";
         m += "Content-Transfer-Encoding: base64\r\n";
         m += "Content-Disposition: attachment;\r\n" + dateiname_parameter(name) + "\r\n\r\n";
         m += base64_zeilen(inhalt);

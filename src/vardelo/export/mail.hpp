@@ -11,10 +11,14 @@
 // (RFC 6532), since it cannot be encoded otherwise.
 //
 // Failures: an attachment that cannot be read and a draft that cannot be written throw
-// ExportFehler (export.hpp) naming that file.
+// ExportFehler (export.hpp) naming that file; a sender or recipient that is no plain address,
+// whatever it came from (an older or shared database, a hand-edited settings file), throws
+// MailAdressFehler before anything is written.  Names and subject are always encoded words or
+// quoted strings, so no text of a draft can start a header of its own.
 
 #include <cstdint>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,12 +28,27 @@
 namespace vardelo {
 
 // Is the text an e-mail address of the plain form local@domain.tld?  Checked by syntax only, no
-// network: exactly one "@"; a local part of printable characters without blanks, quotes, angle
-// brackets, commas, semicolons or backslashes, not starting or ending with a dot, no two dots in
-// a row; a domain of at least two dot-separated labels of letters (also non-ASCII, as in
-// "müller.de"), digits and hyphens, no label starting or ending with a hyphen, the last label of
-// at least two letters.  "max.müller@beispiel.de" passes, "max@" and "max@beispiel" do not.
+// network: valid UTF-8 of at most 254 bytes; no line break, control character (C0, DEL, C1,
+// U+2028, U+2029) or blank anywhere; none of the characters " < > ( ) , ; : \ [ ]; exactly one
+// "@"; a local part not starting or ending with a dot, no two dots in a row; a domain of at least
+// two dot-separated labels of letters (also non-ASCII, as in "müller.de"), digits and hyphens, no
+// label starting or ending with a hyphen, the last label of at least two letters.
+// "max.müller@beispiel.de" and "o'neill@beispiel.de" pass, "max@" and "max@beispiel" do not.
+// Such an address cannot end a header or add a recipient wherever it is written.
 bool ist_email_adresse(std::string_view text);
+// Why the text is no such address, as the end of a German sentence about it ("enthält einen
+// Zeilenumbruch"); empty when it is one.
+std::string adresse_mangel(std::string_view text);
+// The text with every control character and every byte that is no UTF-8 shown as U+FFFD, so that
+// a refused address can be named in a message.
+std::string adresse_zum_zeigen(std::string_view text);
+
+// A draft whose sender or recipient is no plain address (ist_email_adresse): the message names
+// the address and what is wrong with it, in German.  Nothing is written.
+class MailAdressFehler : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The time of a message: seconds since 1970 (UTC) and the local offset from UTC in minutes.
 struct MailZeit {
@@ -62,12 +81,12 @@ struct MailEntwurf {
 // printable ASCII text without "=?" stays as it is.
 std::string kopf_text(std::string_view text);
 
-// The whole message as bytes with CRLF line ends.  Throws ExportFehler when an attachment cannot
-// be read.
+// The whole message as bytes with CRLF line ends.  Throws MailAdressFehler for an address that
+// is no plain address, ExportFehler when an attachment cannot be read.
 std::string mime_nachricht(const MailEntwurf& entwurf);
 
 // Writes the message to ziel: beside it under a temporary name, then moved over it, as the
-// workbooks are.  Throws ExportFehler.
+// workbooks are.  Throws MailAdressFehler (nothing written) or ExportFehler.
 void schreibe_entwurf(const std::filesystem::path& ziel, const MailEntwurf& entwurf);
 
 // ---- Subject and text from the settings' templates -------------------------------------------

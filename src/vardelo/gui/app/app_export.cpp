@@ -144,6 +144,7 @@ struct ExportLauf {
     QStringList gekuerzt;  // names cut to fit the file system
     std::size_t entwuerfe = 0;
     QStringList ohne_adresse;  // dealers for whom no draft could be prepared
+    QStringList adresse_falsch;  // "dealer: why his draft was refused", one per dealer
 };
 
 } // namespace
@@ -303,11 +304,21 @@ void App::exportieren()
                 const fs::path entwurf = name_fuer(export_dateiname(name, {}, dateititel), ".eml");
                 // The draft of a dealer with a Gutschrift names it and what it pays out.
                 bool mit_adresse = true;
+                bool adresse_gut = true;
                 if (versuchen([&] {
-                        mit_adresse = belege.empty()
-                                          ? sitzung_->entwurf_schreiben(id, name, entwurf, pfade, settings)
-                                          : gutschrift_entwurf_schreiben(*sitzung_, belege.back(), entwurf, pfade, settings);
-                    })) {
+                        try {
+                            mit_adresse = belege.empty()
+                                              ? sitzung_->entwurf_schreiben(id, name, entwurf, pfade, settings)
+                                              : gutschrift_entwurf_schreiben(*sitzung_, belege.back(), entwurf, pfade,
+                                                                             settings);
+                        } catch (const MailAdressFehler& e) {
+                            // His files are written; only the draft is refused, and the others go on.
+                            lauf.adresse_falsch
+                                << QStringLiteral("Kein Entwurf für %1: %2").arg(haendler_name, u8(e.what()));
+                            adresse_gut = false;
+                        }
+                    })
+                    && adresse_gut) {
                     if (mit_adresse)
                         ++lauf.entwuerfe;
                     else
@@ -366,6 +377,8 @@ void App::exportieren()
         if (!lauf.ohne_adresse.isEmpty())
             text += QStringLiteral("\nOhne E-Mail-Adresse, daher ohne Entwurf: %1")
                         .arg(lauf.ohne_adresse.join(QStringLiteral(", ")));
+        for (const QString& zeile : lauf.adresse_falsch)
+            text += u'\n' + zeile;
     }
     if (!lauf.gekuerzt.isEmpty())
         text += QStringLiteral("\n\nZu lange Namen, gekürzt, damit sie auf das Laufwerk passen:\n") + lauf.gekuerzt.join(u'\n');

@@ -10,6 +10,7 @@
 #include "vardelo/utf8.hpp"
 
 #include "vardelo/export/export.hpp"
+#include "vardelo/export/mail.hpp"
 #include "vardelo/export/versand.hpp"
 #include "vardelo/gui/dialogs/ausstell_dialog.hpp"
 #include "vardelo/gui/dialogs/gutschriften_dialog.hpp"
@@ -176,6 +177,7 @@ void App::_dokumente_ausgeben(const std::vector<GutschriftZeile>& dokumente, con
     std::size_t dateien = 0;
     std::size_t vorbereitet = 0;
     QStringList ohne_adresse;
+    QStringList adresse_falsch;
     try {
         const Sanduhr sanduhr;
         for (const GutschriftZeile& g : dokumente) {
@@ -184,10 +186,15 @@ void App::_dokumente_ausgeben(const std::vector<GutschriftZeile>& dokumente, con
             if (!entwuerfe || pfade.empty())
                 continue;
             const fs::path entwurf = pfade.front();
-            if (gutschrift_entwurf_schreiben(*sitzung_, g, fs::path(entwurf).replace_extension(".eml"), pfade, settings))
-                ++vorbereitet;
-            else
-                ohne_adresse << u8(g.haendler_name);
+            try {
+                if (gutschrift_entwurf_schreiben(*sitzung_, g, fs::path(entwurf).replace_extension(".eml"), pfade,
+                                                 settings))
+                    ++vorbereitet;
+                else
+                    ohne_adresse << u8(g.haendler_name);
+            } catch (const MailAdressFehler& e) {
+                adresse_falsch << QStringLiteral("Kein Entwurf für %1: %2").arg(u8(g.haendler_name), u8(e.what()));
+            }
         }
     } catch (const ExportFehler& e) {
         // The documents are stored: only the copy in the folder is missing, which the list writes again.
@@ -204,6 +211,8 @@ void App::_dokumente_ausgeben(const std::vector<GutschriftZeile>& dokumente, con
                                  : QStringLiteral("\n\n%1 E-Mail-Entwürfe vorbereitet (.eml).").arg(vorbereitet);
         if (!ohne_adresse.isEmpty())
             text += QStringLiteral("\nOhne E-Mail-Adresse, daher ohne Entwurf: %1").arg(ohne_adresse.join(QStringLiteral(", ")));
+        for (const QString& zeile : adresse_falsch)
+            text += u'\n' + zeile;
     }
     info(root, titel, text);
     if (oeffnen && !_schliesst)
