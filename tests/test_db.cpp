@@ -138,12 +138,13 @@ TEST(DatenbankDatei, NeueDateiHatDasGanzeSchema)
     SQLite::Database roh(pfad, SQLite::OPEN_READONLY);
     // Seven tables of the data, the undo steps with their positions, the removed files, the
     // issued documents with their positions, files and number series, and the payment runs with
-    // their transfers and documents, and the search index with its four tables of FTS5.
-    EXPECT_EQ(roh.execAndGet("SELECT count(*) FROM sqlite_master WHERE type = 'table'").getInt(), 23);
+    // their transfers and documents, the search index with its four tables of FTS5, and the
+    // dealers' creditor accounts given by hand.
+    EXPECT_EQ(roh.execAndGet("SELECT count(*) FROM sqlite_master WHERE type = 'table'").getInt(), 24);
     EXPECT_TRUE(roh.execAndGet("SELECT count(*) FROM sqlite_master WHERE type = 'index' "
                                "AND name = 'ix_position_abr' AND tbl_name = 'position'")
                     .getInt() == 1);
-    EXPECT_EQ(schema_version(roh), "8");
+    EXPECT_EQ(schema_version(roh), "9");
     EXPECT_EQ(roh.execAndGet("SELECT count(*) FROM meta").getInt(), 1);
     EXPECT_EQ(spalten(roh, "position"), POSITION_SPALTEN);
     EXPECT_EQ(roh.execAndGet("PRAGMA page_size").getInt(), 16384);
@@ -172,7 +173,7 @@ TEST(DatenbankDatei, Version1WirdMigriertUndErneutesOeffnenAendertNichts)
     {
         SQLite::Database roh(pfad, SQLite::OPEN_READONLY);
         EXPECT_EQ(spalten(roh, "position"), POSITION_SPALTEN);
-        EXPECT_EQ(schema_version(roh), "8");
+        EXPECT_EQ(schema_version(roh), "9");
         EXPECT_EQ(roh.execAndGet("SELECT count(*) FROM position WHERE haendler_fest IS NULL")
                       .getInt(),
                   2);
@@ -212,7 +213,7 @@ TEST(DatenbankDatei, Version2WirdMigriertNullAuszahlungenBleibenEntscheidungen)
     Datenbank db(pfad);
     {
         SQLite::Database roh(pfad, SQLite::OPEN_READONLY);
-        EXPECT_EQ(schema_version(roh), "8");
+        EXPECT_EQ(schema_version(roh), "9");
     }
     const struct {
         std::int64_t id;
@@ -335,7 +336,7 @@ TEST(DatenbankDatei, Version3BehaeltJedenBetragUndSchrittUndBekommtDieNeuenSpalt
     Datenbank db(pfad);
     {
         SQLite::Database roh(pfad, SQLite::OPEN_READONLY);
-        EXPECT_EQ(schema_version(roh), "8");
+        EXPECT_EQ(schema_version(roh), "9");
         for (const std::string& t : TABELLEN)
             EXPECT_EQ(inhalt(roh, t, alte_spalten[t]), vorher[t]) << t;
         EXPECT_EQ(spalten(roh, "position"), POSITION_SPALTEN);
@@ -494,7 +495,7 @@ TEST(DatenbankDatei, FehlendeMetaZeileWirdAngelegt)
     }
     { Datenbank db(pfad); }
     SQLite::Database roh(pfad, SQLite::OPEN_READONLY);
-    EXPECT_EQ(schema_version(roh), "8");
+    EXPECT_EQ(schema_version(roh), "9");
 }
 
 TEST(DatenbankDatei, OeffnenScheitertMitKlarerMeldungUndLaesstNichtsZurueck)

@@ -289,6 +289,9 @@ Haendler haendler_pruefen(const Haendler& h)
     p.ust_idnr = ust_idnr_pruefen(h.ust_idnr);
     p.iban = iban_pruefen(h.iban);
     p.bic = bic_pruefen(h.bic);
+    if (p.kreditor && (*p.kreditor < 1 || *p.kreditor > 999'999'999))
+        throw UngueltigerWert(fmt::format("Das Kreditorenkonto „{}“ muss eine Kontonummer mit 1 bis 9 Ziffern sein.",
+                                          *p.kreditor));
     return p;
 }
 

@@ -208,6 +208,10 @@ CREATE TABLE IF NOT EXISTS zahlung_beleg (
     PRIMARY KEY (zahlung_id, gutschrift_id)
 ) WITHOUT ROWID;
 CREATE UNIQUE INDEX IF NOT EXISTS ux_zahlung_beleg_einmal ON zahlung_beleg(gutschrift_id) WHERE erneut = 0;
+CREATE TABLE IF NOT EXISTS haendler_kreditor (
+    haendler_id INTEGER PRIMARY KEY REFERENCES haendler(id) ON DELETE CASCADE,
+    konto INTEGER NOT NULL UNIQUE
+);
 )sql";
 
 // Columns added after the first version, in the order they came: the migration adds each one
@@ -303,8 +307,8 @@ constexpr const char* SCHEMA_NAMEN =
     "'gutschrift_dokument', 'nummernkreis', 'ix_position_gutschrift', 'zahlungslauf', 'zahlung', "
     "'ix_zahlung_lauf', 'zahlung_beleg', 'ux_zahlung_beleg_einmal', 'position_suche', "
     "'tr_position_suche_neu', 'tr_position_suche_weg', 'tr_position_suche_aendern', "
-    "'ix_position_rufnummer', 'ix_position_ursprung')";
-constexpr int SCHEMA_ANZAHL = 33;
+    "'ix_position_rufnummer', 'ix_position_ursprung', 'haendler_kreditor')";
+constexpr int SCHEMA_ANZAHL = 34;
 
 std::string versions_text() { return std::to_string(SCHEMA_VERSION); }
 

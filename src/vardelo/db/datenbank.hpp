@@ -119,8 +119,15 @@ struct Rechenzeile;
 //   key: the original may wait with its removed file for the undo of the removal.
 // - schritt_position: ursprung_id, the link as the step keeps it with the other payout state.
 //
-// Versions 1 to 7 are migrated.
-inline constexpr int SCHEMA_VERSION = 8;
+// Version 9 gives a dealer his creditor account for the tax adviser's bookings:
+//
+// - haendler_kreditor: the account a dealer was given by hand; a dealer without a row has the
+//   default 70000 + id (Haendler::kreditor_konto).  Two dealers never share one account, given
+//   or default (haendler_speichern refuses it).  A table of its own, so that the dealers' rows
+//   stay as they were.
+//
+// Versions 1 to 8 are migrated.
+inline constexpr int SCHEMA_VERSION = 9;
 
 // A database file that cannot be opened, created, backed up or restored.  The message is German
 // and names the file.

@@ -88,13 +88,15 @@ Haendler haendler_aus(SQLite::Statement& q)
     h.bic = q.getColumn(16).getString();
     h.kontoinhaber = q.getColumn(17).getString();
     h.gutschriftverfahren = q.getColumn(18).getInt() != 0;
+    if (!q.getColumn(19).isNull())
+        h.kreditor = q.getColumn(19).getInt64();
     return h;
 }
 
 constexpr const char* HAENDLER_SPALTEN =
     "SELECT id, name, ansprechpartner, email, notiz, standard_prozent, aktiv, strasse, plz, ort, land, "
-    "telefon, steuernummer, ust_idnr, kleinunternehmer, iban, bic, kontoinhaber, gutschriftverfahren "
-    "FROM haendler ";
+    "telefon, steuernummer, ust_idnr, kleinunternehmer, iban, bic, kontoinhaber, gutschriftverfahren, "
+    "(SELECT konto FROM haendler_kreditor WHERE haendler_id = haendler.id) FROM haendler ";
 
 } // namespace
 
@@ -219,6 +221,26 @@ std::int64_t Datenbank::haendler_speichern(const Haendler& eingabe, const std::v
     } else {
         felder.exec();
         id = db.getLastInsertRowid();
+    }
+
+    // Two dealers on one creditor account would merge their balances in the adviser's books.
+    const std::int64_t konto = h.kreditor.value_or(KREDITOR_BASIS + id);
+    SQLite::Statement gleich(db, "SELECT h.name FROM haendler h LEFT JOIN haendler_kreditor c "
+                                 "ON c.haendler_id = h.id WHERE h.id <> ?1 AND coalesce(c.konto, ?2 + h.id) = ?3");
+    gleich.bind(1, id);
+    gleich.bind(2, KREDITOR_BASIS);
+    gleich.bind(3, konto);
+    if (gleich.executeStep())
+        throw UngueltigerWert(fmt::format("Das Kreditorenkonto {} hat schon der Händler „{}“.", konto,
+                                          gleich.getColumn(0).getString()));
+    SQLite::Statement kreditor_weg(db, "DELETE FROM haendler_kreditor WHERE haendler_id = ?");
+    kreditor_weg.bind(1, id);
+    kreditor_weg.exec();
+    if (h.kreditor) {
+        SQLite::Statement kreditor(db, "INSERT INTO haendler_kreditor (haendler_id, konto) VALUES (?, ?)");
+        kreditor.bind(1, id);
+        kreditor.bind(2, *h.kreditor);
+        kreditor.exec();
     }
 
     // The given list replaces the dealer's identifiers as a whole.

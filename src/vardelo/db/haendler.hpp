@@ -4,6 +4,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +18,9 @@ inline constexpr std::int64_t UNZUGEORDNET = 0;
 // name is written in capitals belongs to the one (active) dealer holding this pair.
 inline constexpr const char* CAPS_ANBIETER = "vodafone_caps";
 inline constexpr const char* CAPS_WERT = "*";
+
+// A dealer's creditor account in the shop's bookkeeping when none is stored: this plus his id.
+inline constexpr std::int64_t KREDITOR_BASIS = 70000;
 
 // One dealer.  id 0 means "not stored yet".  The address, tax and bank data are what his
 // Gutschrift prints; empty texts are "not given" (stammdaten_pruefen.hpp checks them).
@@ -49,6 +53,10 @@ struct Haendler {
     std::string bic;
     std::string kontoinhaber;       // empty: the dealer's name
     bool gutschriftverfahren = true;  // he agreed to self-billing
+    std::optional<std::int64_t> kreditor;  // creditor account for the tax adviser; none: the default
+
+    // The creditor account the bookings name: the stored one, else KREDITOR_BASIS + id.
+    std::int64_t kreditor_konto() const { return kreditor.value_or(KREDITOR_BASIS + id); }
 
     // The account holder as printed: the stored one, else the name.
     const std::string& kontoinhaber_text() const { return kontoinhaber.empty() ? name : kontoinhaber; }
