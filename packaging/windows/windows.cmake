@@ -1,5 +1,6 @@
-# The Windows packages: the program with the window library, Qt's DLLs and Windows platform
-# plugin, Qt's German texts and MinGW's runtime, all in one folder; a portable zip
+# The Windows packages: the program with the window library and its console companion, Qt's DLLs
+# and Windows platform plugin, Qt's German texts, the documents' font and MinGW's runtime, all in
+# one folder; a portable zip
 # (Vardelo-{version}-windows-x64.zip) and a per-user NSIS installer (Vardelo-{version}-Setup.exe).
 # Included by packaging/CMakeLists.txt in the MinGW build (scripts/windows).
 
@@ -18,10 +19,20 @@ foreach(modul Core Gui Widgets Network PrintSupport)
 endforeach()
 install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION platforms)
 
-# Qt's German texts (scripts/windows compiles them from qt6-translations); the program looks for
-# them in "translations" beside itself.
+# Qt's German texts (scripts/windows copies them from Debian's qt6-translations-l10n, of the very
+# Qt version); the program looks for them in "translations" beside itself.
 find_file(VARDELO_QT_DEUTSCH translations/qtbase_de.qm REQUIRED NO_CACHE)
 install(FILES ${VARDELO_QT_DEUTSCH} DESTINATION translations)
+
+# The documents' font, Liberation Sans from Debian's fonts-liberation2, with its licence: the
+# program loads it from "fonts" beside itself (belegsatz::belegschrift), so that a Gutschrift looks
+# as on Linux.
+foreach(schnitt Regular Bold)
+  find_file(VARDELO_SCHRIFT_${schnitt} LiberationSans-${schnitt}.ttf PATHS /usr/share/fonts/truetype/liberation2
+    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH NO_CACHE REQUIRED)
+  install(FILES ${VARDELO_SCHRIFT_${schnitt}} DESTINATION fonts)
+endforeach()
+install(FILES /usr/share/doc/fonts-liberation2/copyright DESTINATION fonts RENAME LIZENZ-Liberation.txt)
 
 # MinGW's C++ runtime, shared by the program and Qt (one copy, so exceptions and memory can cross
 # between them).
@@ -52,3 +63,13 @@ else()
   set(CPACK_VARDELO_SYMBOL "\${NSISDIR}\\Contrib\\Graphics\\Icons\\modern-install.ico")
 endif()
 set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/cpack_dateinamen.cmake")
+# Stripped, with the symbols beside the build, and the same bytes from every build of a commit.
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/paket_vorbereiten.cmake")
+# The name of the mutex a running program holds, for the installer's check (one source: the
+# platform layer's header).
+file(STRINGS "${PROJECT_SOURCE_DIR}/src/vardelo/plattform/plattform.hpp" zeile REGEX "LAUFEND_NAME = ")
+string(REGEX MATCH "\"([^\"]+)\"" treffer "${zeile}")
+set(CPACK_VARDELO_LAUFEND "${CMAKE_MATCH_1}")
+if(NOT CPACK_VARDELO_LAUFEND)
+  message(FATAL_ERROR "LAUFEND_NAME nicht in plattform.hpp gefunden")
+endif()

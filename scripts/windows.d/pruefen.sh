@@ -28,8 +28,9 @@ pruefung_ausfuehren() {
   linux_bau=$LINUX_BAU
   pruefung=$BAU/pruefung
   export WINEPREFIX=$BAU/wine WINEDEBUG=-all WINEARCH=win64
-  # No offer to install Mono or Gecko into the new prefix.
-  export WINEDLLOVERRIDES="mscoree,mshtml="
+  # No offer to install Mono or Gecko into the new prefix; no menu entries and icons of the
+  # installed program in the user's desktop menus (winemenubuilder).
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   export LANG=C.UTF-8 LC_ALL=C.UTF-8
   unset QT_QPA_PLATFORM
 
@@ -37,7 +38,7 @@ pruefung_ausfuehren() {
   [ -f "$INSTALLER" ] || abbruch "Der Installer „$INSTALLER“ fehlt."
   [ -f "$ZIP" ] || abbruch "Das Zip-Paket „$ZIP“ fehlt."
   local werkzeug
-  for werkzeug in vardelo_exportieren.exe vardelo_zugferd.exe; do
+  for werkzeug in vardelo_exportieren.exe vardelo_zugferd.exe vardelo_demo.exe; do
     [ -f "$WINDOWS_WERKZEUGE/$werkzeug" ] || abbruch "$werkzeug fehlt in „$WINDOWS_WERKZEUGE“."
   done
 
@@ -58,7 +59,16 @@ pruefung_ausfuehren() {
   timeout "$WINE_FRIST" wineserver -w || true
   [ -d "$WINEPREFIX/drive_c/windows" ] && [ -e "$WINEPREFIX/dosdevices/z:" ] \
     || abbruch "Die Wine-Umgebung „$WINEPREFIX“ ist unvollständig (Protokoll: $PROTOKOLLE/wine-prefix.log)."
+  # Wine links Documents, Desktop and the like to the home folder: folders of the prefix instead,
+  # so that nothing the programs write leaves it.
+  local verweis
+  while IFS= read -r -d '' verweis; do
+    rm "$verweis" && mkdir "$verweis" || abbruch "Die Wine-Umgebung: $verweis lässt sich nicht vom Benutzerordner lösen."
+  done < <(find "$WINEPREFIX/drive_c/users" -mindepth 2 -maxdepth 2 -type l -print0)
   schritt "Prüfung: Wine-Umgebung angelegt ($(( $(date +%s) - beginn )) s)"
+  local menues=${XDG_DATA_HOME:-$HOME/.local/share}/applications
+  local menues_vorher
+  menues_vorher=$(find "$menues" -ipath '*wine*' 2> /dev/null | sort)
   # What the Windows programs write goes to drive C:, as on a real machine.
   LAUFWERK_C=$WINEPREFIX/drive_c/pruefung
   mkdir -p "$LAUFWERK_C"
@@ -68,9 +78,140 @@ pruefung_ausfuehren() {
   zip_auspacken "$pruefung/portabel"
   selbsttest_pruefen "portabel" "$PORTABEL/vardelo.exe"
   dateien_pruefen "$linux_bau/vardelo" "$INSTALLIERT/vardelo.exe" "$pruefung/json"
+  konsole_pruefen "$pruefung/json" "$pruefung/konsole"
   export_pruefen "$linux_bau" "$WINDOWS_WERKZEUGE/vardelo_exportieren.exe" "$pruefung/export"
   zugferd_pruefen "$linux_bau" "$WINDOWS_WERKZEUGE/vardelo_zugferd.exe" "$pruefung/export/demo/export" \
     "$pruefung/zugferd"
+  schrift_pruefen "$pruefung/export/demo" "$pruefung/schrift"
+  groesse_pruefen
+  laufend_pruefen
+
+  [ "$(find "$menues" -ipath '*wine*' 2> /dev/null | sort)" = "$menues_vorher" ] \
+    || abbruch "Prüfung: Wine hat Menüeinträge unter $menues angelegt: $(find "$menues" -ipath '*wine*' -newer "$INSTALLER" | head -3 | tr '\n' ' ')"
+  schritt "Prüfung: keine Spuren außerhalb von $WINEPREFIX (Menüeinträge, Dokumente, Desktop)"
+}
+
+# The fonts of a PDF that are not the shipped Liberation Sans, or not embedded (pdffonts); empty
+# when all are.
+fremde_schriften() {
+  pdffonts "$1" | awk 'NR > 2 { name = $1; sub(/^[A-Z]+\+/, "", name); if (name !~ /^LiberationSans(-Bold)?$/ || $(NF-4) != "yes") print name }'
+}
+
+# The demo month issued by vardelo_demo.exe under Wine, beside a copy of the installed program (the
+# font comes from its "fonts" folder, as the window program's does): its Gutschriften embed
+# Liberation Sans, as those of the Linux build do, and never a stand-in like C059.
+schrift_pruefen() {
+  local linux_demo=$1 ziel=$2
+  local protokoll=$PROTOKOLLE/pruefung-schrift.log beginn status
+  local windows_ziel=$LAUFWERK_C/schrift
+  beginn=$(date +%s)
+  rm -rf "$ziel" "$windows_ziel"
+  mkdir -p "$ziel" "$windows_ziel/programm" "$windows_ziel/daten"
+  : > "$protokoll"
+  command -v pdffonts > /dev/null || abbruch "Für die Prüfung fehlt pdffonts (Debian: poppler-utils)."
+  cp -r "$INSTALLIERT/." "$windows_ziel/programm/"
+  cp "$WINDOWS_WERKZEUGE/vardelo_demo.exe" "$windows_ziel/programm/"
+  local auszuege=() datei
+  for datei in "$linux_demo"/auszuege/*; do
+    cp "$datei" "$windows_ziel/daten/"
+    auszuege+=("$(laufwerk_c_pfad "$windows_ziel/daten/$(basename "$datei")")")
+  done
+  [ ${#auszuege[@]} -gt 0 ] || abbruch "Prüfung Schrift: die Demo-Abrechnung hat keine Auszüge (Protokoll: $protokoll)."
+  status=0
+  VARDELO_HOME=$(laufwerk_c_pfad "$windows_ziel/daten") \
+    wine_lauf "$protokoll" "$windows_ziel/programm/vardelo_demo.exe" "$(laufwerk_c_pfad "$windows_ziel/daten/provisionen.db")" \
+    "${auszuege[@]}" || status=$?
+  [ "$status" = 0 ] \
+    || abbruch "Prüfung Schrift: vardelo_demo.exe unter Wine endete mit $(status_text "$status") (Protokoll: $protokoll)."
+  local windows_pdf linux_pdf fremd
+  windows_pdf=$(find "$windows_ziel/daten/export" -maxdepth 1 -name '*GS-*.pdf' -print 2> /dev/null | sort | head -1)
+  linux_pdf=$(find "$linux_demo/export" -maxdepth 1 -name '*GS-*.pdf' -print | sort | head -1)
+  [ -n "$windows_pdf" ] && [ -n "$linux_pdf" ] \
+    || abbruch "Prüfung Schrift: unter Wine oder unter Linux entstand keine Gutschrift als PDF (Protokoll: $protokoll)."
+  for datei in "$linux_pdf" "$windows_pdf"; do
+    { echo "== $datei"; pdffonts "$datei"; } >> "$protokoll" 2>&1
+    fremd=$(fremde_schriften "$datei") || fremd="pdffonts scheitert"
+    [ -z "$fremd" ] && [[ $(pdffonts "$datei" 2> /dev/null) == *LiberationSans* ]] \
+      || abbruch "Prüfung Schrift: $datei bettet nicht nur Liberation Sans ein (${fremd:-keine Schrift}; Protokoll: $protokoll)."
+  done
+  schritt "Prüfung: Gutschriften von Linux und Windows betten Liberation Sans ein ($(( $(date +%s) - beginn )) s)"
+}
+
+# The installed program stays under the size the package is meant to have.
+WINDOWS_HOECHSTGROESSE=$(( 40 * 1000 * 1000 ))
+groesse_pruefen() {
+  local groesse
+  groesse=$(du -sb --apparent-size "$INSTALLIERT" | cut -f1)
+  [ "$groesse" -lt "$WINDOWS_HOECHSTGROESSE" ] \
+    || abbruch "Prüfung Größe: installiert $groesse Bytes, erlaubt unter $WINDOWS_HOECHSTGROESSE (gestrippt? siehe packaging/windows/paket_vorbereiten.cmake)."
+  schritt "Prüfung: installiert $groesse Bytes ($(( groesse / 1000000 )) MB, erlaubt unter 40 MB)"
+}
+
+# Whether the uninstall entry of the installed program is there.
+deinstallationseintrag_da() {
+  wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vardelo' /v UninstallString \
+    > /dev/null 2>&1
+}
+
+# While a Vardelo runs, a silent installer and a silent uninstaller refuse with exit code 2 and
+# leave everything in place; once it has ended, the uninstaller removes the program.  The last
+# part of the check: the installed program is gone afterwards.
+laufend_pruefen() {
+  local protokoll=$PROTOKOLLE/pruefung-laufend.log daten=$LAUFWERK_C/laufend beginn status
+  beginn=$(date +%s)
+  rm -rf "$daten"
+  mkdir -p "$daten"
+  : > "$protokoll"
+  # A first start with a data folder of its own: it waits in the setup wizard.
+  # (In a subshell: its end by the server's kill is no news for the script's output.)
+  ( VARDELO_HOME=$(laufwerk_c_pfad "$daten") timeout -k 10 "$WINE_FRIST" wine "$INSTALLIERT/vardelo.exe" \
+    >> "$protokoll" 2>&1 ) &
+  local programm=$!
+  local _
+  for _ in $(seq "$WINE_FRIST"); do
+    [ -f "$daten/provisionen.db" ] && break
+    kill -0 "$programm" 2> /dev/null || break
+    sleep 1
+  done
+  [ -f "$daten/provisionen.db" ] \
+    || abbruch "Prüfung laufendes Programm: vardelo.exe ist nicht angelaufen (Protokoll: $protokoll)."
+
+  local deinstallieren instdir
+  deinstallieren=$INSTALLIERT/Deinstallieren.exe
+  instdir=$INSTALLIERT_WINDOWS
+  echo "== Installer /S" >> "$protokoll"
+  status=0
+  wine_lauf "$protokoll" "$INSTALLER" /S || status=$?
+  [ "$status" = 2 ] \
+    || abbruch "Prüfung laufendes Programm: der stille Installer endete mit $(status_text "$status") statt 2, während Vardelo läuft (Protokoll: $protokoll)."
+  # In place (_?=), so that its own exit code is the one seen; the usual call (below) first copies
+  # the uninstaller away and ends at once.
+  echo "== Deinstallieren.exe /S _?=" >> "$protokoll"
+  status=0
+  wine_lauf "$protokoll" "$deinstallieren" /S "_?=$instdir" || status=$?
+  [ "$status" = 2 ] \
+    || abbruch "Prüfung laufendes Programm: die stille Deinstallation endete mit $(status_text "$status") statt 2, während Vardelo läuft (Protokoll: $protokoll)."
+  echo "== Deinstallieren.exe /S" >> "$protokoll"
+  status=0
+  wine_lauf "$protokoll" "$deinstallieren" /S || status=$?
+  echo "Exit-Code $status" >> "$protokoll"
+  sleep 3
+  [ -f "$INSTALLIERT/vardelo.exe" ] && [ -f "$deinstallieren" ] && deinstallationseintrag_da \
+    || abbruch "Prüfung laufendes Programm: die Deinstallation hat trotz laufendem Vardelo Programm oder Eintrag entfernt (Protokoll: $protokoll)."
+  kill -0 "$programm" 2> /dev/null \
+    || abbruch "Prüfung laufendes Programm: vardelo.exe lief während der Prüfung nicht mehr (Protokoll: $protokoll)."
+  schritt "Prüfung: laufendes Vardelo erkannt, Installer und Deinstallation still mit Exit-Code 2, nichts verändert"
+
+  # Ended: now the uninstaller removes program, uninstall entry and start-menu link.
+  wineserver -k > /dev/null 2>&1 || true
+  wait "$programm" 2> /dev/null || true
+  echo "== Deinstallieren.exe /S nach dem Ende" >> "$protokoll"
+  status=0
+  wine_lauf "$protokoll" "$deinstallieren" /S "_?=$instdir" || status=$?
+  timeout "$WINE_FRIST" wineserver -w || true
+  [ "$status" = 0 ] && [ ! -e "$INSTALLIERT/vardelo.exe" ] && [ ! -e "$INSTALLIERT/Qt6Core.dll" ] && ! deinstallationseintrag_da \
+    || abbruch "Prüfung Deinstallation: endete mit $(status_text "$status"); $(ls "$INSTALLIERT" 2> /dev/null | wc -l) Dateien bleiben (Protokoll: $protokoll)."
+  schritt "Prüfung: Deinstallation nach dem Ende des Programms vollständig ($(( $(date +%s) - beginn )) s)"
 }
 
 pruefwerkzeuge_da() {
@@ -141,7 +282,8 @@ laufwerk_c_pfad() {
   printf 'C:\\%s' "${relativ//\//\\}"
 }
 
-# Installs silently; INSTALLIERT becomes the Unix path of the installed folder.
+# Installs silently; INSTALLIERT becomes the Unix path of the installed folder, INSTALLIERT_WINDOWS
+# its Windows path.
 installer_pruefen() {
   local protokoll=$PROTOKOLLE/pruefung-installer.log beginn status=0
   beginn=$(date +%s)
@@ -161,6 +303,7 @@ installer_pruefen() {
   [ -n "$unix" ] && [ -f "$unix/vardelo.exe" ] \
     || abbruch "Prüfung Installer: nach der Installation fehlt „$windows\\vardelo.exe“ (Protokoll: $protokoll)."
   INSTALLIERT=$unix
+  INSTALLIERT_WINDOWS=$windows
   schritt "Prüfung: Installer still installiert nach $windows ($(( $(date +%s) - beginn )) s)"
 }
 
@@ -235,6 +378,55 @@ dateien_pruefen() {
   "$PRUEF_PYTHON" "$QUELLTEXT/scripts/windows.d/vergleichen.py" json "$ziel/linux" "$ziel/windows" > "$vergleich" 2>&1 \
     || abbruch "Prüfung JSON: „vardelo --pruefen“ gibt unter Windows anderes aus als unter Linux. $(tail -1 "$vergleich") Die erste: $(head -1 "$vergleich") (Protokoll: $vergleich, Ausgaben: $ziel)."
   schritt "Prüfung: $(tail -1 "$vergleich") ($(( $(date +%s) - beginn )) s)"
+}
+
+# The console companion through cmd as a user types it: `vardelo --pruefen FILE` in a batch file
+# (cmd finds vardelo.com before vardelo.exe on the PATH), each file's output redirected and
+# %ERRORLEVEL% written after it.  Output and exit code must be the Linux program's, which
+# dateien_pruefen left in json/linux.
+konsole_pruefen() {
+  local json=$1 ziel=$2
+  local protokoll=$PROTOKOLLE/pruefung-konsole.log beginn
+  local windows_ziel=$LAUFWERK_C/konsole
+  beginn=$(date +%s)
+  rm -rf "$ziel" "$windows_ziel"
+  mkdir -p "$ziel" "$windows_ziel"
+  : > "$protokoll"
+  [ -f "$INSTALLIERT/vardelo.com" ] || abbruch "Prüfung Konsole: „vardelo.com“ fehlt neben vardelo.exe."
+  # Both kinds of result must be among the files, else the exit code proves nothing.
+  grep -qx 'status: 0' "$json"/linux/*.ergebnis && grep -qvx 'status: 0' <(grep -h '^status:' "$json"/linux/*.ergebnis) \
+    || abbruch "Prüfung Konsole: unter tests/daten fehlen Dateien mit Exit-Code 0 oder mit einem anderen."
+  local stapel=$windows_ziel/pruefen.cmd ergebnis nummer=0
+  {
+    printf '@echo off\r\n'
+    printf 'set "PATH=%s;%%PATH%%"\r\n' "$INSTALLIERT_WINDOWS"
+  } > "$stapel"
+  local -a namen=()
+  for ergebnis in "$json"/linux/*.ergebnis; do
+    nummer=$(( nummer + 1 ))
+    local datei
+    datei=$(sed -n '1s/^pfad: //p' "$ergebnis")
+    printf 'vardelo --pruefen "%s" > "%s"\r\n' "$(windows_pfad "$datei")" "$(laufwerk_c_pfad "$windows_ziel/$nummer.txt")" >> "$stapel"
+    printf '>"%s" echo %%ERRORLEVEL%%\r\n' "$(laufwerk_c_pfad "$windows_ziel/$nummer.status")" >> "$stapel"
+    namen[nummer]=$(basename "$ergebnis")
+  done
+  local status=0
+  wine_lauf "$protokoll" cmd /c "$(laufwerk_c_pfad "$stapel")" || status=$?
+  [ "$status" = 0 ] || abbruch "Prüfung Konsole: cmd endete mit $(status_text "$status") (Protokoll: $protokoll)."
+  mkdir -p "$ziel/windows"
+  local i
+  for i in $(seq "$nummer"); do
+    [ -f "$windows_ziel/$i.status" ] || abbruch "Prüfung Konsole: für ${namen[i]} kam kein Exit-Code (Protokoll: $protokoll)."
+    {
+      printf 'pfad: %s\nstatus: %s\n' "$(windows_pfad "$(sed -n '1s/^pfad: //p' "$json/linux/${namen[i]}")")" \
+        "$(tr -d '\r ' < "$windows_ziel/$i.status")"
+      cat "$windows_ziel/$i.txt"
+    } > "$ziel/windows/${namen[i]}"
+  done
+  local vergleich=$PROTOKOLLE/pruefung-konsole-vergleich.log
+  "$PRUEF_PYTHON" "$QUELLTEXT/scripts/windows.d/vergleichen.py" json "$json/linux" "$ziel/windows" > "$vergleich" 2>&1 \
+    || abbruch "Prüfung Konsole: „vardelo --pruefen“ über cmd und vardelo.com gibt anderes aus oder einen anderen Exit-Code als unter Linux. $(tail -1 "$vergleich") Die erste: $(head -1 "$vergleich") (Protokoll: $vergleich, Ausgaben: $ziel)."
+  schritt "Prüfung: vardelo.com über cmd /c – $(tail -1 "$vergleich"), Exit-Codes in %ERRORLEVEL% ($(( $(date +%s) - beginn )) s)"
 }
 
 # The demo database exported by both builds' vardelo_exportieren, each from its own copy: the

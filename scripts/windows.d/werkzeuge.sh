@@ -5,7 +5,7 @@
 WINDOWS_PAKETE=(
   cmake ninja-build dpkg-dev xz-utils debian-archive-keyring curl tcl
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
-  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
+  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n fonts-liberation2 poppler-utils
   nsis
   wine wine64 xvfb xauth unzip
   python3 python3-openpyxl
@@ -23,6 +23,6 @@ werkzeuge_pruefen() {
   schritt "Pakete installieren: ${fehlend[*]}"
   export DEBIAN_FRONTEND=noninteractive
   { apt-get update -q && apt-get install -y -q --no-install-recommends "${fehlend[@]}"; } \
-    > "$PROTOKOLLE/pakete.log" 2>&1 \
+    >> "$PROTOKOLLE/pakete.log" 2>&1 \
     || abbruch "Die Pakete ${fehlend[*]} konnten nicht installiert werden (Protokoll: $PROTOKOLLE/pakete.log)."
 }

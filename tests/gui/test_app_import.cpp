@@ -3,6 +3,7 @@
 // report, progress window and cancel, the command-line import and files dropped on the window.
 #include "vardelo/gui/abrechnungstitel.hpp"
 #include "vardelo/gui/app/app.hpp"
+#include "vardelo/gui/dateiwahl.hpp"
 #include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/gui/dialogs/abrechnungen_dialog.hpp"
 #include "vardelo/gui/dialogs/dateien_dialog.hpp"
@@ -498,7 +499,7 @@ TEST_F(ImportTest, OhneDateienOeffnetSichDieDateiwahl)
     }
     const QString liste = kopie("csv/freenet_utf8.csv", "liste.csv");
     testhilfe::TempOrdner anderer;
-    // Without a folder: wherever a file dialog of its own would start now.
+    // Without a folder: the user's Documents (else the home folder), never the working folder.
     struct Fall {
         nlohmann::json ordner;
         std::optional<QStringList> dateien;
@@ -512,7 +513,8 @@ TEST_F(ImportTest, OhneDateienOeffnetSichDieDateiwahl)
     for (const Fall& f : faelle) {
         const QString erwartet_start = f.ordner.is_string() && !f.ordner.get<std::string>().empty()
                                            ? q(anderer.pfad())
-                                           : QFileDialog(nullptr, {}, {}).directory().absolutePath();
+                                           : QDir(vardelo::gui::startordner({})).absolutePath();
+        EXPECT_NE(erwartet_start, QDir::currentPath());
         // The folder as an earlier run left it.
         einstellungen(nlohmann::json{{"assistent_erledigt", true}, {"tipps_beim_start", false}, {"import_ordner", f.ordner}}
                           .dump());

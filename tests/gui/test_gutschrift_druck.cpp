@@ -3,6 +3,7 @@
 // commission type whole on its wrapped lines, never under the footer.
 #include "vardelo/export/gutschrift.hpp"
 #include "vardelo/gui/druck/beleg_druck.hpp"
+#include "vardelo/gui/druck/belegsatz.hpp"
 #include "vardelo/gui/druck/gutschrift_druck.hpp"
 
 #include "testhilfe.hpp"
@@ -13,6 +14,8 @@
 
 #include <functional>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -251,6 +254,51 @@ TEST(GutschriftDruck, GleicheBytesBeiNeuemDruck)
     testhilfe::TempOrdner ordner;
     schreibe_pdf(ordner / "GS-2027-0001.pdf", erstes);
     EXPECT_TRUE(testhilfe::lies_datei(ordner / "GS-2027-0001.pdf") == erstes);
+}
+
+// The fonts a PDF embeds, as pdffonts lists them: name (without the subset's prefix) and whether
+// it is embedded.
+std::vector<std::pair<std::string, bool>> pdf_schriften(const std::string& bytes, const testhilfe::TempOrdner& ordner)
+{
+    const fs::path pdf = ordner / "schriften.pdf";
+    testhilfe::schreibe_datei(pdf, bytes);
+    std::string liste;
+    EXPECT_EQ(testhilfe::ausfuehren({"pdffonts", pdf.string()}, &liste), 0) << "pdffonts (Paket poppler-utils) fehlt";
+    std::vector<std::pair<std::string, bool>> schriften;
+    std::istringstream zeilen(liste);
+    std::string zeile;
+    for (int nr = 0; std::getline(zeilen, zeile); ++nr) {
+        if (nr < 2 || zeile.empty())
+            continue; // the heading and its rule
+        std::istringstream teile(zeile);
+        std::vector<std::string> w;
+        for (std::string t; teile >> t;)
+            w.push_back(t);
+        if (w.size() < 6)
+            continue;
+        std::string name = w.front();
+        if (const auto plus = name.find('+'); plus != std::string::npos)
+            name.erase(0, plus + 1);
+        // From the right: emb, sub, uni, object number, generation.
+        schriften.emplace_back(name, w[w.size() - 5] == "yes");
+    }
+    return schriften;
+}
+
+// The shipped Liberation Sans, regular and bold, embedded: the same letters on every machine,
+// whatever fonts it has (Arial, or none that stands in for it).
+TEST(GutschriftDruck, SchriftLiberationSansEingebettet)
+{
+    EXPECT_EQ(belegsatz::belegschrift(), QStringLiteral("Liberation Sans"));
+    testhilfe::TempOrdner ordner;
+    const GutschriftBeleg g = gutschrift_bauen(angaben(), dezember());
+    const auto schriften = pdf_schriften(gutschrift_pdf(g), ordner);
+    std::set<std::string> namen;
+    for (const auto& [name, eingebettet] : schriften) {
+        EXPECT_TRUE(eingebettet) << name;
+        namen.insert(name);
+    }
+    EXPECT_EQ(namen, (std::set<std::string>{"LiberationSans", "LiberationSans-Bold"}));
 }
 
 // "Vodafone Red M…" hid "Storno": the commission type wraps in its cell, every word of it is

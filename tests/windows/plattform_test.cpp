@@ -6,6 +6,7 @@
 #include "vardelo/plattform/plattform.hpp"
 #include "vardelo/plattform/sha256.hpp"
 
+#include <cstdlib>
 #include <clocale>
 #include <condition_variable>
 #include <cstdio>
@@ -607,12 +608,42 @@ const std::vector<Fall> FAELLE{
          p.erwarte(!pl::modul_funktion(fehlt, "start", fehler), "fehlende DLL geladen");
          p.erwarte(!fehler.empty(), "kein Grund für die fehlende DLL");
      }},
+    {"Laufend: der benannte Mutex besteht, solange das Programm läuft",
+     [](Pruefung& p) {
+         const std::wstring name = fs::path(pl::LAUFEND_NAME).wstring();
+         HANDLE vorher = OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
+         p.erwarte(vorher == nullptr, "Mutex schon vor laufend_melden da");
+         if (vorher)
+             CloseHandle(vorher);
+         pl::laufend_melden();
+         HANDLE nachher = OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
+         p.erwarte(nachher != nullptr, "Mutex nach laufend_melden nicht zu finden");
+         if (nachher)
+             CloseHandle(nachher);
+     }},
+    {"Weiterreichen: dieselben Argumente, der Exit-Code des Kindes; fehlendes Programm -1",
+     [](Pruefung& p) {
+         // The child is this program again: it checks the arguments it was given and ends with
+         // the code it is told (KIND_EXIT), or 99 when they differ.
+         for (const int code : {0, 3, 255}) {
+             SetEnvironmentVariableW(L"KIND_EXIT", std::to_wstring(code).c_str());
+             const int bekommen = pl::weiterreichen(pl::programmdatei(), 0, nullptr);
+             p.erwarte(bekommen == code, "Exit-Code " + std::to_string(code) + " kam als " + std::to_string(bekommen));
+         }
+         SetEnvironmentVariableW(L"KIND_EXIT", nullptr);
+         p.erwarte(pl::weiterreichen(testordner("weiter") / "fehlt.exe", 0, nullptr) == -1,
+                   "fehlendes Programm nicht -1");
+     }},
 };
 
 } // namespace
 
 int main()
 {
+    // The child of the case "Weiterreichen".
+    if (const char* kind = std::getenv("KIND_EXIT"))
+        return pl::argumente(0, nullptr) == ERWARTETE_ARGUMENTE ? std::atoi(kind) : 99;
+
     int gut = 0;
     int schlecht = 0;
     for (const Fall& fall : FAELLE) {

@@ -54,6 +54,19 @@ void fehler_zeigen(const std::string& text);
 // LF, not CRLF).  Nothing elsewhere.
 void ausgabe_vorbereiten();
 
+// The name of the mark laufend_melden sets; the installer and the uninstaller look for it.
+inline constexpr const char* LAUFEND_NAME = "Vardelo.Programm.laeuft";
+
+// Marks the process as a running Vardelo until it ends: on Windows a named mutex (LAUFEND_NAME,
+// in the session's namespace) that the installer and the uninstaller find while any Vardelo
+// runs, since its files cannot be replaced then.  Nothing elsewhere.
+void laufend_melden();
+
+// Runs programm with this process's own arguments (on Windows its wide command line after the
+// program name, unchanged), standard streams and console, waits for it and returns its exit
+// code; -1 when it cannot be started.  The console companion of the window program.
+int weiterreichen(const std::filesystem::path& programm, int argc, char** argv);
+
 // ---- Files and environment ----
 
 // The environment variable as a path; empty when it is not set or empty.  Read wide on Windows,

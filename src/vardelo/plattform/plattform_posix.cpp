@@ -8,8 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <cerrno>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <locale.h>
 #include <unistd.h>
 #ifdef __APPLE__
@@ -64,6 +67,28 @@ void fehler_zeigen(const std::string& text)
 }
 
 void ausgabe_vorbereiten() {}
+
+void laufend_melden() {}
+
+int weiterreichen(const fs::path& programm, int argc, char** argv)
+{
+    std::vector<char*> argumente;
+    std::string name = programm.string();
+    argumente.push_back(name.data());
+    for (int i = 1; i < argc; ++i)
+        argumente.push_back(argv[i]);
+    argumente.push_back(nullptr);
+    pid_t kind = 0;
+    if (posix_spawn(&kind, name.c_str(), nullptr, nullptr, argumente.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    while (waitpid(kind, &status, 0) < 0)
+        if (errno != EINTR)
+            return -1;
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    return -1;
+}
 
 fs::path umgebung_pfad(const char* name)
 {

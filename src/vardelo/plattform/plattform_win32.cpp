@@ -141,6 +141,60 @@ void ausgabe_vorbereiten()
     _setmode(_fileno(stderr), _O_BINARY);
 }
 
+void laufend_melden()
+{
+    // Held, never closed: the system drops it when the process ends, also after a crash.
+    CreateMutexW(nullptr, FALSE, breit_aus(LAUFEND_NAME).c_str());
+}
+
+namespace {
+
+// The command line after the program name, as CommandLineToArgvW reads the program name: quoted
+// up to the next quote, else up to the first blank.
+const wchar_t* nach_dem_programmnamen(const wchar_t* zeile)
+{
+    if (*zeile == L'"') {
+        ++zeile;
+        while (*zeile && *zeile != L'"')
+            ++zeile;
+        if (*zeile)
+            ++zeile;
+    } else {
+        while (*zeile && *zeile != L' ' && *zeile != L'\t')
+            ++zeile;
+    }
+    while (*zeile == L' ' || *zeile == L'\t')
+        ++zeile;
+    return zeile;
+}
+
+} // namespace
+
+int weiterreichen(const fs::path& programm, int argc, char** argv)
+{
+    (void)argc;
+    (void)argv;
+    std::wstring zeile = L"\"" + programm.wstring() + L"\"";
+    if (const wchar_t* rest = nach_dem_programmnamen(GetCommandLineW()); *rest)
+        zeile += L" " + std::wstring(rest);
+    STARTUPINFOW start{};
+    start.cb = sizeof(start);
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    start.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    start.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION prozess{};
+    if (!CreateProcessW(programm.c_str(), zeile.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start,
+                        &prozess))
+        return -1;
+    CloseHandle(prozess.hThread);
+    WaitForSingleObject(prozess.hProcess, INFINITE);
+    DWORD code = static_cast<DWORD>(-1);
+    GetExitCodeProcess(prozess.hProcess, &code);
+    CloseHandle(prozess.hProcess);
+    return static_cast<int>(code);
+}
+
 fs::path umgebung_pfad(const char* name)
 {
     // The process environment itself, not the C runtime's copy of it.

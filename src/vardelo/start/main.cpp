@@ -11,6 +11,8 @@
 
 int main(int argc, char** argv)
 {
+    // Every run holds the program's files: the installer and the uninstaller wait for its end.
+    vardelo::plattform::laufend_melden();
     const std::vector<std::string> args = vardelo::plattform::argumente(argc, argv);
     if (!args.empty() && args.front() == "--pruefen") {
         vardelo::plattform::ausgabe_vorbereiten();

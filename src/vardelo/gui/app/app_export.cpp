@@ -9,6 +9,7 @@
 #include "vardelo/export/namen.hpp"
 #include "vardelo/export/versand.hpp"
 #include "vardelo/export/sepa.hpp"
+#include "vardelo/gui/dateiwahl.hpp"
 #include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/gui/dialogs/einstellungen_dialog.hpp"
 #include "vardelo/gui/dialogs/export_dialog.hpp"
@@ -22,8 +23,6 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
-#include <QFileDialog>
-#include <QStandardPaths>
 #include <QTreeView>
 
 #include <SQLiteCpp/Exception.h>
@@ -73,39 +72,16 @@ fs::path pfad_von(const QString& text)
     return pfad_aus_utf8(text.toStdString());
 }
 
-// A modal system file dialog; created on the heap because a shutdown may delete its owner
-// while it waits.
-QString datei_dialog(QWidget* eltern, const QString& titel, const QString& vorschlag, QFileDialog::AcceptMode art,
-                     const QString& filter)
+// The backup's target: in the folder of the last backup (zuletzt), else in Documents.
+QString system_speichern(QWidget* eltern, const QString& titel, const QString& vorschlag, const QString& zuletzt)
 {
-    QPointer<QFileDialog> wahl = new QFileDialog(eltern, titel, {}, filter);
-    wahl->setAcceptMode(art);
-    if (art == QFileDialog::AcceptSave) {
-        wahl->setDefaultSuffix(QStringLiteral("db"));
-        wahl->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-        wahl->selectFile(vorschlag);
-    } else {
-        wahl->setFileMode(QFileDialog::ExistingFile);
-        if (!vorschlag.isEmpty())
-            wahl->setDirectory(vorschlag);
-    }
-    const bool gewaehlt = wahl->exec() == QDialog::Accepted;
-    if (!wahl)
-        return {};
-    const QStringList dateien = wahl->selectedFiles();
-    delete wahl.data();
-    return gewaehlt && !dateien.isEmpty() ? dateien.constFirst() : QString();
-}
-
-QString system_speichern(QWidget* eltern, const QString& titel, const QString& vorschlag)
-{
-    return datei_dialog(eltern, titel, vorschlag, QFileDialog::AcceptSave, QStringLiteral("Datenbank (*.db)"));
+    return datei_speichern(eltern, titel, zuletzt.isEmpty() ? vorschlag : QDir(zuletzt).filePath(vorschlag),
+                           QStringLiteral("Datenbank (*.db)"), QStringLiteral("db"), true);
 }
 
 QString system_oeffnen(QWidget* eltern, const QString& titel, const QString& vorschlag)
 {
-    return datei_dialog(eltern, titel, vorschlag, QFileDialog::AcceptOpen,
-                        QStringLiteral("Datenbank (*.db);;Alle Dateien (*.*)"));
+    return datei_oeffnen(eltern, titel, vorschlag, QStringLiteral("Datenbank (*.db);;Alle Dateien (*.*)"));
 }
 
 // Where the restore's file dialog starts: the folder of the last backup written or restored,
@@ -416,7 +392,12 @@ void App::sicherung()
     // A dated name, so that the backups of several days stand side by side.
     const QString vorschlag = QStringLiteral("Provisionen-Sicherung-%1.db")
                                   .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
-    const Dateiwahl& waehlen = hooks_.sicherung_ziel_waehlen ? hooks_.sicherung_ziel_waehlen : Dateiwahl(system_speichern);
+    const QString zuletzt = sicherung_ordner(settings);
+    const Dateiwahl waehlen = hooks_.sicherung_ziel_waehlen
+                                  ? hooks_.sicherung_ziel_waehlen
+                                  : Dateiwahl([zuletzt](QWidget* eltern, const QString& titel, const QString& vorschlag) {
+                                        return system_speichern(eltern, titel, vorschlag, zuletzt);
+                                    });
     const QString ziel = waehlen(root, QStringLiteral("Datensicherung speichern"), vorschlag);
     if (ziel.isEmpty() || _schliesst)
         return;

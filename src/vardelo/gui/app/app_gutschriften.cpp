@@ -21,10 +21,10 @@
 #include "vardelo/sitzung/gutschrift_versand.hpp"
 #include "vardelo/sitzung/leistungszeitraum.hpp"
 #include "vardelo/sitzung/zahlungen.hpp"
+#include "vardelo/gui/dateiwahl.hpp"
 
 #include <QDate>
 #include <QDir>
-#include <QFileDialog>
 #include <QStandardPaths>
 #include <QTreeView>
 
@@ -64,7 +64,7 @@ QString beleg_zeile(const GutschriftZeile& g)
 
 QString system_ordner(QWidget* eltern, const QString& titel, const QString& start)
 {
-    return QFileDialog::getExistingDirectory(eltern, titel, start);
+    return ordner_waehlen(eltern, titel, start);
 }
 
 } // namespace

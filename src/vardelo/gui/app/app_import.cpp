@@ -6,6 +6,7 @@
 #include "vardelo/utf8.hpp"
 
 #include "vardelo/fehler.hpp"
+#include "vardelo/gui/dateiwahl.hpp"
 #include "vardelo/gui/win95/dialog.hpp"
 #include "vardelo/gui/dialogs/fortschritt_dialog.hpp"
 #include "vardelo/gui/dialogs/import_bericht.hpp"
@@ -16,7 +17,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMimeData>
@@ -83,12 +83,7 @@ QStringList dateiwahl(QWidget* eltern, const Einstellungen& settings)
     QString start;
     if (const auto it = settings.find("import_ordner"); it != settings.end() && it->is_string())
         start = u8(it->get<std::string>());
-    // An empty folder lets the dialog choose its own.
-    QFileDialog wahl(eltern, DATEIWAHL_TITEL, start, DATEIWAHL_FILTER);
-    wahl.setFileMode(QFileDialog::ExistingFiles);
-    if (wahl.exec() != QDialog::Accepted)
-        return {};
-    return wahl.selectedFiles();
+    return dateien_oeffnen(eltern, DATEIWAHL_TITEL, start, DATEIWAHL_FILTER);
 }
 
 // The local files of a drop, in their order; empty unless one of them is a statement file

@@ -10,6 +10,7 @@
 #include "vardelo/export/export.hpp"
 #include "vardelo/export/sepa.hpp"
 #include "vardelo/export/versand.hpp"
+#include "vardelo/gui/dateiwahl.hpp"
 #include "vardelo/gui/dialogs/zahlung_dialog.hpp"
 #include "vardelo/gui/druck/zahlungsliste_druck.hpp"
 #include "vardelo/gui/win95/dialog.hpp"
@@ -20,7 +21,6 @@
 
 #include <QDate>
 #include <QDir>
-#include <QFileDialog>
 
 namespace vardelo::gui {
 
@@ -64,7 +64,7 @@ bool App::ueberweisungen_erstellen(const std::vector<std::int64_t>& erneut)
         const Dateiwahl& waehlen = hooks_.export_ordner_waehlen
                                        ? hooks_.export_ordner_waehlen
                                        : Dateiwahl([](QWidget* eltern, const QString& titel, const QString& start) {
-                                             return QFileDialog::getExistingDirectory(eltern, titel, start);
+                                             return ordner_waehlen(eltern, titel, start);
                                          });
         ordner = waehlen(root, QStringLiteral("Ordner für die Überweisungsdatei wählen"), QString());
         if (ordner.isEmpty() || _schliesst)

@@ -6,11 +6,11 @@
 #include "vardelo/gui/abrechnungstitel.hpp"
 #include "vardelo/gui/assistent/seitenbau.hpp"
 #include "vardelo/gui/win95/win95.hpp"
+#include "vardelo/gui/dateiwahl.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,20 +31,15 @@ const QString TITEL = QStringLiteral("Vardelo – Einrichtung");
 
 QStringList system_dateiwahl(QWidget* eltern, const QString& titel, const QString& ordner)
 {
-    return QFileDialog::getOpenFileNames(eltern, titel, ordner, ABRECHNUNGEN_FILTER);
+    return dateien_oeffnen(eltern, titel, ordner, ABRECHNUNGEN_FILTER);
 }
 
 QString system_speicherwahl(QWidget* eltern, const QString& titel, const QString& ordner)
 {
-    QFileDialog wahl(eltern, titel, ordner, QStringLiteral("Datenbank (*.db);;Alle Dateien (*.*)"));
-    wahl.setAcceptMode(QFileDialog::AcceptSave);
-    wahl.setDefaultSuffix(QStringLiteral("db"));
-    wahl.selectFile(QStringLiteral("provisionen.db"));
+    const QString name = QStringLiteral("provisionen.db");
     // Choosing an existing database is the usual case, not an overwrite.
-    wahl.setOption(QFileDialog::DontConfirmOverwrite);
-    if (wahl.exec() != QDialog::Accepted || wahl.selectedFiles().isEmpty())
-        return {};
-    return wahl.selectedFiles().constFirst();
+    return datei_speichern(eltern, titel, ordner.isEmpty() ? name : QDir(ordner).filePath(name),
+                           QStringLiteral("Datenbank (*.db);;Alle Dateien (*.*)"), QStringLiteral("db"), false);
 }
 
 // The picture at the left, drawn once.

@@ -6,10 +6,10 @@
 #include "vardelo/gui/win95/win95.hpp"
 #include "vardelo/money.hpp"
 #include "vardelo/utf8.hpp"
+#include "vardelo/gui/dateiwahl.hpp"
 
 #include <QCheckBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -58,7 +58,7 @@ QString hinweis(const AusstellKandidat& k)
 
 QString system_ordnerwahl(QWidget* eltern, const QString& titel, const QString& start)
 {
-    return QFileDialog::getExistingDirectory(eltern, titel, start);
+    return ordner_waehlen(eltern, titel, start);
 }
 
 } // namespace

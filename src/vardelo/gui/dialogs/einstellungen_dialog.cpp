@@ -8,11 +8,11 @@
 #include "vardelo/gui/win95/win95.hpp"
 #include "vardelo/money.hpp"
 #include "vardelo/stammdaten_pruefen.hpp"
+#include "vardelo/gui/dateiwahl.hpp"
 
 #include <QCheckBox>
 #include <QDate>
 #include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -70,15 +70,9 @@ QPlainTextEdit* mehrzeilig(QWidget* eltern, const QString& text, int zeilen)
 
 QString system_dateiwahl(QWidget* eltern, const QString& titel, const QString& start)
 {
-    QFileDialog wahl(eltern, titel, start,
-                     QStringLiteral("Datenbank (*.db);;Alle Dateien (*.*)"));
-    wahl.setAcceptMode(QFileDialog::AcceptSave);
-    wahl.setDefaultSuffix(QStringLiteral("db"));
     // Choosing an existing database is the usual case, not an overwrite.
-    wahl.setOption(QFileDialog::DontConfirmOverwrite);
-    if (wahl.exec() != QDialog::Accepted || wahl.selectedFiles().isEmpty())
-        return {};
-    return wahl.selectedFiles().constFirst();
+    return datei_speichern(eltern, titel, start, QStringLiteral("Datenbank (*.db);;Alle Dateien (*.*)"),
+                           QStringLiteral("db"), false);
 }
 
 } // namespace

@@ -4,10 +4,10 @@
 
 #include "vardelo/export/versand.hpp"
 #include "vardelo/gui/win95/win95.hpp"
+#include "vardelo/gui/dateiwahl.hpp"
 
 #include <QCheckBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,7 +37,7 @@ QString text(const Einstellungen& e, const char* schluessel)
 
 QString system_ordnerwahl(QWidget* eltern, const QString& titel, const QString& start)
 {
-    return QFileDialog::getExistingDirectory(eltern, titel, start);
+    return ordner_waehlen(eltern, titel, start);
 }
 
 } // namespace

@@ -5,10 +5,13 @@
 #include "vardelo/export/export.hpp"
 #include "vardelo/gui/druck/beleg_druck.hpp"
 #include "vardelo/gui/win95/rollen.hpp"
+#include "vardelo/pfad.hpp"
+#include "vardelo/plattform/plattform.hpp"
 #include "vardelo/utf8.hpp"
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHashSeed>
 #include <QPageLayout>
@@ -54,9 +57,37 @@ constexpr double UMBRUCH_RESERVE = 1;
 
 } // namespace
 
+QString belegschrift()
+{
+    // Loaded once, from the first folder that has it: "fonts" beside the program (the Windows
+    // program and its portable folder), else Debian's fonts-liberation2.
+    static const QString familie = [] {
+        std::vector<std::filesystem::path> ordner;
+        if (const std::filesystem::path programm = plattform::programmdatei(); !programm.empty())
+            ordner.push_back(programm.parent_path() / "fonts");
+        ordner.emplace_back("/usr/share/fonts/truetype/liberation2");
+        for (const std::filesystem::path& o : ordner) {
+            QString gefunden;
+            for (const char* datei : {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf"}) {
+                std::error_code fehler;
+                if (!std::filesystem::is_regular_file(o / datei, fehler))
+                    continue;
+                const int id = QFontDatabase::addApplicationFont(u8(utf8_aus_pfad(o / datei)));
+                if (id >= 0 && gefunden.isEmpty())
+                    gefunden = QFontDatabase::applicationFontFamilies(id).value(0);
+            }
+            if (!gefunden.isEmpty())
+                return gefunden;
+        }
+        // Without it: the system's Arial or what stands in for it.
+        return u"Arial"_s;
+    }();
+    return familie;
+}
+
 QFont schrift(double punkte, bool fett)
 {
-    QFont f(u"Arial"_s);
+    QFont f(belegschrift());
     f.setStyleHint(QFont::SansSerif);
     f.setPointSizeF(punkte);
     f.setBold(fett);

@@ -53,6 +53,10 @@ inline constexpr double ZEILEN_PUNKTE = 8.5;
 inline constexpr std::size_t ART_SPALTE = 4;
 inline constexpr std::size_t ZF_ART_SPALTE = 1;
 
+// The documents' font: Liberation Sans (metric-compatible with Arial, SIL Open Font License),
+// shipped with the program so that a Gutschrift looks the same on every machine and in the tests;
+// its family name, or "Arial" when its files are missing.  Needs the GUI application.
+QString belegschrift();
 QFont schrift(double punkte, bool fett = false);
 
 // Left edges of the position tables' and the summary's columns; the last entry is the right end.
