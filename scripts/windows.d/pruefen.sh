@@ -94,12 +94,13 @@ pruefung_ausfuehren() {
 # The fonts of a PDF that are not the shipped Liberation Sans, or not embedded (pdffonts); empty
 # when all are.
 fremde_schriften() {
-  pdffonts "$1" | awk 'NR > 2 { name = $1; sub(/^[A-Z]+\+/, "", name); if (name !~ /^LiberationSans(-Bold)?$/ || $(NF-4) != "yes") print name }'
+  pdffonts "$1" | awk 'NR > 2 { name = $1; sub(/^[A-Z]+\+/, "", name); if (name !~ /^LiberationSans(-?Regular|-?Bold)?$/ || $(NF-4) != "yes") print name }'
 }
 
 # The demo month issued by vardelo_demo.exe under Wine, beside a copy of the installed program (the
 # font comes from its "fonts" folder, as the window program's does): its Gutschriften embed
-# Liberation Sans, as those of the Linux build do, and never a stand-in like C059.
+# Liberation Sans, as those of the Linux build do, and never a stand-in like C059.  (Under Wine
+# the bold text comes out in the regular cut; see packaging/windows.md.)
 schrift_pruefen() {
   local linux_demo=$1 ziel=$2
   local protokoll=$PROTOKOLLE/pruefung-schrift.log beginn status
@@ -118,9 +119,11 @@ schrift_pruefen() {
   done
   [ ${#auszuege[@]} -gt 0 ] || abbruch "Prüfung Schrift: die Demo-Abrechnung hat keine Auszüge (Protokoll: $protokoll)."
   status=0
+  # vardelo_demo draws offscreen unless told otherwise; Qt for Windows has only its own platform
+  # (told on the command line: Wine keeps QT_* variables from Windows programs).
   VARDELO_HOME=$(laufwerk_c_pfad "$windows_ziel/daten") \
-    wine_lauf "$protokoll" "$windows_ziel/programm/vardelo_demo.exe" "$(laufwerk_c_pfad "$windows_ziel/daten/provisionen.db")" \
-    "${auszuege[@]}" || status=$?
+    wine_lauf "$protokoll" "$windows_ziel/programm/vardelo_demo.exe" -platform windows \
+    "$(laufwerk_c_pfad "$windows_ziel/daten/provisionen.db")" "${auszuege[@]}" || status=$?
   [ "$status" = 0 ] \
     || abbruch "Prüfung Schrift: vardelo_demo.exe unter Wine endete mit $(status_text "$status") (Protokoll: $protokoll)."
   local windows_pdf linux_pdf fremd
@@ -195,7 +198,12 @@ laufend_pruefen() {
   status=0
   wine_lauf "$protokoll" "$deinstallieren" /S || status=$?
   echo "Exit-Code $status" >> "$protokoll"
-  sleep 3
+  # Its copy runs on alone and cannot be waited for (the running program keeps the server busy):
+  # it is given ten seconds to remove anything, which it must not.
+  for _ in $(seq 10); do
+    [ -f "$INSTALLIERT/vardelo.exe" ] && [ -f "$deinstallieren" ] && deinstallationseintrag_da || break
+    sleep 1
+  done
   [ -f "$INSTALLIERT/vardelo.exe" ] && [ -f "$deinstallieren" ] && deinstallationseintrag_da \
     || abbruch "Prüfung laufendes Programm: die Deinstallation hat trotz laufendem Vardelo Programm oder Eintrag entfernt (Protokoll: $protokoll)."
   kill -0 "$programm" 2> /dev/null \

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <cerrno>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
