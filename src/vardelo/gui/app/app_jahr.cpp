@@ -4,6 +4,7 @@
 #include "vardelo/export/export.hpp"
 #include "vardelo/export/jahresmappe.hpp"
 #include "vardelo/export/versand.hpp"
+#include "vardelo/gui/dateiwahl.hpp"
 #include "vardelo/gui/dialogs/jahres_dialog.hpp"
 #include "vardelo/gui/dialogs/such_dialog.hpp"
 #include "vardelo/gui/druck/beleg_druck.hpp"
@@ -15,7 +16,6 @@
 #include "vardelo/utf8.hpp"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalBlocker>
@@ -32,22 +32,14 @@ namespace {
 
 const QString JAHR_TITEL = QStringLiteral("Jahresübersicht");
 
-// The system's save dialog for a workbook or a PDF, starting in the export folder.
+// The system's save dialog for a workbook or a PDF, starting in the export folder (else in
+// Documents).
 QString jahr_ziel_system(QWidget* eltern, const QString& titel, const QString& vorschlag)
 {
     const bool pdf = vorschlag.endsWith(QStringLiteral(".pdf"));
-    QPointer<QFileDialog> wahl = new QFileDialog(eltern, titel, {},
-                                                 pdf ? QStringLiteral("PDF-Dateien (*.pdf)")
-                                                     : QStringLiteral("Excel-Arbeitsmappen (*.xlsx)"));
-    wahl->setAcceptMode(QFileDialog::AcceptSave);
-    wahl->setDefaultSuffix(pdf ? QStringLiteral("pdf") : QStringLiteral("xlsx"));
-    wahl->selectFile(vorschlag);
-    const bool gewaehlt = wahl->exec() == QDialog::Accepted;
-    if (!wahl)
-        return {};
-    const QStringList dateien = wahl->selectedFiles();
-    delete wahl.data();
-    return gewaehlt && !dateien.isEmpty() ? dateien.constFirst() : QString();
+    return datei_speichern(eltern, titel, vorschlag,
+                           pdf ? QStringLiteral("PDF-Dateien (*.pdf)") : QStringLiteral("Excel-Arbeitsmappen (*.xlsx)"),
+                           pdf ? QStringLiteral("pdf") : QStringLiteral("xlsx"), true);
 }
 
 } // namespace
