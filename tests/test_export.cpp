@@ -510,6 +510,78 @@ TEST(SchreibeXlsx, UngewoehnlicheInhalte)
     EXPECT_EQ(zelle(wb, "D2").at("wert").at("datum"), "1900-01-01");
 }
 
+// Whatever a cell holds, the workbook stays XML that every reader opens, with every row and the
+// sum row: characters XML cannot hold become U+FFFD, a NUL does not end the text, and a text that
+// looks like the spreadsheet's own character code ("_x000D_") is read back as that text.
+TEST(SchreibeXlsx, ZeichenDieXmlNichtFasst)
+{
+    const std::vector<std::pair<std::string, std::string>> faelle = {
+        {"a\xEF\xBF\xBE" "b", "a\uFFFDb"},
+        {"a\xEF\xBF\xBF" "b", "a\uFFFDb"},
+        {std::string("NUL\0Byte", 8), "NUL\uFFFDByte"},
+        {std::string("\0", 1), "\uFFFD"},
+        {"a\x01" "b\x1F", "a\uFFFDb\uFFFD"},
+        {"a\x0B" "b\x0C" "c", "a\uFFFDb\uFFFDc"},
+        {"Surrogat \xED\xA0\x80 allein", "Surrogat \uFFFD\uFFFD\uFFFD allein"},
+        {"_x000D_", "_x000D_"},
+        {"vor_x000d_nach", "vor_x000d_nach"},
+        {"_x005F_x000D_", "_x005F_x000D_"},
+        {"_x00zz_ und _x12_", "_x00zz_ und _x12_"},
+        {"Zeile\r\numbruch\tTab", "Zeile\r\numbruch\tTab"},
+        {"\xF0\x9F\x93\xB1 Handy", "\xF0\x9F\x93\xB1 Handy"},
+    };
+    std::vector<PositionsZeile> positionen;
+    for (std::size_t i = 0; i < faelle.size(); ++i) {
+        PositionsZeile p = position("p", "a", "", static_cast<std::int64_t>(i), 100);
+        p.name = faelle[i].first;
+        p.tarif = faelle[i].first;  // one shared string used twice
+        positionen.push_back(p);
+    }
+    testhilfe::TempOrdner ordner;
+    const fs::path ziel = ordner / "x.xlsx";
+    schreibe_xlsx(ziel, positionen);
+    // Every part is parsed as XML on its own, and the texts are read as the spreadsheet reads
+    // them: "_xHHHH_" is the character HHHH.
+    std::string ausgabe;
+    ASSERT_EQ(testhilfe::python(R"PY(
+import json, re, sys, zipfile, xml.etree.ElementTree as ET
+import openpyxl
+with zipfile.ZipFile(sys.argv[1]) as z:
+    for name in z.namelist():
+        if name.endswith(".xml") or name.endswith(".rels"):
+            ET.fromstring(z.read(name))
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+def gelesen(v):
+    return re.sub("_x([0-9A-Fa-f]{4})_", lambda m: chr(int(m.group(1), 16)), v) if isinstance(v, str) else v
+print(json.dumps({"zeilen": ws.max_row,
+                  "namen": [gelesen(ws.cell(r, 9).value) for r in range(1, ws.max_row - 1)],
+                  "tarife": [gelesen(ws.cell(r, 10).value) for r in range(1, ws.max_row - 1)],
+                  "summe": [ws.cell(ws.max_row, 10).value, ws.cell(ws.max_row, 11).value]}))
+)PY",
+                                {ziel.string()}, &ausgabe),
+              0)
+        << ausgabe;
+    const json wb = json::parse(ausgabe);
+    ASSERT_EQ(wb.at("zeilen"), faelle.size() + 2);
+    for (std::size_t i = 0; i < faelle.size(); ++i) {
+        EXPECT_EQ(wb.at("namen")[i], faelle[i].second) << i;
+        EXPECT_EQ(wb.at("tarife")[i], faelle[i].second) << i;
+    }
+    EXPECT_EQ(wb.at("summe"), json({"Summe", "=SUM(K1:K" + std::to_string(faelle.size()) + ")"}));
+}
+
+// A text at the cell's limit keeps its escapes whole: the limit counts the characters written, and
+// the spreadsheet reads the first characters of the text, never a cut escape.
+TEST(SchreibeXlsx, ZeichenCodeAmEndeDerLaengstenZelle)
+{
+    PositionsZeile p = position("p", "a", "", 1);
+    p.name = std::string(32767 - 10, 'x') + "_x000D__x000D_";
+    testhilfe::TempOrdner ordner;
+    schreibe_xlsx(ordner / "x.xlsx", {p}, {.summe = false});
+    const std::string wert = zelle(lies_workbook(ordner / "x.xlsx"), "I1").at("wert");
+    EXPECT_EQ(wert, std::string(32767 - 10, 'x') + "_x005F_x00");
+}
+
 TEST(SchreibeXlsx, UngueltigesDatumIstEinFehlerUndLaesstDasZielStehen)
 {
     testhilfe::TempOrdner ordner;

@@ -243,6 +243,23 @@ TEST(Sepa, DateienBestehenDiePruefungUndTragenDieBetraege)
 }
 
 // The validator is really at work: a file with a wrong control sum or a changed IBAN fails.
+// Characters XML cannot hold in a name or purpose never reach the file: it passes the check.
+TEST(Sepa, ZeichenDieXmlNichtFasstBleibenGueltig)
+{
+    testhilfe::TempOrdner ordner;
+    Zahlungsdatei d = datei("UEB-2027-01-03-1", {
+        an(std::string("Handy\xEF\xBF\xBE" "Eck NUL\0Byte", 20), "DE89370400440532013000", 30000,
+           "Gutschrift \xEF\xBF\xBF GS-2026-0013 \x01 \xED\xA0\x80"),
+    });
+    d.auftraggeber.inhaber = "Funk\xEF\xBF\xBE" "zentrale";
+    const std::string xml = pain001(d);
+    testhilfe::schreibe_datei(ordner / "f.xml", xml);
+    std::string ausgabe;
+    EXPECT_EQ(testhilfe::pruefen("--sepa", {ordner / "f.xml"}, &ausgabe), 0) << ausgabe;
+    EXPECT_EQ(xml.find('\0'), std::string::npos);
+    EXPECT_EQ(xml.find("\xEF\xBF"), std::string::npos);
+}
+
 TEST(Sepa, VerfaelschteDateiFaelltDurch)
 {
     testhilfe::TempOrdner ordner;

@@ -276,6 +276,32 @@ TEST(XRechnung, JederFallBestehtDieRegelnUndNenntDieGespeichertenCent)
     EXPECT_EQ(liste[8].beleg.betraege.netto, -liste[1].beleg.betraege.netto);
 }
 
+// A name from an old store or a statement can hold characters XML cannot: the e-invoice stays
+// valid under the official rules, each such character shown as U+FFFD, the rest of the name kept.
+TEST(XRechnung, ZeichenDieXmlNichtFasstBleibenGueltig)
+{
+    Partei dealer = haendler(std::string("Handy\xEF\xBF\xBE" "Eck NUL\0Byte", 20));
+    dealer.ort = "Ham\x01" "burg";
+    Partei laden = shop();
+    laden.name = "Funk\xEF\xBF\xBF" "zentrale \xED\xA0\x80 Nord";
+    std::vector<PositionsZeile> p = monat();
+    p[0].provisionsart = "Red\x0B" "Go";
+    const GutschriftBeleg beleg = bauen(dealer, p, 19, laden);
+    const testhilfe::TempOrdner ordner;
+    const std::vector<fs::path> xrechnung = {ordner / "x.xml"};
+    const std::vector<fs::path> facturx = {ordner / "f.xml"};
+    const std::string xml = erechnung_xml(beleg, ERechnungProfil::XRechnung);
+    testhilfe::schreibe_datei(xrechnung[0], xml);
+    testhilfe::schreibe_datei(facturx[0], erechnung_xml(beleg, ERechnungProfil::FacturX));
+    std::string ausgabe;
+    EXPECT_EQ(testhilfe::pruefen("", xrechnung, &ausgabe), 0) << ausgabe;
+    EXPECT_EQ(testhilfe::pruefen("--facturx", facturx, &ausgabe), 0) << ausgabe;
+    for (const char* teil : {"Handy\xEF\xBF\xBD" "Eck NUL\xEF\xBF\xBD" "Byte", "Ham\xEF\xBF\xBD" "burg",
+                             "Funk\xEF\xBF\xBD" "zentrale \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD Nord"})
+        EXPECT_NE(xml.find(teil), std::string::npos) << teil;
+    EXPECT_EQ(xml.find('\0'), std::string::npos);
+}
+
 TEST(XRechnung, DerPrueferFindetEineFalscheSteuersumme)
 {
     const testhilfe::TempOrdner ordner;

@@ -133,6 +133,34 @@ std::string utf8_repariert(std::string_view s)
     return aus;
 }
 
+std::string xml_tauglich(std::string_view s)
+{
+    std::string aus;
+    aus.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            if (b < 0x20 && b != '\t' && b != '\n' && b != '\r')
+                aus += "\xEF\xBF\xBD";
+            else
+                aus += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        const std::size_t n = utf8_laenge(s, i);
+        // EF BF BE and EF BF BF: U+FFFE and U+FFFF.
+        if (n == 0 || (n == 3 && b == 0xEF && static_cast<unsigned char>(s[i + 1]) == 0xBF
+                       && static_cast<unsigned char>(s[i + 2]) >= 0xBE)) {
+            aus += "\xEF\xBF\xBD";
+            i += n == 0 ? 1 : n;
+        } else {
+            aus.append(s.substr(i, n));
+            i += n;
+        }
+    }
+    return aus;
+}
+
 char* utf8_schreiben(char* aus, char32_t z)
 {
     if ((z >= 0xD800 && z <= 0xDFFF) || z > 0x10FFFF)

@@ -18,6 +18,12 @@ bool ist_utf8(std::string_view s);
 // Replaces every malformed UTF-8 sequence by U+FFFD; well-formed text stays as it is.
 std::string utf8_repariert(std::string_view s);
 
+// Well-formed UTF-8 that XML 1.0 can hold: malformed sequences (lone surrogates among them) and
+// every character XML forbids (U+0000–U+001F but tab, line feed and carriage return; U+FFFE,
+// U+FFFF) become U+FFFD, so that a file never turns invalid over one cell or name; the rest of
+// the text, a NUL's neighbours too, stays as it is.
+std::string xml_tauglich(std::string_view s);
+
 // Appends one code point as UTF-8 (surrogates and values above U+10FFFF become U+FFFD).
 void utf8_anhaengen(std::string& aus, char32_t zeichen);
 // The same, written at aus, which has room for four bytes; returns the end.

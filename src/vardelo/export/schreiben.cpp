@@ -2,6 +2,7 @@
 
 #include "vardelo/export/export.hpp"
 
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <limits>
@@ -89,6 +90,46 @@ Datum lies_iso_datum(const std::string& text)
     throw UngueltigerWert(fmt::format("Ungültiges Datum: '{}'", text));
 }
 
+// Does "_xHHHH_" begin at text[i]?  The spreadsheet reads such a run as the character of that
+// number (libxlsxwriter writes a carriage return so), wherever it stands in a text.
+bool ist_zeichen_code(std::string_view text, std::size_t i)
+{
+    if (i + 7 > text.size() || text[i] != '_' || text[i + 1] != 'x' || text[i + 6] != '_')
+        return false;
+    for (std::size_t k = i + 2; k < i + 6; ++k)
+        if (!std::isxdigit(static_cast<unsigned char>(text[k])))
+            return false;
+    return true;
+}
+
+// What a text cell is given: text XML can hold (text::xml_tauglich: a NUL or U+FFFE becomes
+// U+FFFD, the rest stays), a literal "_xHHHH_" kept as that text by escaping its underscore as
+// "_x005F_", as the spreadsheet itself does, and at most MAX_ZELLTEXT characters counted with
+// those escapes.
+std::string zelltext(std::string_view roh)
+{
+    const std::string text = text::xml_tauglich(roh);
+    std::string aus;
+    aus.reserve(text.size());
+    std::size_t zeichen = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t n = 1;
+        while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80)
+            ++n;
+        const bool code = ist_zeichen_code(text, i);
+        const std::size_t kosten = code ? 7 : 1;
+        if (zeichen + kosten > MAX_ZELLTEXT)
+            break;
+        if (code)
+            aus += "_x005F_";
+        else
+            aus.append(text, i, n);
+        zeichen += kosten;
+        i += n;
+    }
+    return aus;
+}
+
 // Sum of the payouts for the sum cell's stored result; exact in cents unless the total leaves
 // the 64-bit range, where the floating-point sum is as good as the spreadsheet's own.
 double euro_summe(const std::vector<PositionsZeile>& positionen)
@@ -133,13 +174,14 @@ public:
         pruefe(worksheet_write_blank(blatt_, zeile, spalte, format));
     }
 
-    // A text cell.  Never a formula, whatever the text begins with; malformed UTF-8 would make the
-    // file unreadable and an overlong text would be refused, so both are mended first.
+    // A text cell.  Never a formula, whatever the text begins with; malformed UTF-8 or a character
+    // XML cannot hold would make the file unreadable, a NUL would end the C string there, and an
+    // overlong text would be refused, so all are mended first (zelltext).
     void text(lxw_row_t zeile, lxw_col_t spalte, std::string_view text, lxw_format* format)
     {
         if (text.empty())
             return leer(zeile, spalte, format);
-        const std::string inhalt = text::erste_zeichen(text::utf8_repariert(text), MAX_ZELLTEXT);
+        const std::string inhalt = zelltext(text);
         pruefe(worksheet_write_string(blatt_, zeile, spalte, inhalt.c_str(), format));
     }
 
@@ -185,7 +227,7 @@ private:
 
 std::string gekuerzter_blattname(const std::string& blattname)
 {
-    const std::string name = text::erste_zeichen(text::utf8_repariert(blattname), MAX_BLATTNAME);
+    const std::string name = text::erste_zeichen(text::xml_tauglich(blattname), MAX_BLATTNAME);
     return name.empty() ? STANDARD_BLATT : name;
 }
 

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include <functional>
+#include <stdexcept>
 
 #include "vardelo/export/versand.hpp"
 #include "vardelo/fehler.hpp"
@@ -361,6 +362,9 @@ std::string pain001(const Zahlungsdatei& d)
         });
     });
     x.writeEndDocument();
+    // Every text is in the banks' character set already; a writer's error is never passed on as a file.
+    if (x.hasError())
+        throw std::runtime_error("Die Zahlungsdatei konnte nicht als XML geschrieben werden.");
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 

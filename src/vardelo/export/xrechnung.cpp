@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <stdexcept>
 
 #include <QByteArray>
 #include <QString>
@@ -17,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "vardelo/fehler.hpp"
+#include "vardelo/text.hpp"
 
 namespace vardelo {
 
@@ -32,9 +34,12 @@ bool leer(const std::string& text)
     return text.find_first_not_of(" \t") == std::string::npos;
 }
 
+// Every text of the document passes here: a character XML cannot hold (a NUL, U+FFFE, a lone
+// surrogate from an old store) becomes U+FFFD, so that the file stays XML whatever a name holds.
 QString q(std::string_view text)
 {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const std::string tauglich = text::xml_tauglich(text);
+    return QString::fromUtf8(tauglich.data(), static_cast<qsizetype>(tauglich.size()));
 }
 
 // Cents as the XML's decimal: "1234.50", "-0.05".
@@ -323,6 +328,8 @@ std::string erechnung_xml(const GutschriftBeleg& g, ERechnungProfil profil, cons
     s.ende();
     s.ende();
     w.writeEndDocument();
+    if (w.hasError())
+        throw std::runtime_error("Die E-Rechnung konnte nicht als XML geschrieben werden.");
     return bytes.toStdString();
 }
 

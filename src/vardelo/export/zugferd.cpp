@@ -2,6 +2,7 @@
 #include "vardelo/export/zugferd.hpp"
 
 #include "vardelo/export/export.hpp"
+#include "vardelo/text.hpp"
 #include "vardelo/utf8.hpp"
 
 #include <qpdf/Buffer.hh>
@@ -142,14 +143,14 @@ QByteArray xmp_metadaten(const Infos& infos)
         w.writeAttribute(NS_RDF, u"about"_s, QString());
     };
     const auto feld = [&](const QString& ns, const QString& name, const std::string& wert) {
-        w.writeTextElement(ns, name, u8(wert));
+        w.writeTextElement(ns, name, u8(text::xml_tauglich(wert)));
     };
     const auto sprachfeld = [&](const QString& name, const std::string& wert) {
         w.writeStartElement(NS_DC, name);
         w.writeStartElement(NS_RDF, u"Alt"_s);
         w.writeStartElement(NS_RDF, u"li"_s);
         w.writeAttribute(u"xml:lang"_s, u"x-default"_s);
-        w.writeCharacters(u8(wert));
+        w.writeCharacters(u8(text::xml_tauglich(wert)));
         w.writeEndElement();
         w.writeEndElement();
         w.writeEndElement();
@@ -167,7 +168,7 @@ QByteArray xmp_metadaten(const Infos& infos)
         if (infos.autor) {
             w.writeStartElement(NS_DC, u"creator"_s);
             w.writeStartElement(NS_RDF, u"Seq"_s);
-            w.writeTextElement(NS_RDF, u"li"_s, u8(*infos.autor));
+            w.writeTextElement(NS_RDF, u"li"_s, u8(text::xml_tauglich(*infos.autor)));
             w.writeEndElement();
             w.writeEndElement();
         }
@@ -234,6 +235,8 @@ QByteArray xmp_metadaten(const Infos& infos)
     w.writeEndElement();  // rdf:RDF
     w.writeEndElement();  // x:xmpmeta
     w.writeProcessingInstruction(u"xpacket"_s, u"end=\"w\""_s);
+    if (w.hasError())
+        throw std::runtime_error("Die Metadaten der E-Rechnung konnten nicht als XML geschrieben werden.");
     // The packet's first byte is its header: the writer's formatting puts a line end before it.
     return xmp.trimmed() + '\n';
 }
