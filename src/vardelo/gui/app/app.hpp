@@ -333,6 +333,11 @@ private:
     // payment list written into the export folder.  `erneut`: documents of earlier runs the user
     // confirmed to pay again.  True when a run was written.
     bool ueberweisungen_erstellen(const std::vector<std::int64_t>& erneut = {});
+
+    // ---- Booking batch for the tax adviser (app_datev.cpp) ----
+    // "DATEV-Export…": the Gutschriften and cancellations of a month, quarter or fiscal year (and,
+    // when chosen, its payment runs) as a DATEV booking batch in the export folder.
+    void datev_export();
     // The shop as its documents print it and the VAT rate, from the settings.
     Aussteller _aussteller() const;
     // The open settlement without a service period gets the one its statements propose.

@@ -61,6 +61,8 @@ std::vector<Befehl> App::befehle_anlegen()
     // A payment run is a file with the bank, no undo step: what it paid stays paid.
     t.push_back({.id = "ueberweisungen", .text = QStringLiteral("Überweisungen erstellen…"),
                  .zugriff = Datenzugriff::LiestSelbst, .ausfuehren = [](App& a) { a.ueberweisungen_erstellen(); }});
+    t.push_back({.id = "datev_export", .text = QStringLiteral("DATEV-Export…"), .zugriff = Datenzugriff::LiestSelbst,
+                 .ausfuehren = [](App& a) { a.datev_export(); }});
     // Across all settlements: reads the store itself, changes nothing.
     t.push_back({.id = "jahresuebersicht", .text = QStringLiteral("Jahresübersicht…"),
                  .zugriff = Datenzugriff::LiestSelbst, .ausfuehren = [](App& a) { a.jahresuebersicht(); }});
@@ -214,7 +216,7 @@ const std::vector<Menue>& MENUELEISTE()
     static const std::vector<Menue> leiste = {
         {QStringLiteral("Datei"), 0,
          {"neu", "abrechnung_waehlen", "", "importieren", "dateien", "exportieren", "abrechnung_drucken", "",
-          "gutschriften_ausstellen", "gutschrift_stornieren", "gutschriften", "ueberweisungen", "", "jahresuebersicht", "alle_suchen", "", "sicherung", "wiederherstellen",
+          "gutschriften_ausstellen", "gutschrift_stornieren", "gutschriften", "ueberweisungen", "datev_export", "", "jahresuebersicht", "alle_suchen", "", "sicherung", "wiederherstellen",
           "einstellungen", "", "beenden"}},
         {QStringLiteral("Bearbeiten"), 0,
          {"rueckgaengig", "wiederholen", "", "betrag_bearbeiten", "prozent", "zuruecksetzen", "", "neu_berechnen"}},
