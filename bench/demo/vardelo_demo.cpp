@@ -45,6 +45,7 @@
 #include "vardelo/export/sepa.hpp"
 #include "vardelo/sitzung/leistungszeitraum.hpp"
 #include "vardelo/sitzung/zahlungen.hpp"
+#include "vardelo/sitzung/datev_export.hpp"
 
 using namespace vardelo;
 namespace fs = std::filesystem;
@@ -165,6 +166,11 @@ void einstellungen_schreiben(const fs::path& ordner)
     Einstellungen e = load();
     firmendaten_setzen(e, demo_firma());
     sepa::konto_setzen(e, demo_konto(), true);
+    // The tax adviser's numbers, so that the DATEV export runs as it does at a shop.
+    datev::Mandant m = datev::mandant_aus(e);
+    m.beraternummer = 29098;
+    m.mandantennummer = 55003;
+    datev::mandant_setzen(e, m);
     e["export_ordner"] = utf8_aus_pfad(ordner / "export");
     e["assistent_erledigt"] = true;
     save(e);
@@ -211,6 +217,18 @@ void bezahlen(Abrechnungssitzung& sitzung, const fs::path& export_ordner)
               << utf8_aus_pfad(z.datei) << "\n";
     for (const OffenerBetrag& o : z.nicht_bezahlt)
         std::cout << "  nicht überwiesen: " << o.name << " (" << o.grund << ")\n";
+}
+
+// The month's bookings for the tax adviser, as "DATEV-Export…" writes them: the documents issued
+// this month and the transfers of the run.
+void datev_schreiben(Abrechnungssitzung& sitzung, const fs::path& export_ordner)
+{
+    const datev::Mandant m = datev::mandant_aus(load());
+    const QDate heute = QDate::currentDate();
+    const DatevErgebnis d = datev_exportieren(
+        sitzung, m, {datev::monat(heute.year(), heute.month()), true, export_ordner, QDateTime::currentDateTime()});
+    std::cout << d.gutschriften << " Buchungen der Gutschriften, " << d.zahlungen << " der Überweisungen über "
+              << vardelo::fmt(d.summe) << " → " << utf8_aus_pfad(d.datei) << "\n";
 }
 
 // One month's settlement: its files imported, a few payouts changed as the user would in the
@@ -296,8 +314,10 @@ int demo(const fs::path& pfad, const std::vector<fs::path>& dateien, bool offen)
             ausstellen(sitzung, ordner / "export");
         }
     }
-    if (!offen)
+    if (!offen) {
         bezahlen(sitzung, ordner / "export");
+        datev_schreiben(sitzung, ordner / "export");
+    }
     return 0;
 }
 
