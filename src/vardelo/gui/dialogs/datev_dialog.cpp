@@ -142,7 +142,7 @@ DatevDialog::DatevDialog(QWidget* master, Einstellungen& einstellungen, const QD
     b->setColumnStretch(4, 1);
     auto* hinweis = new QLabel(QStringLiteral("Gebucht wird der Bruttobetrag jeder Gutschrift im Soll des Aufwandskontos "
                                               "(4760 Verkaufsprovisionen, SKR03) gegen das Kreditorenkonto des Händlers "
-                                              "(70000 + Händlernummer, änderbar unter Händler verwalten), mit dem "
+                                              "(70000 + Händlernummer), mit dem "
                                               "Steuerschlüssel der Vorsteuer (9 = 19 %); Gutschriften an "
                                               "Kleinunternehmer ohne Steuerschlüssel, Stornos im Haben."),
                                berater);
