@@ -40,8 +40,11 @@ programm_bauen() {
     > "$protokolle/programm-konfigurieren.log" 2>&1 \
     || abbruch "Programm konfigurieren ist fehlgeschlagen (Protokoll: $protokolle/programm-konfigurieren.log)."
   schritt "Programm bauen"
-  PKG_CONFIG_LIBDIR="$BIBLIOTHEKEN/lib/pkgconfig" \
-  nice cmake --build "$bau" --parallel "$JOBS" > "$protokolle/programm-bauen.log" 2>&1 \
+  # rcc stamps every resource with SOURCE_DATE_EPOCH, the commit's time, and keeps it in an
+  # incremental build after the next commit: the build gets one constant time of its own instead
+  # (the packages take the commit's).
+  PKG_CONFIG_LIBDIR="$BIBLIOTHEKEN/lib/pkgconfig" QT_RCC_SOURCE_DATE_OVERRIDE=1 \
+  nice env -u SOURCE_DATE_EPOCH cmake --build "$bau" --parallel "$JOBS" > "$protokolle/programm-bauen.log" 2>&1 \
     || abbruch "Programm bauen ist fehlgeschlagen (Protokoll: $protokolle/programm-bauen.log)."
   [ -z "${1:-}" ] || return 0
   # The check tools, with the DLLs they need beside them.
