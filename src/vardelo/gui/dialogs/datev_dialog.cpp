@@ -5,12 +5,12 @@
 #include "vardelo/gui/dialogs/haken_liste.hpp"
 #include "vardelo/gui/win95/win95.hpp"
 #include "vardelo/utf8.hpp"
+#include "vardelo/gui/dateiwahl.hpp"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,7 +33,7 @@ const QString TITEL = QStringLiteral("DATEV-Export");
 
 QString system_ordnerwahl(QWidget* eltern, const QString& titel, const QString& start)
 {
-    return QFileDialog::getExistingDirectory(eltern, titel, start);
+    return ordner_waehlen(eltern, titel, start);
 }
 
 QString zahl_text(std::int64_t zahl) { return zahl == 0 ? QString() : QString::number(zahl); }
