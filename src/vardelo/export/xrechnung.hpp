@@ -23,13 +23,13 @@
 
 namespace vardelo {
 
-// Specification identifiers (BT-24): XRechnung 3.0, and the European norm that Factur-X's
+// Guideline ids (BT-24): XRechnung 3.0, and the European norm that Factur-X's
 // profile EN 16931 names.
 inline constexpr std::string_view XRECHNUNG_KENNUNG =
     "urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_3.0";
 inline constexpr std::string_view EN16931_KENNUNG = "urn:cen.eu:en16931:2017";
 
-// Which rules the XML is written for.  The two differ only in the specification identifier; the
+// Which rules the XML is written for.  The two differ only in the guideline id; the
 // caller decides what is attached (the PDF that embeds the Factur-X XML attaches nothing: it is
 // that document itself).
 enum class ERechnungProfil : std::uint8_t {

@@ -140,8 +140,8 @@ std::string dokument_dateiname(const GutschriftBeleg& beleg, const std::string& 
 // The files of a document with its e-invoice: what `pdf` draws, and for a Gutschrift or a
 // cancellation, as `wahl` says, the XRechnung beside it ("xml", export/xrechnung.hpp) carrying
 // the PDF as drawn as the position list, and the PDF made a ZUGFeRD PDF with the Factur-X XML
-// inside (export/zugferd.hpp; that XML differs from the XRechnung only in its specification
-// identifier and in carrying no attachment).  Built inside the issuing transaction like the PDF,
+// inside (export/zugferd.hpp; that XML differs from the XRechnung only in its guideline
+// id and in carrying no attachment).  Built inside the issuing transaction like the PDF,
 // from the same GutschriftBeleg, so that both state the same cents.  Throws UngueltigerWert when
 // the dealer's contact the e-invoice asks for is missing (erechnung_fehlende_angaben),
 // ExportFehler when the PDF cannot be made a ZUGFeRD PDF.  A plain statement gets its PDF only.
