@@ -12,6 +12,7 @@
 
 #include "vardelo/export/ersetzen.hpp"
 #include "vardelo/export/export.hpp"
+#include "vardelo/export/mappe_format.hpp"
 #include "vardelo/pfad.hpp"
 #include "vardelo/plattform/plattform.hpp"
 
@@ -21,8 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* SCHRIFT = "Aptos Narrow";
-constexpr double SCHRIFTGROESSE = 10;
 constexpr lxw_col_t JAHR_SPALTE = 13;
 
 // libxlsxwriter's folder of the parts, in the narrow code page it opens it with.
@@ -114,16 +113,7 @@ public:
 private:
     lxw_format* format(bool fett, std::string_view zahlformat)
     {
-        lxw_format* f = workbook_add_format(w_.get());
-        if (!f)
-            throw std::bad_alloc();
-        format_set_font_name(f, SCHRIFT);
-        format_set_font_size(f, SCHRIFTGROESSE);
-        if (fett)
-            format_set_bold(f);
-        if (!zahlformat.empty())
-            format_set_num_format(f, std::string(zahlformat).c_str());
-        return f;
+        return mappe::neues_format(w_.get(), fett, zahlformat);
     }
     void pruefe(lxw_error e) const
     {

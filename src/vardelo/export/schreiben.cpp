@@ -14,6 +14,7 @@
 #include <xlsxwriter.h>
 
 #include "vardelo/export/ersetzen.hpp"
+#include "vardelo/export/mappe_format.hpp"
 #include "vardelo/text.hpp"
 #include "vardelo/fehler.hpp"
 #include "vardelo/money.hpp"
@@ -27,8 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* SCHRIFT = "Aptos Narrow";
-constexpr double SCHRIFTGROESSE = 10;
 constexpr const char* STANDARD_BLATT = "Tabelle1";
 constexpr std::size_t MAX_BLATTNAME = 31;    // characters of a sheet name
 constexpr std::size_t MAX_ZELLTEXT = 32767;  // characters of a text cell
@@ -55,19 +54,7 @@ struct Formate {
     lxw_format* fett_euro;
 };
 
-lxw_format* neues_format(lxw_workbook* workbook, bool fett, std::string_view zahlformat)
-{
-    lxw_format* format = workbook_add_format(workbook);
-    if (!format)
-        throw std::bad_alloc();
-    format_set_font_name(format, SCHRIFT);
-    format_set_font_size(format, SCHRIFTGROESSE);
-    if (fett)
-        format_set_bold(format);
-    if (!zahlformat.empty())
-        format_set_num_format(format, std::string(zahlformat).c_str());
-    return format;
-}
+using mappe::neues_format;
 
 // "2024-03-05" to a date; anything else is an error of the stored data.
 Datum lies_iso_datum(const std::string& text)
